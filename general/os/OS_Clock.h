@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+/// Milliseconds since an arbitrary start; monotonic.
+[[nodiscard]] uint64_t OS_getMilliseconds();
+
+void OS_sleep(uint32_t milliseconds);
+
+/// While one of these lives, OS_getMilliseconds stands still except for advance() and OS_sleep, which then
+/// moves the counter and barely waits. It makes runs exact that would otherwise follow the wall clock.
+class OS_ManualClock {
+public:
+    OS_ManualClock();
+    ~OS_ManualClock();
+    OS_ManualClock(const OS_ManualClock&) = delete;
+    OS_ManualClock& operator=(const OS_ManualClock&) = delete;
+
+    void advance(uint64_t milliseconds);
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "general/util/UT_InputStream.h"
+
+#include <string>
+#include <vector>
+
+/// A file that is one access unit, at time 0.
+class UT_WholeFileInputStream : public UT_InputStream {
+public:
+    explicit UT_WholeFileInputStream(std::string fileName) : m_fileName(std::move(fileName)) {}
+
+    OS_Status nextAccessUnit(UT_AccessUnit& unit) final;
+    OS_Status seek(uint64_t time, uint64_t& actualTime) final;
+    void close() final;
+    OS_Status nextTimeStamp(int64_t& time) final;
+
+protected:
+    /// Reads the file and fills in what follows from its size.
+    OS_Status read(UT_StreamInfo& info);
+
+    std::string m_fileName;
+    std::vector<uint8_t> m_bytes;
+    std::vector<uint8_t> m_decoderSpecificInfo;
+
+private:
+    bool m_delivered = false;
+};
+
+/// A JPEG image. Its seven bytes of decoder specific info are the offset of the baseline frame header, the
+/// height, the width and the component count, or zeros.
+class UT_JPEGInputStream final : public UT_WholeFileInputStream {
+public:
+    using UT_WholeFileInputStream::UT_WholeFileInputStream;
+    OS_Status open(UT_StreamInfo& info) override;
+};
+
+/// A text scene. Its decoder specific info is the text of its BIFSConfig block.
+class UT_TextSceneInputStream final : public UT_WholeFileInputStream {
+public:
+    using UT_WholeFileInputStream::UT_WholeFileInputStream;
+    OS_Status open(UT_StreamInfo& info) override;
+};

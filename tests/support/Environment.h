@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+/// Shuts the process, and those it starts, off from the user's files and devices: a private configuration
+/// and per-user folder, no proxy, and SDL's dummy drivers. The log goes to a private file, or nowhere.
+/// Called once, before anything of the player runs.
+void isolateEnvironment(bool keepLog);
+
+/// Everything that the player has logged since a position in the private log.
+[[nodiscard]] std::string readLog(size_t from = 0);
+
+/// Collects what is logged from its construction on.
+class LogCapture {
+public:
+    [[nodiscard]] std::string text() const { return readLog(m_start); }
+    [[nodiscard]] size_t count(std::string_view part) const;
+    [[nodiscard]] bool contains(std::string_view part) const { return count(part) > 0; }
+
+private:
+    size_t m_start = readLog().size();
+};
+
+/// Sets a key of the global configuration for its lifetime. The log's own keys are read only once.
+class ScopedConfig {
+public:
+    ScopedConfig(std::string key, const std::string& value);
+    ~ScopedConfig();
+    ScopedConfig(const ScopedConfig&) = delete;
+    ScopedConfig& operator=(const ScopedConfig&) = delete;
+
+private:
+    std::string m_key;
+    const char* m_previous;
+};
+
+/// Sets an environment variable, or removes it, for its lifetime.
+class ScopedVariable {
+public:
+    ScopedVariable(std::string name, const std::optional<std::string>& value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_previous;
+};
