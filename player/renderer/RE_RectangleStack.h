@@ -1,0 +1,45 @@
+#pragma once
+
+#include "player/renderer/RE_Rectangle.h"
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+/// A stack of rectangle chains, each of which stands for the union of its rectangles.
+///
+/// The chains lie end to end in one array that never shrinks, so rebuilding the stack for every frame
+/// allocates only when it holds more rectangles than ever before.
+class RE_RectangleStack {
+public:
+    /// Pushes a chain of one rectangle.
+    void push(const RE_Rectangle& rectangle);
+    /// Pushes a copy of the top chain, if there is one.
+    void duplicateTop();
+    /// Removes the top chain and returns its first rectangle; nothing when the stack is empty.
+    std::optional<RE_Rectangle> pop();
+    void clear();
+
+    /// The number of chains.
+    [[nodiscard]] size_t size() const { return m_chainStarts.size(); }
+    /// The top chain, valid until the next change; empty for an empty stack.
+    [[nodiscard]] std::span<const RE_Rectangle> top() const;
+
+    /// Adds a rectangle to the top chain. Rectangles become one where that is exact: when one contains the
+    /// other, or when they share two opposite edges and touch.
+    void mergeIntoTop(const RE_Rectangle& rectangle);
+
+    /// Flags the first rectangle of the top chain that covers (0, 0, maxX, maxY) and unflags those before it.
+    void markFullFrame(int maxX, int maxY);
+    [[nodiscard]] bool isTopFull() const;
+    /// Whether a single rectangle of the top chain contains `rectangle`.
+    [[nodiscard]] bool topContains(const RE_Rectangle& rectangle) const;
+
+private:
+    [[nodiscard]] bool expectTop() const;
+    bool merge(RE_Rectangle rectangle);
+
+    std::vector<RE_Rectangle> m_rectangles;
+    std::vector<size_t> m_chainStarts;
+};
