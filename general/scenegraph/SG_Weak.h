@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+
+/// The member through which an object tells its `SG_Weak` references that it is gone. The shared
+/// flag is made for the first reference, so an object that nobody refers to pays no allocation.
+class SG_Lifetime {
+public:
+    using Flag = std::shared_ptr<const bool>;
+
+    SG_Lifetime() = default;
+    SG_Lifetime(const SG_Lifetime&) = delete;
+    SG_Lifetime& operator=(const SG_Lifetime&) = delete;
+    ~SG_Lifetime() { end(); }
+
+    [[nodiscard]] bool hasEnded() const { return m_ended; }
+
+    [[nodiscard]] Flag getFlag() const
+    {
+        if (!m_alive)
+            m_alive = std::make_shared<bool>(!m_ended);
+        return m_alive;
+    }
+
+    void end()
+    {
+        m_ended = true;
+        if (m_alive)
+            *m_alive = false;
+    }
+
+private:
+    mutable std::shared_ptr<bool> m_alive;
+    bool m_ended = false;
+};
+
+/// A pointer that turns null when its target is deleted, and keeps nothing alive.
+/// Targets are nodes, fields of nodes, scenes, routes and frames.
+template <typename T>
+class SG_Weak {
+public:
+    SG_Weak() = default;
+
+    SG_Weak(T* target) : m_target(target), m_alive(target ? target->getLifetime().getFlag() : nullptr) {}
+
+    [[nodiscard]] T* get() const { return m_alive && *m_alive ? m_target : nullptr; }
+    T* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+
+    /// Tells a target that was deleted from one that was never given.
+    [[nodiscard]] bool isExpired() const { return m_alive && !*m_alive; }
+
+private:
+    T* m_target = nullptr;
+    SG_Lifetime::Flag m_alive;
+};
+
+class SG_Field;
+class SG_Node;
+
+using SG_WeakNode = SG_Weak<SG_Node>;
+
+/// Turns null with the node that contains the field. A field outside any node is not tracked.
+using SG_WeakField = SG_Weak<SG_Field>;

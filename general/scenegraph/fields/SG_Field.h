@@ -1,0 +1,143 @@
+#pragma once
+
+#include "general/scenegraph/SG_Observer.h"
+#include "general/scenegraph/SG_Ref.h"
+#include "general/scenegraph/SG_Weak.h"
+#include "general/scenegraph/fields/SG_Type.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+class SG_Scene;
+class SG_Visitor;
+
+/// The copy made so far of each node of a subtree, so that a node used twice is copied once.
+using SG_NodeCopies = std::unordered_map<const SG_Node*, SG_NodeRef>;
+
+/// A named, typed value with observers. Owned by its node, or by whoever made it.
+///
+/// Every setter stores the whole value and then calls `changed` once, also when the value is the
+/// same as before. Fields have no lock: callers hold the scene's mutex.
+class SG_Field {
+public:
+    /// A field of that type or kind with its class's initial value; null for a type without a class.
+    [[nodiscard]] static std::unique_ptr<SG_Field> makeField(SG_Type type, std::string_view name = {});
+
+    SG_Field& operator=(const SG_Field&) = delete;
+    virtual ~SG_Field() = default;
+
+    /// Empty for the element fields of lists and for a scene's root field.
+    [[nodiscard]] const std::string& getName() const;
+    void setName(std::string_view name);
+
+    /// A second name that `SG_Node::getFieldByName` accepts; empty when there is none.
+    [[nodiscard]] const std::string& getAlias() const;
+    void setAlias(std::string_view alias);
+
+    /// The type with the string kinds folded; all type tests compare this.
+    [[nodiscard]] SG_Type getType() const { return SG_baseType(m_kind); }
+    /// The type as declared, for example `kMFURL`.
+    [[nodiscard]] SG_Type getKind() const { return m_kind; }
+    [[nodiscard]] const char* getTypeName() const { return SG_getTypeName(m_kind); }
+    [[nodiscard]] bool isSingleValue() const { return !SG_isListType(m_kind); }
+
+    [[nodiscard]] SG_Scope getScope() const { return m_scope; }
+    [[nodiscard]] const char* getScopeName() const { return SG_getScopeName(m_scope); }
+    void setScope(SG_Scope scope);
+
+    /// The position in the node, or -1.
+    [[nodiscard]] int getIndex() const { return m_index; }
+    void setIndex(int index) { m_index = index; }
+
+    /// The node that this field is part of, or null.
+    [[nodiscard]] SG_Node* getContainer() const { return m_container; }
+
+    /// Whether the field still holds what its node type declares; any change clears the mark.
+    [[nodiscard]] bool isDefault() const { return m_isDefault; }
+    void setIsDefault(bool isDefault) { m_isDefault = isDefault; }
+
+    /// Tells the observers, newest first, without allocating. Call it after writing a value in place.
+    void changed()
+    {
+        m_isDefault = false;
+        if (!m_observers.isEmpty())
+            notifyObservers();
+    }
+
+    /// The observers are dropped when the field's node is deleted; both calls do nothing from then on.
+    void addObserver(SG_Observer& observer);
+    void removeObserver(SG_Observer& observer);
+
+    /// A field of the same kind, name and value, outside any node. Node fields share their nodes.
+    [[nodiscard]] virtual std::unique_ptr<SG_Field> clone() const = 0;
+
+    /// Like `clone`, but node fields copy their nodes.
+    [[nodiscard]] virtual std::unique_ptr<SG_Field> cloneDeep(SG_NodeCopies& copies) const;
+
+    /// Takes the other field's value through the setter; false for null or another type.
+    bool copyFrom(const SG_Field* other) { return other && other->getType() == getType() && assign(*other); }
+
+    /// Calls the visitor's operation for this field's class.
+    void accept(SG_Visitor& visitor);
+
+    /// Node fields attach the nodes they hold, now and later, to the scene.
+    virtual void setScene(SG_Scene* scene);
+
+    /// Node fields let go of the node and notify.
+    virtual void removeNode(SG_Node* node);
+
+    /// For `SG_WeakField`.
+    [[nodiscard]] const SG_Lifetime& getLifetime() const;
+
+protected:
+    SG_Field(SG_Type kind, std::string_view name);
+
+    /// Takes the kind and the names only.
+    SG_Field(const SG_Field& other);
+
+private:
+    friend class SG_Node;
+
+    struct Names;
+
+    /// `other` has this field's type.
+    virtual bool assign(const SG_Field& other) = 0;
+
+    /// The field's node is being deleted.
+    virtual void releaseValue() {}
+
+    void notifyObservers();
+
+    std::shared_ptr<const Names> m_names; // Shared with every clone: most fields are clones.
+    SG_Observerlist m_observers;
+    SG_Node* m_container = nullptr;
+    SG_Type m_kind;
+    int m_index = -1;
+    SG_Scope m_scope = SG_Scope::kField;
+    bool m_isDefault = true;
+};
+
+/// Whether fields of that type are of class `F`.
+template <typename F>
+constexpr bool SG_isFieldClass(SG_Type type)
+{
+    if constexpr (requires { F::kType; })
+        return type == F::kType;
+    else
+        return F::includes(type);
+}
+
+/// The field as its class `F` (or as `SG_MField` or `SG_MFFltVector`); null for null or another type.
+template <typename F>
+[[nodiscard]] F* SG_fieldCast(SG_Field* field)
+{
+    return field && SG_isFieldClass<F>(field->getType()) ? static_cast<F*>(field) : nullptr;
+}
+
+template <typename F>
+[[nodiscard]] const F* SG_fieldCast(const SG_Field* field)
+{
+    return field && SG_isFieldClass<F>(field->getType()) ? static_cast<const F*>(field) : nullptr;
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum SG_Token : int {
+    SG_TOKEN_EOF = -1,
+    SG_TOKEN_ERROR = 0,
+    SG_TOKEN_NAME = 1,
+    SG_TOKEN_FLOAT = 2,
+    SG_TOKEN_INT = 3, ///< Any number that is integral, also "2.0" and "1e3".
+    SG_TOKEN_STRING = 4,
+    SG_TOKEN_DOT = '.',
+    SG_TOKEN_OPEN_BRACKET = '[',
+    SG_TOKEN_CLOSE_BRACKET = ']',
+    SG_TOKEN_OPEN_BRACE = '{',
+    SG_TOKEN_CLOSE_BRACE = '}',
+};
+
+/// The lower half of `SG_Parser`: a stack of input sources and the tokens in them. Comments may
+/// include a file, echo a line or annotate a PROTO field. Pushing, popping and the end of each
+/// source are traced on standard output.
+class SG_Tokenizer {
+public:
+    /// What the last comment said after its percent signs.
+    struct Annotations {
+        int32_t quantCategory = 0;
+        int32_t quantBits = 0;
+        int32_t animCategory = 0;
+        float minValue = 0;
+        float maxValue = 0;
+    };
+
+    /// A popable source is left by itself at its end. Anything but a regular file is logged and
+    /// gives an empty source, as does a file beyond the limits on nesting.
+    void pushFileInputSource(const std::string& path, bool popable);
+
+    /// These read in place: the bytes must stay until the source is popped. A text ends at its first
+    /// NUL, and null pushes nothing.
+    void pushStringInputSource(const char* text);
+    void pushDataInputSource(std::span<const uint8_t> data);
+
+    void popInputSource();
+
+    /// Reading may leave files on the stack. Pop down to the earlier count to be rid of a source.
+    [[nodiscard]] size_t getInputSourceCount() const { return m_sources.size(); }
+
+    /// The token that was pushed back, or else a new one.
+    SG_Token getToken();
+    void pushBackToken() { m_isPushedBack = true; }
+
+    /// Reads a new token, whatever was pushed back.
+    SG_Token nextToken();
+
+    /// The last token and its values.
+    [[nodiscard]] SG_Token getTokenType() const { return m_token; }
+    [[nodiscard]] const std::string& getTokenText() const { return m_text; }
+    [[nodiscard]] int32_t getIntValue() const { return m_intValue; }
+    [[nodiscard]] float getFloatValue() const { return m_floatValue; }
+
+    /// In the top source, from 1.
+    [[nodiscard]] int getLineNumber() const { return m_line; }
+
+    [[nodiscard]] const Annotations& getAnnotations() const { return m_annotations; }
+
+protected:
+    Annotations takeAnnotations();
+
+    /// Starts afresh in the sources that there are.
+    void resetTokens();
+
+private:
+    struct File {
+        std::string path;
+        std::string contents;
+    };
+
+    struct Source {
+        std::string_view bytes;
+        std::unique_ptr<File> file;
+        bool popable = false;
+        size_t position = 0;
+        int savedLine = 1;
+    };
+
+    void push(Source source);
+    [[nodiscard]] bool mayOpenAnotherFile() const;
+    bool leaveExhaustedSource();
+
+    int readChar();
+    void putBack(int character);
+    template <typename Predicate>
+    int collectWhile(int character, Predicate belongs);
+
+    SG_Token readName(int first);
+    SG_Token readNumber(int first);
+    SG_Token readString();
+    SG_Token readDotOrNumber();
+    void readComment();
+    std::optional<std::string> parseAnnotations();
+    std::optional<std::string> readIncludeName();
+    void echoLine();
+    void scanAnnotations();
+    bool skip(char expected);
+    bool readAnnotationInt(int32_t& value);
+    float readAnnotationFloat();
+    bool readQuantization();
+    bool readBounds();
+
+    std::vector<Source> m_sources;
+    std::string m_text;
+    Annotations m_annotations;
+    SG_Token m_token = SG_TOKEN_EOF;
+    int32_t m_intValue = 0;
+    float m_floatValue = 0;
+    int m_line = 1;
+    int m_filesOpened = 0;
+    bool m_isPushedBack = false;
+};
