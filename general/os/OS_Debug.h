@@ -38,6 +38,14 @@ void OS_logRaw(std::string_view text);
 /// Whether the rules let a line through; for callers whose arguments are costly to make.
 [[nodiscard]] bool OS_logIsEnabled(OS_LogLevel level, const char* category, const char* file);
 
+/// Writes a finished line to the level's output.
+void OS_logWrite(OS_LogLevel level, std::string_view text);
+
+/// The "console" output: appends to trace/trace.txt beside the library, or else in the per-user folder.
+/// Nothing is written unless somebody has made that folder.
+void OS_traceFileWrite(std::string_view text);
+void OS_setTraceFileMaxSize(int64_t bytes);
+
 [[nodiscard]] const char* OS_logLevelName(OS_LogLevel level);
 
 [[gnu::cold]] void OS_assert(const char* file, int line, const char* expression, const char* detail);

@@ -1,0 +1,53 @@
+#include "general/os/OS_Clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+std::atomic<bool> g_manual = false;
+std::atomic<uint64_t> g_manualTime = 0;
+
+/// How far manual runs have got ahead of the system's clock; it keeps the result monotonic after them.
+std::atomic<uint64_t> g_lead = 0;
+
+uint64_t systemMilliseconds()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+} // namespace
+
+uint64_t OS_getMilliseconds()
+{
+    return g_manual ? g_manualTime.load() : systemMilliseconds() + g_lead;
+}
+
+void OS_sleep(uint32_t milliseconds)
+{
+    if (g_manual) {
+        g_manualTime += milliseconds;
+        milliseconds = std::min(milliseconds, 1u);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+OS_ManualClock::OS_ManualClock()
+{
+    g_manualTime = OS_getMilliseconds();
+    g_manual = true;
+}
+
+OS_ManualClock::~OS_ManualClock()
+{
+    if (const uint64_t now = systemMilliseconds(); g_manualTime > now + g_lead)
+        g_lead = g_manualTime - now;
+    g_manual = false;
+}
+
+void OS_ManualClock::advance(uint64_t milliseconds)
+{
+    g_manualTime += milliseconds;
+}

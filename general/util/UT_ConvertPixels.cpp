@@ -1,0 +1,188 @@
+#include "general/util/UT_ConvertPixels.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// ITU-R BT.601 in units of 1/64.
+constexpr int kFractionBits = 6;
+constexpr int kLumaBlack = 16;
+constexpr int kChromaZero = 128;
+constexpr int kLumaFactor = 74;
+constexpr int kBlueFromU = 129;
+constexpr int kGreenFromU = -25;
+constexpr int kGreenFromV = -52;
+constexpr int kRedFromV = 102;
+
+struct Row {
+    const uint8_t* y;
+    const uint8_t* u;
+    const uint8_t* v;
+    uint8_t* out;
+};
+
+using RowConverter = void (*)(Row row, int width);
+
+uint8_t toChannel(int sum)
+{
+    return static_cast<uint8_t>(std::clamp(sum >> kFractionBits, 0, 255));
+}
+
+template <int kBytesPerPixel>
+void convertRow(Row row, int width)
+{
+    for (int x = 0; x < width; ++x, row.out += kBytesPerPixel) {
+        const int y = (row.y[x] - kLumaBlack) * kLumaFactor;
+        const int u = row.u[x / 2] - kChromaZero;
+        const int v = row.v[x / 2] - kChromaZero;
+        const uint8_t blue = toChannel(y + kBlueFromU * u);
+        const uint8_t green = toChannel(y + kGreenFromU * u + kGreenFromV * v);
+        const uint8_t red = toChannel(y + kRedFromV * v);
+
+        if constexpr (kBytesPerPixel == 2) {
+            const auto word = static_cast<uint16_t>(red >> 3 << 11 | green >> 2 << 5 | blue >> 3);
+            std::memcpy(row.out, &word, sizeof word);
+        } else {
+            const uint8_t bytes[] = {blue, green, red, 0xFF};
+            std::memcpy(row.out, bytes, kBytesPerPixel);
+        }
+    }
+}
+
+#ifdef __x86_64__
+
+/// Sixteen chroma samples, one for each even and each odd pixel, less their zero level.
+[[gnu::target("avx2")]] __m256i loadChroma(const uint8_t* samples)
+{
+    const __m256i words = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples)));
+    return _mm256_sub_epi16(words, _mm256_set1_epi16(kChromaZero));
+}
+
+[[gnu::target("avx2")]] __m256i times(__m256i words, int16_t factor)
+{
+    return _mm256_mullo_epi16(words, _mm256_set1_epi16(factor));
+}
+
+/// One channel of 32 pixels, in their order. Only a sum far above white saturates, so the result is exact.
+[[gnu::target("avx2")]] __m256i toChannel(__m256i evenLuma, __m256i oddLuma, __m256i chroma)
+{
+    const __m256i even = _mm256_srai_epi16(_mm256_adds_epi16(evenLuma, chroma), kFractionBits);
+    const __m256i odd = _mm256_srai_epi16(_mm256_adds_epi16(oddLuma, chroma), kFractionBits);
+    const __m128i interleave = _mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    return _mm256_shuffle_epi8(_mm256_packus_epi16(even, odd), _mm256_broadcastsi128_si256(interleave));
+}
+
+[[gnu::target("avx2")]] void storePixels(uint8_t* out, __m256i blue, __m256i green, __m256i red)
+{
+    // Unpacking works within each 128-bit half, so each quarter holds pixels n..n+3 and n+16..n+19.
+    const __m256i opaque = _mm256_set1_epi8(-1);
+    const __m256i lowBlueGreen = _mm256_unpacklo_epi8(blue, green);
+    const __m256i highBlueGreen = _mm256_unpackhi_epi8(blue, green);
+    const __m256i lowRedAlpha = _mm256_unpacklo_epi8(red, opaque);
+    const __m256i highRedAlpha = _mm256_unpackhi_epi8(red, opaque);
+    const __m256i from0 = _mm256_unpacklo_epi16(lowBlueGreen, lowRedAlpha);
+    const __m256i from4 = _mm256_unpackhi_epi16(lowBlueGreen, lowRedAlpha);
+    const __m256i from8 = _mm256_unpacklo_epi16(highBlueGreen, highRedAlpha);
+    const __m256i from12 = _mm256_unpackhi_epi16(highBlueGreen, highRedAlpha);
+
+    constexpr int kLowHalves = 0x20;
+    constexpr int kHighHalves = 0x31;
+    auto* pixels = reinterpret_cast<__m256i*>(out);
+    _mm256_storeu_si256(pixels, _mm256_permute2x128_si256(from0, from4, kLowHalves));
+    _mm256_storeu_si256(pixels + 1, _mm256_permute2x128_si256(from8, from12, kLowHalves));
+    _mm256_storeu_si256(pixels + 2, _mm256_permute2x128_si256(from0, from4, kHighHalves));
+    _mm256_storeu_si256(pixels + 3, _mm256_permute2x128_si256(from8, from12, kHighHalves));
+}
+
+/// The twin of convertRow<4>, which finishes the row.
+[[gnu::target("avx2")]] void convertRowAVX2(Row row, int width)
+{
+    constexpr int kStep = 32;
+    const __m256i black = _mm256_set1_epi16(kLumaBlack);
+    for (; width >= kStep; width -= kStep) {
+        const __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.y));
+        const __m256i even =
+            times(_mm256_sub_epi16(_mm256_and_si256(luma, _mm256_set1_epi16(0xFF)), black), kLumaFactor);
+        const __m256i odd = times(_mm256_sub_epi16(_mm256_srli_epi16(luma, 8), black), kLumaFactor);
+        const __m256i u = loadChroma(row.u);
+        const __m256i v = loadChroma(row.v);
+        storePixels(row.out, toChannel(even, odd, times(u, kBlueFromU)),
+                    toChannel(even, odd, _mm256_add_epi16(times(u, kGreenFromU), times(v, kGreenFromV))),
+                    toChannel(even, odd, times(v, kRedFromV)));
+        row = {row.y + kStep, row.u + kStep / 2, row.v + kStep / 2, row.out + kStep * 4};
+    }
+    convertRow<4>(row, width);
+}
+
+#endif
+
+RowConverter chooseConverter(int bitsPerPixel)
+{
+#ifdef __x86_64__
+    if (bitsPerPixel == 32 && __builtin_cpu_supports("avx2"))
+        return convertRowAVX2;
+#endif
+    switch (bitsPerPixel) {
+    case 32: return convertRow<4>;
+    case 24: return convertRow<3>;
+    case 16: return convertRow<2>;
+    default: return nullptr;
+    }
+}
+
+void convertPacked(const UT_YUVPicture& picture, RowConverter convert, uint8_t* out, int width, int height,
+                   ptrdiff_t stride)
+{
+    if (width < 4 || height < 2)
+        return;
+    for (ptrdiff_t row = 0; row < height; ++row) {
+        // Rows come in pairs that share their chroma; an odd last row repeats the one above it.
+        const ptrdiff_t source = std::min<ptrdiff_t>(row, height / 2 * 2 - 1);
+        const ptrdiff_t chroma = source / 2 * (picture.stride / 2);
+        convert(
+            {picture.y + source * picture.stride, picture.u + chroma, picture.v + chroma, out + row * stride},
+            width);
+    }
+}
+
+void copyPlane(const uint8_t* in, ptrdiff_t inStride, uint8_t* out, ptrdiff_t outStride, int width,
+               int height)
+{
+    for (ptrdiff_t row = 0; row < height; ++row)
+        std::copy_n(in + row * inStride, width, out + row * outStride);
+}
+
+} // namespace
+
+bool UT_ConvertPixels(const UT_YUVPicture& picture, UT_PixelFormat format, int bitsPerPixel,
+                      void* destination, int width, int height, int stride)
+{
+    auto* out = static_cast<uint8_t*>(destination);
+    const int columns = std::min(width, picture.width);
+    const int rows = std::min(height, picture.height);
+
+    if (format == UT_PixelFormat::kRGBA) {
+        const RowConverter convert = chooseConverter(bitsPerPixel);
+        if (convert)
+            convertPacked(picture, convert, out, columns, rows, stride);
+        return convert != nullptr;
+    }
+    if (format != UT_PixelFormat::kI420 && format != UT_PixelFormat::kYV12)
+        return false;
+
+    const ptrdiff_t lumaStride = stride != 0 ? stride : width;
+    uint8_t* outU = out + lumaStride * height;
+    uint8_t* outV = outU + lumaStride / 2 * (height / 2);
+    if (format == UT_PixelFormat::kYV12)
+        std::swap(outU, outV);
+    copyPlane(picture.y, picture.stride, out, lumaStride, columns, rows);
+    copyPlane(picture.u, picture.stride / 2, outU, lumaStride / 2, columns / 2, rows / 2);
+    copyPlane(picture.v, picture.stride / 2, outV, lumaStride / 2, columns / 2, rows / 2);
+    return true;
+}

@@ -1,0 +1,106 @@
+#include "general/util/UT_WholeFileInputStream.h"
+
+#include "general/os/OS_Debug.h"
+#include "general/os/OS_File.h"
+#include "general/util/UT_Numbers.h"
+#include "general/util/UT_Text.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr uint32_t kTimeScale = 1000;
+constexpr uint32_t kSceneStream = 3;
+constexpr uint32_t kVisualStream = 4;
+constexpr uint32_t kJPEGObjectType = 0x6C;
+constexpr uint32_t kTextSceneObjectType = 0xC4;
+
+std::vector<uint8_t> describeJPEG(std::span<const uint8_t> file)
+{
+    // SOF0 with a length below 256. The last one counts, since a thumbnail has its own before it.
+    constexpr std::string_view kFrameHeader{"\xFF\xC0\x00", 3};
+    constexpr size_t kSizeOffset = 5;
+    constexpr size_t kSizeLength = 5; // height, width, components
+    constexpr size_t kHeaderLength = kSizeOffset + kSizeLength;
+
+    std::vector<uint8_t> info(sizeof(uint16_t) + kSizeLength);
+    if (file.size() < kHeaderLength)
+        return info;
+    const size_t position = UT_asText(file).rfind(kFrameHeader, file.size() - kHeaderLength);
+    if (position != std::string_view::npos) {
+        UT_storeBigEndian(info, static_cast<uint16_t>(position));
+        std::ranges::copy(file.subspan(position + kSizeOffset, kSizeLength), info.begin() + sizeof(uint16_t));
+    }
+    return info;
+}
+
+std::vector<uint8_t> findSceneConfiguration(std::string_view text)
+{
+    const size_t start = text.find("BIFSConfig");
+    const size_t end = text.find('}', start);
+    if (end == std::string_view::npos)
+        return {};
+    return {text.begin() + start, text.begin() + end + 1};
+}
+
+} // namespace
+
+OS_Status UT_WholeFileInputStream::read(UT_StreamInfo& info)
+{
+    OS_TRY(OS_readFile(m_fileName, m_bytes));
+    m_delivered = false;
+    info = {.timeScale = kTimeScale,
+            .bufferSize = static_cast<uint32_t>(m_bytes.size()),
+            .maxBitrate = UT_saturate<uint32_t>(8.0 * static_cast<double>(m_bytes.size()))};
+    return kOk;
+}
+
+OS_Status UT_WholeFileInputStream::nextAccessUnit(UT_AccessUnit& unit)
+{
+    if (std::exchange(m_delivered, true))
+        return kEndOfStream;
+    unit = {.randomAccess = true, .data = m_bytes};
+    return kOk;
+}
+
+OS_Status UT_WholeFileInputStream::seek(uint64_t /*time*/, uint64_t& actualTime)
+{
+    m_delivered = false;
+    actualTime = 0;
+    return kOk;
+}
+
+void UT_WholeFileInputStream::close()
+{
+    m_bytes = std::vector<uint8_t>();
+}
+
+OS_Status UT_WholeFileInputStream::nextTimeStamp(int64_t& time)
+{
+    time = kUnknownTime;
+    return kOk;
+}
+
+OS_Status UT_JPEGInputStream::open(UT_StreamInfo& info)
+{
+    if (const OS_Status status = read(info); status != kOk) {
+        OS_LOG_WARNING(nullptr, "Failed to open %s", m_fileName.c_str());
+        return status;
+    }
+    m_decoderSpecificInfo = describeJPEG(m_bytes);
+    info.objectTypeIndication = kJPEGObjectType;
+    info.streamType = kVisualStream;
+    info.decoderSpecificInfo = m_decoderSpecificInfo;
+    return kOk;
+}
+
+OS_Status UT_TextSceneInputStream::open(UT_StreamInfo& info)
+{
+    OS_TRY(read(info));
+    m_decoderSpecificInfo = findSceneConfiguration(UT_asText(m_bytes));
+    info.objectTypeIndication = kTextSceneObjectType;
+    info.streamType = kSceneStream;
+    info.decoderSpecificInfo = m_decoderSpecificInfo;
+    return kOk;
+}

@@ -1,0 +1,83 @@
+#include "tests/support/Environment.h"
+
+#include "general/os/OS_Config.h"
+#include "general/os/OS_File.h"
+#include "tests/support/Files.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+const TempDir& privateFolder()
+{
+    static const TempDir folder;
+    return folder;
+}
+
+void setVariable(const std::string& name, const std::optional<std::string>& value)
+{
+    if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+    else
+        unsetenv(name.c_str());
+}
+
+} // namespace
+
+void isolateEnvironment(bool keepLog)
+{
+    const TempDir& folder = privateFolder();
+    std::string configuration = "log.max=0\n";
+    for (const std::string level : {"trace", "warning", "error", "info"})
+        configuration += keepLog ? level + ".output=" + folder.path("log") + "\n" : level + ".off=*\n";
+
+    setVariable("MPEG4_CONFIG", folder.write("mpeg4.cfg", configuration));
+    setVariable("XDG_CONFIG_HOME", folder.path());
+    setVariable("SDL_VIDEODRIVER", "dummy");
+    setVariable("SDL_AUDIODRIVER", "dummy");
+    for (const char* name : {"http_proxy", "no_proxy", "DISPLAY"})
+        setVariable(name, std::nullopt);
+}
+
+std::string readLog(size_t from)
+{
+    std::string text;
+    if (OS_readFile(privateFolder().path("log"), text) != kOk)
+        return {};
+    return text.substr(std::min(from, text.size()));
+}
+
+size_t LogCapture::count(std::string_view part) const
+{
+    const std::string log = text();
+    size_t found = 0;
+    for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1))
+        ++found;
+    return found;
+}
+
+ScopedConfig::ScopedConfig(std::string key, const std::string& value)
+    : m_key(std::move(key)), m_previous(OS_getConfig(m_key))
+{
+    if (!OS_setConfig(m_key, value.c_str()))
+        throw std::runtime_error("no room for the key " + m_key);
+}
+
+ScopedConfig::~ScopedConfig()
+{
+    static_cast<void>(OS_setConfig(m_key, m_previous));
+}
+
+ScopedVariable::ScopedVariable(std::string name, const std::optional<std::string>& value)
+    : m_name(std::move(name))
+{
+    if (const char* previous = std::getenv(m_name.c_str()))
+        m_previous = previous;
+    setVariable(m_name, value);
+}
+
+ScopedVariable::~ScopedVariable()
+{
+    setVariable(m_name, m_previous);
+}
