@@ -27,6 +27,6 @@ struct DL_Source {
     /// The local file that the URL names; kBadURL when it names none.
     OS_Status getPath(std::string& path) const;
 
-    /// Reads the host's data, or else the local file, whole. Fails with kBadURL or kIoError.
+    /// Reads the host's data, or else the local file, whole. Fails with kBadURL, kFileNotFound or kIoError.
     OS_Status readAll(std::string& contents) const;
 };
