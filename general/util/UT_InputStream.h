@@ -40,6 +40,13 @@ public:
     /// Moves to the last random access point not after the time.
     virtual OS_Status seek(uint64_t time, uint64_t& actualTime) = 0;
 
+    /// The time at which seek would arrive, without moving. The default serves a stream of one unit.
+    virtual OS_Status findRandomAccessPoint(uint64_t /*time*/, uint64_t& foundTime) const
+    {
+        foundTime = 0;
+        return kOk;
+    }
+
     virtual void close() = 0;
 
     /// The decoding time of the next unit, or kUnknownTime (also at the end).

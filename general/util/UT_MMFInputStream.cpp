@@ -240,14 +240,25 @@ OS_Status UT_MMFInputStream::nextTimeStamp(int64_t& time)
 
 OS_Status UT_MMFInputStream::seek(uint64_t time, uint64_t& actualTime)
 {
-    IndexEntry target{m_firstUnit, 0};
-    if (m_index.empty())
-        OS_TRY(findByScanning(time, target));
-    else if (m_index.size() > 1)
-        target = findInIndex(time);
+    IndexEntry target{};
+    OS_TRY(findEntry(time, target));
     m_position = target.offset;
     actualTime = target.time;
     return kOk;
+}
+
+OS_Status UT_MMFInputStream::findRandomAccessPoint(uint64_t time, uint64_t& foundTime) const
+{
+    IndexEntry target{};
+    OS_TRY(findEntry(time, target));
+    foundTime = target.time;
+    return kOk;
+}
+
+OS_Status UT_MMFInputStream::findEntry(uint64_t time, IndexEntry& found) const
+{
+    found = m_index.size() > 1 ? findInIndex(time) : IndexEntry{m_firstUnit, 0};
+    return m_index.empty() ? findByScanning(time, found) : kOk;
 }
 
 UT_MMFInputStream::IndexEntry UT_MMFInputStream::findInIndex(uint64_t time) const

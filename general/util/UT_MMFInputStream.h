@@ -18,6 +18,7 @@ public:
     OS_Status open(UT_StreamInfo& info) override;
     OS_Status nextAccessUnit(UT_AccessUnit& unit) override;
     OS_Status seek(uint64_t time, uint64_t& actualTime) override;
+    OS_Status findRandomAccessPoint(uint64_t time, uint64_t& foundTime) const override;
     void close() override { m_file.reset(); }
     OS_Status nextTimeStamp(int64_t& time) override;
 
@@ -41,6 +42,7 @@ private:
     OS_Status checkIndex();
     OS_Status writeIndex(const std::string& indexName) const;
     bool acceptIndex(std::span<const uint8_t> bytes);
+    OS_Status findEntry(uint64_t time, IndexEntry& found) const;
     [[nodiscard]] IndexEntry findInIndex(uint64_t time) const;
     OS_Status findByScanning(uint64_t time, IndexEntry& found) const;
 
