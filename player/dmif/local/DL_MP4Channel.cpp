@@ -1,0 +1,169 @@
+#include "player/dmif/local/DL_MP4Channel.h"
+
+#include "general/os/OS_Debug.h"
+#include "general/util/UT_Numbers.h"
+#include "general/util/UT_Text.h"
+#include "player/dmif/local/DL_MP4Status.h"
+#include "player/dmif/local/DL_PlaceholderScenes.h"
+
+#include <algorithm>
+#include <cinttypes>
+
+namespace {
+
+/// The extended type of the user-data item in which a producer can leave a version identifier.
+constexpr MP4UUID kVersionItem = {0xF7, 0x8C, 0xAA, 0x0C, 0x36, 0xBE, 0x4C, 0xE9,
+                                  0x87, 0xD2, 0x03, 0xC2, 0x56, 0xDA, 0xBE, 0xB2};
+constexpr uint32_t kVersionIdMask = 0x00FFFFFF;
+
+} // namespace
+
+OS_Status DL_MP4Channel::init()
+{
+    OS_ASSERT_TEXT(!m_reader, "!m_initialized");
+    DL_TRY_MP4(MP4GetTrackID(m_track, m_esId));
+    DL_TRY_MP4(MP4GetTrackMedia(m_track, m_media));
+    DL_TRY_MP4(MP4GetMediaTimeScale(*m_media, m_timeScale));
+    OS_TRY(readStartOffset());
+    OS_TRY(readVersionId());
+
+    MP4DecoderInformation decoder;
+    m_decoderSpecificInfo.clear();
+    DL_TRY_MP4(MP4GetMediaDecoderInformation(*m_media, 1, decoder, &m_decoderSpecificInfo));
+    m_streamType = static_cast<OD_StreamType>(decoder.streamType);
+    return MP4ErrorToResult(MP4TrackReader_create(m_track, m_reader));
+}
+
+/// The reader adds a leading empty edit to the time stamps that it delivers, but seeks in media time.
+OS_Status DL_MP4Channel::readStartOffset()
+{
+    uint32_t movieTimeScale = 0;
+    DL_TRY_MP4(MP4GetMovieTimeScale(*m_movie, movieTimeScale));
+    if (movieTimeScale != 0) {
+        // Time stamps come modulo 2^32.
+        const uint64_t offset = uint64_t{MP4GetTrackOffset(m_track)} * m_timeScale / movieTimeScale;
+        m_startOffset = static_cast<uint32_t>(offset);
+    }
+    return kOk;
+}
+
+OS_Status DL_MP4Channel::readVersionId()
+{
+    MP4UserData* userData = nullptr;
+    DL_TRY_MP4(MP4GetTrackUserData(m_track, userData));
+    if (MP4GetUserDataEntryCount(*userData, kVersionItem) == 0)
+        return kOk;
+
+    MP4Handle item;
+    DL_TRY_MP4(MP4GetIndUserDataItem(*userData, item, kVersionItem, 1));
+    if (item.size() >= sizeof(uint32_t))
+        m_versionId = UT_loadBigEndian<uint32_t>(item) & kVersionIdMask;
+    return kOk;
+}
+
+bool DL_MP4Channel::isPlaceholderScene() const
+{
+    MP4TrackReaderPtr reader;
+    MP4Handle scene;
+    MP4AccessUnit unit;
+    const bool isOnlyUnit =
+        m_streamType == OD_StreamType::kSceneDescription
+        && MP4TrackReader_create(m_track, reader) == MP4Status::kOk
+        && MP4TrackReader_getNextAccessUnit(*reader, &scene, unit) == MP4Status::kOk
+        && MP4TrackReader_getNextAccessUnit(*reader, nullptr, unit) == MP4Status::kEndOfFile;
+    return isOnlyUnit
+           && (std::ranges::equal(scene, kAudioPlaceholderScene)
+               || std::ranges::equal(scene, kVideoPlaceholderScene)
+               || std::ranges::equal(scene, kAudioVideoPlaceholderScene));
+}
+
+void DL_MP4Channel::attach(const DL_ChannelSetup& setup)
+{
+    OS_ASSERT(!m_attached);
+    if (!m_auInUse)
+        m_unitBytes.reserve(setup.bufferSizeDB);
+    DL_LocalChannel::attach(setup);
+}
+
+void DL_MP4Channel::detach()
+{
+    OS_ASSERT(m_attached);
+    DL_LocalChannel::detach();
+}
+
+OS_Status DL_MP4Channel::play(int64_t playTime, double start, double end, double& playedStart)
+{
+    OS_ASSERT(!m_playing);
+    return DL_LocalChannel::play(playTime, start, end, playedStart);
+}
+
+OS_Status DL_MP4Channel::seek(int64_t time, int64_t& reached)
+{
+    uint64_t mediaTime = 0;
+    DL_TRY_MP4(MP4TrackReader_seek(*m_reader, toStreamTime(time), MP4Direction::kBackward, mediaTime));
+    reached = m_nextTime = toPresentationTime(mediaTime != kMP4NoTime ? mediaTime : 0);
+    return kOk;
+}
+
+OS_Status DL_MP4Channel::findRandomAccessPoint(int64_t time, int64_t& found)
+{
+    uint64_t mediaTime = 0;
+    DL_TRY_MP4(MP4GetMediaNextInterestingTime(*m_media, kMP4SearchSyncSamples | kMP4SearchIncludesStart,
+                                              toStreamTime(time), MP4Direction::kBackward, mediaTime));
+    found = mediaTime != kMP4NoTime ? toPresentationTime(mediaTime) : -1;
+    return kOk;
+}
+
+OS_Status DL_MP4Channel::nextAccessUnit(DL_Packet*& unit)
+{
+    OS_ASSERT(!m_auInUse);
+    if (!m_playing)
+        return kNoData;
+    if (m_endOfStream)
+        return kEndOfStream;
+
+    MP4AccessUnit sample;
+    const MP4Status status = MP4TrackReader_getNextAccessUnit(*m_reader, &m_unitBytes, sample);
+    m_endOfStream = status == MP4Status::kEndOfFile;
+    if (m_endOfStream)
+        return kEndOfStream;
+    DL_TRY_MP4(status);
+
+    const int64_t dts = sample.DTS;
+    if (dts <= m_lastDTS)
+        OS_LOG_WARNING(nullptr, "es %u: DTS <= lastDTS (%" PRId64 " <= %" PRId64 ")", m_esId, dts, m_lastDTS);
+    OS_TRY(deliver(m_unitBytes, dts, sample.CTS, sample.isRandomAccessPoint(), unit));
+    m_nextTime = dts + sample.duration;
+    m_auInUse = true;
+    return kOk;
+}
+
+void DL_MP4Channel::releaseAccessUnit(DL_Packet*)
+{
+    OS_ASSERT_TEXT(m_auInUse.exchange(false), "m_auInUse");
+}
+
+OS_Status DL_MP4Channel::getBufferedTimeRange(DL_TimeRange& range)
+{
+    range.first = range.last = m_endOfStream ? -1 : m_nextTime;
+    return kOk;
+}
+
+OS_Status DL_MP4Channel::skipToRandomAccessPoint(int64_t time, int64_t& newTime)
+{
+    newTime = -1;
+    return time > m_nextTime ? skipAhead(time, newTime) : kOk;
+}
+
+double DL_MP4Channel::getDuration() const
+{
+    uint64_t duration = 0;
+    if (m_timeScale == 0 || MP4GetMediaDuration(*m_media, duration) != MP4Status::kOk)
+        return -1.0;
+    return static_cast<double>(duration) / m_timeScale;
+}
+
+std::string DL_MP4Channel::getName() const
+{
+    return UT_format("track %u", m_esId);
+}

@@ -1,0 +1,186 @@
+#include "player/dmif/local/DL_MP4SceneSynthesis.h"
+
+#include "general/os/OS_Debug.h"
+#include "player/dmif/DL_VideoSize.h"
+#include "player/dmif/local/DL_DescriptorWriter.h"
+#include "player/dmif/local/DL_MP4Status.h"
+#include "player/dmif/local/DL_MP4TrackBuilder.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kNoProfileRequired = 0xFF;
+constexpr uint32_t kSceneTrackID = 240;
+constexpr uint32_t kODTrackID = 241;
+constexpr uint32_t kBufferSize = 1000;
+constexpr uint16_t kVideoOD = 3;
+constexpr uint16_t kAudioOD = 4;
+constexpr uint8_t kESIDRefTag = 0x0F; ///< Of ISO/IEC 14496-14: an index into the 'mpod' reference.
+
+/// OrderedGroup { children [
+///     Shape { appearance Appearance { texture MovieTexture { url "od:3" } } geometry Bitmap {} }
+///     Sound2D { source AudioClip { url "od:4" } } ] }
+constexpr std::array<uint8_t, 15> kScene = {0xC0, 0x11, 0xA4, 0xCD, 0x54, 0x11, 0x40, 0x3D,
+                                            0x04, 0x94, 0x08, 0x85, 0x50, 0x13, 0xC0};
+
+/// What the movie's enabled tracks offer the scene.
+struct Survey {
+    std::optional<uint32_t> videoTrack;
+    std::optional<uint32_t> audioTrack;
+    bool hasSceneTrack = false;
+    uint32_t width = 352;
+    uint32_t height = 288;
+};
+
+/// One object descriptor of the scene, and the track behind it.
+struct Medium {
+    uint16_t objectDescriptorID;
+    uint32_t trackID;
+};
+
+/// Takes the track when it is the first of its kind.
+bool choose(std::optional<uint32_t>& chosen, uint32_t trackID, const char* kind)
+{
+    if (chosen) {
+        OS_LOG_WARNING(nullptr, "There are two %s tracks, using %u, ignoring %u", kind, *chosen, trackID);
+        return false;
+    }
+    chosen = trackID;
+    return true;
+}
+
+OS_Status surveyTrack(MP4Track& track, Survey& survey)
+{
+    bool enabled = false;
+    DL_TRY_MP4(MP4GetTrackEnabled(track, enabled));
+    if (!enabled)
+        return kOk;
+
+    uint32_t trackID = 0;
+    MP4Media* media = nullptr;
+    MP4DecoderInformation decoder;
+    MP4Handle decoderSpecificInfo;
+    DL_TRY_MP4(MP4GetTrackID(track, trackID));
+    DL_TRY_MP4(MP4GetTrackMedia(track, media));
+    DL_TRY_MP4(MP4GetMediaDecoderInformation(*media, 1, decoder, &decoderSpecificInfo));
+
+    switch (static_cast<OD_StreamType>(decoder.streamType)) {
+    case OD_StreamType::kVisual:
+        if (choose(survey.videoTrack, trackID, "visual"))
+            DL_DetectVideoSize(decoderSpecificInfo, survey.width, survey.height);
+        break;
+    case OD_StreamType::kAudio: choose(survey.audioTrack, trackID, "audio"); break;
+    case OD_StreamType::kSceneDescription: survey.hasSceneTrack = true; break;
+    default: break;
+    }
+    return kOk;
+}
+
+OS_Status surveyMovie(MP4Movie& movie, Survey& survey)
+{
+    for (uint32_t index = 1; index <= MP4GetMovieTrackCount(movie) && !survey.hasSceneTrack; ++index) {
+        MP4Track* track = nullptr;
+        DL_TRY_MP4(MP4GetMovieIndTrack(movie, index, track));
+        OS_TRY(surveyTrack(*track, survey));
+    }
+    return kOk;
+}
+
+/// An ObjectDescriptorUpdate in the form that files store: each stream is named by its place in the list.
+std::vector<uint8_t> makeODUpdate(std::span<const Medium> media)
+{
+    DL_DescriptorWriter descriptors;
+    for (uint8_t index = 1; const Medium& medium : media) {
+        DL_DescriptorWriter body;
+        body.writeBits(medium.objectDescriptorID, 10);
+        body.writeBits(0b011111, 6); // URL_Flag, reserved
+        body.writeElement(kESIDRefTag, 1, std::array<uint8_t, 2>{0, index++});
+        descriptors.writeElement(OD_DescriptorTag::kObjectDescriptor, 1, body.getBytes());
+    }
+    DL_DescriptorWriter command;
+    command.writeElement(OD_CommandTag::kODUpdate, 1, descriptors.getBytes());
+    return command.getBytes();
+}
+
+std::vector<uint8_t> makeBIFSConfig(uint32_t width, uint32_t height)
+{
+    UT_BitWriter config;
+    config.writeBits(10, 5); // nodeIDbits
+    config.writeBits(10, 5); // routeIDbits
+    config.writeBit(true);   // isCommandStream
+    config.writeBit(true);   // pixelMetric
+    config.writeBit(true);   // hasSize
+    config.writeBits(width, 16);
+    config.writeBits(height, 16);
+    return config.getBytes();
+}
+
+/// A track of the initial object descriptor whose one access unit lasts for the whole movie.
+OS_Status addTrack(MP4Movie& movie, DL_MP4TrackBuilder::Placement placement, OD_StreamType streamType,
+                   OD_ObjectType objectType, MP4Bytes decoderSpecificInfo, MP4Bytes unit)
+{
+    UT_StreamInfo stream = {.objectTypeIndication = static_cast<uint32_t>(objectType),
+                            .streamType = static_cast<uint32_t>(streamType),
+                            .bufferSize = kBufferSize,
+                            .decoderSpecificInfo = decoderSpecificInfo};
+    uint64_t duration = 0;
+    DL_TRY_MP4(MP4GetMovieTimeScale(movie, stream.timeScale));
+    DL_TRY_MP4(MP4GetMovieDuration(movie, duration));
+    placement.duration = static_cast<uint32_t>(duration);
+    placement.includeInIOD = true;
+
+    DL_MP4TrackBuilder builder(movie, placement);
+    OS_TRY(builder.createTrack(stream));
+    OS_TRY(builder.addAccessUnit({.randomAccess = true, .data = unit}));
+    return builder.finish();
+}
+
+OS_Status addTracks(MP4Movie& movie, const Survey& survey)
+{
+    std::vector<Medium> media;
+    if (survey.videoTrack)
+        media.push_back({kVideoOD, *survey.videoTrack});
+    if (survey.audioTrack)
+        media.push_back({kAudioOD, *survey.audioTrack});
+
+    DL_TRY_MP4(MP4ClearMovieIOD(movie));
+    OS_TRY(addTrack(movie, {.trackID = kODTrackID}, OD_StreamType::kObjectDescriptor,
+                    OD_ObjectType::kUnspecified, {}, makeODUpdate(media)));
+    OS_TRY(addTrack(movie, {.trackID = kSceneTrackID, .dependsOnTrack = kODTrackID, .syncTrack = kODTrackID},
+                    OD_StreamType::kSceneDescription, OD_ObjectType::kSystems,
+                    makeBIFSConfig(survey.width, survey.height), kScene));
+
+    MP4Track* odTrack = nullptr;
+    DL_TRY_MP4(MP4GetMovieTrack(movie, kODTrackID, odTrack));
+    for (const Medium& medium : media)
+        DL_TRY_MP4(MP4AddTrackReference(*odTrack, medium.trackID, kMP4ObjectDescriptorReference));
+    return kOk;
+}
+
+} // namespace
+
+OS_Status DL_SynthesizeScene(MP4Movie& movie)
+{
+    MP4ProfileLevels levels;
+    DL_TRY_MP4(MP4GetMovieProfileAndLevels(movie, levels));
+    if (levels.scene != kNoProfileRequired)
+        return kOk;
+    OS_LOG_WARNING(nullptr,
+                   "Movie has sceneProfile=0xFF, attempting to automatically add BIFS & OD track...");
+
+    Survey survey;
+    OS_TRY(surveyMovie(movie, survey));
+    if (survey.hasSceneTrack) {
+        OS_LOG_WARNING(nullptr, "Bailing from BIFS/OD track creation because a BIFS track was found "
+                                "(even though sceneProfile=0xFF!!!)");
+        return kOk;
+    }
+    if (!survey.videoTrack && !survey.audioTrack) {
+        OS_LOG_WARNING(nullptr, "Cannot auto-create BIFS/OD tracks because there are no audio/video tracks");
+        return kOk;
+    }
+    return addTracks(movie, survey);
+}

@@ -1,0 +1,88 @@
+#include "player/dmif/local/DL_MP4Session.h"
+
+#include "general/os/OS_Config.h"
+#include "player/dmif/local/DL_MP4Channel.h"
+#include "player/dmif/local/DL_MP4SceneSynthesis.h"
+#include "player/dmif/local/DL_MP4Status.h"
+
+#include <algorithm>
+
+OS_Status DL_MP4Session::open()
+{
+    if (!m_movie)
+        OS_TRY(openMovie());
+    OS_TRY(DL_SynthesizeScene(*m_movie));
+    DL_TRY_MP4(MP4GetMovieIOD(*m_movie, m_iod));
+    OS_TRY(readDuration());
+    return makeChannels();
+}
+
+void DL_MP4Session::close()
+{
+    DL_LocalSession::close();
+    m_movie.reset();
+}
+
+OS_Status DL_MP4Session::openMovie()
+{
+    const auto mode = OS_getConfigFlag("mp4.debug", false) ? MP4OpenMode::kDump : MP4OpenMode::kQuiet;
+    MP4MoviePtr movie;
+    if (const auto& data = m_source.data) {
+        const auto read = [host = *data](uint32_t offset, std::span<uint8_t> buffer) {
+            return host.read(offset, buffer);
+        };
+        DL_TRY_MP4(MP4OpenMovieWithCallbacks(movie, read, data->length, mode));
+    } else {
+        std::string path;
+        OS_TRY(m_source.getPath(path));
+        DL_TRY_MP4(MP4OpenMovieFile(movie, path, mode));
+    }
+    m_movie = std::move(movie);
+    return kOk;
+}
+
+OS_Status DL_MP4Session::readDuration()
+{
+    uint64_t duration = 0;
+    uint32_t timeScale = 0;
+    DL_TRY_MP4(MP4GetMovieDuration(*m_movie, duration));
+    DL_TRY_MP4(MP4GetMovieTimeScale(*m_movie, timeScale));
+    m_duration = timeScale != 0 ? static_cast<double>(duration) / timeScale : -1.0;
+    return kOk;
+}
+
+OS_Status DL_MP4Session::makeChannels()
+{
+    for (uint32_t index = 1; index <= MP4GetMovieTrackCount(*m_movie); ++index) {
+        MP4Track* track = nullptr;
+        bool enabled = false;
+        DL_TRY_MP4(MP4GetMovieIndTrack(*m_movie, index, track));
+        DL_TRY_MP4(MP4GetTrackEnabled(*track, enabled));
+        if (!enabled)
+            continue;
+
+        auto channel = std::make_unique<DL_MP4Channel>(m_movie, *track);
+        OS_TRY(channel->init());
+        m_channels.push_back(std::move(channel));
+    }
+    return kOk;
+}
+
+double DL_MP4Session::limitEnd(double end) const
+{
+    return end >= 0.0 && end <= m_duration ? end : m_duration;
+}
+
+std::unique_ptr<DL_Session> DL_MP4Session::clone() const
+{
+    auto session = std::make_unique<DL_MP4Session>(m_source);
+    session->m_movie = m_movie;
+    return session;
+}
+
+bool DL_MP4Session::needsAllChannels()
+{
+    const auto scene =
+        std::ranges::find(m_channels, OD_StreamType::kSceneDescription, &DL_Channel::getStreamType);
+    return scene != m_channels.end() && static_cast<const DL_MP4Channel&>(**scene).isPlaceholderScene();
+}
