@@ -1,22 +1,15 @@
 #pragma once
 
-#include "lumisto/status.h"
+#include "general/os/OS_Library.h"
 #include "player/renderer/RE_GraphicRenderer.h"
 #include "player/renderer/RE_SoundRenderer.h"
 
 #include <memory>
 
-class OS_Library;
-
 /// Owns the display back-end and the sound back-end of a client, and the modules that they came from.
 /// RE_registerBackEnds() makes the built-in ones available. Owned by the client; host thread only.
 class RE_Renderer {
 public:
-    RE_Renderer();
-    RE_Renderer(const RE_Renderer&) = delete;
-    RE_Renderer& operator=(const RE_Renderer&) = delete;
-    ~RE_Renderer();
-
     /// Closes and replaces the display back-end: "SDLVideo", "DirectDraw", or "QuickDraw" with the option
     /// "fast" or "secure". The module found by the first call serves the later ones too.
     [[nodiscard]] bool loadGraphicRenderer(const char* name, const char* option, void* window);
@@ -40,8 +33,8 @@ public:
 
 private:
     // The libraries hold the back-ends' code, so they are declared first and destroyed last.
-    std::unique_ptr<OS_Library> m_graphicLibrary;
-    std::unique_ptr<OS_Library> m_soundLibrary;
+    OS_Library m_graphicLibrary;
+    OS_Library m_soundLibrary;
     std::unique_ptr<RE_SoundRenderer> m_soundRenderer;
     std::unique_ptr<RE_GraphicRenderer> m_graphicRenderer;
 };

@@ -1,0 +1,67 @@
+#include "player/renderer/RE_BackEnds.h"
+
+#include "general/os/OS_Debug.h"
+#include "general/os/OS_Library.h"
+#include "player/renderer/sdl/RE_SDLGraphicRenderer.h"
+#include "player/renderer/sdl/RE_SDLSoundRenderer.h"
+
+#include <mutex>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kGraphicBackEnds[] = {"DirectDraw", "QuickDraw", "SDLVideo"};
+
+struct SoundBackEnd {
+    const char* name;
+    const char* entryPoint;
+    RE_SoundFactory* factory; ///< Null for a back-end that has to come from a library of that name.
+};
+
+constexpr SoundBackEnd kSoundBackEnds[] = {
+    {"DirectSound", "createDDSoundRenderer", nullptr},
+    {"RealSound", "createRealSoundRenderer", nullptr},
+    {"QTSound", "createSoundRenderer", nullptr},
+    {"SDLAudio", "createSDLSoundRenderer", createSDLSoundRenderer},
+};
+
+void registerAll()
+{
+    // A row that finds no room is reported when its back-end is loaded.
+    for (const char* name : kGraphicBackEnds)
+        static_cast<void>(OS_registerInternalLibrary(name, kGraphicEntryPoint, createGraphicRenderer));
+    for (const SoundBackEnd& backEnd : kSoundBackEnds) {
+        if (backEnd.factory)
+            static_cast<void>(OS_registerInternalLibrary(backEnd.name, backEnd.entryPoint, backEnd.factory));
+    }
+}
+
+} // namespace
+
+std::unique_ptr<RE_GraphicRenderer> createGraphicRenderer(const char* name, const char* /*option*/,
+                                                          void* /*window*/)
+{
+    if (std::string_view(name) != "SDLVideo")
+        OS_LOG_WARNING("createGraphicRenderer", "unknown renderer: %s. Using SDL", name);
+    return std::make_unique<RE_SDLGraphicRenderer>();
+}
+
+std::unique_ptr<RE_SoundRenderer> createSDLSoundRenderer(const char* /*name*/, void* /*handle*/)
+{
+    return std::make_unique<RE_SDLSoundRenderer>();
+}
+
+void RE_registerBackEnds()
+{
+    static std::once_flag once;
+    std::call_once(once, registerAll);
+}
+
+const char* RE_getSoundEntryPoint(const char* name)
+{
+    for (const SoundBackEnd& backEnd : kSoundBackEnds) {
+        if (std::string_view(name) == backEnd.name)
+            return backEnd.entryPoint;
+    }
+    return nullptr;
+}

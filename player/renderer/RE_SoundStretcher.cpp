@@ -1,0 +1,187 @@
+#include "player/renderer/RE_SoundStretcher.h"
+
+#include "general/os/OS_Compiler.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr float kSwitchOnDrift = 0.1f;
+constexpr float kSwitchOffDrift = 0.005f;
+
+/// In samples; a smaller change is not worth a splice.
+constexpr int64_t kSmallestChange = 100;
+/// A block below this mean amplitude can be cut anywhere.
+constexpr int64_t kQuietAmplitude = 100;
+
+constexpr size_t kShortestLag = 20;
+constexpr size_t kLongestLag = 299;
+constexpr int64_t kHopelessDifference = int64_t{1} << 30;
+
+OS_TARGET_CLONES int64_t sumOfDifferences(std::span<const int16_t> a, const int16_t* b)
+{
+    int64_t sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += std::abs(a[i] - b[i]);
+    return sum;
+}
+
+int64_t sumOfAmplitudes(std::span<const int16_t> samples)
+{
+    int64_t sum = 0;
+    for (const int16_t sample : samples)
+        sum += std::abs(sample);
+    return sum;
+}
+
+int64_t averageAmplitude(std::span<const int16_t> samples)
+{
+    return samples.empty() ? 0 : sumOfAmplitudes(samples) / std::ssize(samples);
+}
+
+/// The lag at which the signal differs least from itself, the longest of equals; 0 when all are hopeless.
+size_t bestLag(std::span<const int16_t> samples)
+{
+    if (samples.size() <= kLongestLag + 1)
+        return kLongestLag;
+    const std::span<const int16_t> compared = samples.subspan(kLongestLag + 1);
+    size_t best = 0;
+    int64_t smallest = kHopelessDifference;
+    for (size_t lag = kShortestLag; lag <= kLongestLag; ++lag) {
+        if (const int64_t difference = sumOfDifferences(compared, compared.data() - lag);
+            difference <= smallest) {
+            smallest = difference;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+int16_t load16(const uint8_t* bytes)
+{
+    return static_cast<int16_t>(bytes[0] | bytes[1] << 8);
+}
+
+} // namespace
+
+int RE_SoundStretcher::init(int channels, int bytesPerSample, int rate)
+{
+    m_channels = channels;
+    m_bytesPerSample = bytesPerSample;
+    m_rate = rate;
+    m_usable = false;
+    if (channels != 1 && channels != 2)
+        return -1;
+    if (bytesPerSample != 1 && bytesPerSample != 2)
+        return -2;
+    m_usable = rate > 0;
+    return 0;
+}
+
+float RE_SoundStretcher::seconds(int64_t bytes) const
+{
+    return static_cast<float>(std::abs(bytes)) / static_cast<float>(m_channels * m_bytesPerSample)
+           / static_cast<float>(m_rate);
+}
+
+size_t RE_SoundStretcher::stretch(std::span<const uint8_t> input, std::span<uint8_t> output,
+                                  int64_t targetBytes)
+{
+    std::ranges::copy(input, output.begin());
+    if (!m_usable)
+        return input.size();
+    const float drift = seconds(targetBytes - std::ssize(input));
+    if (drift > kSwitchOnDrift)
+        m_active = true;
+    if (!m_active)
+        return input.size();
+
+    const int frameBytes = m_channels * m_bytesPerSample;
+    mixDown(input);
+    const size_t frames = m_signal.size();
+    stretchMono(targetBytes / frameBytes);
+    if (m_signal.size() != frames || m_bytesPerSample == 1)
+        spread(output);
+
+    const int64_t outputBytes = std::ssize(m_signal) * frameBytes;
+    if (drift - seconds(outputBytes - std::ssize(input)) < kSwitchOffDrift)
+        m_active = false;
+    return static_cast<size_t>(outputBytes);
+}
+
+void RE_SoundStretcher::mixDown(std::span<const uint8_t> input)
+{
+    const auto frameBytes = static_cast<size_t>(m_channels * m_bytesPerSample);
+    m_signal.resize(input.size() / frameBytes);
+    const uint8_t* frame = input.data();
+    for (int16_t& sample : m_signal) {
+        if (m_bytesPerSample == 1)
+            sample = static_cast<int16_t>(frame[0] << 8);
+        else if (m_channels == 1)
+            sample = load16(frame);
+        else
+            sample = static_cast<int16_t>((load16(frame) >> 1) + (load16(frame + 2) >> 1));
+        frame += frameBytes;
+    }
+}
+
+void RE_SoundStretcher::spread(std::span<uint8_t> output) const
+{
+    auto byte = output.begin();
+    for (const int16_t sample : m_signal) {
+        for (int channel = 0; channel < m_channels; ++channel) {
+            if (m_bytesPerSample == 2)
+                *byte++ = static_cast<uint8_t>(sample);
+            *byte++ = static_cast<uint8_t>(sample >> 8);
+        }
+    }
+}
+
+void RE_SoundStretcher::stretchMono(int64_t targetSamples)
+{
+    const int64_t count = std::ssize(m_signal);
+    if (std::abs(targetSamples - count) < kSmallestChange)
+        return;
+
+    if (averageAmplitude(m_signal) < kQuietAmplitude) {
+        const int64_t length = std::clamp<int64_t>(targetSamples, 0, 2 * count);
+        m_signal.resize(static_cast<size_t>(length));
+        if (length > count)
+            std::copy_n(m_signal.begin(), length - count, m_signal.begin() + count);
+        return;
+    }
+
+    const int period = findPeriod(m_signal);
+    if (period <= 0)
+        return;
+    const auto splice = static_cast<ptrdiff_t>(m_splicePosition);
+    if (targetSamples < count) {
+        m_signal.erase(m_signal.begin() + splice - period, m_signal.begin() + splice);
+    } else {
+        m_signal.insert(m_signal.begin() + splice, static_cast<size_t>(period), 0);
+        std::copy_n(m_signal.begin() + splice - period, period, m_signal.begin() + splice);
+    }
+}
+
+int RE_SoundStretcher::findPeriod(std::span<const int16_t> samples)
+{
+    m_splicePosition = 0;
+    const size_t lag = bestLag(samples);
+    if (lag == 0)
+        return 0;
+    // A minimum at the edge of the range may be only the slope towards one beyond it.
+    if (lag == kShortestLag || lag == kLongestLag || 2 * lag >= samples.size())
+        return kNoPeriod;
+
+    int64_t smallest = kHopelessDifference;
+    for (size_t position = lag; position < samples.size() - lag; ++position) {
+        const int64_t difference = sumOfDifferences(samples.subspan(position, lag), &samples[position - lag]);
+        if (difference < smallest) {
+            smallest = difference;
+            m_splicePosition = position;
+        }
+    }
+    const bool alike = smallest <= sumOfAmplitudes(samples.subspan(m_splicePosition, lag)) / 2;
+    return alike ? static_cast<int>(lag) : kNoPeriod;
+}

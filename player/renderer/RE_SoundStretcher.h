@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+/// Makes a block of sound shorter or longer without changing its pitch, by dropping or repeating one period.
+///
+/// It stays out of the way until it is asked for a change of more than 0.1 s, and then works on every block
+/// until less than 0.005 s is left to correct. Owned by a streaming channel; host thread only.
+class RE_SoundStretcher {
+public:
+    static constexpr int kNoPeriod = -1;
+
+    /// 0, or -1 unless there are 1 or 2 channels, or -2 unless a sample has 1 or 2 bytes. With such a format,
+    /// or a rate below 1, stretch() only copies.
+    int init(int channels, int bytesPerSample, int rate);
+
+    /// Moves the block's length towards `targetBytes`, which may be negative, and returns the bytes written.
+    /// `output` must be twice as long as `input`. A stereo block that changes its length becomes mono.
+    [[nodiscard]] size_t stretch(std::span<const uint8_t> input, std::span<uint8_t> output,
+                                 int64_t targetBytes);
+
+    /// The lag in samples at which the signal repeats, or kNoPeriod, or 0 when every lag differs too much to
+    /// be compared. Also finds the splice position, where the periods before and after are most alike.
+    [[nodiscard]] int findPeriod(std::span<const int16_t> samples);
+
+    [[nodiscard]] bool isActive() const { return m_active; }
+
+private:
+    [[nodiscard]] float seconds(int64_t bytes) const;
+    void mixDown(std::span<const uint8_t> input);
+    void spread(std::span<uint8_t> output) const;
+    void stretchMono(int64_t targetSamples);
+
+    int m_channels = 0;
+    int m_bytesPerSample = 0;
+    int m_rate = 0;
+    bool m_usable = false;
+    bool m_active = false;
+    size_t m_splicePosition = 0;
+    std::vector<int16_t> m_signal;
+};

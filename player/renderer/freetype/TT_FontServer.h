@@ -1,0 +1,34 @@
+#pragma once
+
+#include "player/renderer/RE_FontServer.h"
+
+#include <memory>
+#include <vector>
+
+struct FT_LibraryRec_;
+class TT_FontRecord;
+
+/// The font server over FreeType. A font's id is the lowest that is free, and every load makes a font of its
+/// own, with its own size and glyph cache.
+class TT_FontServer final : public RE_FontServer {
+public:
+    TT_FontServer();
+    ~TT_FontServer() override;
+
+    int load(std::string_view fileName) override;
+    void release(int fontId) override;
+    void setSize(int fontId, int width, int height) override;
+    void setTransform(int fontId, float angle) override;
+    std::optional<RE_Glyph> getGlyph(int fontId, unsigned code) override;
+    std::optional<RE_GlyphBox> getGlyphMetrics(int fontId, unsigned code) override;
+
+private:
+    struct LibraryDeleter {
+        void operator()(FT_LibraryRec_* library) const;
+    };
+
+    [[nodiscard]] TT_FontRecord* find(int fontId) const;
+
+    std::unique_ptr<FT_LibraryRec_, LibraryDeleter> m_library;
+    std::vector<std::unique_ptr<TT_FontRecord>> m_fonts;
+};

@@ -1,0 +1,55 @@
+#include "player/renderer/rasterizer/RZ_ActiveEdge.h"
+
+void RZ_ActiveEdge::Axis::aim(int start, int control, int end, int steps)
+{
+    constexpr int kFractionBits = 24;
+    const int64_t increment = (int64_t{1} << kFractionBits) / steps;
+    position = RZ_toFixed(start);
+    step = increment * 2 * (control - start);
+    secondDifference = (increment * increment >> kFractionBits) * 2 * (end - 2 * control + start);
+}
+
+RZ_ActiveEdge::RZ_ActiveEdge(const RZ_PathEdge& edge, int row, bool antialias)
+    : m_x(edge.topX),
+      m_endRow(edge.bottomY),
+      m_direction(edge.direction),
+      m_kind(edge.isLine ? Kind::kLine
+             : antialias ? Kind::kCurve
+                         : Kind::kInterpolatedCurve)
+{
+    const int height = edge.bottomY - edge.topY;
+    if (edge.isLine) {
+        m_alongX.step = RZ_toFixed(edge.bottomX - edge.topX) / height;
+        m_alongX.position = RZ_toFixed(edge.topX) + m_alongX.step * (row - edge.topY);
+        roundTo(m_alongX.position);
+        return;
+    }
+
+    m_stepsLeft = 2 * height;
+    m_alongX.aim(edge.topX, edge.controlX, edge.bottomX, m_stepsLeft);
+    m_alongY.aim(edge.topY, edge.controlY, edge.bottomY, m_stepsLeft);
+    if (row > edge.topY)
+        step(row);
+}
+
+void RZ_ActiveEdge::stepCurve(int row)
+{
+    for (; m_alongY.position < RZ_toFixed(row) && m_stepsLeft >= 0; --m_stepsLeft) {
+        m_alongY.advance();
+        m_alongX.advance();
+    }
+    roundTo(m_alongX.position);
+}
+
+// The steps overshoot the row. With whole pixels for units that shows, so x is taken back along the chord.
+void RZ_ActiveEdge::stepCurveInterpolated(int row)
+{
+    const RZ_Fixed fromX = m_alongX.position;
+    const RZ_Fixed fromY = m_alongY.position;
+    stepCurve(row);
+    const RZ_Fixed rise = m_alongY.position - fromY;
+    if (rise == 0)
+        return;
+    const RZ_Fixed product = (RZ_toFixed(row) - m_alongY.position) * (m_alongX.position - fromX) / kFixedOne;
+    roundTo(m_alongX.position + product * kFixedOne / rise);
+}

@@ -1,0 +1,184 @@
+#include "player/renderer/rasterizer/RZ_PathRasterizer.h"
+
+#include "player/renderer/RE_GraphicRenderer.h"
+#include "player/renderer/rasterizer/RZ_Rasterizer.h"
+#include "player/renderer/rasterizer/RZ_ScanConverter.h"
+#include "player/renderer/rasterizer/RZ_Stroker.h"
+
+namespace {
+
+enum PathCode : int32_t { kMoveTo = 0, kLineTo = 1, kCurveTo = 2, kStop = 3 };
+
+/// Reads points and codes as subpaths of projected segments.
+class PathReader {
+public:
+    PathReader(const RE_GraphicRenderer& renderer, int scale, std::span<const float> points,
+               std::span<const int32_t> codes)
+        : m_renderer(renderer), m_scale(static_cast<float>(scale)), m_points(points), m_codes(codes)
+    {}
+
+    /// Whether the last point was reached, or the path refused.
+    [[nodiscard]] bool atEnd() const { return m_refused || pointsLeft() == 0; }
+    [[nodiscard]] bool refused() const { return m_refused; }
+
+    /// At the end: whether the next code asks for more of the last subpath.
+    [[nodiscard]] bool isCutShort() const
+    {
+        return !m_codes.empty() && (m_codes[0] == kLineTo || m_codes[0] == kCurveTo);
+    }
+
+    /// Reads up to the next move.
+    void readSubpath(std::vector<RZ_CurveSegment>& segments)
+    {
+        segments.clear();
+        while (!atEnd()) {
+            const int32_t code = takeCode();
+            if (code == kMoveTo)
+                return skip(1);
+            if (code == kLineTo) {
+                segments.push_back(RZ_CurveSegment::line(point(0), point(1)));
+                skip(1);
+            } else if (code == kCurveTo && pointsLeft() >= 3) {
+                segments.push_back({point(0), quadraticControl(), point(3), false});
+                skip(3);
+            } else if (code == kCurveTo || code == kStop) {
+                m_refused = true;
+            }
+        }
+    }
+
+private:
+    /// Those after the current one.
+    [[nodiscard]] size_t pointsLeft() const { return std::max<size_t>(m_points.size() / 2, 1) - 1; }
+    void skip(size_t count) { m_points = m_points.subspan(2 * count); }
+
+    int32_t takeCode()
+    {
+        if (m_codes.empty())
+            return kStop;
+        return std::exchange(m_codes, m_codes.subspan(1)).front();
+    }
+
+    [[nodiscard]] RE_Point point(size_t index) const
+    {
+        return m_renderer.projectPointScaled(m_points[2 * index], m_points[2 * index + 1], m_scale);
+    }
+
+    /// A cubic is drawn as the quadratic that shares its end tangent; its first control point is not used.
+    [[nodiscard]] RE_Point quadraticControl() const
+    {
+        const auto along = [this](size_t axis) { return (3 * m_points[4 + axis] - m_points[6 + axis]) / 2; };
+        return m_renderer.projectPointScaled(along(0), along(1), m_scale);
+    }
+
+    const RE_GraphicRenderer& m_renderer;
+    float m_scale;
+    std::span<const float> m_points; ///< From the current point on.
+    std::span<const int32_t> m_codes;
+    bool m_refused = false;
+};
+
+/// Drops the edges of a path that cannot be drawn.
+bool keepIf(bool wellFormed, RZ_EdgeList& edges)
+{
+    if (wellFormed && !edges.overflowed())
+        return true;
+    edges.clear();
+    return false;
+}
+
+} // namespace
+
+struct RZ_PathRasterizer::State {
+    // Two lists, because hit tests need the inside even when the outline was drawn after it.
+    RZ_EdgeList inside;
+    RZ_EdgeList outline;
+    bool outlineIsCurrent = false;
+
+    std::vector<RZ_CurveSegment> subpath;
+    RZ_BoundingBox drawBox;
+    RZ_TextureMapping mapping;
+    RZ_ScanConverter scanConverter;
+};
+
+RZ_PathRasterizer::RZ_PathRasterizer() : m_state(std::make_unique<State>()) {}
+
+RZ_PathRasterizer::~RZ_PathRasterizer() = default;
+
+bool RZ_PathRasterizer::fillPath(const RE_GraphicRenderer& renderer, std::span<const float> points,
+                                 std::span<const int32_t> codes)
+{
+    RZ_EdgeList& edges = m_state->inside;
+    std::vector<RZ_CurveSegment>& subpath = m_state->subpath;
+    m_state->outlineIsCurrent = false;
+    edges.clear();
+
+    PathReader reader(renderer, getScale(), points, codes);
+    while (!reader.atEnd()) {
+        reader.readSubpath(subpath);
+        for (const RZ_CurveSegment& segment : subpath)
+            edges.addSegment(segment);
+        if (!subpath.empty())
+            edges.addLine(subpath.back().end, subpath.front().start);
+    }
+    return keepIf(!reader.refused(), edges);
+}
+
+bool RZ_PathRasterizer::strokePath(const RE_GraphicRenderer& renderer, std::span<const float> points,
+                                   std::span<const int32_t> codes)
+{
+    if (codes.empty())
+        return false;
+    RZ_EdgeList& edges = m_state->outline;
+    std::vector<RZ_CurveSegment>& subpath = m_state->subpath;
+    m_state->outlineIsCurrent = true;
+    edges.clear();
+
+    const float halfWidth = renderer.getLineWidth() * static_cast<float>(getScale()) / 2;
+    PathReader reader(renderer, getScale(), points, codes);
+    if (reader.atEnd())
+        return true;
+    while (!reader.atEnd()) {
+        reader.readSubpath(subpath);
+        RZ_strokeSubpath(subpath, halfWidth, edges);
+    }
+    return keepIf(!reader.refused() && !reader.isCutShort(), edges);
+}
+
+void RZ_PathRasterizer::growByLineWidth(const RE_GraphicRenderer& renderer, RZ_BoundingBox& box)
+{
+    constexpr double kLongestMitre = 10; // half widths
+    const double margin = kLongestMitre * RZ_truncate((renderer.getLineWidth() + 1.0) / 2);
+    box.set(RZ_truncate(box.xmin() - margin), RZ_truncate(box.ymin() - margin),
+            RZ_truncate(box.xmax() + margin), RZ_truncate(box.ymax() + margin));
+}
+
+void RZ_PathRasterizer::setBounds(const RE_GraphicRenderer& renderer, const RZ_BoundingBox& shapeBox)
+{
+    const RE_Rectangle clip = renderer.clampToClip({0, 0, renderer.getWidth(), renderer.getHeight()});
+    m_state->drawBox.set(clip.left(), clip.top(), clip.right(), clip.bottom());
+    m_state->drawBox.intersect(shapeBox);
+
+    const auto reciprocal = [](double from, double to) { return static_cast<float>(1.0 / (to - from)); };
+    if (m_textured)
+        m_state->mapping = {shapeBox.xmin(), shapeBox.ymin(), reciprocal(shapeBox.xmin(), shapeBox.xmax()),
+                            reciprocal(shapeBox.ymin(), shapeBox.ymax())};
+}
+
+void RZ_PathRasterizer::paint(RE_GraphicRenderer& renderer)
+{
+    State& state = *m_state;
+    RZ_Rasterizer& rasterizer = renderer.getRasterizer();
+    if (m_textured)
+        rasterizer.setTextureMapping(state.mapping);
+
+    const RZ_EdgeList& edges = state.outlineIsCurrent ? state.outline : state.inside;
+    const RZ_CrossingRule rule =
+        state.outlineIsCurrent ? RZ_CrossingRule::kNonZero : RZ_CrossingRule::kEvenOdd;
+    state.scanConverter.paint(rasterizer, edges.edges(), rule, state.drawBox, m_antialias);
+}
+
+bool RZ_PathRasterizer::contains(int x, int y) const
+{
+    return RZ_ScanConverter::contains(m_state->inside.edges(), {x, y}, m_antialias);
+}

@@ -1,0 +1,321 @@
+#include "player/renderer/rasterizer/RZ_Rasterizer.h"
+
+#include "general/os/OS_Debug.h"
+#include "player/renderer/rasterizer/RZ_AntiAliasedLine.h"
+#include "player/renderer/rasterizer/RZ_Blend.h"
+#include "player/renderer/rasterizer/RZ_ImageScaler.h"
+
+namespace {
+
+struct VertexMinimum {
+    RZ_Primitive primitive;
+    size_t count;
+    const char* complaint;
+};
+
+constexpr VertexMinimum kVertexMinimums[] = {
+    {RZ_Primitive::kLine, 2, "Line: not enough points"},
+    {RZ_Primitive::kLines, 2, "Lines: not enough points"},
+    {RZ_Primitive::kLineStrip, 2, "LineStrip: not enough points"},
+    {RZ_Primitive::kLineLoop, 2, "LineLoop: not enough points"},
+    {RZ_Primitive::kTriangleFan, 2, "Triangle fan: invalid number of points"},
+    {RZ_Primitive::kPolygon, 3, "Polygon: not enough points"},
+    {RZ_Primitive::kPoints, 1, "Points: not enough points"},
+};
+
+void warnUnknownPrimitive()
+{
+    OS_LOG_WARNING("bug", "unknown begin/end type");
+}
+
+/// Cuts one axis of an image to the clip, without the clip's last pixel. False when nothing is left.
+bool clipAxis(int& start, int& length, int& offset, int clipFirst, int clipLast)
+{
+    const int64_t first = std::max(start, clipFirst);
+    const int64_t end = std::min<int64_t>(int64_t{start} + length, clipLast);
+    if (first >= end)
+        return false;
+    offset = static_cast<int>(first - start);
+    start = static_cast<int>(first);
+    length = static_cast<int>(end - first);
+    return true;
+}
+
+} // namespace
+
+void RZ_Rasterizer::setFrame(std::span<uint32_t> pixels, int width, int height)
+{
+    if (width > 0 && height > 0 && pixels.size() >= static_cast<size_t>(width) * static_cast<size_t>(height))
+        m_canvas.attach(pixels.data(), width, height);
+    else
+        m_canvas.attach(nullptr, 0, 0);
+}
+
+void RZ_Rasterizer::setClip(const RE_Rectangle& clip)
+{
+    if (!m_canvas.frame)
+        return;
+    const auto column = [this](int x) { return std::clamp(x, 0, m_canvas.width - 1); };
+    const auto row = [this](int y) { return std::clamp(y, 0, m_canvas.height - 1); };
+    m_canvas.clip = {column(clip.left()), row(clip.top()), column(clip.right()), row(clip.bottom())};
+}
+
+void RZ_Rasterizer::clear()
+{
+    const RE_Rectangle& clip = m_canvas.clip;
+    if (clip.isInverted())
+        return;
+    if (clip == m_canvas.wholeFrame()) {
+        std::fill_n(m_canvas.frame, ptrdiff_t{m_canvas.width} * m_canvas.height, 0);
+        return;
+    }
+    m_canvas.color = {};
+    const RZ_ImageArea area{clip.left(), clip.top(), clip.right() - clip.left(), clip.bottom() - clip.top()};
+    RZ_Painter::forColor(false, false).paintRect(m_canvas, area);
+}
+
+void RZ_Rasterizer::setTexture(const RZ_Texture& texture)
+{
+    m_canvas.texture = texture;
+    setTexturing(m_texturing && texture.holds<uint8_t>());
+}
+
+void RZ_Rasterizer::setMode(bool& mode, bool on)
+{
+    mode = on;
+    selectPainters();
+}
+
+bool RZ_Rasterizer::hasColorTexture() const
+{
+    return m_texturing && !m_greyTexture && m_canvas.texture.holds<uint32_t>();
+}
+
+void RZ_Rasterizer::selectPainters()
+{
+    if (m_texturing && m_greyTexture && m_canvas.texture.holds<uint8_t>())
+        m_painter = &RZ_Painter::forGreyTexture(m_blending);
+    else if (!hasColorTexture())
+        m_painter = &RZ_Painter::forColor(m_smoothShading, m_blending);
+    else if (m_modulatedTexture)
+        m_painter = &RZ_Painter::forModulatedTexture();
+    else
+        m_painter = &RZ_Painter::forTexture(m_textureFiltering, m_blending);
+}
+
+void RZ_Rasterizer::begin(RZ_Primitive primitive)
+{
+    m_primitive = primitive;
+    m_vertices.clear();
+    switch (primitive) {
+    case RZ_Primitive::kLine:
+    case RZ_Primitive::kLines:
+    case RZ_Primitive::kLineStrip:
+    case RZ_Primitive::kLineLoop:
+    case RZ_Primitive::kPoints: m_lineKind = true; break;
+    case RZ_Primitive::kTriangles:
+    case RZ_Primitive::kTriangleFan:
+    case RZ_Primitive::kQuad:
+    case RZ_Primitive::kPolygon:
+    case RZ_Primitive::kReserved: m_lineKind = false; break;
+    default: warnUnknownPrimitive();
+    }
+}
+
+void RZ_Rasterizer::vertex(int x, int y)
+{
+    const RZ_Vertex added{RZ_limit(x), RZ_limit(y), m_canvas.color, m_texel.x, m_texel.y, m_edgeFlag};
+    if (!m_lineKind || m_vertices.empty() || m_vertices.back().position() != added.position())
+        m_vertices.push_back(added);
+}
+
+void RZ_Rasterizer::flaggedVertex(int x, int y, bool edgeFlag)
+{
+    setEdgeFlag(edgeFlag);
+    vertex(x, y);
+}
+
+void RZ_Rasterizer::end()
+{
+    if (m_canvas.clip.isInverted())
+        return;
+    if (m_wideLines && m_lineWidth > 1.0f && m_lineKind)
+        m_lineProp.draw(*this, m_primitive, m_vertices, m_lineWidth);
+    else if (hasEnoughVertices())
+        drawPrimitive(m_vertices);
+}
+
+std::optional<RE_Rectangle> RZ_Rasterizer::getWideLineBounds() const
+{
+    if (m_lineWidth > 1.0f && m_lineKind)
+        return m_lineProp.getBounds();
+    return std::nullopt;
+}
+
+bool RZ_Rasterizer::hasEnoughVertices() const
+{
+    for (const VertexMinimum& minimum : kVertexMinimums) {
+        if (minimum.primitive == m_primitive && m_vertices.size() < minimum.count) {
+            OS_LOG_WARNING("Rasterizer", "%s (%zu)\n", minimum.complaint, m_vertices.size());
+            return false;
+        }
+    }
+    return true;
+}
+
+void RZ_Rasterizer::drawPrimitive(std::span<const RZ_Vertex> vertices)
+{
+    switch (m_primitive) {
+    case RZ_Primitive::kLine: drawSegment(vertices[0], vertices[1], m_antiAliasing && !m_blending); break;
+    case RZ_Primitive::kLines:
+        for (size_t i = 1; i < vertices.size(); i += 2)
+            drawSegment(vertices[i - 1], vertices[i], smoothsEdges());
+        break;
+    case RZ_Primitive::kLineStrip:
+    case RZ_Primitive::kLineLoop:
+        for (size_t i = 1; i < vertices.size(); ++i)
+            drawSegment(vertices[i - 1], vertices[i], smoothsEdges());
+        if (m_primitive == RZ_Primitive::kLineLoop)
+            drawSegment(vertices.back(), vertices.front(), smoothsEdges());
+        break;
+    case RZ_Primitive::kTriangles: drawTriangles(vertices); break;
+    case RZ_Primitive::kTriangleFan: drawFan(vertices, smoothsEdges()); break;
+    case RZ_Primitive::kPolygon: drawFan(vertices, false); break;
+    case RZ_Primitive::kQuad:
+        if (vertices.size() == 4)
+            drawQuad(vertices.first<4>());
+        break;
+    case RZ_Primitive::kPoints:
+        for (const RZ_Vertex& point : vertices) {
+            if (m_canvas.clip.contains(point.position()))
+                plot(point.x, point.y, point.color.packed());
+        }
+        break;
+    default: warnUnknownPrimitive();
+    }
+}
+
+void RZ_Rasterizer::drawTriangles(std::span<const RZ_Vertex> vertices)
+{
+    for (; vertices.size() >= 3; vertices = vertices.subspan(3)) {
+        drawTriangle(vertices[0], vertices[1], vertices[2]);
+        ++m_triangleCount;
+        for (size_t i = 0; i < 3 && smoothsEdges(); ++i) {
+            if (vertices[i].edgeFlag)
+                RZ_drawAntiAliasedLine(m_canvas, vertices[i], vertices[(i + 1) % 3]);
+        }
+    }
+}
+
+void RZ_Rasterizer::drawFan(std::span<const RZ_Vertex> vertices, bool outlined)
+{
+    if (vertices.size() < 3)
+        return;
+    const auto outline = [&](size_t from) {
+        if (outlined)
+            RZ_drawAntiAliasedLine(m_canvas, vertices[from], vertices[(from + 1) % vertices.size()]);
+    };
+
+    outline(0);
+    outline(1);
+    drawTriangle(vertices[0], vertices[1], vertices[2]);
+    for (size_t i = 2; i + 1 < vertices.size(); ++i) {
+        drawTriangle(vertices[0], vertices[i], vertices[i + 1]);
+        outline(i);
+    }
+    outline(vertices.size() - 1);
+    m_triangleCount += vertices.size() - 2;
+}
+
+void RZ_Rasterizer::drawQuad(std::span<const RZ_Vertex, 4> corners)
+{
+    const RZ_Vertex &a = corners[0], &b = corners[1], &c = corners[2], &d = corners[3];
+    if (a.position() == d.position() && b.position() == c.position()) {
+        drawPlainLine(b, d);
+    } else if (!m_smoothShading && a.x <= b.x && a.y == b.y) {
+        // A level first edge is taken for an upright rectangle with the whole texture. Text relies on it.
+        const RZ_Vertex& topLeft = d.y <= a.y ? d : a;
+        drawImage(topLeft.x, topLeft.y, b.x - a.x + 1, std::abs(d.y - a.y) + 1);
+    } else {
+        drawTriangle(a, b, d);
+        drawTriangle(b, d, c);
+    }
+    m_triangleCount += 2;
+
+    for (size_t i = 0; i < corners.size() && smoothsEdges(); ++i)
+        RZ_drawAntiAliasedLine(m_canvas, corners[i], corners[(i + 1) % corners.size()]);
+}
+
+void RZ_Rasterizer::drawTriangle(const RZ_Vertex& first, const RZ_Vertex& second, const RZ_Vertex& third)
+{
+    const RZ_Vertex *top = &first, *middle = &second, *bottom = &third;
+    if (top->y > middle->y)
+        std::swap(top, middle);
+    if (top->y > bottom->y)
+        std::swap(top, bottom);
+    if (middle->y > bottom->y)
+        std::swap(middle, bottom);
+    if (top->y > m_canvas.clip.bottom() || bottom->y < m_canvas.clip.top())
+        return;
+
+    const auto edge = [this](const RZ_Vertex* from, const RZ_Vertex* to) {
+        RZ_Line line;
+        line.setup(*from, *to, m_canvas.clip, RZ_Line::Mode::kVertical, m_textureFiltering);
+        return line;
+    };
+    RZ_Line upper = edge(top, middle);
+    RZ_Line lower = edge(middle, bottom);
+    RZ_Line whole = edge(top, bottom);
+    const int y = m_painter->paintTrapezoid(m_canvas, upper, whole, upper.y.whole());
+    m_painter->paintTrapezoid(m_canvas, lower, whole, y);
+}
+
+void RZ_Rasterizer::drawSegment(const RZ_Vertex& p, const RZ_Vertex& q, bool antiAliased)
+{
+    if (antiAliased)
+        RZ_drawAntiAliasedLine(m_canvas, p, q);
+    else
+        drawPlainLine(p, q);
+}
+
+void RZ_Rasterizer::drawPlainLine(const RZ_Vertex& p, const RZ_Vertex& q)
+{
+    RZ_Line line;
+    line.setup(p, q, m_canvas.clip, RZ_Line::Mode::kMajorAxis, m_textureFiltering);
+    const uint32_t flatColor = (p.y <= q.y ? p : q).color.packed();
+    for (int i = 0; i < line.nbSteps; ++i) {
+        plot(line.x.whole(), line.y.whole(), m_smoothShading ? line.packedColor() : flatColor);
+        line.x.advance();
+        line.y.advance();
+        line.advanceColor();
+    }
+}
+
+void RZ_Rasterizer::plot(int x, int y, uint32_t color)
+{
+    uint32_t& pixel = m_canvas.pixel(x, y);
+    pixel = m_blending ? RZ_blend8(pixel, color, color >> 24) : color;
+}
+
+bool RZ_Rasterizer::isDoubledFrame(const RZ_ImageArea& area) const
+{
+    return hasColorTexture() && !m_blending && m_canvas.clip == m_canvas.wholeFrame() && area.x == 0
+           && area.y == 0 && area.width == m_canvas.width && area.width == int64_t{2} * m_canvas.texture.width
+           && area.height == m_canvas.height && area.height == int64_t{2} * m_canvas.texture.height;
+}
+
+void RZ_Rasterizer::drawImage(int x, int y, int width, int height)
+{
+    if (width < 1 || height < 1)
+        return;
+    RZ_ImageArea area{x, y, width, height};
+    area.ratioX = static_cast<float>(m_canvas.texture.width) / static_cast<float>(width);
+    area.ratioY = static_cast<float>(m_canvas.texture.height) / static_cast<float>(height);
+
+    const RE_Rectangle& clip = m_canvas.clip;
+    if (isDoubledFrame(area))
+        RZ_paintDoubled(m_canvas, m_textureFiltering);
+    else if (clipAxis(area.x, area.width, area.offsetX, clip.left(), clip.right())
+             && clipAxis(area.y, area.height, area.offsetY, clip.top(), clip.bottom()))
+        m_painter->paintRect(m_canvas, area);
+}

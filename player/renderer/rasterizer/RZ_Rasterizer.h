@@ -1,0 +1,119 @@
+#pragma once
+
+#include "player/renderer/rasterizer/RZ_Canvas.h"
+#include "player/renderer/rasterizer/RZ_LineProp.h"
+#include "player/renderer/rasterizer/RZ_Painter.h"
+
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+/// Collects the vertices of a primitive in frame coordinates, clips it and has a painter write its pixels.
+/// No argument makes it touch memory outside the frame and the texture, or walk outside the clip.
+///
+/// Owned by the graphic renderer; host thread only.
+class RZ_Rasterizer {
+public:
+    RZ_Rasterizer() { selectPainters(); }
+
+    /// Borrows the frame and opens the clip on all of it. With too few pixels there is no frame.
+    void setFrame(std::span<uint32_t> pixels, int width, int height);
+    /// The edges belong to the clip, and each is clamped into the frame.
+    void setClip(const RE_Rectangle& clip);
+    /// Paints the clip black. Unless that is the whole frame, the current colour becomes 0.
+    void clear();
+
+    void setColor(const RZ_Color& color) { m_canvas.color = color; }
+    void setBlending(bool on) { setMode(m_blending, on); }
+    void setSmoothShading(bool on) { setMode(m_smoothShading, on); }
+    void setTexturing(bool on) { setMode(m_texturing, on); }
+    void setGreyTexture(bool on) { setMode(m_greyTexture, on); }
+    void setModulatedTexture(bool on) { setMode(m_modulatedTexture, on); }
+    void setTextureFiltering(bool on) { setMode(m_textureFiltering, on); }
+    /// A texture without texels switches texturing off.
+    void setTexture(const RZ_Texture& texture);
+
+    void setLineWidth(float width) { m_lineWidth = width; }
+    void setWideLines(bool on) { m_wideLines = on; }
+    void setAntiAliasing(bool on) { m_antiAliasing = on; }
+
+    void begin(RZ_Primitive primitive);
+    void setEdgeFlag(bool on) { m_edgeFlag = on; }
+    void setTexCoord(int s, int t) { m_texel = {RZ_limit(s), RZ_limit(t)}; }
+    void vertex(int x, int y);
+    void flaggedVertex(int x, int y, bool edgeFlag);
+    void end();
+
+    /// Paints a rectangle with the whole texture, or without texturing with the colour.
+    void drawImage(int x, int y, int width, int height);
+
+    [[nodiscard]] std::optional<RE_Rectangle> getWideLineBounds() const;
+    int takeTriangleCount()
+    {
+        return UT_saturate<int>(static_cast<double>(std::exchange(m_triangleCount, 0)));
+    }
+
+    /// @name For the path rasterizer. A run is the pixels x0 to x1 - 1; only the frame limits it.
+    /// @{
+    void setTextureMapping(const RZ_TextureMapping& mapping) { m_canvas.mapping = mapping; }
+    void paintRun(int x0, int x1, int y)
+    {
+        if (cutToFrame(x0, x1, y))
+            m_painter->paintRun(m_canvas, x0, x1, y);
+    }
+    /// The coverage is in sixteenths.
+    void paintCoverageRun(int x0, int x1, int y, int coverage)
+    {
+        if (coverage != 0 && cutToFrame(x0, x1, y))
+            m_painter->paintCoverage(m_canvas, x0, x1, y, coverage);
+    }
+    void paintCoveragePixel(int x, int y, int coverage) { paintCoverageRun(x, x + 1, y, coverage); }
+    /// @}
+
+private:
+    friend class RZ_LineProp;
+
+    void setMode(bool& mode, bool on);
+    void selectPainters();
+    [[nodiscard]] bool hasColorTexture() const;
+    [[nodiscard]] bool isDoubledFrame(const RZ_ImageArea& area) const;
+    [[nodiscard]] bool smoothsEdges() const { return m_antiAliasing && !m_blending && !m_texturing; }
+    [[nodiscard]] bool cutToFrame(int& x0, int& x1, int y) const
+    {
+        x0 = std::max(x0, 0);
+        x1 = std::min(x1, m_canvas.width);
+        return x0 < x1 && y >= 0 && y < m_canvas.height;
+    }
+
+    [[nodiscard]] bool hasEnoughVertices() const;
+    void drawPrimitive(std::span<const RZ_Vertex> vertices);
+    void drawTriangles(std::span<const RZ_Vertex> vertices);
+    void drawFan(std::span<const RZ_Vertex> vertices, bool outlined);
+    void drawQuad(std::span<const RZ_Vertex, 4> corners);
+    void drawTriangle(const RZ_Vertex& first, const RZ_Vertex& second, const RZ_Vertex& third);
+    void drawSegment(const RZ_Vertex& p, const RZ_Vertex& q, bool antiAliased);
+    void drawPlainLine(const RZ_Vertex& p, const RZ_Vertex& q);
+    void plot(int x, int y, uint32_t color);
+
+    RZ_Canvas m_canvas;
+    const RZ_Painter* m_painter = nullptr;
+    bool m_blending = false;
+    bool m_smoothShading = false;
+    bool m_texturing = false;
+    bool m_greyTexture = false;
+    bool m_modulatedTexture = false;
+    bool m_textureFiltering = false;
+    bool m_antiAliasing = true;
+
+    float m_lineWidth = 1;
+    bool m_wideLines = false;
+    RZ_LineProp m_lineProp;
+
+    RZ_Primitive m_primitive = RZ_Primitive::kNone;
+    bool m_lineKind = false;
+    bool m_edgeFlag = true;
+    RE_Point m_texel;
+    std::vector<RZ_Vertex> m_vertices;
+    size_t m_triangleCount = 0;
+};
