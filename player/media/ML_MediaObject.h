@@ -161,14 +161,14 @@ private:
     [[nodiscard]] std::shared_ptr<ML_MediaSession> findSession(const OD_ObjectDescriptor& od,
                                                                ML_ClockGroups& groups) const;
 
-    void stepTree(double time, int64_t milliseconds);
+    void stepTree(double time, uint64_t milliseconds);
     OS_Status createStreams();
     void removeStreams();
     void prerollODStreams();
     OS_Status readODStreams(double time);
     OS_Status readODStream(ML_MediaStream& stream, double time);
 
-    OS_Status getFailure() const;
+    OS_Status getCreationStatus() const;
     [[nodiscard]] uint64_t getBytesReceived() const;
 
     ML_MediaObject* m_parent; ///< Null for a root, and once the parent has gone.

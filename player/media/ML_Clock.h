@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+class DL_Channel;
+
+/// A source of media time.
+class ML_Clock {
+public:
+    /// Seconds of media time at a time of OS_getMilliseconds.
+    [[nodiscard]] virtual double getTime(uint64_t milliseconds) const = 0;
+
+protected:
+    ~ML_Clock() = default;
+};
+
+/// The media time of a delivery channel, which for a network stream follows the sender. It stands at its
+/// start time while stopped, and never falls below it.
+class ML_ChannelClock final : public ML_Clock {
+public:
+    explicit ML_ChannelClock(DL_Channel& channel) : m_channel(channel) {}
+
+    [[nodiscard]] double getTime(uint64_t milliseconds) const override;
+    [[nodiscard]] bool isRunning() const { return m_running; }
+
+    void start(double time)
+    {
+        m_startTime = time;
+        m_running = true;
+    }
+    void stop() { m_running = false; }
+
+private:
+    DL_Channel& m_channel;
+    double m_startTime = -1.0;
+    bool m_running = false;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "player/media/decoding/ML_AccessUnitSource.h"
+
+#include <vector>
+
+class DL_Channel;
+class ML_Clock;
+struct OD_ESDescriptor;
+
+/// Stands between a stream's channel and its decoder: holds back the unit that is not yet due, drops
+/// those that are late or cannot be decoded, and joins fragments.
+///
+/// Owned by its stream and used on the host thread; only releaseAccessUnit may come from another.
+class ML_MediaDecodingBuffer final : public ML_AccessUnitSource {
+public:
+    /// The frame duration of a stream that has not shown a shorter one.
+    static constexpr double kLongestFrameDuration = 0.05;
+
+    /// The channel and the clock are borrowed.
+    ML_MediaDecodingBuffer(const OD_ESDescriptor& esd, DL_Channel& channel, const ML_Clock& clock);
+    ML_MediaDecodingBuffer(const ML_MediaDecodingBuffer&) = delete;
+    ML_MediaDecodingBuffer& operator=(const ML_MediaDecodingBuffer&) = delete;
+    ~ML_MediaDecodingBuffer() { dropHeldUnit(); }
+
+    /// The first unit beyond the end time, unless that is negative, gives kEndOfStream and ends the run.
+    void start(double endTime);
+    /// The next run begins at a random access point.
+    void stop();
+
+    OS_Status fetchAccessUnit(double time, uint32_t flag, ML_AccessUnit& unit) override;
+    void releaseAccessUnit(DL_Packet* handle) override;
+    [[nodiscard]] uint32_t getTimeScale() const override;
+    [[nodiscard]] uint32_t getDeliveredCount() const override { return m_deliveredCount; }
+    [[nodiscard]] int64_t getCurrentCTS() const override;
+    [[nodiscard]] uint32_t getVersionId() const override;
+    [[nodiscard]] double getFrameDuration() const override { return m_frameDuration; }
+
+private:
+    OS_Status holdDueUnit(double time);
+    OS_Status skipIfLate(double time, double now, bool& skipped);
+    [[nodiscard]] bool admit(const DL_Packet& unit);
+    ML_AccessUnit handOut();
+    std::span<const uint8_t> join(const DL_Packet& chain);
+    void dropHeldUnit();
+
+    uint32_t m_esId;
+    DL_Channel& m_channel;
+    const ML_Clock& m_clock;
+    bool m_autoSkip;
+    bool m_alwaysSkipToRAP;
+
+    DL_Packet* m_au = nullptr; ///< Taken from the channel and not yet handed out.
+    std::vector<uint8_t> m_assembly;
+    uint32_t m_assemblySize; ///< The largest unit announced or seen.
+
+    bool m_started = false;
+    bool m_waitRAP = true; ///< Only a random access point may come next.
+    double m_endTime = -1.0;
+    double m_lastClockTime = 0.0;
+    uint32_t m_deliveredCount = 0;
+    int64_t m_lastCTS = 0;
+    double m_frameDuration = kLongestFrameDuration;
+};
