@@ -1,0 +1,29 @@
+#pragma once
+
+#include "decoders/common/ML_Codec.h"
+#include "general/util/UT_Decoder.h"
+
+/// Marks the one function that a plug-in exports.
+#define ML_PLUGIN_ENTRY extern "C" __attribute__((visibility("default")))
+
+/// The base of the plug-ins: a decoder over one libavcodec codec.
+class ML_CodecDecoder : public UT_Decoder {
+public:
+    OS_Status stop() override
+    {
+        m_codec.flush();
+        return kOk;
+    }
+
+    OS_Status getProperty(uint32_t id, UT_PropertyReply reply) override
+    {
+        switch (id) {
+        case kPropertyBuildText: return reply.give<const char*>("libavcodec");
+        case kPropertyBuildNumber: return reply.give<uint32_t>(AV_VERSION_MAJOR(avcodec_version()));
+        default: return kUnknownProperty;
+        }
+    }
+
+protected:
+    ML_Codec m_codec;
+};

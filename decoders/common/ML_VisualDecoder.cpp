@@ -1,0 +1,112 @@
+#include "decoders/common/ML_VisualDecoder.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+bool hasAlpha(int pixelFormat)
+{
+    const AVPixFmtDescriptor* description = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixelFormat));
+    return description && (description->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+}
+
+/// libswscale complains about the formats that imply full range, and wants the range told apart.
+AVPixelFormat withoutImpliedRange(int pixelFormat)
+{
+    switch (pixelFormat) {
+    case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
+    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
+    default: return static_cast<AVPixelFormat>(pixelFormat);
+    }
+}
+
+void setSourceRange(SwsContext* scaler, bool fullRange)
+{
+    constexpr int kUnity = 1 << 16;
+    const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
+    sws_setColorspaceDetails(scaler, coefficients, fullRange, coefficients, false, 0, kUnity, kUnity);
+}
+
+} // namespace
+
+void ML_VisualDecoder::ScalerDeleter::operator()(SwsContext* scaler) const
+{
+    sws_freeContext(scaler);
+}
+
+OS_Status ML_VisualDecoder::getProperty(uint32_t id, UT_PropertyReply reply)
+{
+    switch (id) {
+    case kPropertyPictureFormat: return reply.give<uint32_t>(m_format);
+    case kPropertyPictureWidth:
+        return m_geometry ? reply.give<uint32_t>(static_cast<uint32_t>(m_geometry->width))
+                          : kPropertyNotAvailable;
+    case kPropertyPictureHeight:
+        return m_geometry ? reply.give<uint32_t>(static_cast<uint32_t>(m_geometry->height))
+                          : kPropertyNotAvailable;
+    case kPropertyHasAlpha:
+        return m_geometry ? reply.give<uint16_t>(m_geometry->hasAlpha) : kPropertyNotAvailable;
+    default: return ML_CodecDecoder::getProperty(id, reply);
+    }
+}
+
+OS_Status ML_VisualDecoder::setProperty(uint32_t id, std::span<const std::byte> value)
+{
+    switch (id) {
+    case kPropertyPictureFormat: {
+        uint32_t format = 0;
+        OS_TRY(UT_readProperty(value, format));
+        if (!offersFormat(format))
+            return kBadPropertyValue;
+        m_format = format;
+        return kOk;
+    }
+    case kPropertyPictureWidth:
+    case kPropertyPictureHeight:
+    case kPropertyHasAlpha: return kPropertyReadOnly;
+    default: return kUnknownProperty;
+    }
+}
+
+const AVFrame* ML_VisualDecoder::conform(const AVFrame& picture, AVPixelFormat pixelFormat)
+{
+    const Geometry target = m_geometry.value_or(
+        Geometry{picture.width, picture.height, hasAlpha(picture.format) && hasAlpha(pixelFormat)});
+    const bool fits =
+        picture.format == pixelFormat && picture.width == target.width && picture.height == target.height;
+    const AVFrame* conformed = fits ? &picture : scale(picture, pixelFormat, target);
+    if (conformed)
+        m_geometry = target;
+    return conformed;
+}
+
+const AVFrame* ML_VisualDecoder::scale(const AVFrame& picture, AVPixelFormat pixelFormat,
+                                       const Geometry& target)
+{
+    constexpr int kQuality = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
+    const AVPixelFormat sourceFormat = withoutImpliedRange(picture.format);
+    m_scaler.reset(sws_getCachedContext(m_scaler.release(), picture.width, picture.height, sourceFormat,
+                                        target.width, target.height, pixelFormat, kQuality, nullptr, nullptr,
+                                        nullptr));
+    if (!m_scaler)
+        return nullptr;
+    setSourceRange(m_scaler.get(), sourceFormat != picture.format || picture.color_range == AVCOL_RANGE_JPEG);
+
+    // libswscale writes whole vectors, so it gets aligned and padded rows of its own.
+    if (!m_scaled->buf[0]) {
+        m_scaled->format = pixelFormat;
+        m_scaled->width = target.width;
+        m_scaled->height = target.height;
+        if (av_frame_get_buffer(m_scaled.get(), 0) < 0)
+            return nullptr;
+    }
+    const int rows = sws_scale(m_scaler.get(), picture.data, picture.linesize, 0, picture.height,
+                               m_scaled->data, m_scaled->linesize);
+    return rows > 0 ? m_scaled.get() : nullptr;
+}

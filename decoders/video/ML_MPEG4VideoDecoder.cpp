@@ -1,0 +1,173 @@
+#include "decoders/common/ML_VisualDecoder.h"
+#include "general/util/UT_ConvertPixels.h"
+#include "general/util/UT_Numbers.h"
+
+#include <algorithm>
+#include <deque>
+#include <utility>
+#include <vector>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+namespace {
+
+/// MPEG-4 video. It is asked once a frame, so each decode works through every unit that is due and hands
+/// out the newest picture whose time has come. Only that one is converted.
+class ML_MPEG4VideoDecoder final : public ML_VisualDecoder {
+public:
+    OS_Status open(const ML_DecoderOpenParams& params) override
+    {
+        return m_codec.open(AV_CODEC_ID_MPEG4, specificInfo(params));
+    }
+
+    OS_Status stop() override
+    {
+        m_pictures.clear();
+        return ML_VisualDecoder::stop();
+    }
+
+    OS_Status decode(double time, uint32_t flag, UT_DecodedUnit& decoded) override
+    {
+        const auto now = UT_saturate<int64_t>(time * timeScale() + 0.5);
+        OS_TRY(decodeDueUnits(time, flag, now));
+        if (m_pictures.empty())
+            return m_codec.isDrained() ? kEndOfStream : kNoData;
+        if (m_pictures.front()->pts > now)
+            return kNoData;
+
+        const ML_Frame picture = std::move(m_pictures.front());
+        m_pictures.pop_front();
+        const AVFrame* conformed = conform(*picture, AV_PIX_FMT_YUV420P);
+        if (!conformed)
+            return kDecoderError;
+        decoded.time = toSeconds(picture->pts);
+        return format() == kPictureFormatYUV420 ? handOutPlanes(*conformed, decoded)
+                                                : handOutTexels(*conformed, decoded);
+    }
+
+    OS_Status getProperty(uint32_t id, UT_PropertyReply reply) override
+    {
+        return isFilterSwitch(id) ? kPropertyWriteOnly : ML_VisualDecoder::getProperty(id, reply);
+    }
+
+    OS_Status setProperty(uint32_t id, std::span<const std::byte> value) override
+    {
+        uint16_t ignored = 0; // libavcodec has no post-filters.
+        return isFilterSwitch(id) ? UT_readProperty(value, ignored)
+                                  : ML_VisualDecoder::setProperty(id, value);
+    }
+
+private:
+    /// Pictures decoded ahead of their time, beyond which further units have to wait.
+    static constexpr size_t kMaxPictures = 16;
+
+    static bool isFilterSwitch(uint32_t id) { return id == kPropertyDeblocking || id == kPropertyDeringing; }
+
+    [[nodiscard]] bool offersFormat(uint32_t format) const override
+    {
+        return format == kPictureFormatTexels || format == kPictureFormatYUV420;
+    }
+
+    OS_Status decodeDueUnits(double time, uint32_t flag, int64_t now)
+    {
+        dropSupersededPictures(now);
+        UT_AccessUnit unit;
+        while (m_pictures.size() < kMaxPictures) {
+            const OS_Status fetched = fetch(time, flag, unit);
+            if (fetched == kEndOfStream) {
+                m_codec.drain();
+                return collectPictures(now);
+            }
+            if (fetched != kOk)
+                return fetched == kNoData ? kOk : fetched;
+            OS_TRY(m_codec.send(unit.data, unit.cts));
+            OS_TRY(collectPictures(now));
+        }
+        return kOk;
+    }
+
+    OS_Status collectPictures(int64_t now)
+    {
+        OS_Status status = kOk;
+        while ((status = m_codec.receive(*m_spare)) == kOk) {
+            if (m_spare->pts == AV_NOPTS_VALUE)
+                m_spare->pts = now;
+            m_pictures.push_back(std::exchange(m_spare, ML_makeFrame()));
+            dropSupersededPictures(now);
+        }
+        return status == kNoData ? kOk : status;
+    }
+
+    /// Brings the newest picture that is due, if any, to the front.
+    void dropSupersededPictures(int64_t now)
+    {
+        const auto isDue = [now](const ML_Frame& picture) { return picture->pts <= now; };
+        const auto newest = std::find_if(m_pictures.rbegin(), m_pictures.rend(), isDue);
+        if (newest != m_pictures.rend())
+            m_pictures.erase(m_pictures.begin(), std::prev(newest.base()));
+    }
+
+    OS_Status handOutPlanes(const AVFrame& picture, UT_DecodedUnit& decoded)
+    {
+        copyPlanes(picture);
+        decoded.data = &m_planar;
+        decoded.size = static_cast<uint32_t>(m_planes.size());
+        return kOk;
+    }
+
+    OS_Status handOutTexels(const AVFrame& picture, UT_DecodedUnit& decoded)
+    {
+        constexpr int kTexelBytes = sizeof(uint32_t);
+        constexpr uint32_t kOpaqueBlack = 0xFF000000;
+
+        // libavcodec's planes nearly always have the strides that the conversion needs, and then save a copy.
+        const int stride = picture.linesize[0];
+        const bool usable = stride == 2 * picture.linesize[1] && stride == 2 * picture.linesize[2];
+        const UT_YUVPicture planar = usable ? UT_YUVPicture{picture.data[0], picture.data[1], picture.data[2],
+                                                            picture.width,   picture.height,  stride}
+                                            : copyPlanes(picture);
+        m_texels.resize(geometry().pixels(), kOpaqueBlack);
+        if (!UT_ConvertPixels(planar, UT_PixelFormat::kRGBA, 8 * kTexelBytes, m_texels.data(), planar.width,
+                              planar.height, planar.width * kTexelBytes))
+            return kDecoderError;
+        decoded.data = m_texels.data();
+        decoded.size = static_cast<uint32_t>(m_texels.size() * kTexelBytes);
+        return kOk;
+    }
+
+    const UT_YUVPicture& copyPlanes(const AVFrame& picture)
+    {
+        constexpr int kRowAlignment = 16; // Eight samples of chroma.
+        const int stride = UT_roundUp(picture.width, kRowAlignment);
+        const int chromaWidth = (picture.width + 1) / 2;
+        const int chromaHeight = (picture.height + 1) / 2;
+        const auto chromaSize = static_cast<size_t>(stride / 2) * static_cast<size_t>(chromaHeight);
+        m_planes.resize(6 * chromaSize);
+
+        uint8_t* y = m_planes.data();
+        uint8_t* u = y + 4 * chromaSize;
+        uint8_t* v = u + chromaSize;
+        av_image_copy_plane(y, stride, picture.data[0], picture.linesize[0], picture.width, picture.height);
+        av_image_copy_plane(u, stride / 2, picture.data[1], picture.linesize[1], chromaWidth, chromaHeight);
+        av_image_copy_plane(v, stride / 2, picture.data[2], picture.linesize[2], chromaWidth, chromaHeight);
+        m_planar = {y, u, v, picture.width, picture.height, stride};
+        return m_planar;
+    }
+
+    std::deque<ML_Frame> m_pictures; ///< Decoded and not yet handed out, in composition order.
+    ML_Frame m_spare = ML_makeFrame();
+
+    // What the caller draws from. The picture size is fixed, so neither buffer ever moves.
+    std::vector<uint32_t> m_texels;
+    std::vector<uint8_t> m_planes;
+    UT_YUVPicture m_planar{};
+};
+
+} // namespace
+
+ML_PLUGIN_ENTRY OS_Status ML_MPEG4VideoDecoder_Setup(ML_DecoderSetupTable* table)
+{
+    return UT_Decoder::setUp<ML_MPEG4VideoDecoder>(table);
+}
