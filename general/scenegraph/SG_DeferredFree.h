@@ -41,6 +41,7 @@ private:
     static void disposeNode(SG_Node& node);
     void drain();
 
-    std::vector<std::shared_ptr<const void>> m_objects;
-    SG_Node* m_nodes = nullptr;
+    // Filled by calls further down the stack, also when the scope is declared const.
+    mutable std::vector<std::shared_ptr<const void>> m_objects;
+    mutable SG_Node* m_nodes = nullptr;
 };

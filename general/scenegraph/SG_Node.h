@@ -63,10 +63,10 @@ public:
     }
 
     /// Fills a slot of a node under construction. Returns the field that is left over: the slot's
-    /// former one, or `field` itself when there is no such slot.
+    /// former one, or `field` itself when it cannot be placed.
     std::unique_ptr<SG_Field> setField(int index, std::unique_ptr<SG_Field> field);
 
-    /// Adds a slot; false for null. Pointers to the other fields stay valid.
+    /// Adds a slot; false for null or nodes too deep. Pointers to the other fields stay valid.
     bool appendField(std::unique_ptr<SG_Field> field);
 
     /// Null when the node is not attached or its scene is gone.
@@ -99,15 +99,10 @@ public:
     template <typename Visit>
     void forEachChild(Visit&& visit) const
     {
-        for (const auto& field : m_fields) {
-            if (const auto* single = SG_fieldCast<SG_SFNode>(field.get()); single && single->getValue()) {
-                visit(*single->getValue());
-            } else if (const auto* list = SG_fieldCast<SG_MFNode>(field.get())) {
-                for (SG_Node* child : list->getValues())
-                    if (child)
-                        visit(*child);
-            }
-        }
+        for (const auto& field : m_fields)
+            for (SG_Node* child : SG_getHeldNodes(field.get()))
+                if (child)
+                    visit(*child);
     }
 
 protected:
@@ -116,7 +111,7 @@ protected:
     /// Makes a field that lies outside the slots count as part of this node.
     void contain(SG_Field& field) { field.m_container = this; }
 
-    /// Appends a deep copy of each field, with its scope, to `copy`.
+    /// Gives `copy`, which has no fields yet, a deep copy of each field with its scope.
     void copyFieldsTo(SG_Node& copy, SG_NodeCopies& copies) const;
 
 private:
@@ -138,14 +133,14 @@ private:
     void release(SG_Hold hold);
     [[nodiscard]] bool isReferenced() const { return m_handles > 0 || m_pins > 0; }
 
-    /// Whether `field` may hold this node; logs why not.
-    [[nodiscard]] bool mayJoin(const SG_Field& field);
+    /// Whether a field of `container`, which may be null, may hold this node; logs why not.
+    [[nodiscard]] bool mayLieBelow(const SG_Node* container);
     void addOwner(SG_Field& field, SG_Scene* scene);
 
     /// The handle keeps the node until the field has notified.
     [[nodiscard]] SG_NodeRef removeOwner(const SG_Field& field);
 
-    void adopt(SG_Field& field, int index);
+    [[nodiscard]] bool adopt(SG_Field& field, int index);
     void raiseHeight(int height);
     int measureHeight(LevelCache& cache);
     [[nodiscard]] int countLevelsAbove(const SG_Node& forbidden, LevelCache& cache) const;

@@ -65,8 +65,12 @@ public:
 private:
     struct Mapping {
         SG_WeakField bodyField;
-        int interfaceIndex = 0;
         SG_Weak<SG_Route> inwardRoute;
+    };
+
+    struct Origin {
+        SG_WeakField bodyField; // Tells a field from a later one at the same address.
+        int interfaceIndex = 0;
     };
 
     enum class OnRouteError { kStop, kGoOn };
@@ -78,7 +82,7 @@ private:
 
     [[nodiscard]] static SG_Field* findCorrespondingField(const SG_NodeCopies& copies,
                                                           const SG_Field* original);
-    void copyBody(const SG_Proto& original, SG_NodeCopies& copies, OnRouteError onRouteError);
+    void completeCopy(const SG_Proto& original, SG_NodeCopies& copies, OnRouteError onRouteError);
     void copyISTable(const SG_Proto& original, const SG_NodeCopies& copies);
     void copyRoutes(const SG_Proto& original, const SG_NodeCopies& copies, OnRouteError onRouteError);
     void connectIS();
@@ -88,7 +92,7 @@ private:
     SG_Scene m_body;
     SG_MFString m_url{"url", SG_Type::kMFURL};
     std::vector<std::vector<Mapping>> m_isTable; // By interface field.
-    std::unordered_map<const SG_Field*, Mapping> m_mappingOfBodyField;
+    std::unordered_map<const SG_Field*, Origin> m_origins;
     std::shared_ptr<const std::vector<SG_ProtoAnnotation>> m_annotations;
     std::optional<size_t> m_instanceSize; // Of a definition, from its first instance on.
     size_t m_reservedSize = 0;            // What an instance has taken of the allowance.

@@ -117,5 +117,6 @@ private:
     SG_Observerlist m_observers;
     SG_Weak<SG_Scene> m_parent;
     int64_t m_cascade = 0;
+    bool m_isShuttingDown = false;
     OS_Mutex m_mutex;
 };

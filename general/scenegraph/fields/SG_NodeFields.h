@@ -27,6 +27,8 @@ public:
     void removeNode(SG_Node* node) override;
 
 private:
+    friend std::span<SG_Node* const> SG_getHeldNodes(const SG_Field* field);
+
     bool assign(const SG_Field& other) override;
     void releaseValue() override;
 
@@ -86,3 +88,13 @@ private:
     SG_Weak<SG_Scene> m_scene;
     std::vector<SG_Node*> m_nodes;
 };
+
+/// The entries of either class, which may be null; none for any other field or for null.
+[[nodiscard]] inline std::span<SG_Node* const> SG_getHeldNodes(const SG_Field* field)
+{
+    if (const auto* single = SG_fieldCast<SG_SFNode>(field))
+        return {&single->m_node, 1};
+    if (const auto* list = SG_fieldCast<SG_MFNode>(field))
+        return list->getValues();
+    return {};
+}

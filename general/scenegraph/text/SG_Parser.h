@@ -81,34 +81,53 @@ private:
     class ProtoScope;
     struct TargetMessages;
 
-    enum class Mapping { kAbsent, kMapped, kFailed };
+    /// "node.field", in a route or in the ID of a command.
+    struct FieldPath {
+        static constexpr size_t kNameLength = 127;
 
-    bool isKeyword(std::string_view keyword) const;
+        FieldPath(std::string_view nodeName, std::string_view fieldName)
+            : node(nodeName.substr(0, kNameLength)), field(fieldName.substr(0, kNameLength))
+        {}
+
+        std::string node;
+        std::string field;
+    };
+
+    [[nodiscard]] bool isKeyword(std::string_view keyword) const;
+    bool continuesBefore(SG_Token closer);
+    std::string readTokenText(size_t maxLength);
     bool expectOpenBrace();
-    bool skipDeclarations();
-    SG_NodeRef parseNodeStatement();
+    SG_NodeRef abandonNode();
+    void skipNestedText();
+
+    void enterScene(SG_Scene& scene);
+    SG_Scene& requireScene();
+    std::unique_ptr<SG_Scene> takeScene();
+
+    bool parseDeclarations();
     SG_NodeRef parseDEF();
     SG_NodeRef parseUSE();
     SG_NodeRef parseNodeOfType();
     bool parseFields(SG_Node& node);
+    bool parseIS(SG_Field* field);
     SG_Field* parseScriptField(SG_Node& script);
-    Mapping parseIS(SG_Field* field);
-    bool parseProtoInterface(SG_Proto& proto, bool isExtern);
+    bool parseProtoInterface(SG_Proto& proto);
+    bool parseProtoField(SG_Proto& proto);
     bool parseProtoBody(SG_Proto& proto);
     std::unique_ptr<SG_Route> parseRouteAmong(const SG_DEFTable& nodes);
-    void skipNestedText();
+    std::optional<FieldPath> parseRouteEnd();
+    bool expectInRoute(bool isThere, const char* expected) const;
 
     void countDEFs(std::string_view text);
-    std::optional<double> getNumber() const;
+    [[nodiscard]] std::optional<double> getNumber() const;
     template <typename Take>
     void readList(SG_MField& field, const char* expected, const char* expectedInList, Take take);
+    void readNodesUntil(SG_Token closer, SG_MFNode& field);
 
-    SG_Scene& requireScene();
-    std::unique_ptr<SG_Scene> takeScene();
-    void enterScene(SG_Scene& scene);
     void parseConfig();
     void parseAnim();
     SG_Ref<SG_UpdateNode> parseUpdateBlock();
+    bool parseUpdateFields(SG_UpdateNode& command);
     SG_Ref<SG_UpdateNode> parsePlainScene();
     SG_NodeRef parseFurtherNodes(SG_NodeRef first);
 
@@ -117,10 +136,9 @@ private:
     void resolveReplacement(SG_UpdateNode& command);
     void resolveRouteReplacement(SG_UpdateNode& command);
     void resolveSceneReplacement(SG_UpdateNode& command);
-    SG_Node* resolveNode(SG_UpdateNode& command, const char* message);
+    SG_Node* resolveNode(SG_UpdateNode& command, const char* commandName);
     SG_Field* resolveField(SG_UpdateNode& command, const TargetMessages& messages);
     SG_MField* resolveList(SG_UpdateNode& command, const TargetMessages& messages);
-    void readValueField(SG_UpdateNode& command, std::unique_ptr<SG_Field> field);
 
     SG_NodeCreator m_creator;
     SG_DEFTable m_defs;

@@ -131,6 +131,9 @@ private:
     void printPiece(int value);
     void printPiece(double value);
 
+    void breakLine();
+    void printNodeOrNull(SG_Node* node);
+    void printFields(const SG_Node& node, int count);
     void printField(SG_Field& field);
     void printFloats(std::span<const float> values);
     void printFloatList(const SG_MFFltVector& field);

@@ -90,7 +90,7 @@ private:
     };
 
     void push(Source source);
-    [[nodiscard]] bool mayOpenAnotherFile() const;
+    bool countAnotherFile();
     bool leaveExhaustedSource();
 
     int readChar();
@@ -100,6 +100,7 @@ private:
 
     SG_Token readName(int first);
     SG_Token readNumber(int first);
+    SG_Token readHexNumber(int marker);
     SG_Token readString();
     SG_Token readDotOrNumber();
     void readComment();

@@ -37,8 +37,10 @@ public:
 private:
     void writeHeader();
     void printNodeOrNull(SG_Node* node);
-    void printFieldElement(SG_Field& field);
-    void openField(const SG_Field& field);
+    void printFieldElements(SG_Node& node);
+    template <typename PrintValue>
+    void printFieldElement(const SG_Field& field, PrintValue printValue);
+    void printInterfaceElement(const SG_Proto& proto);
     void closeSceneWithRoutes(const SG_Scene& scene);
     void printFloatElements(const SG_MFFltVector& field);
     template <typename PrintElement>

@@ -1,0 +1,96 @@
+#include "general/scenegraph/SG_NodeCreator.h"
+
+#include "general/scenegraph/commands/SG_UpdateNode.h"
+
+namespace {
+
+using Fields = std::vector<std::unique_ptr<const SG_Field>>;
+
+/// The fields of a built-in type with their defaults, read once; a new node clones them.
+const Fields& getModelFields(size_t typeIndex)
+{
+    static const auto models = [] {
+        std::vector<Fields> all;
+        for (const SG_NodeType& type : SG_NodeTypeTable::getTypes()) {
+            Fields& fields = all.emplace_back();
+            for (const SG_FieldDeclaration& declaration : type.fields)
+                fields.push_back(declaration.makeField());
+        }
+        return all;
+    }();
+    return models[typeIndex];
+}
+
+SG_NodeRef createPseudoNode(std::string_view typeName)
+{
+    if (typeName == "Update")
+        return SG_makeNode<SG_UpdateNode>();
+    if (typeName == "Anim")
+        return SG_makeNode<SG_AnimNode>();
+    if (typeName == "MediaInfo")
+        return SG_makeNode<SG_MediaInfoNode>();
+    if (typeName == "MovieInfo")
+        return SG_makeNode<SG_MovieInfoNode>();
+    if (typeName == "SyncGroup")
+        return SG_makeNode<SG_SyncGroupNode>();
+    return nullptr;
+}
+
+} // namespace
+
+bool SG_NodeCreator::addProtoTable(const std::shared_ptr<SG_ProtoTable>& table)
+{
+    // A stream adds a table for each scene replacement. Sweeping out the dead ones only when the
+    // vector is about to grow keeps that linear.
+    if (m_protoTables.size() == m_protoTables.capacity()) {
+        std::erase_if(m_protoTables, [](const auto& entry) { return entry.expired(); });
+        m_protoTables.reserve(2 * m_protoTables.size());
+    }
+    m_protoTables.push_back(table);
+    return true;
+}
+
+void SG_NodeCreator::popProtoTable()
+{
+    if (!m_protoTables.empty())
+        m_protoTables.pop_back();
+}
+
+SG_Proto* SG_NodeCreator::findProto(std::string_view name) const
+{
+    for (auto entry = m_protoTables.rbegin(); entry != m_protoTables.rend(); ++entry)
+        if (const auto table = entry->lock())
+            if (SG_Proto* proto = table->get(name).get())
+                return proto;
+    return nullptr;
+}
+
+SG_NodeRef SG_NodeCreator::createNode(std::string_view typeName) const
+{
+    if (SG_NodeRef node = createPseudoNode(typeName))
+        return node;
+    if (const auto index = SG_NodeTypeTable::find(typeName))
+        return createBuiltinNode(*index);
+    if (SG_Proto* proto = findProto(typeName))
+        return proto->createInstance();
+    return nullptr;
+}
+
+SG_NodeRef SG_NodeCreator::createBuiltinNode(int index)
+{
+    if (index < 0 || index >= SG_NodeTypeTable::kCount)
+        return nullptr;
+    const auto typeIndex = static_cast<size_t>(index);
+    const Fields& models = getModelFields(typeIndex);
+
+    auto node =
+        SG_makeNode<SG_Node>(SG_NodeTypeTable::getTypes()[typeIndex].name, static_cast<int>(models.size()));
+    int slot = 0;
+    for (const auto& model : models) {
+        auto field = model->clone();
+        field->setScope(model->getScope());
+        field->setIsDefault(true);
+        node->setField(slot++, std::move(field));
+    }
+    return node;
+}

@@ -1,0 +1,24 @@
+#include "general/scenegraph/SG_OwnerList.h"
+
+#include <algorithm>
+
+bool SG_OwnerList::remove(const SG_Field& field)
+{
+    const auto first = m_fields.begin() + static_cast<ptrdiff_t>(m_first);
+    for (auto front = first, back = m_fields.end(); front < back; ++front) {
+        if (*--back == &field) {
+            m_fields.erase(back);
+        } else if (*front == &field) {
+            std::move_backward(first, front, front + 1);
+            ++m_first;
+        } else {
+            continue;
+        }
+        if (2 * m_first > m_fields.size()) {
+            m_fields.erase(m_fields.begin(), m_fields.begin() + static_cast<ptrdiff_t>(m_first));
+            m_first = 0;
+        }
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,182 @@
+#include "general/scenegraph/SG_Route.h"
+
+#include "general/os/OS_Debug.h"
+#include "general/scenegraph/SG_Scene.h"
+
+namespace {
+
+SG_Field* findSourceField(const SG_Node& node, std::string_view name)
+{
+    SG_Field* field = node.getFieldByName(name);
+    if (const size_t suffix = name.find("_changed"); !field && suffix != std::string_view::npos)
+        field = node.getFieldByName(name.substr(0, suffix));
+    return field && SG_sendsEvents(field->getScope()) ? field : nullptr;
+}
+
+SG_Field* findDestinationField(const SG_Node& node, std::string_view name)
+{
+    constexpr std::string_view kPrefix = "set_";
+    SG_Field* field = node.getFieldByName(name);
+    if (!field && name.starts_with(kPrefix))
+        field = node.getFieldByName(name.substr(kPrefix.size()));
+    return field && SG_receivesEvents(field->getScope()) ? field : nullptr;
+}
+
+std::string_view nameOf(const SG_Node* node)
+{
+    return node ? node->getDEFName() : std::string_view();
+}
+
+std::string_view nameOf(const SG_Field* field)
+{
+    return field ? field->getName() : std::string_view();
+}
+
+} // namespace
+
+/// One delivery on this thread's stack. A chain of routes nests them, and a scene can make that chain
+/// longer than any stack; so beyond a depth a delivery waits for the outermost one to make it.
+class SG_Route::Delivery {
+public:
+    Delivery()
+        : m_outer(std::exchange(g_innermost, this)),
+          m_outermost(m_outer ? m_outer->m_outermost : *this),
+          m_depth(m_outer ? m_outer->m_depth + 1 : 0)
+    {}
+
+    Delivery(const Delivery&) = delete;
+    Delivery& operator=(const Delivery&) = delete;
+    ~Delivery() { g_innermost = m_outer; }
+
+    void run(SG_Route& route)
+    {
+        if (m_depth >= kMaxDepth) {
+            m_outermost.m_postponed.emplace_back(&route);
+            return;
+        }
+        copyValue(&route);
+        for (size_t i = 0; i < m_postponed.size(); ++i)
+            copyValue(m_postponed[i].get());
+    }
+
+private:
+    static constexpr int kMaxDepth = 256;
+    static inline thread_local Delivery* g_innermost = nullptr;
+
+    static void copyValue(const SG_Route* route)
+    {
+        if (route && route->isConnected())
+            route->m_dstField->copyFrom(route->m_srcField.get());
+    }
+
+    Delivery* m_outer;
+    Delivery& m_outermost;
+    int m_depth;
+    std::vector<SG_Weak<SG_Route>> m_postponed;
+};
+
+SG_Route::~SG_Route()
+{
+    while (m_next)
+        m_next = std::move(m_next->m_next);
+}
+
+bool SG_Route::connect(std::string_view defName, SG_Node* srcNode, SG_Node* dstNode, SG_Field* srcField,
+                       SG_Field* dstField)
+{
+    m_defName = defName;
+    if (!srcField || !dstField || srcField->getType() != dstField->getType())
+        return false;
+    if ((srcNode && srcNode->isDeleted()) || (dstNode && dstNode->isDeleted()))
+        return false;
+
+    stopObserving();
+    m_srcNode = srcNode;
+    m_dstNode = dstNode;
+    m_srcField = srcField;
+    m_dstField = dstField;
+    if (dstNode)
+        dstNode->addObserver(*this);
+    if (srcNode && srcNode != dstNode)
+        srcNode->addObserver(*this);
+    srcField->addObserver(*this);
+    m_connected = true;
+    return true;
+}
+
+bool SG_Route::connectByName(std::string_view defName, std::string_view srcNodeName,
+                             std::string_view srcFieldName, std::string_view dstNodeName,
+                             std::string_view dstFieldName, const SG_DEFTable& nodes, SG_Scene* scene)
+{
+    SG_Node* srcNode = nodes.get(srcNodeName).get();
+    SG_Node* dstNode = nodes.get(dstNodeName).get();
+    if (!srcNode || !dstNode
+        || !connect(defName, srcNode, dstNode, findSourceField(*srcNode, srcFieldName),
+                    findDestinationField(*dstNode, dstFieldName)))
+        return false;
+    setScene(scene);
+    return true;
+}
+
+std::string_view SG_Route::getSrcNodeName() const
+{
+    return nameOf(m_srcNode);
+}
+
+std::string_view SG_Route::getDstNodeName() const
+{
+    return nameOf(m_dstNode);
+}
+
+std::string_view SG_Route::getSrcFieldName() const
+{
+    return nameOf(getSrcField());
+}
+
+std::string_view SG_Route::getDstFieldName() const
+{
+    return nameOf(getDstField());
+}
+
+void SG_Route::setNext(std::unique_ptr<SG_Route> next)
+{
+    m_next = std::move(next);
+    if (m_next)
+        m_next->m_previous = this;
+}
+
+void SG_Route::setScene(SG_Scene* scene)
+{
+    m_scene = scene;
+}
+
+void SG_Route::nodeDeleted(SG_Node* node)
+{
+    if (!node || (node != m_srcNode && node != m_dstNode)) {
+        OS_LOG_ERROR("Route", "receive unexpected node: %s", node ? node->getTypeName().c_str() : "null");
+        return;
+    }
+    m_connected = false;
+    if (node == m_srcNode)
+        m_srcNode = nullptr;
+    if (node == m_dstNode)
+        m_dstNode = nullptr;
+}
+
+void SG_Route::update(SG_Field* field)
+{
+    // The text and node fields of a deleted node notify one last time.
+    if (m_srcField.isExpired())
+        return;
+    if (field != m_srcField.get()) {
+        OS_LOG_ERROR("Route", "receive unexpected field %s\n", field ? field->getName().c_str() : "null");
+        return;
+    }
+    if (!m_scene || !isConnected())
+        return;
+    const int64_t cascade = m_scene->getCascade();
+    if (cascade <= m_lastCascade)
+        return;
+    m_lastCascade = cascade;
+    Delivery().run(*this);
+}

@@ -1,0 +1,160 @@
+#include "general/scenegraph/fields/SG_Field.h"
+
+#include "general/os/OS_Debug.h"
+#include "general/scenegraph/SG_Node.h"
+#include "general/scenegraph/SG_Visitor.h"
+
+struct SG_Field::Names {
+    std::string name;
+    std::string alias;
+};
+
+namespace {
+
+const std::string& noName()
+{
+    static const std::string empty;
+    return empty;
+}
+
+} // namespace
+
+std::unique_ptr<SG_Field> SG_Field::makeField(SG_Type type, std::string_view name)
+{
+    switch (SG_baseType(type)) {
+    case SG_Type::kSFBool: return std::make_unique<SG_SFBool>(name);
+    case SG_Type::kSFFloat: return std::make_unique<SG_SFFloat>(name);
+    case SG_Type::kSFTime: return std::make_unique<SG_SFTime>(name);
+    case SG_Type::kSFInt32: return std::make_unique<SG_SFInt32>(name);
+    case SG_Type::kSFString: return std::make_unique<SG_SFString>(name, type);
+    case SG_Type::kSFVec3f: return std::make_unique<SG_SFVec3f>(name);
+    case SG_Type::kSFVec2f: return std::make_unique<SG_SFVec2f>(name);
+    case SG_Type::kSFColor: return std::make_unique<SG_SFColor>(name);
+    case SG_Type::kSFRotation: return std::make_unique<SG_SFRotation>(name);
+    case SG_Type::kSFImage: return std::make_unique<SG_SFImage>(name);
+    case SG_Type::kSFNode: return std::make_unique<SG_SFNode>(name);
+    case SG_Type::kMFBool: return std::make_unique<SG_MFBool>(name);
+    case SG_Type::kMFFloat: return std::make_unique<SG_MFFloat>(name);
+    case SG_Type::kMFTime: return std::make_unique<SG_MFTime>(name);
+    case SG_Type::kMFInt32: return std::make_unique<SG_MFInt32>(name);
+    case SG_Type::kMFString: return std::make_unique<SG_MFString>(name, type);
+    case SG_Type::kMFVec3f: return std::make_unique<SG_MFVec3f>(name);
+    case SG_Type::kMFVec2f: return std::make_unique<SG_MFVec2f>(name);
+    case SG_Type::kMFColor: return std::make_unique<SG_MFColor>(name);
+    case SG_Type::kMFRotation: return std::make_unique<SG_MFRotation>(name);
+    case SG_Type::kMFNode: return std::make_unique<SG_MFNode>(name);
+    default: OS_LOG_ERROR(nullptr, "makeField: Can't create unknown Field Type."); return nullptr;
+    }
+}
+
+void SG_Field::accept(SG_Visitor& visitor)
+{
+    switch (getType()) {
+    case SG_Type::kSFBool: return visitor.visitSFBool(static_cast<SG_SFBool&>(*this));
+    case SG_Type::kSFFloat: return visitor.visitSFFloat(static_cast<SG_SFFloat&>(*this));
+    case SG_Type::kSFTime: return visitor.visitSFTime(static_cast<SG_SFTime&>(*this));
+    case SG_Type::kSFInt32: return visitor.visitSFInt32(static_cast<SG_SFInt32&>(*this));
+    case SG_Type::kSFString: return visitor.visitSFString(static_cast<SG_SFString&>(*this));
+    case SG_Type::kSFVec3f: return visitor.visitSFVec3f(static_cast<SG_SFVec3f&>(*this));
+    case SG_Type::kSFVec2f: return visitor.visitSFVec2f(static_cast<SG_SFVec2f&>(*this));
+    case SG_Type::kSFColor: return visitor.visitSFColor(static_cast<SG_SFColor&>(*this));
+    case SG_Type::kSFRotation: return visitor.visitSFRotation(static_cast<SG_SFRotation&>(*this));
+    case SG_Type::kSFImage: return visitor.visitSFImage(static_cast<SG_SFImage&>(*this));
+    case SG_Type::kSFNode: return visitor.visitSFNode(static_cast<SG_SFNode&>(*this));
+    case SG_Type::kMFBool: return visitor.visitMFBool(static_cast<SG_MFBool&>(*this));
+    case SG_Type::kMFFloat: return visitor.visitMFFloat(static_cast<SG_MFFloat&>(*this));
+    case SG_Type::kMFTime: return visitor.visitMFTime(static_cast<SG_MFTime&>(*this));
+    case SG_Type::kMFInt32: return visitor.visitMFInt32(static_cast<SG_MFInt32&>(*this));
+    case SG_Type::kMFString: return visitor.visitMFString(static_cast<SG_MFString&>(*this));
+    case SG_Type::kMFVec3f: return visitor.visitMFVec3f(static_cast<SG_MFVec3f&>(*this));
+    case SG_Type::kMFVec2f: return visitor.visitMFVec2f(static_cast<SG_MFVec2f&>(*this));
+    case SG_Type::kMFColor: return visitor.visitMFColor(static_cast<SG_MFColor&>(*this));
+    case SG_Type::kMFRotation: return visitor.visitMFRotation(static_cast<SG_MFRotation&>(*this));
+    case SG_Type::kMFNode: return visitor.visitMFNode(static_cast<SG_MFNode&>(*this));
+    default: return;
+    }
+}
+
+SG_Field::SG_Field(SG_Type kind, std::string_view name) : m_kind(kind)
+{
+    if (!name.empty())
+        setName(name);
+}
+
+SG_Field::SG_Field(const SG_Field& other) : m_names(other.m_names), m_kind(other.m_kind), m_isDefault(false)
+{}
+
+const std::string& SG_Field::getName() const
+{
+    return m_names ? m_names->name : noName();
+}
+
+void SG_Field::setName(std::string_view name)
+{
+    m_names = std::make_shared<Names>(Names{std::string(name), getAlias()});
+}
+
+const std::string& SG_Field::getAlias() const
+{
+    return m_names ? m_names->alias : noName();
+}
+
+void SG_Field::setAlias(std::string_view alias)
+{
+    m_names = std::make_shared<Names>(Names{getName(), std::string(alias)});
+}
+
+void SG_Field::setScope(SG_Scope scope)
+{
+    if (scope <= SG_Scope::kEventOut)
+        m_scope = scope;
+    else
+        OS_LOG_ERROR("Field", "invalid scope %d for field %s\n", static_cast<int>(scope), getName().c_str());
+}
+
+void SG_Field::notifyObservers()
+{
+    const SG_DeferredFree deferred;
+    m_observers.notifyUpdate(this);
+}
+
+void SG_Field::addObserver(SG_Observer& observer)
+{
+    if (!getLifetime().hasEnded())
+        m_observers.add(observer);
+}
+
+void SG_Field::removeObserver(SG_Observer& observer)
+{
+    if (m_observers.remove(observer) || getLifetime().hasEnded())
+        return;
+    if (m_observers.isEmpty()) {
+        OS_LOG_ERROR("Field", "Error in SG_Field::removeObserver: no observers, this should NEVER happen!!!");
+        OS_ASSERT_TEXT(false, "0");
+    } else {
+        OS_LOG_ERROR(
+            "Field",
+            "Error in SG_Fiels::removeObserver: observer not observing the field, should NEVER happen!!!");
+    }
+}
+
+std::unique_ptr<SG_Field> SG_Field::cloneDeep(SG_NodeCopies&) const
+{
+    return clone();
+}
+
+void SG_Field::setScene(SG_Scene*) {}
+
+void SG_Field::removeNode(SG_Node*)
+{
+    OS_LOG_ERROR("Field", "error : this method should not be called\n");
+}
+
+const SG_Lifetime& SG_Field::getLifetime() const
+{
+    // The flag is made here and now, because all threads share it.
+    static const struct Untracked : SG_Lifetime {
+        Flag flag = getFlag();
+    } untracked;
+    return m_container ? m_container->getLifetime() : untracked;
+}

@@ -1,0 +1,378 @@
+#include "general/scenegraph/text/SG_Tokenizer.h"
+
+#include "general/os/OS_File.h"
+#include "general/scenegraph/SG_Proto.h"
+#include "general/scenegraph/text/SG_ParserLog.h"
+#include "general/util/UT_Numbers.h"
+#include "general/util/UT_Text.h"
+
+namespace {
+
+/// The end of a source, which the byte 255 is taken for too.
+constexpr int kEnd = 255;
+
+constexpr ptrdiff_t kMaxNestedFiles = 16;
+
+/// Depth alone is no limit for a file that includes itself a hundred times.
+constexpr int kMaxFilesBelowOne = 1000;
+
+bool isDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isHexDigit(int c)
+{
+    return UT_hexDigitValue(static_cast<char>(c)) >= 0;
+}
+
+bool startsName(int c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool continuesName(int c)
+{
+    return startsName(c) || isDigit(c) || c == '-';
+}
+
+bool startsNumber(int c)
+{
+    return isDigit(c) || c == '+' || c == '-' || c == '.';
+}
+
+bool continuesNumber(int c)
+{
+    return startsNumber(c) || c == 'e' || c == 'E';
+}
+
+bool endsLine(int c)
+{
+    return c == '\n' || c == kEnd;
+}
+
+void trace(std::string_view line)
+{
+    OS_write(stdout, line);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+void SG_Tokenizer::pushFileInputSource(const std::string& path, bool popable)
+{
+    trace(UT_format("SG_Parser::pushFileInputSource : %s\n", path.c_str()));
+    auto file = std::make_unique<File>(File{path, {}});
+    if (!countAnotherFile())
+        SG_SYNTAX_ERROR("too many nested files at %s", path.c_str());
+    else if (OS_readFile(path, file->contents) != kOk)
+        OS_LOG_ERROR("reader", "cannot open %s", path.c_str());
+    const std::string_view bytes = file->contents;
+    push({bytes, std::move(file), popable});
+}
+
+bool SG_Tokenizer::countAnotherFile()
+{
+    const auto nested =
+        std::ranges::count_if(m_sources, [](const Source& source) { return source.file != nullptr; });
+    m_filesOpened = nested > 0 ? std::min(m_filesOpened + 1, kMaxFilesBelowOne) : 0;
+    return nested < kMaxNestedFiles && m_filesOpened < kMaxFilesBelowOne;
+}
+
+void SG_Tokenizer::pushStringInputSource(const char* text)
+{
+    trace(UT_format("SG_Parser::pushStringInputSource : %p\n", static_cast<const void*>(text)));
+    if (text)
+        push({text});
+}
+
+void SG_Tokenizer::pushDataInputSource(std::span<const uint8_t> data)
+{
+    trace(UT_format("SG_Parser::pushDataInputSource : %p\n", static_cast<const void*>(data.data())));
+    push({UT_asText(data)});
+}
+
+void SG_Tokenizer::push(Source source)
+{
+    if (!m_sources.empty())
+        m_sources.back().savedLine = m_line;
+    m_sources.push_back(std::move(source));
+    m_line = 1;
+    m_isPushedBack = false;
+}
+
+void SG_Tokenizer::popInputSource()
+{
+    trace("SG_Parser::popInputSource\n");
+    m_isPushedBack = false;
+    if (m_sources.empty())
+        return;
+    m_sources.pop_back();
+    if (!m_sources.empty())
+        m_line = m_sources.back().savedLine;
+    m_text.clear();
+}
+
+/// False when this is the end of the input.
+bool SG_Tokenizer::leaveExhaustedSource()
+{
+    trace("***** EOF REACHED\n");
+    for (auto source = m_sources.rbegin(); source != m_sources.rend(); ++source)
+        trace(source->file ? UT_format("Reader from file (%s), popable=%d\n", source->file->path.c_str(),
+                                       source->popable)
+                           : UT_format("Reader from buffer, popable=%d\n", source->popable));
+    if (m_sources.empty() || !m_sources.back().popable)
+        return false;
+    trace("***** EOF REACHED: poping source\n");
+    popInputSource();
+    return true;
+}
+
+void SG_Tokenizer::resetTokens()
+{
+    m_text.clear();
+    m_annotations = {};
+    m_line = 1;
+    m_isPushedBack = false;
+}
+
+SG_Tokenizer::Annotations SG_Tokenizer::takeAnnotations()
+{
+    return std::exchange(m_annotations, {});
+}
+
+/// A CR without its LF comes as LF.
+int SG_Tokenizer::readChar()
+{
+    if (m_sources.empty())
+        return kEnd;
+    Source& source = m_sources.back();
+    if (source.position == source.bytes.size())
+        return kEnd;
+    const auto byte = static_cast<uint8_t>(source.bytes[source.position++]);
+    return byte == '\r' && !source.bytes.substr(source.position).starts_with('\n') ? '\n' : byte;
+}
+
+void SG_Tokenizer::putBack(int character)
+{
+    if (character != kEnd)
+        --m_sources.back().position;
+}
+
+bool SG_Tokenizer::skip(char expected)
+{
+    const int character = readChar();
+    if (character != expected)
+        putBack(character);
+    return character == expected;
+}
+
+/// Adds characters to the token, from `character` on, and returns the first that does not belong.
+template <typename Predicate>
+int SG_Tokenizer::collectWhile(int character, Predicate belongs)
+{
+    for (; belongs(character); character = readChar())
+        m_text += static_cast<char>(character);
+    return character;
+}
+
+SG_Token SG_Tokenizer::getToken()
+{
+    if (!std::exchange(m_isPushedBack, false))
+        m_token = nextToken();
+    return m_token;
+}
+
+SG_Token SG_Tokenizer::nextToken()
+{
+    for (;;) {
+        m_text.clear();
+        switch (const int character = readChar()) {
+        case kEnd:
+            if (!leaveExhaustedSource())
+                return SG_TOKEN_EOF;
+            break;
+        case ' ':
+        case '\t':
+        case '\r':
+        case ',': break;
+        case '\n': ++m_line; break;
+        case '#': readComment(); break;
+        case '"': return readString();
+        case '.': return readDotOrNumber();
+        case '[':
+        case ']':
+        case '{':
+        case '}': m_text = static_cast<char>(character); return static_cast<SG_Token>(character);
+        default:
+            if (startsName(character))
+                return readName(character);
+            if (startsNumber(character))
+                return readNumber(character);
+            m_text = static_cast<char>(character);
+            SG_PARSE_ERROR("Error while parsing %c line %d", character, m_line);
+            return SG_TOKEN_ERROR;
+        }
+    }
+}
+
+SG_Token SG_Tokenizer::readName(int first)
+{
+    putBack(collectWhile(first, continuesName));
+    return SG_TOKEN_NAME;
+}
+
+SG_Token SG_Tokenizer::readDotOrNumber()
+{
+    const int next = readChar();
+    putBack(next);
+    if (isDigit(next))
+        return readNumber('.');
+    m_text = '.';
+    return SG_TOKEN_DOT;
+}
+
+SG_Token SG_Tokenizer::readNumber(int first)
+{
+    m_text.clear();
+    const int stop = startsNumber(first) ? collectWhile(first, continuesNumber) : first;
+    if ((stop == 'x' || stop == 'X') && m_text == "0")
+        return readHexNumber(stop);
+    putBack(stop);
+
+    const double value = OS_parseDouble(m_text);
+    const auto rounded = static_cast<float>(value);
+    const auto truncated = UT_saturate<int32_t>(value);
+    if (static_cast<double>(rounded) == truncated && value > INT32_MIN - 1.0) {
+        m_intValue = truncated;
+        return SG_TOKEN_INT;
+    }
+    m_floatValue = rounded;
+    return SG_TOKEN_FLOAT;
+}
+
+SG_Token SG_Tokenizer::readHexNumber(int marker)
+{
+    m_text += static_cast<char>(marker);
+    const size_t prefixLength = m_text.size();
+    putBack(collectWhile(readChar(), isHexDigit));
+    uint32_t bits = 0;
+    for (const char digit : std::string_view(m_text).substr(prefixLength))
+        bits = bits << 4 | static_cast<uint32_t>(UT_hexDigitValue(digit));
+    m_intValue = static_cast<int32_t>(bits);
+    return SG_TOKEN_INT;
+}
+
+SG_Token SG_Tokenizer::readString()
+{
+    for (int character = readChar(); character != '"'; character = readChar()) {
+        if (character == '\\')
+            character = readChar();
+        if (character == kEnd) {
+            SG_PARSE_ERROR("Unexpected EOF");
+            break;
+        }
+        if (character == '\n')
+            ++m_line;
+        m_text += static_cast<char>(character);
+    }
+    return SG_TOKEN_STRING;
+}
+
+void SG_Tokenizer::readComment()
+{
+    const auto include = parseAnnotations();
+    ++m_line;
+    if (include)
+        pushFileInputSource(*include, true);
+}
+
+/// Reads a comment up to and with its line end, and returns the file that it includes.
+std::optional<std::string> SG_Tokenizer::parseAnnotations()
+{
+    if (skip('?')) {
+        echoLine();
+        return std::nullopt;
+    }
+    auto include = skip('!') ? readIncludeName() : std::nullopt;
+    scanAnnotations();
+    return include;
+}
+
+std::optional<std::string> SG_Tokenizer::readIncludeName()
+{
+    while (skip(' ') || skip('\t')) {
+    }
+    if (!skip('"'))
+        return std::nullopt;
+    std::string name;
+    for (int character = readChar(); character != '"'; character = readChar()) {
+        if (character == '\\')
+            character = readChar();
+        if (endsLine(character) || character == '\r') {
+            putBack(character);
+            break;
+        }
+        name += static_cast<char>(character);
+    }
+    return name;
+}
+
+void SG_Tokenizer::echoLine()
+{
+    m_text = "#?";
+    if (collectWhile(readChar(), [](int c) { return !endsLine(c); }) == '\n')
+        m_text += '\n';
+    trace(m_text);
+}
+
+void SG_Tokenizer::scanAnnotations()
+{
+    m_annotations = {};
+    for (int character = readChar(); !endsLine(character); character = readChar()) {
+        if (character != '%')
+            continue;
+        if (skip('a')) {
+            if (!skip('=') || !readAnnotationInt(m_annotations.animCategory))
+                SG_PARSE_WARNING("Badly formed animation spec?");
+        } else if (skip('q')) {
+            if (!readQuantization())
+                SG_PARSE_WARNING("Badly formed quantization ?");
+        } else if (skip('b') && !readBounds()) {
+            SG_PARSE_WARNING("Badly formed bounds ?");
+        }
+    }
+}
+
+bool SG_Tokenizer::readAnnotationInt(int32_t& value)
+{
+    if (readNumber(readChar()) != SG_TOKEN_INT)
+        return false;
+    value = m_intValue;
+    return true;
+}
+
+float SG_Tokenizer::readAnnotationFloat()
+{
+    return readNumber(readChar()) == SG_TOKEN_INT ? static_cast<float>(m_intValue) : m_floatValue;
+}
+
+bool SG_Tokenizer::readQuantization()
+{
+    if (!skip('=') || !readAnnotationInt(m_annotations.quantCategory))
+        return false;
+    return m_annotations.quantCategory != SG_ProtoAnnotation::kLinearScalar
+           || (skip(' ') && readAnnotationInt(m_annotations.quantBits));
+}
+
+bool SG_Tokenizer::readBounds()
+{
+    if (!skip('=') || !(skip('(') || skip('[')))
+        return false;
+    const float minValue = readAnnotationFloat();
+    if (!skip(','))
+        return false;
+    m_annotations.minValue = minValue;
+    m_annotations.maxValue = readAnnotationFloat();
+    return true;
+}
