@@ -1,0 +1,248 @@
+#pragma once
+
+#include "general/os/OS_Status.h"
+#include "general/scenegraph/SG_Node.h"
+#include "player/presenter/AV_Event.h"
+#include "player/renderer/RE_Renderer.h"
+
+#include <concepts>
+#include <memory>
+#include <tuple>
+#include <utility>
+
+class AV_BindableManager;
+class AV_Material;
+class AV_MediaCreator;
+class AV_Scene;
+class AV_Texture;
+enum class AV_BindableType;
+
+/// Takes an object out of the scene; see AV_Object.
+struct AV_Remover {
+    void operator()(AV_Object* object) const;
+};
+
+/// A maker's hold on a scene object. Resetting it removes the object.
+template <typename T = AV_Object>
+using AV_Owned = std::unique_ptr<T, AV_Remover>;
+
+/// Presents one node at one place in the scene; a node that is used twice has two objects.
+///
+/// The maker of an object owns it: create(), initialise(), then start() and stop() along with its own, and
+/// last a reset of the AV_Owned. Calls come on the host's thread, or under the scene graph's mutex.
+///
+/// Setting any field runs routes, commands and scripts at once, and these may remove any object, also one
+/// whose code is on the stack. A removed object stops observing and has its destroy() called there and then,
+/// but it and its node are freed only when the outermost frame, input event or notification ends. So after
+/// a send(), or a call that may lead to one, `this` and all borrowed objects, nodes and fields are still
+/// valid; but what the object owns may be gone or replaced, and it must not acquire more if isRemoved().
+class AV_Object : public SG_Observer {
+public:
+    /// `layer` is the layer that the object draws in, or null.
+    AV_Object(AV_Object& parent, SG_Node* node, AV_Object* layer);
+
+    /// Makes the object for a node, not yet initialised. Null for no node, for a type that is not presented
+    /// (logged), for a node that would lie below itself, and for an object that is no `Kind`.
+    template <std::derived_from<AV_Object> Kind>
+    [[nodiscard]] static AV_Owned<Kind> create(AV_Object& parent, SG_Node* node, AV_Object* layer)
+    {
+        std::unique_ptr<AV_Object> object = construct(parent, node, layer);
+        if (!dynamic_cast<Kind*>(object.get()))
+            return nullptr;
+        return AV_Owned<Kind>(static_cast<Kind*>(object.release()));
+    }
+
+    /// The same for the root of a scene or a child of a group, which may be of any kind that canStandAlone().
+    [[nodiscard]] static AV_Owned<> create(AV_Object& parent, SG_Node* node, AV_Object* layer);
+
+    /// Makes an object of a class that the maker has chosen itself, not yet initialised.
+    template <std::derived_from<AV_Object> Class>
+    [[nodiscard]] static AV_Owned<Class> make(AV_Object& parent, SG_Node* node, AV_Object* layer)
+    {
+        return AV_Owned<Class>(std::make_unique<Class>(parent, node, layer).release());
+    }
+
+    /// Runs init(). An object that is removed meanwhile is destroyed only afterwards, so init() need not
+    /// look out for that. An object whose init() failed stays in the scene.
+    OS_Status initialise();
+
+    /// A field that the object observes has changed.
+    void update(SG_Field* /*field*/) override {}
+
+    /// Set and clear the started flag. `time` is the scene time, in seconds like all times here.
+    virtual OS_Status start(double time);
+    virtual OS_Status stop();
+
+    /// Once a frame, before prepare(), for the objects given to AV_Scene::addPreActivable().
+    virtual void tick(double /*time*/) {}
+
+    /// The first pass of a frame: works out matrices and bounds, and tells the graphic renderer what changed
+    /// and what is opaque. `parentChanged` says that an ancestor moved or repainted this object.
+    virtual void prepare(RE_Renderer& /*renderer*/, bool /*parentChanged*/) {}
+
+    /// The second pass: draws. Both passes get a renderer that has a graphic renderer.
+    virtual OS_Status render(RE_Renderer& /*renderer*/, double /*time*/) { return kOk; }
+
+    /// Whether the object must be drawn again. In the first pass a Shape asks its appearance, which asks the
+    /// material and the texture.
+    virtual bool needRender(RE_Renderer& /*renderer*/) { return false; }
+
+    /// Offers an event to the subtree. A hit is recorded in the event; the status is for failures.
+    virtual OS_Status processEvent(AV_Event& /*event*/) { return kOk; }
+
+    /// How a sensor, or a group on behalf of its sensors, reacts to the pointer.
+    virtual void consumeEvent(const AV_Event& /*event*/) {}
+
+    /// Whether the subtree is no more than a video that could be written straight to the screen.
+    [[nodiscard]] virtual bool canBlitDirectly() const { return false; }
+
+    /// False for the parts of an appearance, which leave state in the renderer that only a Shape undoes.
+    [[nodiscard]] virtual bool canStandAlone() const { return true; }
+
+    [[nodiscard]] AV_Scene& getScene() const { return m_scene; }
+
+    /// The nearest Inline, or else the scene.
+    [[nodiscard]] virtual AV_MediaCreator& getMediaOwner() { return m_parent->getMediaOwner(); }
+
+    /// The layer for this object's children; a layer answers itself.
+    [[nodiscard]] virtual AV_Object* getLayer() { return m_layer; }
+
+    /// The scene and every layer have a manager, which calls updateBindable() when it binds another node.
+    [[nodiscard]] virtual AV_BindableManager* getBindableManager() { return nullptr; }
+    virtual void updateBindable(AV_BindableType type);
+
+    /// A Shape and its appearance answer with the material.
+    [[nodiscard]] virtual AV_Material* getMaterial() { return nullptr; }
+
+    /// A texture announces itself, or a new image, to its parent. The call travels up to the Shape and from
+    /// there to the geometry, which may keep the texture (or null) until the next call.
+    virtual void setTexture(AV_Texture* texture);
+
+    /// Null for the scene, and for an object that stands in for a missing node.
+    [[nodiscard]] SG_Node* getNode() const { return m_node.get(); }
+
+    /// The node's DEF name, or "noName".
+    [[nodiscard]] const char* getName() const;
+
+    /// Null for the scene.
+    [[nodiscard]] AV_Object* getParent() const { return m_parent; }
+
+    /// Null also when the parent is of another kind: a scene can put any node anywhere.
+    template <typename Kind>
+    [[nodiscard]] Kind* getParentAs() const
+    {
+        return dynamic_cast<Kind*>(m_parent);
+    }
+
+    [[nodiscard]] bool isStarted() const { return m_started; }
+    [[nodiscard]] bool isRemoved() const { return m_removed; }
+
+protected:
+    /// For the scene itself.
+    explicit AV_Object(AV_Scene& scene) : m_scene(scene) {}
+
+    /// Finds and observes the fields and makes the objects that this one owns.
+    virtual OS_Status init() { return kOk; }
+
+    /// Resets every AV_Owned, lets media go and leaves the lists that the object has joined. It is called
+    /// once, after init() whatever that answered, and with nothing observed any more.
+    virtual OS_Status destroy() { return kOk; }
+
+    [[nodiscard]] static RE_GraphicRenderer& graphicsOf(RE_Renderer& renderer)
+    {
+        return *renderer.getGraphicRenderer();
+    }
+
+    /// The layer that this object itself draws in, even if it is a layer.
+    [[nodiscard]] AV_Object* getParentLayer() const { return m_layer; }
+
+    /// Something that shows has changed. The mark is taken in the first pass and never cleared in the
+    /// second, so that a change made between the two still reaches the next frame.
+    void markChanged() { m_changed = true; }
+    [[nodiscard]] bool isChanged() const { return m_changed; }
+    bool takeChanged() { return std::exchange(m_changed, false); }
+
+    /// Points `field` at the node's field of that name and class; null and false when there is none.
+    template <typename Field>
+    bool find(Field*& field, std::string_view name) const
+    {
+        field = m_node ? m_node->getFieldAs<Field>(name) : nullptr;
+        return field != nullptr;
+    }
+
+    /// find(), and update() hears of every change from now on.
+    template <typename Field>
+    bool observe(Field*& field, std::string_view name)
+    {
+        return observeIn(m_node.get(), field, name);
+    }
+
+    /// observe(), and update() is called for the present value too.
+    template <typename Field>
+    bool follow(Field*& field, std::string_view name)
+    {
+        if (!observe(field, name))
+            return false;
+        update(field);
+        return true;
+    }
+
+    /// observe() for a field of another node, or of none, in place of the one that `field` points at. Call it
+    /// again whenever the field that holds that node changes.
+    template <typename Field>
+    bool observeIn(const SG_Node* node, Field*& field, std::string_view name)
+    {
+        if (field)
+            field->removeObserver(*this);
+        field = node ? node->getFieldAs<Field>(name) : nullptr;
+        if (field && !m_removed)
+            field->addObserver(*this);
+        return field != nullptr;
+    }
+
+    /// Logs "<field> field missing in <place> (BIFS codec problem ?)" and gives kInternalError:
+    ///
+    ///     if (!follow(m_size, "size"))
+    ///         return missingField("size", "Rectangle");
+    static OS_Status missingField(const char* field, const char* place);
+
+    /// Sets an output of the node, unless it is missing or this object has been removed.
+    template <typename Field, typename... Value>
+    void send(Field* field, const Value&... value)
+    {
+        if (field && !m_removed)
+            field->setValue(value...);
+    }
+
+    /// Some work is done once for a node, however often it is used, by its primary object. This makes the
+    /// object the primary if the node has none, and tells whether it has just become so. A primary steps down
+    /// when it is removed, so the others should ask again each time.
+    bool claimNode();
+    [[nodiscard]] bool isPrimary() const { return m_node && m_node->getPresenter() == this; }
+
+    /// Null while there is none. Do not keep it beyond the call.
+    template <typename Class>
+    [[nodiscard]] Class* getPrimary() const
+    {
+        return m_node ? dynamic_cast<Class*>(static_cast<AV_Object*>(m_node->getPresenter())) : nullptr;
+    }
+
+private:
+    friend struct AV_Remover;
+
+    enum class Phase : uint8_t { kNew, kInitialising, kRemovalPending, kInitialised };
+
+    [[nodiscard]] static std::unique_ptr<AV_Object> construct(AV_Object& parent, SG_Node* node,
+                                                              AV_Object* layer);
+    [[nodiscard]] bool mayAdopt(const SG_Node& node) const;
+    void remove();
+
+    AV_Scene& m_scene;
+    AV_Object* m_parent = nullptr;
+    AV_Object* m_layer = nullptr;
+    SG_NodePin m_node;
+    Phase m_phase = Phase::kNew;
+    bool m_started = false;
+    bool m_changed = false;
+    bool m_removed = false;
+};

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "player/presenter/AV_PointerArray.h"
+#include "player/presenter/CL_Shell.h"
+#include "player/presenter/bindable/AV_BindableManager.h"
+#include "player/presenter/media/AV_MediaCreator.h"
+#include "player/presenter/scene/AV_FrameStatistics.h"
+#include "player/presenter/scene/AV_KeySequence.h"
+#include "player/presenter/scene/AV_PointerRouter.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AV_Background2D;
+class AV_GUIPanel;
+class SG_PrintVisitor;
+
+/// The root of the scene objects: applies the updates of the scene stream, draws a frame, routes input.
+///
+/// Owned by the client, and called on the host's thread only. A callback of the shell must not delete it.
+///
+///     AV_Scene scene(renderer, media, shell);
+///     OS_TRY(scene.init());
+///     OS_TRY(scene.start(0.0));
+///     OS_TRY(scene.render(renderer, time));   // once a frame, then show the graphic renderer's clip
+///     OS_TRY(scene.processEvent(event));
+///     OS_TRY(scene.stop());
+///     OS_TRY(scene.destroy());                // before the renderer is released
+class AV_Scene final : public AV_MediaCreator {
+public:
+    enum class PostFilter { kDeblocking = 1, kDeringing = 2 };
+
+    /// The renderer and the shell must outlive the scene. `media`, the root media object, and `shell` may be
+    /// null. The scene holds the media object until destroy().
+    AV_Scene(RE_Renderer& renderer, ML_MediaHandle media, CL_Shell* shell);
+    ~AV_Scene() override;
+
+    /// kInternalError unless the media object is open and its primary stream describes a scene.
+    OS_Status init() override;
+    /// Also after a failed init(), or twice. The destructor calls it.
+    OS_Status destroy() override;
+
+    OS_Status start(double time) override;
+    OS_Status stop() override;
+
+    /// Draws the frame for a media time, and leaves what has to be shown as the graphic renderer's clip.
+    /// Does nothing while the scene is stopped.
+    OS_Status render(RE_Renderer& renderer, double time) override;
+    bool needRender(RE_Renderer&) override { return true; }
+
+    /// Takes pointer, key and volume events. kInternalError without a graphic renderer.
+    OS_Status processEvent(AV_Event& event) override;
+
+    /// Has the next frame drawn in full. The client calls it whenever the frame's pixels are lost.
+    void invalidate() { markChanged(); }
+
+    void setTextureFiltering(bool on) { m_textureFiltering = on; }
+    [[nodiscard]] bool getTextureFiltering() const { return m_textureFiltering; }
+    void setShowStatistics(bool on);
+    [[nodiscard]] bool isPostFilterOn(PostFilter filter) const;
+
+    /// Whether a video goes straight to the screen, so that there is no frame to show.
+    [[nodiscard]] bool isDirectBlitActive() const { return m_directBlitPossible && m_screenFormat; }
+    [[nodiscard]] bool canBlitDirectly() const override { return m_directBlitPossible; }
+    [[nodiscard]] uint32_t getScreenFourCC() const { return m_screenFormat ? m_screenFormat->fourCC : 0; }
+    [[nodiscard]] int getScreenBitsPerPixel() const
+    {
+        return m_screenFormat ? m_screenFormat->bitsPerPixel : 0;
+    }
+    /// Whether a video has the size of the scene. If not, that is logged and the direct blit is given up.
+    bool checkDirectBlit(int videoWidth, int videoHeight);
+    void giveUpDirectBlit();
+
+    /// The time of the frame that is being drawn, or was last.
+    [[nodiscard]] double getTime() const { return m_time; }
+    /// Counts the frames, for work that must be done once in each.
+    [[nodiscard]] uint64_t getFrameNumber() const { return m_frameNumber; }
+    [[nodiscard]] CL_Shell* getShell() const { return m_shell; }
+    [[nodiscard]] RE_Renderer& getRenderer() const { return m_renderer; }
+
+    /// An object that wants tick() joins in its init() and leaves in its destroy().
+    void addPreActivable(AV_Object& object) { m_preActivables.append(&object); }
+    void removePreActivable(const AV_Object& object) { m_preActivables.remove(&object); }
+
+    /// Forgets a group that is being destroyed, should the pointer be over it.
+    void releaseObject(const AV_Object& object);
+
+    /// The number of open media, for the statistics line.
+    void incrementMediaCount() { ++m_mediaCount; }
+    void decrementMediaCount() { --m_mediaCount; }
+
+    [[nodiscard]] AV_BindableManager* getBindableManager() override { return &m_bindables; }
+    void updateBindable(AV_BindableType type) override;
+
+    [[nodiscard]] ML_MediaObject* getMainMediaObject() const override { return m_media.get(); }
+    void update(SG_Field* field) override;
+
+private:
+    friend class AV_Object;
+
+    void readSceneSize();
+    OS_Status applyUpdates(double time);
+    void noteDirectBlit(const char* occasion);
+    void renderDirectly(RE_Renderer& renderer);
+    void tickObjects();
+    void prepareFrame(RE_Renderer& renderer, AV_Background2D* background);
+    [[nodiscard]] RE_Rectangle takeRedrawArea(const RE_GraphicRenderer& graphics);
+    void drawFrame(RE_Renderer& renderer, AV_Background2D* background);
+    void showStatistics(RE_GraphicRenderer& graphics, bool drawn);
+
+    void handlePointer(RE_GraphicRenderer& graphics, AV_Event& event);
+    void handleKey(RE_GraphicRenderer& graphics, uint32_t key);
+    bool toggle(bool& option, int alertKind, const char* label);
+
+    RE_Renderer& m_renderer;
+    ML_MediaHandle m_media;
+    CL_Shell* m_shell;
+    std::unique_ptr<AV_GUIPanel> m_panel;
+    std::unique_ptr<SG_PrintVisitor> m_textDump;
+
+    AV_BindableManager m_bindables{*this};
+    AV_Background2D* m_background = nullptr;
+    AV_PointerArray<AV_Object> m_preActivables;
+    std::vector<AV_Object*> m_ticking; ///< This frame's copy of the list above, which a tick may change.
+    size_t m_objectCount = 0;
+    int m_mediaCount = 0;
+
+    double m_time = 0;
+    uint64_t m_frameNumber = 0;
+    RE_Rectangle m_lastFrame;
+
+    AV_PointerRouter m_pointer;
+    AV_KeySequence m_overlaySequence;
+    AV_FrameStatistics m_statistics;
+
+    bool m_showStatistics = false;
+    bool m_fastMode = true; ///< Redraw only what changed.
+    bool m_textureFiltering = true;
+    bool m_antiAliasing = true;
+    bool m_highQuality = true;
+    bool m_deblocking = false;
+    bool m_deringing = false;
+
+    bool m_pureAudioVideo;
+    bool m_directBlitPossible = false;
+    std::optional<RE_ScreenFormat> m_screenFormat; ///< While the display grants direct access.
+};

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "player/presenter/AV_Object.h"
+#include "player/presenter/AV_PointerArray.h"
+
+#include <optional>
+#include <span>
+#include <vector>
+
+/// The Group node, and the base of every object with children. It keeps one object for each child node,
+/// passes the frame's calls on to them, and hands pointer events that hit one of them to its sensors.
+class AV_Group : public AV_Object {
+public:
+    using AV_Object::AV_Object;
+
+    /// A sensor joins its parent while it is enabled, and leaves at the latest in its destroy().
+    void addSensor(AV_Object& sensor);
+    void removeSensor(const AV_Object& sensor);
+
+    void update(SG_Field* field) override;
+    void nodeDeleted(SG_Node* node) override;
+
+    OS_Status start(double time) override;
+    OS_Status stop() override;
+    /// Does not take the changed mark: a subclass that sets it adds it to `parentChanged`.
+    void prepare(RE_Renderer& renderer, bool parentChanged) override;
+    /// Remembers the top matrix, through which processEvent() maps the pointer until the next frame.
+    OS_Status render(RE_Renderer& renderer, double time) override;
+    bool needRender(RE_Renderer& renderer) override;
+    OS_Status processEvent(AV_Event& event) override;
+    void consumeEvent(const AV_Event& event) override;
+
+protected:
+    OS_Status init() override;
+    OS_Status destroy() override;
+
+    /// Makes the children match `nodes`. Objects stay where their node has kept its order; nodes that were
+    /// added through addChildren() go like any others.
+    void syncChildren(std::span<SG_Node* const> nodes) { changeChildren(Change::kSync, nodes); }
+    /// Both change the objects only, not the node's "children" field.
+    void addChildren(std::span<SG_Node* const> nodes) { changeChildren(Change::kAdd, nodes); }
+    void removeChildren(std::span<SG_Node* const> nodes) { changeChildren(Change::kRemove, nodes); }
+
+    /// Counts the nodes, also those without an object.
+    [[nodiscard]] int getChildCount() const { return static_cast<int>(m_children.size()); }
+    /// Null outside the list and for a node without an object.
+    [[nodiscard]] AV_Object* getChild(int position) const;
+
+    /// Rearranges the positions of the children, which come ascending, into the order of drawing.
+    virtual void sortChildren(std::span<int> /*positions*/) const {}
+    /// Has sortChildren() asked again.
+    void forgetDrawingOrder() { m_orderStale = true; }
+
+    /// Draws the children, remembering the matrix like render(). Ends at the first failure if so asked.
+    OS_Status renderChildren(RE_Renderer& renderer, double time, bool stopAtFailure);
+
+    /// The children that may be hit, the topmost first, until one is.
+    virtual OS_Status offerToChildren(AV_Event& event);
+    /// offerToChildren(), with this group as the hit object if it has sensors and a child is hit.
+    OS_Status routeEvent(AV_Event& event);
+
+private:
+    enum class Change { kSync, kAdd, kRemove, kDrop };
+    using Nodes = std::vector<SG_NodeRef>;
+
+    struct Child {
+        SG_NodeRef node;
+        AV_Owned<> object;
+    };
+
+    struct PendingChange {
+        Change change;
+        Nodes nodes;
+    };
+
+    class Walk;
+
+    void changeChildren(Change change, std::span<SG_Node* const> nodes);
+    void applyChange(const PendingChange& pending);
+    void matchChildren(const Nodes& nodes);
+    void appendChildren(const Nodes& nodes);
+    void takeOutChildren(const Nodes& nodes);
+    void dropChildren(const SG_NodeRef& node);
+    void createChild(const SG_NodeRef& node);
+    void removeChild(Child child, size_t position);
+    void removeChildAt(size_t position);
+    void updateDrawingOrder();
+
+    SG_MFNode* m_addChildren = nullptr;
+    SG_MFNode* m_removeChildren = nullptr;
+    SG_MFNode* m_childrenField = nullptr;
+
+    std::vector<Child> m_children;
+    std::vector<PendingChange> m_pendingChanges;
+
+    /// What the passes walk. It is rebuilt only between walks, so that a child may change the children.
+    std::vector<AV_Object*> m_drawingOrder;
+    bool m_orderStale = false;
+    int m_walks = 0;
+
+    std::optional<AV_PointerArray<AV_Object>> m_sensors; ///< From the first sensor on.
+    RE_Matrix m_worldMatrix;
+};
