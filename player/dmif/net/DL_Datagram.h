@@ -2,6 +2,7 @@
 
 #include "player/dmif/DL_Allocator.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,20 +13,18 @@ class DL_Datagram {
 public:
     DL_Datagram() = default;
 
-    /// Room for `size` bytes; false when the allocator has none.
-    DL_Datagram(DL_Allocator& allocator, size_t size)
-        : m_block(static_cast<uint8_t*>(allocator.allocate(size)), Deleter{&allocator}), m_size(size)
-    {}
-
     /// A copy of `bytes`; false when the allocator has no room.
-    DL_Datagram(DL_Allocator& allocator, std::span<const uint8_t> bytes);
+    DL_Datagram(DL_Allocator& allocator, std::span<const uint8_t> bytes)
+        : m_block(static_cast<uint8_t*>(allocator.allocate(bytes.size())), Deleter{&allocator}),
+          m_size(bytes.size())
+    {
+        if (m_block)
+            std::ranges::copy(bytes, m_block.get());
+    }
 
     explicit operator bool() const { return m_block != nullptr; }
 
-    [[nodiscard]] std::span<uint8_t> bytes() const { return {m_block.get(), m_block ? m_size : 0}; }
-
-    /// Keeps the first `size` bytes. False when the block could not be cut down to them.
-    bool shrink(size_t size);
+    [[nodiscard]] std::span<const uint8_t> bytes() const { return {m_block.get(), m_block ? m_size : 0}; }
 
     /// Hands the block over, to be freed through the allocator it came from.
     [[nodiscard]] uint8_t* release() { return m_block.release(); }

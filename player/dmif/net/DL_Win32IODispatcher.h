@@ -7,7 +7,6 @@
 
 #include <array>
 #include <poll.h>
-#include <thread>
 #include <vector>
 
 /// The dispatcher over one thread that sleeps in `poll`.
@@ -70,7 +69,6 @@ private:
     std::vector<Timer> m_timers; ///< Earliest first.
     bool m_stopping = false;
     int m_wakeEvent = -1;
-    std::thread::id m_threadID;
     std::unique_ptr<OS_Thread> m_thread;
 
     // The I/O thread's own. The wake event follows the watched sockets in the poll set.

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-struct DL_RTCPHeader;
+struct DL_RTCPPacket;
 
 /// An RTCP packet to send, and when to ask for the next.
 struct DL_RTCPReport {
@@ -135,9 +135,10 @@ private:
     [[nodiscard]] int64_t toMediaTime(uint32_t now, uint32_t relativeTime) const;
 
     // RTCP
-    void handleRTCPPacket(const DL_RTCPHeader& header, std::span<const uint8_t> body);
-    void handleSenderReport(uint32_t ssrc, std::span<const uint8_t> body);
-    void handleReceiverReport(uint32_t ssrc, size_t blockCount, std::span<const uint8_t> body);
+    void handleRTCPPacket(const DL_RTCPPacket& packet);
+    void handleSenderReport(const DL_RTCPPacket& packet);
+    void handleReceiverReport(const DL_RTCPPacket& packet);
+    void handleBye(const DL_RTCPPacket& packet);
     void markHeard(uint32_t ssrc);
     void noteRTCPSize(size_t size);
     void estimateBandwidth(uint32_t now);

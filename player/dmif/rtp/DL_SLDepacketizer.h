@@ -43,9 +43,9 @@ private:
     struct State {
         bool lastEndFlag = true;
         std::optional<TimeReference> lastOCR;
-        std::optional<TimeReference> lastCTS;
+        std::optional<TimeReference> lastCTS; ///< Unset until a unit has begun.
         int64_t lastDTS = 0;
-        std::optional<uint32_t> auSequenceBase; ///< The number in the header of unit 0.
+        uint32_t auSequenceBase = 0; ///< The number in the header of unit 0.
         int32_t lastAUSequenceNumber = -1;
         uint64_t payloadBytes = 0;
         uint32_t packets = 0;
@@ -65,7 +65,6 @@ private:
     [[nodiscard]] bool continuesPendingUnit(const DL_Packet& packet);
     void remember(const DL_Packet& packet, const Flags& flags);
     void append(DL_PacketPtr packet);
-    void emitPending();
 
     [[nodiscard]] TimeReference referenceFor(const DL_Packet& packet) const;
     [[nodiscard]] int64_t unwrap(uint64_t value, unsigned bits, TimeReference reference,

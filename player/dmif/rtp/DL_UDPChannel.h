@@ -53,11 +53,11 @@ private:
     void stopListening();
 
     [[nodiscard]] bool readRTP();
-    [[nodiscard]] bool discardRTP();
     void deliverRTP(DL_Datagram datagram);
     void readRTCP();
     float sendReceiverReport(bool immediate);
     void sendBye(bool forced);
+    OS_Status sendRTCP(std::span<const uint8_t> bytes);
 
     DL_RTPDepacketizer* m_depacketizer = nullptr;
     DL_IODispatcher* m_dispatcher = nullptr;

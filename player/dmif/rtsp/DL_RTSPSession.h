@@ -43,6 +43,8 @@ public:
 private:
     using Header = std::pair<std::string_view, std::string_view>;
 
+    static constexpr std::string_view kRetransmitProtocol = "our-retransmit";
+
     /// Brings the outcome of one kind of request to two member functions.
     class AnswerHandler final : public DL_RTSPResponseHandler {
     public:
@@ -139,6 +141,7 @@ private:
     DL_RTPTransport* m_currentSetupChannel = nullptr;
     DL_PlayInfo m_play;
     bool m_playing = false;
+    bool m_playsWithoutRequest = false;
     bool m_wallClockPrebuffer = false;
 
     // These outlive every connection, so none is destroyed while it runs.

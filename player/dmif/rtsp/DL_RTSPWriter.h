@@ -1,12 +1,12 @@
 #pragma once
 
 #include "player/dmif/net/DL_IOHandle.h"
+#include "player/dmif/rtsp/DL_RTSPMessage.h"
 
 #include <span>
 #include <string>
 
 class DL_RTSPReader;
-class DL_RTSPRequest;
 
 /// Writes requests to an RTSP connection, and keeps what the socket does not take until it is ready again.
 /// Every call needs the dispatcher's lock.

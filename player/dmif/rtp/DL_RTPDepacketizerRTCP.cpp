@@ -1,0 +1,270 @@
+// The RTCP side of DL_RTPDepacketizer.
+
+#include "player/dmif/rtp/DL_RTPDepacketizer.h"
+
+#include "general/os/OS_Config.h"
+#include "general/os/OS_Debug.h"
+#include "general/os/OS_Text.h"
+#include "general/os/OS_Utils.h"
+#include "general/util/UT_Numbers.h"
+#include "player/dmif/rtp/DL_RTCPPacket.h"
+#include "player/dmif/rtp/DL_TimeMath.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kLogCategory = "data.rtcp";
+
+/// The transport asks again after this many seconds at the latest, since the interval may have shrunk.
+constexpr float kMaxWait = 5.0f;
+
+} // namespace
+
+void DL_RTPDepacketizer::setSessionBandwidth(uint32_t averageBitrate, uint32_t maximumBitrate)
+{
+    constexpr uint32_t kModemBitrate = 56000;
+    m_bandwidthGiven = averageBitrate != 0;
+    if (m_bandwidthGiven)
+        m_bandwidth = averageBitrate;
+    else if (maximumBitrate == 0)
+        m_bandwidth = kModemBitrate;
+}
+
+bool DL_RTPDepacketizer::handleRTCP(std::span<const uint8_t> datagram)
+{
+    m_reception.rtcpBytesReceived += datagram.size();
+    ++m_reception.rtcpPacketsReceived;
+
+    bool hasBye = false;
+    for (std::span<const uint8_t> rest = datagram; !rest.empty();) {
+        const std::optional<DL_RTCPPacket> packet = DL_RTCPPacket::read(rest);
+        if (!packet)
+            return false;
+        hasBye |= packet->type == DL_RTCPType::kBye && packet->itemCount > 0;
+        handleRTCPPacket(*packet);
+    }
+    if (!hasBye)
+        noteRTCPSize(datagram.size());
+    return true;
+}
+
+void DL_RTPDepacketizer::handleRTCPPacket(const DL_RTCPPacket& packet)
+{
+    // A multicast group sends this receiver's own reports back to it.
+    if (packet.type != DL_RTCPType::kBye && packet.ssrc == m_members.getLocal())
+        return;
+
+    switch (packet.type) {
+    case DL_RTCPType::kSenderReport: handleSenderReport(packet); break;
+    case DL_RTCPType::kReceiverReport: handleReceiverReport(packet); break;
+    case DL_RTCPType::kBye: handleBye(packet); break;
+    case DL_RTCPType::kSourceDescription:
+    case DL_RTCPType::kApplication: break;
+    default:
+        OS_LOG_WARNING(kLogCategory, "Unknown RTCP packet type %d", static_cast<int>(packet.type));
+        break;
+    }
+}
+
+void DL_RTPDepacketizer::handleSenderReport(const DL_RTCPPacket& packet)
+{
+    constexpr size_t kSenderInfoSize = 20;
+    if (packet.body.size() < kSenderInfoSize) {
+        OS_LOG_WARNING(kLogCategory, "RTCP SR payload too short (%zu bytes)", packet.body.size());
+        return;
+    }
+    const std::optional<uint32_t> sender = m_members.getSender();
+    if (!sender) {
+        OS_LOG_WARNING(kLogCategory, "Sender source not defined yet, RTCP Sender Report Packet is ignored.");
+        return;
+    }
+    if (packet.ssrc != *sender) {
+        OS_LOG_WARNING(kLogCategory, "Bad RTCP SR ssrc %08X != %08X", *sender, packet.ssrc);
+        return;
+    }
+    markHeard(packet.ssrc);
+
+    const uint32_t now = m_clock.now();
+    const auto ntpTime = UT_loadBigEndian<uint64_t>(packet.body);
+    const uint32_t relativeTime =
+        toRelativeTime(UT_loadBigEndian<uint32_t>(packet.body.subspan(sizeof ntpTime)));
+    m_reception.senderReport = Sample{now, ntpTime};
+
+    // A sender without a wall clock writes 0.
+    if (ntpTime != 0)
+        m_senderClock.update(ntpTime, now);
+    if (!m_noRTCPSync && OS_equalsIgnoreCase(OS_getConfig("network.rtcpSynchro", "true"), "true"))
+        m_timeMapper.setReference(ntpTime != 0 ? m_senderClock.map(ntpTime) : now,
+                                  toMediaTime(now, relativeTime));
+}
+
+void DL_RTPDepacketizer::handleReceiverReport(const DL_RTCPPacket& packet)
+{
+    constexpr size_t kReportBlockSize = 24;
+    if (packet.body.size() < packet.itemCount * kReportBlockSize) {
+        OS_LOG_WARNING(kLogCategory,
+                       "RTCP packet has too short payload (only %zu bytes for a Report Block of %zu bytes)",
+                       packet.body.size(), packet.itemCount * kReportBlockSize);
+        return;
+    }
+    markHeard(packet.ssrc);
+}
+
+void DL_RTPDepacketizer::handleBye(const DL_RTCPPacket& packet)
+{
+    const size_t count = std::min(packet.itemCount, packet.body.size() / sizeof(uint32_t));
+    for (size_t i = 0; i < count; ++i)
+        m_members.markLeaving(UT_loadBigEndian<uint32_t>(packet.body.subspan(i * sizeof(uint32_t))));
+}
+
+void DL_RTPDepacketizer::markHeard(uint32_t ssrc)
+{
+    if (!m_members.markHeard(ssrc, m_clock.now()))
+        OS_LOG_WARNING(kLogCategory, "can't create a source structure.");
+}
+
+void DL_RTPDepacketizer::noteRTCPSize(size_t size)
+{
+    m_averageRTCPSize = m_averageRTCPSize * 15 / 16 + static_cast<uint32_t>(size / 16);
+}
+
+void DL_RTPDepacketizer::onRTCPTimer()
+{
+    const uint32_t now = m_clock.now();
+    if (!m_bandwidthGiven)
+        estimateBandwidth(now);
+    expireMembers(now);
+    m_queue.onTimer();
+}
+
+void DL_RTPDepacketizer::estimateBandwidth(uint32_t now)
+{
+    std::optional<Sample>& previous = m_reception.bandwidthEstimate;
+    if (previous && previous->time != now) {
+        const uint64_t bits = (m_reception.countedBytes - previous->value) * 8;
+        const uint64_t bitrate =
+            std::min<uint64_t>(bits * m_clock.getRate() / (now - previous->time), UINT32_MAX);
+        m_bandwidth = static_cast<uint32_t>(uint64_t{m_bandwidth} * 3 / 4 + bitrate / 4);
+    }
+    previous = Sample{now, m_reception.countedBytes};
+}
+
+void DL_RTPDepacketizer::expireMembers(uint32_t now)
+{
+    m_members.expire(now, double{m_reportInterval} * m_clock.getRate());
+    if (m_members.size() >= m_previousMemberCount)
+        return;
+
+    // Reverse reconsideration (RFC 3550, 6.3.4): a smaller group reports sooner.
+    const double ratio = static_cast<double>(m_members.size()) / static_cast<double>(m_previousMemberCount);
+    for (uint32_t* time : {&m_nextReportDue, &m_lastReportTime})
+        *time = UT_saturate<uint32_t>(now + ratio * (static_cast<double>(*time) - now));
+    m_previousMemberCount = m_members.size();
+}
+
+void DL_RTPDepacketizer::computeRTCPInterval(uint32_t now)
+{
+    // RFC 3550, 6.3.1. RTCP may use a twentieth of the bandwidth.
+    constexpr double kRTCPShare = 0.05;
+    constexpr double kReceiversShare = 0.75;
+    constexpr float kReconsiderationFactor = 0.8208294f; // 1 / (e - 3/2)
+
+    const size_t members = m_members.size();
+    const size_t senders = m_members.getSender() ? 1 : 0;
+    const double bits = 8.0 * m_averageRTCPSize;
+    const double share = kRTCPShare * m_bandwidth;
+    double seconds = 0.0;
+    if (members <= 2 && senders == 1)
+        seconds = bits / (share / 2 + 0.001);
+    else if (share > 0.0 && senders > members / 4)
+        seconds = bits / share * static_cast<double>(members);
+    else if (share > 0.0)
+        seconds = bits / (kReceiversShare * share) * static_cast<double>(members - senders);
+
+    const double minimum = m_ackMode ? 0.01 : m_initial ? 2.5 : 5.0;
+    m_reportInterval =
+        static_cast<float>(std::max(seconds, minimum) * (OS_random() + 0.5) * kReconsiderationFactor);
+    m_nextReportDue = UT_saturate<uint32_t>(now + double{m_reportInterval} * m_clock.getRate());
+    m_previousMemberCount = members;
+}
+
+/// The seconds that remain of the interval since the last report; nothing once it has passed.
+std::optional<float> DL_RTPDepacketizer::postponeUntilDue(uint32_t now)
+{
+    const auto due = UT_saturate<uint32_t>(m_lastReportTime + double{m_reportInterval} * m_clock.getRate());
+    if (now >= due)
+        return std::nullopt;
+    m_nextReportDue = due;
+    return static_cast<float>(due - now) / static_cast<float>(m_clock.getRate());
+}
+
+DL_RTCPReport DL_RTPDepacketizer::buildReceiverReport(bool immediate)
+{
+    const uint32_t now = m_clock.now();
+    if (!immediate) {
+        computeRTCPInterval(now);
+        if (const std::optional<float> wait = postponeUntilDue(now))
+            return {.interval = std::min(*wait, kMaxWait)};
+    }
+    computeRTCPInterval(now);
+    m_lastReportTime = m_lastReportSent = now;
+    const float interval = std::min(m_reportInterval, kMaxWait);
+
+    const bool hasNews =
+        m_reception.countedPackets > 0 && m_reception.highestNumber != m_reception.highestNumberReported;
+    if (!m_members.getSender() || !(immediate || hasNews))
+        return {.interval = interval};
+
+    m_report.clear();
+    writeReceiverReport(now);
+    if (m_ackMode)
+        m_reception.acks.build(m_members.getLocal().value_or(0), m_reception.baseSequenceNumber.value_or(0),
+                               m_report);
+
+    m_initial = false;
+    noteRTCPSize(m_report.size());
+    m_reception.rtcpBytesSent += m_report.size();
+    ++m_reception.reportsSent;
+    return {m_report, interval};
+}
+
+void DL_RTPDepacketizer::writeReceiverReport(uint32_t now)
+{
+    Reception& reception = m_reception;
+    const int64_t loss = int64_t{reception.highestNumber} + 1 - reception.countedPackets;
+    const int64_t expected = int64_t{reception.highestNumber} - reception.highestNumberReported;
+    const int64_t fractionLost =
+        expected > 0 ? std::clamp<int64_t>((loss - reception.lossReported) * 256 / expected, 0, 255) : 0;
+    reception.highestNumberReported = reception.highestNumber;
+    reception.lossReported = loss;
+
+    // The last two words count in 1/65536 seconds.
+    const Sample senderReport = reception.senderReport.value_or(Sample{now, 0});
+    DL_RTCPWriter writer(m_report, DL_RTCPType::kReceiverReport, 1);
+    writer.write(m_members.getLocal().value_or(0));
+    writer.write(*m_members.getSender());
+    writer.write(static_cast<uint32_t>(fractionLost << 24 | (loss & 0xFFFFFF)));
+    writer.write(reception.baseSequenceNumber.value_or(0) + static_cast<uint32_t>(reception.highestNumber));
+    writer.write(UT_saturate<uint32_t>(reception.jitter));
+    writer.write(static_cast<uint32_t>(senderReport.value >> 16));
+    writer.write(static_cast<uint32_t>(DL_rescale(now - senderReport.time, 65536, m_clock.getRate())));
+}
+
+DL_RTCPReport DL_RTPDepacketizer::buildBye(bool forced)
+{
+    // RFC 3550, 6.3.7: who never spoke says no goodbye, and a large group must not be flooded with them.
+    constexpr size_t kMaxMembersForBye = 50;
+    if (m_initial || m_members.size() > kMaxMembersForBye)
+        return {};
+
+    const uint32_t now = m_clock.now();
+    if (const std::optional<float> wait = forced ? std::nullopt : postponeUntilDue(now))
+        return {.interval = *wait};
+    computeRTCPInterval(now);
+    m_lastReportTime = now;
+
+    m_report.clear();
+    DL_RTCPWriter(m_report, DL_RTCPType::kBye, 1).write(m_members.getLocal().value_or(0));
+    return {m_report, m_reportInterval};
+}
