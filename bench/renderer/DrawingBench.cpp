@@ -1,0 +1,122 @@
+// Drawing into a 1280 x 720 frame, against pixman and Cairo drawing into the same memory.
+
+#include "bench/support/Ratio.h"
+#include "player/renderer/rasterizer/RZ_PathRasterizer.h"
+#include "tests/support/renderer/MemoryRenderer.h"
+
+#include <cairo.h>
+#include <pixman.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+template <auto kRelease, typename Object>
+auto own(Object* object)
+{
+    return std::unique_ptr<Object, decltype(kRelease)>(object, kRelease);
+}
+
+auto wrap(std::span<uint32_t> pixels, int width, int height)
+{
+    return own<pixman_image_unref>(
+        pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, pixels.data(), 4 * width));
+}
+
+void compareFill(const char* what, bool blending)
+{
+    MemoryRenderer renderer(kWidth, kHeight);
+    renderer.setBlending(blending);
+    renderer.setColor(0.5f, 0.25f, 1, blending ? 0.5f : 1);
+
+    const auto frame = wrap(renderer.pixels(), kWidth, kHeight);
+    const pixman_color_t color{0x4000, 0x2000, 0x8000, static_cast<uint16_t>(blending ? 0x8000 : 0xFFFF)};
+    const pixman_box32_t box{0, 0, kWidth, kHeight};
+    reportRatio(what, measure([&] { renderer.drawImage(kWidth, kHeight); }),
+                measure([&] { pixman_image_fill_boxes(PIXMAN_OP_OVER, frame.get(), &color, 1, &box); }),
+                1.25);
+}
+
+void compareImage(const char* what, int width, int height, bool filtering, double target)
+{
+    Picture picture = decodePicture("-f lavfi -i testsrc", width, height);
+    MemoryRenderer renderer(kWidth, kHeight);
+    renderer.setTexture(width, height, 0, picture.pixels);
+    renderer.setTexturing(true);
+    renderer.setTextureFiltering(filtering);
+
+    const auto frame = wrap(renderer.pixels(), kWidth, kHeight);
+    const auto source = wrap(picture.pixels, width, height);
+    if (width != kWidth) {
+        pixman_transform_t transform;
+        pixman_transform_init_scale(&transform, pixman_int_to_fixed(width) / kWidth,
+                                    pixman_int_to_fixed(height) / kHeight);
+        pixman_image_set_transform(source.get(), &transform);
+        pixman_image_set_filter(source.get(), filtering ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
+                                nullptr, 0);
+        pixman_image_set_repeat(source.get(), PIXMAN_REPEAT_PAD);
+    }
+    const auto composite = [&] {
+        pixman_image_composite32(PIXMAN_OP_SRC, source.get(), nullptr, frame.get(), 0, 0, 0, 0, 0, 0, kWidth,
+                                 kHeight);
+    };
+    reportRatio(what, measure([&] { renderer.drawImage(kWidth, kHeight); }), measure(composite), target);
+}
+
+/// A polygon that visits the corners of a regular one, so many at a stride.
+void comparePath(const char* what, int corners, int stride)
+{
+    std::vector<float> points;
+    for (int i = 0; i < corners; ++i) {
+        const double angle = 2 * std::numbers::pi * i * stride / corners;
+        points.push_back(static_cast<float>(kWidth / 2 + 600 * std::sin(angle)));
+        points.push_back(static_cast<float>(kHeight / 2 - 350 * std::cos(angle)));
+    }
+    const std::vector<int32_t> lines(static_cast<size_t>(corners - 1), 1);
+
+    MemoryRenderer renderer(kWidth, kHeight);
+    renderer.useFrameCoordinates();
+    renderer.setColor(1, 1, 1, 1);
+    RZ_PathRasterizer path;
+    path.setAntialias(true);
+    const auto ours = [&] {
+        if (!path.fillPath(renderer, points, lines))
+            std::abort();
+        path.setBounds(renderer, {0, 0, kWidth, kHeight});
+        path.paint(renderer);
+    };
+
+    const auto surface = own<cairo_surface_destroy>(
+        cairo_image_surface_create_for_data(reinterpret_cast<uint8_t*>(renderer.pixels().data()),
+                                            CAIRO_FORMAT_RGB24, kWidth, kHeight, 4 * kWidth));
+    const auto cairo = own<cairo_destroy>(cairo_create(surface.get()));
+    cairo_set_source_rgb(cairo.get(), 1, 1, 1);
+    cairo_set_fill_rule(cairo.get(), CAIRO_FILL_RULE_EVEN_ODD);
+    const auto theirs = [&] {
+        for (size_t i = 0; i < points.size(); i += 2)
+            cairo_line_to(cairo.get(), points[i], points[i + 1]);
+        cairo_fill(cairo.get());
+    };
+    reportRatio(what, measure(ours), measure(theirs), 1);
+}
+
+} // namespace
+
+void runBenchmarks()
+{
+    compareFill("opaque fill / pixman", false);
+    compareFill("blended fill / pixman", true);
+    compareImage("unscaled image / pixman", kWidth, kHeight, false, 1.25);
+    compareImage("nearest, from 720 x 576 / pixman", 720, 576, false, 2);
+    compareImage("nearest, from 1920 x 1080 / pixman", 1920, 1080, false, 2);
+    compareImage("bilinear, from 720 x 576 / pixman", 720, 576, true, 2);
+    compareImage("bilinear, from 1920 x 1080 / pixman", 1920, 1080, true, 2);
+    comparePath("anti-aliased star of 5 points / Cairo", 5, 2);
+    comparePath("anti-aliased star of 101 points / Cairo", 101, 37);
+    comparePath("anti-aliased ellipse of 200 sides / Cairo", 200, 1);
+}

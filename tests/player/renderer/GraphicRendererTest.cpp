@@ -1,0 +1,323 @@
+#include "player/renderer/RE_BackEnds.h"
+#include "player/renderer/RE_Renderer.h"
+#include "player/renderer/freetype/TT_FontServer.h"
+#include "tests/support/Environment.h"
+#include "tests/support/Files.h"
+#include "tests/support/renderer/MemoryRenderer.h"
+
+#include <SDL.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using testing::ElementsAre;
+using testing::FloatNear;
+using testing::Pointwise;
+
+constexpr char kSansFile[] = LUMISTO_SUBSTITUTE_FONT_FOLDER "/LiberationSans-Regular.ttf";
+
+TEST(Matrix, AppliesTheLastOperationFirstAndInverts)
+{
+    RE_Matrix matrix;
+    matrix.translate(1, 2, 3);
+    matrix.rotate(0, 0, 2, std::numbers::pi_v<float> / 2);
+    matrix.scale(2, 3, 1);
+    const RE_Vector3 point = matrix.transformPoint({1, 1, 0});
+    EXPECT_THAT((std::array{point.x, point.y, point.z}), Pointwise(FloatNear(1e-5f), {-2.0f, 4.0f, 3.0f}));
+
+    RE_Matrix product = matrix;
+    product.invert(product);
+    product.multiply(matrix);
+    EXPECT_THAT(product.elements(), Pointwise(FloatNear(1e-5f), RE_Matrix().elements()));
+
+    const RE_Vector3 scale = matrix.extractScale();
+    EXPECT_THAT((std::array{scale.x, scale.y, matrix[1]}), Pointwise(FloatNear(1e-5f), {2.0f, 3.0f, 1.0f}));
+
+    matrix.scale(1, 0, 1);
+    matrix.invert(matrix);
+    EXPECT_EQ(matrix, RE_Matrix());
+}
+
+TEST(RectangleStack, MergesOnlyWhereThatIsExact)
+{
+    const struct {
+        std::vector<RE_Rectangle> added, chain;
+    } cases[] = {
+        {{{0, 11, 10, 20}, {0, 0, 10, 10}}, {{0, 11, 10, 20}, {0, 0, 10, 10}}},
+        {{{0, 11, 10, 20}, {0, 0, 10, 11}}, {{0, 0, 10, 20}}},
+        {{{0, 0, 10, 10}, {2, 2, 5, 5}}, {{0, 0, 10, 10}}},
+        {{{0, 0, 10, 10}, {50, 50, 60, 60}, {0, 0, 20, 20}}, {{0, 0, 20, 20}, {50, 50, 60, 60}}},
+        // The two lower quarters join, and only then fit the upper half that comes before them.
+        {{{0, 0, 20, 10}, {0, 10, 10, 20}, {10, 10, 20, 20}}, {{0, 0, 20, 20}}},
+    };
+    for (const auto& example : cases) {
+        RE_RectangleStack stack;
+        stack.push({100, 100, 200, 200});
+        stack.push(example.added[0]);
+        for (const RE_Rectangle& rectangle : std::span(example.added).subspan(1))
+            stack.mergeIntoTop(rectangle);
+        EXPECT_EQ(std::vector(stack.top().begin(), stack.top().end()), example.chain);
+        EXPECT_EQ(stack.pop(), example.chain[0]);
+        EXPECT_THAT(stack.top(), ElementsAre(RE_Rectangle(100, 100, 200, 200)));
+    }
+
+    const LogCapture log;
+    RE_RectangleStack empty;
+    empty.mergeIntoTop({});
+    EXPECT_FALSE(empty.pop());
+    EXPECT_TRUE(log.contains("Unexpected NULL current rectangle at pos -1"));
+}
+
+TEST(GraphicRenderer, ClipListHoldsTheOccludersStillToBeDrawn)
+{
+    MemoryRenderer renderer(100, 100);
+    renderer.pushOccluder({0, 0, 100, 50});
+    renderer.setOcclusionTracking(false);
+    renderer.pushOccluder({0, 0, 100, 100});
+    renderer.setOcclusionTracking(true);
+    renderer.pushOccluder({0, 50, 100, 100});
+    renderer.buildClipList();
+    EXPECT_TRUE(renderer.isClipListFull());
+
+    renderer.popClipRect();
+    EXPECT_FALSE(renderer.isClipListFull());
+    EXPECT_TRUE(renderer.isInClipList({-20, 60, 500, 500}));
+    EXPECT_FALSE(renderer.isInClipList({10, 40, 20, 60}));
+    renderer.popClipRect();
+    EXPECT_FALSE(renderer.isInClipList({10, 60, 20, 70}));
+
+    renderer.resetClip();
+    EXPECT_TRUE(renderer.coversFrame(renderer.getClip()));
+    renderer.resetClip();
+    EXPECT_TRUE(renderer.isInClipList({10, 60, 20, 70}));
+}
+
+TEST(GraphicRenderer, ProjectsAroundTheViewportsCentre)
+{
+    MemoryRenderer renderer(352, 288);
+    EXPECT_EQ(renderer.projectPoint(10.7f, -3.2f), (RE_Point{186, 147}));
+    EXPECT_EQ(renderer.projectPointScaled(10.7f, -3.2f, 4), (RE_Point{747, 589}));
+    EXPECT_EQ(renderer.projectPoint(NAN, 0), (RE_Point{0, 0}));
+    EXPECT_EQ(renderer.projectPoint(1e30f, 1e30f), (RE_Point{1 << 29, -(1 << 29)}));
+    EXPECT_EQ(renderer.projectCorners(-1, 20), RE_Rectangle(0, 134, 352, 154));
+
+    renderer.pushMatrix();
+    renderer.scale(-2, 1, 1);
+    renderer.setViewport({10, 20, 101, 51});
+    EXPECT_EQ(renderer.projectBounds(10, 4), RE_Rectangle(50, 43, 71, 48));
+    renderer.popMatrix();
+    renderer.popMatrix();
+    EXPECT_EQ(renderer.getMatrix(), RE_Matrix());
+
+    renderer.setDisplayTransform(10, 20, 2, 2);
+    EXPECT_EQ(renderer.windowToFrame(30, 40), (RE_Point{10, 10}));
+    EXPECT_EQ(renderer.windowToFrame(9, 20), (RE_Point{0, 0}));
+
+    renderer.resetChangedArea();
+    EXPECT_EQ(renderer.getChangedArea(), RE_Rectangle(352, 288, 0, 0));
+    renderer.addDirtyRect({-5, 7, 352, 20});
+    renderer.addDirtyRect({30, 30, 40, 289});
+    EXPECT_EQ(renderer.getChangedArea(), RE_Rectangle(0, 7, 352, 287));
+}
+
+TEST(Text, IsMeasuredWithTheMetricsOfArialAndCourier)
+{
+    MemoryRenderer renderer(8, 8);
+    const int arial = renderer.loadFont("arial.ttf");
+    const int courier = renderer.loadFont("cour.ttf");
+    renderer.setFontSize(arial, 24.9f, 24.9f);
+    renderer.setFontSize(courier, 24, 24);
+    EXPECT_EQ(renderer.measureText(arial, "Hello").width, 53);
+    EXPECT_EQ(renderer.measureText(courier, "Hello").width, 70);
+    EXPECT_EQ(renderer.measureText(arial, "").height, 17);
+    EXPECT_EQ(renderer.measureText(arial, "a a").height, 17);
+    EXPECT_LT(renderer.measureText(arial, "aa").height, 17);
+    EXPECT_GT(renderer.measureText(arial, "\xC9").height, 17); // E with an acute accent
+    EXPECT_EQ(renderer.measureText(kNoFont, "Hello").width, 0);
+}
+
+TEST(Text, IsDrawnWithFreeTypesBitmaps)
+{
+    MemoryRenderer renderer(120, 60);
+    const int font = renderer.loadFont("arial.ttf");
+    renderer.setFontSize(font, 24, 24);
+    renderer.setColor(1, 1, 1, 1);
+    renderer.translate(-50, 0, 0);
+    renderer.drawText(font, "Hg \xE9y");
+    keepPicture("text", pictureOf(renderer));
+
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, kSansFile, 0, &face), 0);
+    FT_Set_Pixel_Sizes(face, 24, 24);
+    Picture expected(120, 60);
+    int pen = 10;
+    for (const FT_ULong code : {FT_ULong{'H'}, FT_ULong{'g'}, FT_ULong{' '}, FT_ULong{0xE9}, FT_ULong{'y'}}) {
+        ASSERT_EQ(FT_Load_Char(face, code, FT_LOAD_RENDER), 0);
+        const FT_GlyphSlotRec& glyph = *face->glyph;
+        // The row on the baseline is the glyph's last.
+        uint32_t* corner = &expected.pixels[(31 - glyph.bitmap_top) * 120 + pen + glyph.bitmap_left];
+        for (unsigned y = 0; y < glyph.bitmap.rows; ++y) {
+            for (unsigned x = 0; x < glyph.bitmap.width; ++x)
+                corner[y * 120 + x] |=
+                    0x010101u * (255 * glyph.bitmap.buffer[y * glyph.bitmap.pitch + x] >> 8);
+        }
+        pen += static_cast<int>(glyph.advance.x / 64);
+    }
+    FT_Done_FreeType(library);
+    EXPECT_EQ(maxDifference(pictureOf(renderer), expected), 0);
+}
+
+TEST(FontServer, CachesGlyphsUntilTheSizeChangesAndRefusesHugeOnes)
+{
+    TT_FontServer server;
+    const int font = server.load("arial.ttf");
+    EXPECT_LT(server.getGlyph(font, 'H').value().rows, 10);
+
+    server.setSize(font, 24, 24);
+    const RE_GlyphBox box = server.getGlyphMetrics(font, 'H').value();
+    EXPECT_THAT((std::array{box.xMin, box.yMin, box.xMax, box.yMax}), ElementsAre(1, 0, 16, 17));
+    const RE_Glyph glyph = server.getGlyph(font, 'H').value();
+    EXPECT_EQ(glyph.pixels.size(), 15u * 17);
+    EXPECT_EQ(server.getGlyph(font, 'H').value().pixels.data(), glyph.pixels.data());
+    EXPECT_FALSE(server.getGlyph(font, 300));
+
+    server.setSize(font, 2049, 24);
+    EXPECT_FALSE(server.getGlyph(font, 'H'));
+    EXPECT_FALSE(server.getGlyphMetrics(font, 'H'));
+}
+
+TEST(FontServer, SearchesItsFoldersAndReusesIds)
+{
+    const TempDir folder;
+    folder.write("own.ttf", readFile(kSansFile));
+    folder.write("arialbi.ttf", "not a font");
+    const LogCapture log;
+    TT_FontServer server;
+    EXPECT_EQ(server.load("own.ttf"), kNoFont);
+    EXPECT_TRUE(log.contains("own.ttf font not found on this system"));
+
+    const ScopedConfig path("fonts.path", folder.path());
+    EXPECT_EQ(server.load("own.ttf"), 0);
+    EXPECT_EQ(server.load("arialbi.ttf"), 1);
+    EXPECT_EQ(server.load(kSansFile), 2);
+    server.release(1);
+    EXPECT_FALSE(log.contains("not releasing"));
+    server.release(1);
+    EXPECT_TRUE(log.contains("not releasing font id=1 because bad ID or NULL slot"));
+    EXPECT_EQ(server.load("timesi.ttf"), 1);
+}
+
+class SDLDisplay : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        RE_registerBackEnds();
+        ASSERT_TRUE(owner.loadGraphicRenderer("SDLVideo", "", nullptr));
+        ASSERT_EQ(owner.init(), kOk);
+        renderer = owner.getGraphicRenderer();
+        ASSERT_TRUE(renderer->resize(352, 288));
+    }
+
+    void show(const Picture& texture)
+    {
+        renderer->setTexture(texture.width, texture.height, 2, texture.pixels);
+        renderer->setTexturing(true);
+        renderer->drawImage(renderer->getWidth(), renderer->getHeight());
+        EXPECT_TRUE(renderer->flushFrame(true));
+    }
+
+    static Picture screen()
+    {
+        const SDL_Surface& surface = *SDL_GetVideoSurface();
+        return {surface.w, surface.h,
+                std::span(static_cast<const uint32_t*>(surface.pixels),
+                          static_cast<size_t>(surface.w * surface.h))};
+    }
+
+    RE_Renderer owner;
+    RE_GraphicRenderer* renderer = nullptr;
+};
+
+TEST_F(SDLDisplay, ShowsPicturesPixelForPixel)
+{
+    ASSERT_TRUE(SDL_SetVideoMode(352, 288, 32, SDL_SWSURFACE));
+    const Picture full = decodePicture("-f lavfi -i testsrc=s=352x288", 352, 288);
+    show(full);
+    EXPECT_EQ(maxDifference(screen(), full), 0);
+
+    const std::string halfSize = "-f lavfi -i testsrc=s=176x144";
+    show(decodePicture(halfSize, 176, 144));
+    const Picture doubled =
+        decodePicture(halfSize + " -sws_flags neighbor+full_chroma_int+accurate_rnd", 352, 288);
+    EXPECT_LE(maxDifference(screen(), doubled), 1);
+}
+
+TEST_F(SDLDisplay, SurvivesMissingWindowsOddSizesAndFailedResizes)
+{
+    EXPECT_FALSE(renderer->flushFrame(true));
+    ASSERT_TRUE(SDL_SetVideoMode(400, 400, 32, SDL_SWSURFACE));
+
+    const LogCapture log;
+    for (const RE_Point size : {RE_Point{16384, 1}, {-1, 5}, {5, -1}, {16000, 60000}})
+        EXPECT_FALSE(renderer->resize(size.x, size.y));
+    EXPECT_EQ(log.count("can not create SDL_SWSURFACE surface"), 4u);
+
+    renderer->setColor(1, 0.5f, 0, 1);
+    renderer->drawImage(1000, 1000);
+    EXPECT_TRUE(renderer->flush({0, 0, 0, 10}));
+    EXPECT_EQ(screen().count(0xFF7F00), 0u);
+    EXPECT_TRUE(renderer->flush({0, 0, 1, 1}));
+    EXPECT_EQ(screen().count(0xFF7F00), 352u * 288);
+
+    ASSERT_TRUE(renderer->resize(0, 0));
+    show(Picture(4, 4));
+    renderer->close();
+    renderer->clear();
+    owner.release();
+    EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
+    EXPECT_EQ(owner.getGraphicRenderer(), nullptr);
+}
+
+TEST_F(SDLDisplay, SwitchesBetweenHandAndArrow)
+{
+    renderer->setCursor(true);
+    EXPECT_EQ(SDL_GetCursor()->hot_x, 7);
+    EXPECT_EQ(toHex({SDL_GetCursor()->data, 4}), "03 00 04 80");
+    renderer->setCursor(false);
+    renderer->refreshCursor();
+    EXPECT_EQ(toHex({SDL_GetCursor()->mask, 4}), "C0 00 E0 00");
+}
+
+TEST(Renderer, FindsBackEndsByTheirExactNames)
+{
+    RE_registerBackEnds();
+    const LogCapture log;
+    RE_Renderer owner;
+    EXPECT_FALSE(owner.loadGraphicRenderer("NoSuchVideo", "", nullptr));
+    EXPECT_FALSE(owner.loadSoundRenderer("sdlaudio", nullptr));
+    EXPECT_EQ(owner.getSoundRenderer(), nullptr);
+
+    // Once a module is held, its factory decides what a name means.
+    EXPECT_TRUE(owner.loadGraphicRenderer("SDLVideo", "", nullptr));
+    EXPECT_TRUE(owner.loadGraphicRenderer("NoSuchVideo", "", nullptr));
+    EXPECT_TRUE(log.contains("unknown renderer: NoSuchVideo. Using SDL"));
+
+    // There is one sound device, and another client has it.
+    RE_Renderer other;
+    ASSERT_TRUE(other.loadSoundRenderer("SDLAudio", nullptr));
+    ASSERT_EQ(other.init(), kOk);
+    EXPECT_FALSE(log.contains("SoundRenderer"));
+    ASSERT_TRUE(owner.loadSoundRenderer("SDLAudio", nullptr));
+    EXPECT_EQ(owner.init(), kOk);
+    EXPECT_TRUE(log.contains("an error occured while initializing SoundRenderer"));
+    owner.release();
+}
+
+} // namespace

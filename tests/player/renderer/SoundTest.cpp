@@ -1,0 +1,368 @@
+#include "platform/resampler/PL_Resampler.h"
+#include "player/renderer/RE_SoundStretcher.h"
+#include "player/renderer/sdl/RE_SDLSoundRenderer.h"
+#include "tests/support/Environment.h"
+#include "tests/support/Process.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <random>
+
+namespace {
+
+using Samples = std::vector<int16_t>;
+
+constexpr int kRate = 44100;
+constexpr RE_AudioFormat kStereo{kRate, 2, 1024, 2};
+
+Bytes toBytes(const Samples& samples)
+{
+    const auto* first = reinterpret_cast<const uint8_t*>(samples.data());
+    return {first, first + 2 * samples.size()};
+}
+
+Samples toSamples(const Bytes& bytes)
+{
+    Samples samples(bytes.size() / 2);
+    std::copy_n(bytes.begin(), 2 * samples.size(), reinterpret_cast<uint8_t*>(samples.data()));
+    return samples;
+}
+
+Bytes noise(size_t blocks)
+{
+    Bytes bytes(blocks * kStereo.blockBytes());
+    std::ranges::generate(
+        bytes, [random = std::mt19937(3)]() mutable { return static_cast<uint8_t>(random() | 1); });
+    return bytes;
+}
+
+Samples tone(size_t count, double amplitude, size_t channels = 1)
+{
+    constexpr size_t kPeriod = 100;
+    Samples samples(count * channels);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(
+            amplitude * std::sin(2 * std::numbers::pi * (i / channels % kPeriod) / kPeriod));
+    return samples;
+}
+
+/// Hands out its blocks in order, under a clock that the test sets.
+struct ScriptedStream final : RE_AudioStream {
+    ScriptedStream(RE_AudioFormat format, Bytes data) : format(format), data(std::move(data)) {}
+
+    OS_Status read(std::span<uint8_t> block, double, double& timeStamp) override
+    {
+        if ((nextBlock + 1) * block.size() > data.size())
+            return kEndOfStream;
+        std::memcpy(block.data(), &data[nextBlock * block.size()], block.size());
+        timeStamp = static_cast<double>(nextBlock++) * format.blockDuration();
+        return kOk;
+    }
+
+    OS_Status getFormat(RE_AudioFormat& result) override
+    {
+        result = format;
+        return kOk;
+    }
+
+    void setLoop(bool) override {}
+    double getTime() override { return time; }
+    bool isUnsynchronised() override { return unsynchronised; }
+    bool isPlaying() override { return true; }
+    ML_HostClock* getClock() override { return nullptr; }
+    void setClock(ML_HostClock*) override {}
+    std::string getName() override { return "scripted"; }
+
+    RE_AudioFormat format;
+    Bytes data;
+    size_t nextBlock = 0;
+    double time = 0;
+    bool unsynchronised = false;
+};
+
+/// A channel with the test in the place of the device.
+class Playback {
+public:
+    Playback(RE_AudioFormat format, Bytes data) : stream(format, std::move(data)) {}
+
+    /// Updates and mixes as they would interleave in real time, while the stream's clock runs at `speed`.
+    Bytes play(double seconds, int updatesPerSecond, double speed = 1)
+    {
+        EXPECT_EQ(channel.open(stream), kOk);
+        EXPECT_EQ(channel.start(0), kOk);
+        Bytes output;
+        for (int frame = 0; frame < seconds * updatesPerSecond; ++frame) {
+            const double now = static_cast<double>(frame) / updatesPerSecond;
+            while (static_cast<double>(output.size()) / 4 / kRate < now) {
+                const Bytes buffer = mix(kSDLOutputFormat.blockBytes());
+                output.insert(output.end(), buffer.begin(), buffer.end());
+            }
+            stream.time = speed * now;
+            static_cast<void>(channel.update(now));
+        }
+        return output;
+    }
+
+    Bytes mix(size_t bytes)
+    {
+        Bytes buffer(bytes);
+        channel.mix(buffer);
+        return buffer;
+    }
+
+    /// The numbers of the stream's blocks that come next from the channel; -1 for anything else.
+    std::vector<int> nextBlocks(size_t count)
+    {
+        std::vector<int> numbers;
+        while (numbers.size() < count) {
+            const Bytes block = mix(kStereo.blockBytes());
+            const auto found = std::ranges::search(stream.data, block);
+            numbers.push_back(
+                found.empty() ? -1
+                              : static_cast<int>((found.begin() - stream.data.begin()) / std::ssize(block)));
+        }
+        return numbers;
+    }
+
+    OS_Status updateAt(double time)
+    {
+        stream.time = time;
+        return channel.update(time);
+    }
+
+    ScriptedStream stream;
+    RE_SDLSoundRenderer renderer;
+    RE_SDLStreamingSoundChannel channel{renderer};
+};
+
+TEST(SDLChannel, PlaysEverySampleFromTheFirstAndThenSilence)
+{
+    for (const int updatesPerSecond : {25, 60}) {
+        Bytes expected = noise(86);
+        const Bytes output = Playback(kStereo, expected).play(2.5, updatesPerSecond);
+        expected.resize(output.size());
+        EXPECT_TRUE(output == expected) << updatesPerSecond;
+    }
+}
+
+TEST(SDLChannel, KeepsThePitchAtEveryRate)
+{
+    for (const RE_AudioFormat format : {RE_AudioFormat{48000, 2, 1024, 2},
+                                        {8000, 1, 320, 2},
+                                        {24000, 1, 1024, 1},
+                                        {22050, 1, 1152, 2},
+                                        {88200, 2, 4096, 2},
+                                        {32000, 1, 16000, 2}}) {
+        Playback playback(format, ffmpeg("-f lavfi -i sine=f=1000:d=3:r=" + std::to_string(format.rate)
+                                         + " -ac " + std::to_string(format.channels)
+                                         + (format.bytesPerSample == 1 ? " -f s8 -" : " -f s16le -")));
+        playback.stream.unsynchronised = format.blockDuration() > 0.25;
+        const Samples output = toSamples(playback.play(1.6, 25));
+        int cycles = 0;
+        for (size_t i = kRate / 2; i < kRate / 2 + kRate; ++i)
+            cycles += output[2 * i - 1] < 0 && output[2 * i + 1] >= 0;
+        EXPECT_NEAR(cycles, 1000, format.blockDuration() > 0.25 ? 100 : 2) << format.rate;
+    }
+}
+
+TEST(SDLChannel, DropsRepeatsAndRequeuesBlocksToFollowTheClock)
+{
+    constexpr double kBlock = 1024.0 / kRate;
+    const struct {
+        const char* name;
+        double time; ///< When 6 of the 20 queued blocks have been played.
+        bool unsynchronised;
+        size_t skipped;
+        std::vector<int> then;
+    } cases[] = {
+        {"in step", 6 * kBlock, false, 13, {19, 20, 21, 22}},
+        {"clock ahead", 10.5 * kBlock, false, 13, {19, 23, 24, 25}},
+        {"clock behind", 3 * kBlock, false, 13, {19, 20, 20, 21}},
+        {"jump forwards", 2, false, 0, {20, 21}},
+        {"jump backwards", -0.1, false, 0, {20, 21}},
+        {"unsynchronised", 2, true, 13, {19, 20, 21, 22}},
+    };
+    for (const auto& example : cases) {
+        Playback playback(kStereo, noise(50));
+        playback.stream.unsynchronised = example.unsynchronised;
+        ASSERT_EQ(playback.channel.open(playback.stream), kOk);
+        ASSERT_EQ(playback.updateAt(0), kOk);
+        playback.mix(6 * kStereo.blockBytes());
+        ASSERT_EQ(playback.updateAt(example.time), kOk);
+        playback.mix(example.skipped * kStereo.blockBytes());
+        EXPECT_EQ(playback.nextBlocks(example.then.size()), example.then) << example.name;
+    }
+}
+
+TEST(SDLChannel, StopsRestartsAndClampsItsVolume)
+{
+    Playback playback(kStereo, toBytes(Samples(2 * 1024 * 45, 20000)));
+    ASSERT_EQ(playback.channel.open(playback.stream), kOk);
+    const auto level = [&] { return toSamples(playback.mix(4))[0]; };
+    EXPECT_EQ(level(), 0);
+    ASSERT_EQ(playback.updateAt(0), kOk);
+    for (const auto& [volume, expected] : {std::pair{0.5f, 10000}, {-1.0f, 0}, {NAN, 0}, {7.0f, 20000}}) {
+        ASSERT_EQ(playback.channel.setVolume(volume), kOk);
+        EXPECT_EQ(level(), expected) << volume;
+    }
+
+    ASSERT_EQ(playback.channel.stop(), kOk);
+    EXPECT_EQ(level(), 0);
+    ASSERT_EQ(playback.updateAt(0), kOk);
+    EXPECT_EQ(level(), 20000);
+    ASSERT_EQ(playback.channel.start(0), kOk);
+    EXPECT_EQ(level(), 0);
+}
+
+TEST(SDLChannel, RefusesBadFormatsAndThenPlaysNothing)
+{
+    const LogCapture log;
+    for (const RE_AudioFormat format : {RE_AudioFormat{0, 2, 1024, 2},
+                                        {-8000, 2, 1024, 2},
+                                        {kRate, 6, 1024, 2},
+                                        {kRate, 2, 0, 2},
+                                        {kRate, 2, 16384, 2},
+                                        {kRate, 2, 1 << 30, 2},
+                                        {kRate, 2, 1024, 3},
+                                        {1, 1, 65535, 1},
+                                        {kRate << 15, 1, 1, 1}}) {
+        Playback playback(format, noise(4));
+        EXPECT_EQ(playback.channel.open(playback.stream), kInternalError) << format.rate;
+        EXPECT_EQ(playback.channel.start(0), kOk);
+        EXPECT_EQ(playback.updateAt(0), kOk);
+        EXPECT_EQ(playback.mix(16), Bytes(16));
+    }
+    EXPECT_TRUE(log.contains("not supported audio format 3"));
+    EXPECT_EQ(log.count("Unable to build audio convertor"), 8u);
+}
+
+TEST(SDLChannel, CopesWithTheOddestPlayableFormats)
+{
+    for (const int rate : {1000, 11025, 44099, 176400, 768000}) {
+        for (const RE_AudioFormat format :
+             {RE_AudioFormat{rate, 1, 1, 1}, {rate, 2, 3, 2}, {rate, 1, 4001, 1}})
+            EXPECT_FALSE(Playback(format, noise(8)).play(0.3, 25, 3).empty());
+    }
+}
+
+TEST(SDLSound, DeviceGetsTheSamplesAndBelongsToTheRendererThatOpenedIt)
+{
+    SDL_QuitSubSystem(SDL_INIT_AUDIO); // The driver is chosen when the subsystem starts.
+    const TempDir folder;
+    const ScopedVariable driver("SDL_AUDIODRIVER", "disk");
+    const ScopedVariable file("SDL_DISKAUDIOFILE", folder.path("out.raw"));
+    const ScopedVariable delay("SDL_DISKAUDIODELAY", "10");
+    ScriptedStream stream(kStereo, noise(60));
+    stream.unsynchronised = true;
+
+    RE_SDLSoundRenderer renderer;
+    ASSERT_EQ(renderer.init(), kOk);
+    EXPECT_EQ(renderer.createChannel(true), nullptr);
+    RE_SoundChannelHandle channel(renderer.createChannel(false));
+    ASSERT_EQ(channel->open(stream), kOk);
+    EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PAUSED);
+    ASSERT_EQ(channel->update(0), kOk);
+    {
+        RE_SDLSoundRenderer second;
+        EXPECT_EQ(second.init(), kInternalError);
+        second.deleteChannel(second.createChannel(false));
+    }
+    EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PLAYING);
+
+    // The noise has no zero byte, so whatever the device wrote while it waited can be taken out.
+    Bytes heard;
+    EXPECT_TRUE(waitUntil([&] {
+        static_cast<void>(channel->update(0));
+        heard = readFile(folder.path("out.raw"));
+        std::erase(heard, 0);
+        return heard.size() >= stream.data.size();
+    }));
+    EXPECT_TRUE(heard == stream.data);
+
+    channel.reset();
+    EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PAUSED);
+    EXPECT_EQ(renderer.close(), kOk);
+    EXPECT_FALSE(SDL_WasInit(SDL_INIT_AUDIO));
+}
+
+TEST(Resampler, AgreesWithFfmpegWhenPulledInSmallPieces)
+{
+    const std::string source = "-f lavfi -i 'aevalsrc=0.5*sin(3000*t)|0.3*sin(20000*t):s=48000:d=0.5' ";
+    const Samples input = toSamples(ffmpeg(source + "-f s16le -"));
+    const Samples expected = toSamples(ffmpeg(source + "-ar 44100 -f s16le -"));
+
+    const std::unique_ptr<PL_Resampler> resampler = PL_Resampler::create(2, 48000, kRate);
+    Samples output(2 * 40 * 512);
+    std::span<const int16_t> rest = input;
+    for (size_t at = 0; at < output.size(); at += 2 * 512) {
+        const PL_Resampler::Progress progress =
+            resampler->process(rest, std::span(output).subspan(at, 2 * 512));
+        ASSERT_EQ(progress.framesWritten, 512u);
+        rest = rest.subspan(2 * progress.framesRead);
+    }
+    for (size_t i = 200; i < output.size(); ++i)
+        ASSERT_NEAR(output[i], expected[i], 20) << i;
+}
+
+Bytes stretch(RE_SoundStretcher& stretcher, const Bytes& input, int64_t change)
+{
+    Bytes output(2 * input.size());
+    output.resize(stretcher.stretch(input, output, std::ssize(input) + change));
+    return output;
+}
+
+TEST(Stretcher, DropsOrRepeatsOnePeriodWithoutASeam)
+{
+    for (const size_t channels : {1u, 2u}) {
+        RE_SoundStretcher stretcher;
+        ASSERT_EQ(stretcher.init(static_cast<int>(channels), 2, kRate), 0);
+        EXPECT_EQ(stretcher.findPeriod(tone(1024, 20000)), 200);
+        for (const int sign : {-1, 1}) {
+            const Samples output = toSamples(stretch(stretcher, toBytes(tone(1024, 20000, channels)),
+                                                     sign * 8820 * 2 * static_cast<int>(channels)));
+            const Samples expected = tone(static_cast<size_t>(1024 + sign * 200), 20000, channels);
+            EXPECT_TRUE(
+                std::ranges::equal(output, expected, [](int a, int b) { return std::abs(a - b) <= 1; }));
+        }
+    }
+}
+
+TEST(Stretcher, SwitchesOnAboveATenthOfASecondAndOffWhenLittleIsLeft)
+{
+    RE_SoundStretcher stretcher;
+    stretcher.init(1, 2, kRate);
+    const Bytes block = toBytes(tone(1024, 20000));
+    const auto samplesAfter = [&](int change) { return stretch(stretcher, block, 2 * change).size() / 2; };
+    EXPECT_EQ(samplesAfter(4410), 1024u);
+    EXPECT_EQ(samplesAfter(4411), 1224u);
+    EXPECT_EQ(samplesAfter(-1000), 824u);
+    EXPECT_EQ(samplesAfter(300), 1224u);
+    EXPECT_FALSE(stretcher.isActive());
+    EXPECT_EQ(samplesAfter(1000), 1024u);
+}
+
+TEST(Stretcher, CutsQuietBlocksAnywhereAndLeavesAperiodicOnesAlone)
+{
+    RE_SoundStretcher stretcher;
+    stretcher.init(1, 2, kRate);
+    const Bytes quiet = toBytes(tone(1000, 100));
+    EXPECT_EQ(stretch(stretcher, quiet, 100000), toBytes(tone(2000, 100)));
+    EXPECT_EQ(stretch(stretcher, quiet, -100000), Bytes());
+    EXPECT_EQ(stretch(stretcher, noise(1), 100000), noise(1));
+    EXPECT_EQ(stretcher.findPeriod(tone(300, 20000)), RE_SoundStretcher::kNoPeriod);
+
+    EXPECT_EQ(stretcher.init(3, 2, kRate), -1);
+    EXPECT_EQ(stretcher.init(2, 3, kRate), -2);
+    EXPECT_EQ(stretch(stretcher, quiet, 100000), quiet);
+
+    // Of 8-bit stereo only the left side is kept.
+    stretcher.init(2, 1, kRate);
+    EXPECT_EQ(stretch(stretcher, {1, 2, 0xF3, 4}, 100000), (Bytes{1, 1, 0xF3, 0xF3}));
+}
+
+} // namespace
