@@ -160,6 +160,7 @@ public:
     /// always leaves on top what is still to be drawn over the current object.
     /// @{
     void setOcclusionTracking(bool on) { m_occlusionTracking = on; }
+    [[nodiscard]] bool isOcclusionTracking() const { return m_occlusionTracking; }
     void pushOccluder(const RE_Rectangle& area);
     void resetRectangleLists();
     void buildClipList();
