@@ -134,6 +134,12 @@ public:
         return dynamic_cast<Kind*>(m_parent);
     }
 
+    template <typename Kind>
+    [[nodiscard]] Kind* getGrandparentAs() const
+    {
+        return m_parent ? m_parent->getParentAs<Kind>() : nullptr;
+    }
+
     [[nodiscard]] bool isStarted() const { return m_started; }
     [[nodiscard]] bool isRemoved() const { return m_removed; }
 

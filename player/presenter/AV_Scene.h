@@ -70,7 +70,7 @@ public:
     }
     /// Whether a video has the size of the scene. If not, that is logged and the direct blit is given up.
     bool checkDirectBlit(int videoWidth, int videoHeight);
-    void giveUpDirectBlit();
+    void giveUpDirectBlit() { m_directBlitPossible = false; }
 
     /// The time of the frame that is being drawn, or was last.
     [[nodiscard]] double getTime() const { return m_time; }
@@ -102,16 +102,16 @@ private:
     void readSceneSize();
     OS_Status applyUpdates(double time);
     void noteDirectBlit(const char* occasion);
+    void renderNothing(RE_GraphicRenderer& graphics);
     void renderDirectly(RE_Renderer& renderer);
     void tickObjects();
-    void prepareFrame(RE_Renderer& renderer, AV_Background2D* background);
-    [[nodiscard]] RE_Rectangle takeRedrawArea(const RE_GraphicRenderer& graphics);
-    void drawFrame(RE_Renderer& renderer, AV_Background2D* background);
-    void showStatistics(RE_GraphicRenderer& graphics, bool drawn);
+    [[nodiscard]] RE_Rectangle composeFrame(RE_Renderer& renderer);
+    void finishFrame(RE_GraphicRenderer& graphics, const RE_Rectangle& changed);
 
     void handlePointer(RE_GraphicRenderer& graphics, AV_Event& event);
     void handleKey(RE_GraphicRenderer& graphics, uint32_t key);
-    bool toggle(bool& option, int alertKind, const char* label);
+    void runKeyCommand(RE_GraphicRenderer& graphics, uint32_t key);
+    bool toggle(bool& option, const char* label);
 
     RE_Renderer& m_renderer;
     ML_MediaHandle m_media;

@@ -66,6 +66,7 @@ private:
     struct Child {
         SG_NodeRef node;
         AV_Owned<> object;
+        bool added = false; ///< By an event; the group then observes the node.
     };
 
     struct PendingChange {
@@ -81,9 +82,9 @@ private:
     void appendChildren(const Nodes& nodes);
     void takeOutChildren(const Nodes& nodes);
     void dropChildren(const SG_NodeRef& node);
-    void createChild(const SG_NodeRef& node);
+    void createChild(const SG_NodeRef& node, bool added);
     void removeChild(Child child, size_t position);
-    void removeChildAt(size_t position);
+    bool removeFirstChild(const SG_NodeRef& node);
     void updateDrawingOrder();
 
     SG_MFNode* m_addChildren = nullptr;

@@ -73,7 +73,7 @@ private:
     AV_MediaCreator& m_owner;
     ML_MediaHandle m_media;
     std::string m_url;
-    uint32_t m_references = 1;
+    uint32_t m_references = 0;
     AV_MediaControl* m_control = nullptr;
     UT_DecodedUnit m_lastFrame;
     double m_lastMediaTime = -1;

@@ -78,7 +78,21 @@ protected:
     void startPendingRoot(double time);
 
 private:
+    /// An observer apart, so that it can leave the scene graph without leaving the owner's fields.
+    class RootObserver final : public SG_Observer {
+    public:
+        explicit RootObserver(AV_MediaCreator& owner) : m_owner(owner) {}
+        void update(SG_Field* field) override { m_owner.update(field); }
+
+    private:
+        AV_MediaCreator& m_owner;
+    };
+
+    [[nodiscard]] std::shared_ptr<AV_MediaContext> findOrMakeContext(ML_MediaHandle media,
+                                                                     std::string_view url);
+
     std::unique_ptr<SG_Scene> m_sceneGraph;
+    RootObserver m_rootObserver{*this};
     AV_Owned<> m_root;
     bool m_rootStartPending = false;
 
@@ -86,8 +100,7 @@ private:
     int m_sceneWidth = kUnknownSize;
     int m_sceneHeight = kUnknownSize;
 
-    bool m_onlyFirstUpdate;
-    bool m_frozen = false;
+    bool m_frozen = false; ///< Updates are decoded and dumped, but no longer applied.
     std::unique_ptr<SG_XMLPrinterVisitor> m_xmlDump;
 
     /// Several URLs may lead to one media object, and then to one context.

@@ -1,0 +1,80 @@
+// Which class presents which type of node.
+
+#include "general/os/OS_Debug.h"
+#include "player/presenter/AV_Object.h"
+#include "player/presenter/appearance/AV_Appearance.h"
+#include "player/presenter/appearance/AV_Material2D.h"
+#include "player/presenter/appearance/AV_MaterialKey.h"
+#include "player/presenter/appearance/AV_Shape.h"
+#include "player/presenter/bindable/AV_Background2D.h"
+#include "player/presenter/geometry/AV_Bitmap.h"
+#include "player/presenter/geometry/AV_Circle.h"
+#include "player/presenter/geometry/AV_IndexedLineSet2D.h"
+#include "player/presenter/geometry/AV_PointSet2D.h"
+#include "player/presenter/geometry/AV_Rectangle.h"
+#include "player/presenter/grouping/AV_Group.h"
+#include "player/presenter/grouping/AV_OrderedGroup.h"
+#include "player/presenter/grouping/AV_ProtoInstance.h"
+#include "player/presenter/grouping/AV_Switch.h"
+#include "player/presenter/grouping/AV_Transform2D.h"
+#include "player/presenter/media/AV_MediaControl.h"
+#include "player/presenter/media/AV_MediaSensor.h"
+#include "player/presenter/sound/AV_AudioBuffer.h"
+#include "player/presenter/sound/AV_AudioClip.h"
+#include "player/presenter/sound/AV_Sound2D.h"
+#include "player/presenter/texture/AV_MovieTexture.h"
+
+#include <algorithm>
+
+namespace {
+
+template <typename Class>
+std::unique_ptr<AV_Object> newObject(AV_Object& parent, SG_Node* node, AV_Object* layer)
+{
+    return std::make_unique<Class>(parent, node, layer);
+}
+
+struct PresentedType {
+    std::string_view name;
+    std::unique_ptr<AV_Object> (*construct)(AV_Object& parent, SG_Node* node, AV_Object* layer);
+};
+
+constexpr PresentedType kPresentedTypes[] = {
+    {"Appearance", newObject<AV_Appearance>},
+    {"AudioBuffer", newObject<AV_AudioBuffer>},
+    {"AudioClip", newObject<AV_AudioClip>},
+    {"AudioSource", newObject<AV_AudioSource>},
+    {"Background2D", newObject<AV_Background2D>},
+    {"Bitmap", newObject<AV_Bitmap>},
+    {"Circle", newObject<AV_Circle>},
+    {"Group", newObject<AV_Group>},
+    {"IndexedLineSet2D", newObject<AV_IndexedLineSet2D>},
+    {"Material2D", newObject<AV_Material2D>},
+    {"MaterialKey", newObject<AV_MaterialKey>},
+    {"MediaControl", newObject<AV_MediaControl>},
+    {"MediaSensor", newObject<AV_MediaSensor>},
+    {"MovieTexture", newObject<AV_MovieTexture>},
+    {"OrderedGroup", newObject<AV_OrderedGroup>},
+    {"PointSet2D", newObject<AV_PointSet2D>},
+    {"Rectangle", newObject<AV_Rectangle>},
+    {"Shape", newObject<AV_Shape>},
+    {"Sound2D", newObject<AV_Sound2D>},
+    {"Switch", newObject<AV_Switch>},
+    {"Transform2D", newObject<AV_Transform2D>},
+};
+
+} // namespace
+
+std::unique_ptr<AV_Object> AV_Object::construct(AV_Object& parent, SG_Node* node, AV_Object* layer)
+{
+    if (!node || !parent.mayAdopt(*node))
+        return nullptr;
+    if (node->isProtoInstance())
+        return newObject<AV_ProtoInstance>(parent, node, layer);
+
+    const auto type = std::ranges::find(kPresentedTypes, node->getTypeName(), &PresentedType::name);
+    if (type != std::end(kPresentedTypes))
+        return type->construct(parent, node, layer);
+    OS_LOG_WARNING("warning", "The node %s does not seem to be implemented", node->getTypeName().c_str());
+    return nullptr;
+}

@@ -1,0 +1,278 @@
+#include "player/presenter/AV_Scene.h"
+
+#include "general/os/OS_Config.h"
+#include "general/os/OS_Debug.h"
+#include "general/os/OS_Text.h"
+#include "general/scenegraph/text/SG_PrintVisitor.h"
+#include "player/presenter/bindable/AV_Background2D.h"
+#include "player/presenter/panel/AV_GUIPanel.h"
+#include "player/presenter/scene/AV_SceneAccess.h"
+
+namespace {
+
+RE_Rectangle wholeFrame(const RE_GraphicRenderer& graphics)
+{
+    return {0, 0, graphics.getWidth() - 1, graphics.getHeight() - 1};
+}
+
+/// Without pixel metrics, x runs from -1 to 1 across the frame.
+void loadSceneMatrix(RE_GraphicRenderer& graphics, bool pixelMetric)
+{
+    graphics.resetMatrixStack();
+    graphics.loadIdentity();
+    if (!pixelMetric) {
+        const float halfWidth = static_cast<float>(graphics.getWidth()) / 2;
+        graphics.scale(halfWidth, halfWidth, 1);
+    }
+}
+
+} // namespace
+
+AV_Scene::AV_Scene(RE_Renderer& renderer, ML_MediaHandle media, CL_Shell* shell)
+    : AV_MediaCreator(*this, "scenedump.output"),
+      m_renderer(renderer),
+      m_media(std::move(media)),
+      m_shell(shell),
+      m_panel(std::make_unique<AV_GUIPanel>(shell)),
+      m_pureAudioVideo(OS_equalsIgnoreCase(OS_getConfig("presenter.pureAudioVideo", "true"), "true"))
+{
+    if (const char* path = OS_getConfig("wrldump.output"))
+        m_textDump = std::make_unique<SG_PrintVisitor>(std::string(path));
+    UT_AlertSink::setInstance(m_panel.get());
+    invalidate();
+}
+
+AV_Scene::~AV_Scene()
+{
+    std::ignore = destroy();
+    OS_ASSERT_TEXT(m_preActivables.size() == 0, "m_preActivables->size() == 0");
+    if (UT_AlertSink::getInstance() == m_panel.get())
+        UT_AlertSink::setInstance(nullptr);
+}
+
+OS_Status AV_Scene::init()
+{
+    if (!m_media || m_media->getStatus() != kOk
+        || m_media->getStreamType() != OD_StreamType::kSceneDescription)
+        return kInternalError;
+    incrementMediaCount();
+    openSceneGraph();
+    setPixelMetric(m_media->get<kPropertyPixelMetric>().value_or(false));
+    readSceneSize();
+    return kOk;
+}
+
+void AV_Scene::readSceneSize()
+{
+    if (m_media->get<kPropertyHasSize>().value_or(false)) {
+        readStatedSize();
+        return;
+    }
+    const ML_VideoSize video = m_media->get<kPropertyVideoSize>().value_or(ML_VideoSize());
+    if (video.width > 0 && video.height > 0)
+        setSceneSize(static_cast<int>(video.width), static_cast<int>(video.height));
+    else if (m_media->get<kPropertyNeedsAllChannels>().value_or(false))
+        setSceneSize(1, 1);
+}
+
+OS_Status AV_Scene::destroy()
+{
+    const SG_DeferredFree deferred;
+    if (getSceneGraph())
+        decrementMediaCount();
+    closeSceneGraph();
+    m_media.reset();
+    return kOk;
+}
+
+OS_Status AV_Scene::start(double time)
+{
+    const AV_SceneAccess access(getSceneGraph());
+    m_pointer = {};
+    m_statistics.restart(time);
+    invalidate();
+    return AV_MediaCreator::start(time);
+}
+
+OS_Status AV_Scene::stop()
+{
+    const AV_SceneAccess access(getSceneGraph());
+    return AV_MediaCreator::stop();
+}
+
+void AV_Scene::update(SG_Field* field)
+{
+    AV_MediaCreator::update(field);
+    noteDirectBlit("replace scene");
+}
+
+void AV_Scene::updateBindable(AV_BindableType type)
+{
+    if (type == AV_BindableType::kBackground2D)
+        m_background = AV_Background2D::getActive(m_bindables);
+}
+
+void AV_Scene::setShowStatistics(bool on)
+{
+    invalidate();
+    m_showStatistics = on;
+    if (!on)
+        m_panel->hide();
+}
+
+bool AV_Scene::isPostFilterOn(PostFilter filter) const
+{
+    return filter == PostFilter::kDeblocking ? m_deblocking : filter == PostFilter::kDeringing && m_deringing;
+}
+
+void AV_Scene::noteDirectBlit(const char* occasion)
+{
+    m_directBlitPossible = getRoot() && getRoot()->canBlitDirectly() && m_pureAudioVideo;
+    if (getRoot())
+        OS_LOG_WARNING("update", "%s: ISMA scene: %s", occasion, m_directBlitPossible ? "YES" : "NO");
+}
+
+bool AV_Scene::checkDirectBlit(int videoWidth, int videoHeight)
+{
+    if (videoWidth == getSceneWidth() && videoHeight == getSceneHeight())
+        return true;
+    giveUpDirectBlit();
+    OS_LOG_WARNING("Optimizer",
+                   "Video size is different from Scene size, cannot blit directly to video board!");
+    return false;
+}
+
+OS_Status AV_Scene::render(RE_Renderer& renderer, double time)
+{
+    if (!isStarted())
+        return kOk;
+    RE_GraphicRenderer* graphics = renderer.getGraphicRenderer();
+    m_time = time;
+    ++m_frameNumber;
+    if (graphics && getSceneWidth() == kUnknownSize)
+        setSceneSize(graphics->getWidth(), graphics->getHeight());
+
+    RE_Rectangle area;
+    {
+        const AV_SceneAccess access(getSceneGraph());
+        OS_TRY(applyUpdates(time));
+        if (!graphics)
+            return kInternalError;
+        if (std::exchange(m_lastFrame, wholeFrame(*graphics)) != wholeFrame(*graphics))
+            invalidate();
+        if (!getRoot()) {
+            renderNothing(*graphics);
+            return kOk;
+        }
+        startPendingRoot(time);
+        m_screenFormat = m_directBlitPossible ? graphics->hasDirectScreenAccess() : std::nullopt;
+        if (isDirectBlitActive()) {
+            renderDirectly(renderer);
+            return kOk;
+        }
+        tickObjects();
+        area = composeFrame(renderer);
+    }
+    finishFrame(*graphics, area);
+    return kOk;
+}
+
+OS_Status AV_Scene::applyUpdates(double time)
+{
+    SG_Scene* sceneGraph = getSceneGraph();
+    if (!sceneGraph)
+        return kOk;
+    sceneGraph->nextCascade();
+    OS_Status status = kOk;
+    while ((status = applyNextUpdate(time)) == kOk) {
+        if (m_textDump)
+            sceneGraph->accept(*m_textDump);
+        noteDirectBlit("bifs update");
+    }
+    return status == kInternalError ? status : kOk;
+}
+
+void AV_Scene::renderNothing(RE_GraphicRenderer& graphics)
+{
+    if (takeChanged()) {
+        graphics.setClip(wholeFrame(graphics));
+        graphics.clear();
+    }
+}
+
+/// The passes run only so that the video writes its picture and the sound plays.
+void AV_Scene::renderDirectly(RE_Renderer& renderer)
+{
+    RE_GraphicRenderer& graphics = graphicsOf(renderer);
+    loadSceneMatrix(graphics, true);
+    graphics.resetChangedArea();
+    graphics.resetRectangleLists();
+    if (getRoot())
+        getRoot()->prepare(renderer, false);
+    graphics.buildClipList();
+    if (getRoot())
+        std::ignore = getRoot()->render(renderer, m_time);
+    invalidate(); // For the day that the frame is needed again.
+}
+
+void AV_Scene::tickObjects()
+{
+    m_ticking.assign(m_preActivables.begin(), m_preActivables.end());
+    for (AV_Object* object : m_ticking) {
+        if (!object->isRemoved())
+            object->tick(m_time);
+    }
+}
+
+/// Runs both passes, and returns the part of the frame in which the scene has changed.
+RE_Rectangle AV_Scene::composeFrame(RE_Renderer& renderer)
+{
+    RE_GraphicRenderer& graphics = graphicsOf(renderer);
+    AV_Background2D* background = m_background;
+    const AV_Vector2 frameSize =
+        AV_Background2D::areaSize(isPixelMetric(), graphics.getWidth(), graphics.getHeight());
+
+    loadSceneMatrix(graphics, isPixelMetric());
+    graphics.resetChangedArea();
+    graphics.resetRectangleLists();
+    graphics.setClip(wholeFrame(graphics));
+    if (background)
+        background->prepareArea(renderer, frameSize);
+    if (getRoot())
+        getRoot()->prepare(renderer, false);
+    graphics.buildClipList();
+
+    const RE_Rectangle changed =
+        takeChanged() || !m_fastMode ? wholeFrame(graphics) : graphics.getChangedArea();
+    graphics.setClip(m_panel->extendArea(changed));
+    if (!graphics.isClipListFull()) {
+        m_statistics.noteCleared();
+        graphics.clear();
+    }
+    graphics.popClipRect();
+
+    graphics.setTextureFiltering(m_textureFiltering);
+    loadSceneMatrix(graphics, isPixelMetric());
+    if (background)
+        background->draw(renderer, frameSize);
+    if (getRoot())
+        std::ignore = getRoot()->render(renderer, m_time);
+    return changed;
+}
+
+void AV_Scene::finishFrame(RE_GraphicRenderer& graphics, const RE_Rectangle& changed)
+{
+    if (m_showStatistics) {
+        const bool drawn = changed.left() < changed.right() || changed.top() < changed.bottom();
+        const AV_FrameStatistics::Status status{m_mediaCount, m_textureFiltering, m_fastMode};
+        if (const auto line = m_statistics.countFrame(m_time, drawn, graphics, *m_media, status))
+            m_panel->show(*line, 0);
+    }
+    m_panel->render(graphics, m_time);
+
+    // A display back-end looks after its window only when it has something to show.
+    if (graphics.getClip().isInverted()) {
+        const RE_Rectangle frame = wholeFrame(graphics);
+        graphics.setClip({frame.right() - 2, frame.bottom() - 2, frame.right(), frame.bottom()});
+    }
+}

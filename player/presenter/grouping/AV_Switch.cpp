@@ -1,0 +1,113 @@
+#include "player/presenter/grouping/AV_Switch.h"
+
+#include "general/os/OS_Debug.h"
+#include "player/presenter/AV_Scene.h"
+
+OS_Status AV_Switch::init()
+{
+    follow(m_choice, "choice");
+    follow(m_whichChoice, "whichChoice");
+    return kOk;
+}
+
+void AV_Switch::update(SG_Field* field)
+{
+    if (field == m_whichChoice) {
+        m_requested = m_whichChoice->getValue();
+        if (m_requested != m_current)
+            markChanged();
+    } else if (field == m_choice) {
+        // An insertion can put another node at the chosen position without removing any.
+        const AV_Object* shown = getChild(m_current);
+        syncChildren(m_choice->getValues());
+        markChanged();
+        if (getChild(m_current) != shown)
+            getScene().invalidate();
+    } else {
+        OS_LOG_WARNING("Update", "unknown field in switch node : %s\n", field->getName().c_str());
+    }
+}
+
+void AV_Switch::applyChoice()
+{
+    if (m_requested == m_current)
+        return;
+    if (m_requested < 0 || m_requested >= getChildCount())
+        m_requested = kNone;
+    m_toStop = m_current;
+    m_current = m_toStart = m_requested;
+}
+
+OS_Status AV_Switch::start(double time)
+{
+    if (isStarted())
+        OS_LOG_WARNING("start", "already started");
+    applyChoice();
+    OS_TRY(AV_Object::start(time));
+
+    AV_Object* branch = getChild(m_current);
+    if (!branch)
+        return kOk;
+    if (m_toStart == m_current)
+        m_toStart = kNone;
+    else
+        OS_LOG_WARNING("start", "branch to start (%d) is different from current (%d)", m_toStart, m_current);
+    return branch->start(time);
+}
+
+OS_Status AV_Switch::stop()
+{
+    if (!isStarted())
+        OS_LOG_WARNING("stop", "already stopped");
+    OS_TRY(AV_Object::stop());
+    AV_Object* branch = getChild(m_current);
+    return branch ? branch->stop() : kOk;
+}
+
+void AV_Switch::prepare(RE_Renderer& renderer, bool parentChanged)
+{
+    const bool changed = takeChanged();
+    applyChoice();
+    if (AV_Object* left = getChild(std::exchange(m_toStop, kNone)))
+        leaveBranch(renderer, *left);
+
+    AV_Object* branch = getChild(m_current);
+    if (!branch)
+        return;
+    if (std::exchange(m_toStart, kNone) == m_current)
+        std::ignore = branch->start(getScene().getTime());
+    branch->prepare(renderer, parentChanged || changed);
+}
+
+/// A last first pass has the place of the branch repainted; since it will not be drawn, it hides nothing.
+void AV_Switch::leaveBranch(RE_Renderer& renderer, AV_Object& branch)
+{
+    RE_GraphicRenderer& graphics = graphicsOf(renderer);
+    const bool wasTracking = graphics.isOcclusionTracking();
+    graphics.setOcclusionTracking(false);
+    branch.prepare(renderer, true);
+    graphics.setOcclusionTracking(wasTracking);
+    if (!branch.isRemoved())
+        std::ignore = branch.stop();
+}
+
+OS_Status AV_Switch::render(RE_Renderer& renderer, double time)
+{
+    if (AV_Object* branch = getChild(m_current))
+        std::ignore = branch->render(renderer, time);
+    return kOk;
+}
+
+OS_Status AV_Switch::processEvent(AV_Event& event)
+{
+    return isStarted() ? routeEvent(event) : kOk;
+}
+
+OS_Status AV_Switch::offerToChildren(AV_Event& event)
+{
+    AV_Object* branch = getChild(m_current);
+    if (!branch || branch->processEvent(event) == kOk)
+        return kOk;
+    OS_LOG_WARNING("warning", "Problem during AV_Switch processEvent\n");
+    return kInternalError;
+}

@@ -1,0 +1,71 @@
+#include "player/presenter/grouping/AV_Transform2D.h"
+
+OS_Status AV_Transform2D::init()
+{
+    std::ignore = AV_Group::init();
+    follow(m_translation, "translation");
+    observe(m_scale, "scale");
+    observe(m_center, "center");
+    observe(m_rotationAngle, "rotationAngle");
+    observe(m_scaleOrientation, "scaleOrientation");
+    markChanged();
+    return kOk;
+}
+
+void AV_Transform2D::update(SG_Field* field)
+{
+    if (field == m_translation) {
+        if (std::exchange(m_lastTranslation, m_translation->getValue()) != m_translation->getValue())
+            markChanged();
+    } else if (field == m_scale || field == m_center || field == m_rotationAngle
+               || field == m_scaleOrientation) {
+        markChanged();
+    } else {
+        AV_Group::update(field);
+    }
+}
+
+/// T x C x R x SR x S x -SR x -C, as in ISO/IEC 14496-1. Steps that do nothing are left out, so that they add
+/// no rounding error.
+RE_Matrix AV_Transform2D::computeMatrix() const
+{
+    using Vector = SG_SFVec2f::Value;
+    constexpr Vector kUnitScale{1, 1};
+    const Vector center = m_center ? m_center->getValue() : Vector{};
+    const Vector scale = m_scale ? m_scale->getValue() : kUnitScale;
+    const float orientation = m_scaleOrientation ? m_scaleOrientation->getValue() : 0;
+
+    RE_Matrix matrix;
+    matrix.translate(m_lastTranslation[0], m_lastTranslation[1], 0);
+    matrix.translate(center[0], center[1], 0);
+    matrix.rotate(0, 0, 1, m_rotationAngle ? m_rotationAngle->getValue() : 0);
+    if (scale != kUnitScale) {
+        matrix.rotate(0, 0, 1, orientation);
+        matrix.scale(scale[0], scale[1], 1);
+        matrix.rotate(0, 0, 1, -orientation);
+    }
+    matrix.translate(-center[0], -center[1], 0);
+    return matrix;
+}
+
+void AV_Transform2D::prepare(RE_Renderer& renderer, bool parentChanged)
+{
+    const bool changed = takeChanged();
+    if (changed)
+        m_matrix = computeMatrix();
+    RE_GraphicRenderer& graphics = graphicsOf(renderer);
+    graphics.pushMatrix();
+    graphics.multMatrix(m_matrix);
+    AV_Group::prepare(renderer, parentChanged || changed);
+    graphics.popMatrix();
+}
+
+OS_Status AV_Transform2D::render(RE_Renderer& renderer, double time)
+{
+    RE_GraphicRenderer& graphics = graphicsOf(renderer);
+    graphics.pushMatrix();
+    graphics.multMatrix(m_matrix);
+    const OS_Status status = AV_Group::render(renderer, time);
+    graphics.popMatrix();
+    return status;
+}

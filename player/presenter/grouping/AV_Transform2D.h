@@ -1,0 +1,26 @@
+#pragma once
+
+#include "player/presenter/grouping/AV_Group.h"
+
+/// A group that scales, rotates and moves its children.
+class AV_Transform2D final : public AV_Group {
+public:
+    using AV_Group::AV_Group;
+
+    void update(SG_Field* field) override;
+    void prepare(RE_Renderer& renderer, bool parentChanged) override;
+    OS_Status render(RE_Renderer& renderer, double time) override;
+
+private:
+    OS_Status init() override;
+
+    [[nodiscard]] RE_Matrix computeMatrix() const;
+
+    SG_SFVec2f* m_translation = nullptr;
+    SG_SFVec2f* m_scale = nullptr;
+    SG_SFVec2f* m_center = nullptr;
+    SG_SFFloat* m_rotationAngle = nullptr;
+    SG_SFFloat* m_scaleOrientation = nullptr;
+    SG_SFVec2f::Value m_lastTranslation{};
+    RE_Matrix m_matrix; ///< As of the last first pass.
+};

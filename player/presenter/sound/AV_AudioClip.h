@@ -1,0 +1,33 @@
+#pragma once
+
+#include "player/presenter/sound/AV_SoundSource.h"
+
+/// Streams the first of its URLs that holds sound. A URL that fails is not tried again.
+class AV_AudioClip final : public AV_SoundSource {
+public:
+    using AV_SoundSource::AV_SoundSource;
+
+    [[nodiscard]] AV_MediaContext* getMediaContext() const override { return m_context.get(); }
+
+    void update(SG_Field* field) override;
+    OS_Status start(double time) override;
+    OS_Status stop() override;
+    void tick(double time) override;
+
+private:
+    OS_Status readFields() override;
+    OS_Status destroy() override;
+    void openChannel(RE_SoundRenderer& sound, double time) override;
+
+    void followTimeRange(double time);
+    void openUrlFrom(int index);
+    [[nodiscard]] bool openNextUrl();
+    void releaseMedia();
+
+    SG_MFString* m_url = nullptr;
+    int m_urlIndex = 0;
+    AV_ContextHandle m_context;
+};
+
+/// An AudioSource is an AudioClip without "loop" and "isActive".
+using AV_AudioSource = AV_AudioClip;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "player/presenter/media/AV_MediaContext.h"
+#include "player/renderer/RE_AudioStream.h"
+
+/// Lets a sound channel pull its samples from a media context, which must outlive it.
+class AV_AudioStreamAdapter final : public RE_AudioStream {
+public:
+    explicit AV_AudioStreamAdapter(AV_MediaContext& context) : m_context(context) {}
+
+    OS_Status read(std::span<uint8_t> block, double time, double& timeStamp) override;
+    OS_Status getFormat(RE_AudioFormat& format) override;
+    void setLoop(bool loop) override { m_loop = loop; }
+
+    double getTime() override { return isPlaying() ? m_context.getMediaTime() : 0; }
+    bool isUnsynchronised() override;
+    bool isPlaying() override { return m_context.getPlayStatus() == kOk; }
+
+    ML_HostClock* getClock() override { return m_context.getMediaObject().getClock(); }
+    void setClock(ML_HostClock* clock) override { m_context.getMediaObject().setClock(clock); }
+    std::string getName() override { return m_context.getUrl(); }
+
+private:
+    AV_MediaContext& m_context;
+    double m_lead = 0; ///< Seconds by which decoding may run ahead of the media time.
+    bool m_loop = false;
+};

@@ -1,0 +1,224 @@
+#include "player/presenter/texture/AV_MovieTexture.h"
+
+#include "general/os/OS_Debug.h"
+#include "general/util/UT_ConvertPixels.h"
+#include "player/presenter/AV_Scene.h"
+
+#include <array>
+#include <bit>
+
+namespace {
+
+template <ML_Property id>
+void sendFilter(AV_MediaContext& context, const char* name, bool& sent, bool wanted)
+{
+    if (std::exchange(sent, wanted) == wanted)
+        return;
+    OS_LOG_WARNING("render", "setting %s filter to %s", name, wanted ? "on" : "off");
+    std::ignore = context.set<id>(wanted);
+}
+
+} // namespace
+
+OS_Status AV_MovieTexture::init()
+{
+    return claimNode() ? becomePrimary() : kOk;
+}
+
+OS_Status AV_MovieTexture::becomePrimary()
+{
+    std::ignore = AV_Texture::init();
+    if (!follow(m_startTime, "startTime"))
+        return missingField("startTime", "MovieTexture");
+    if (!follow(m_stopTime, "stopTime"))
+        return missingField("stopTimeField", "MovieTexture");
+    if (!find(m_loop, "loop"))
+        return kInternalError;
+    find(m_duration, "duration_changed");
+    find(m_isActive, "isActive");
+    return kOk;
+}
+
+void AV_MovieTexture::update(SG_Field* field)
+{
+    if (field == m_startTime)
+        m_range.start = m_startTime->getValue();
+    else if (field == m_stopTime)
+        m_range.stop = m_stopTime->getValue();
+    else
+        AV_Texture::update(field);
+}
+
+void AV_MovieTexture::urlChanged()
+{
+    // The next decoder starts with its own defaults.
+    m_described = m_loaded = m_deblocking = m_deringing = m_planar = false;
+}
+
+OS_Status AV_MovieTexture::start(double time)
+{
+    if (auto* primary = getPrimary<AV_MovieTexture>(); primary && primary != this)
+        return primary->isStarted() ? kOk : primary->start(time);
+    if (isStarted())
+        OS_LOG_WARNING("start", "%s is already started", getName());
+    return AV_Texture::start(time);
+}
+
+OS_Status AV_MovieTexture::stop()
+{
+    if (auto* primary = getPrimary<AV_MovieTexture>(); primary && primary != this)
+        return primary->isStarted() ? primary->stop() : kOk;
+    if (!isStarted())
+        OS_LOG_WARNING("stop", "%s is already stopped", getName());
+    return AV_Texture::stop();
+}
+
+AV_Image AV_MovieTexture::getImage() const
+{
+    const auto* primary = getPrimary<AV_MovieTexture>();
+    AV_Image image;
+    if (primary && primary->m_loaded && !primary->hasFailed() && primary->getContext())
+        std::ignore = primary->getContext()->readPicture(image);
+    return image;
+}
+
+OS_Status AV_MovieTexture::render(RE_Renderer& renderer, double /*time*/)
+{
+    if (const AV_Image image = getImage(); !image.texels.empty())
+        upload(graphicsOf(renderer), image);
+    return kOk;
+}
+
+bool AV_MovieTexture::needRender(RE_Renderer& renderer)
+{
+    if (claimNode())
+        std::ignore = becomePrimary();
+    auto* primary = getPrimary<AV_MovieTexture>();
+    if (!primary)
+        return false;
+    // Whichever object of the node comes first does the step: the primary may be drawn later, or not at all.
+    primary->step(graphicsOf(renderer));
+    return primary->m_newPicture;
+}
+
+void AV_MovieTexture::step(RE_GraphicRenderer& graphics)
+{
+    const AV_Scene& scene = getScene();
+    if (std::exchange(m_lastStep, scene.getFrameNumber()) == scene.getFrameNumber())
+        return;
+    m_newPicture = false;
+    if (AV_MediaContext* context = getContext()) {
+        using Filter = AV_Scene::PostFilter;
+        sendFilter<kPropertyDeblocking>(*context, "deblocking", m_deblocking,
+                                        scene.isPostFilterOn(Filter::kDeblocking));
+        sendFilter<kPropertyDeringing>(*context, "deringing", m_deringing,
+                                       scene.isPostFilterOn(Filter::kDeringing));
+    }
+    if (followTimeRange(scene.getTime()) && isMediaReady())
+        readFrame(graphics);
+}
+
+/// Whether the video should run.
+bool AV_MovieTexture::followTimeRange(double time)
+{
+    if (!isMediaStarted()) {
+        if (!m_range.isActiveAt(time))
+            return false;
+        send(m_isActive, true);
+    } else if (m_range.isPastStop(time)) {
+        stopMedia();
+        send(m_isActive, false);
+        return false;
+    }
+    return true;
+}
+
+void AV_MovieTexture::readFrame(RE_GraphicRenderer& graphics)
+{
+    if (!choosePictureFormat())
+        return;
+    AV_MediaContext& context = *getContext();
+    UT_DecodedUnit frame;
+    const OS_Status fetched = context.fetchFrame(frame);
+    if (fetched == kEndOfStream && m_loop && m_loop->getValue())
+        context.restart();
+    if (fetched != kOk)
+        return;
+
+    AV_Image picture;
+    if (const OS_Status status = context.readPicture(picture); status != kOk) {
+        // Data that are too short cost only this picture.
+        if (status != kDecoderError)
+            setFailed();
+        return;
+    }
+    if (std::exchange(m_described, true)) {
+        showPicture(graphics, frame, picture);
+        return;
+    }
+
+    reportTransparency(picture.transparent);
+    if (getScene().checkDirectBlit(picture.width, picture.height))
+        showPicture(graphics, frame, picture);
+    else
+        m_directBlitAllowed = false;
+    // Last, since the routes may take the media away.
+    send(m_duration, context.getDuration());
+}
+
+/// Asks the decoder for planar pictures while they go straight to the screen, and else for texels. False when
+/// that costs this frame's picture.
+bool AV_MovieTexture::choosePictureFormat()
+{
+    AV_Scene& scene = getScene();
+    // A scene update makes the scene hope again for a direct blit that this video has turned down.
+    if (!m_directBlitAllowed && scene.isDirectBlitActive())
+        scene.giveUpDirectBlit();
+    const bool direct = scene.isDirectBlitActive();
+    if (direct == m_planar)
+        return true;
+
+    const bool switched =
+        getContext()->set<kPropertyPictureFormat>(direct ? kPictureFormatYUV420 : kPictureFormatTexels)
+        == kOk;
+    m_planar = direct && switched;
+    m_loaded = false;
+    if (!switched) {
+        OS_LOG_WARNING("readFrame", "the video decoder does NOT support YUV");
+        OS_ASSERT_TEXT(direct, "0");
+        m_directBlitAllowed = false;
+        scene.giveUpDirectBlit();
+    }
+    return m_planar;
+}
+
+void AV_MovieTexture::showPicture(RE_GraphicRenderer& graphics, const UT_DecodedUnit& frame,
+                                  const AV_Image& picture)
+{
+    m_newPicture = true;
+    m_loaded = !m_planar;
+    if (m_planar)
+        blit(graphics, *static_cast<const UT_YUVPicture*>(frame.data));
+    else
+        applyKey(picture);
+}
+
+void AV_MovieTexture::blit(RE_GraphicRenderer& graphics, const UT_YUVPicture& planes) const
+{
+    const std::span<uint8_t> screen = graphics.lockScreenPixels();
+    if (screen.empty()) {
+        OS_LOG_WARNING("readFrame", "null bufferPixel");
+        return;
+    }
+    const auto format = static_cast<UT_PixelFormat>(getScene().getScreenFourCC());
+    const int bitsPerPixel = getScene().getScreenBitsPerPixel();
+    const int pitch = graphics.getScreenPitch();
+    // The surface has the size of the frame, which the host may have made another than the video's.
+    if (!UT_ConvertPixels(planes, format, bitsPerPixel, screen.data(), graphics.getWidth(),
+                          graphics.getHeight(), pitch)) {
+        const auto fourCC = std::bit_cast<std::array<char, 4>>(format);
+        OS_LOG_WARNING("readFrame", "unsupported screen mode : %.4s / %d bits per pixels", fourCC.data(),
+                       bitsPerPixel);
+    }
+    graphics.unlockScreenPixels();
+}
