@@ -18,7 +18,7 @@ struct UT_StreamInfo {
     std::span<const uint8_t> decoderSpecificInfo; ///< valid while the stream lives
 };
 
-struct UT_AccessUnit {
+struct UT_StreamUnit {
     uint64_t compositionTime = 0;
     uint64_t decodingTime = 0;
     bool randomAccess = false;
@@ -35,7 +35,7 @@ public:
     virtual OS_Status open(UT_StreamInfo& info) = 0;
 
     /// kEndOfStream after the last unit; kIoError for damaged data.
-    virtual OS_Status nextAccessUnit(UT_AccessUnit& unit) = 0;
+    virtual OS_Status nextAccessUnit(UT_StreamUnit& unit) = 0;
 
     /// Moves to the last random access point not after the time.
     virtual OS_Status seek(uint64_t time, uint64_t& actualTime) = 0;

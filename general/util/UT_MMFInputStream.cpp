@@ -216,7 +216,7 @@ OS_Status UT_MMFInputStream::writeIndex(const std::string& indexName) const
     return kIoError;
 }
 
-OS_Status UT_MMFInputStream::nextAccessUnit(UT_AccessUnit& unit)
+OS_Status UT_MMFInputStream::nextAccessUnit(UT_StreamUnit& unit)
 {
     UnitHeader header;
     OS_TRY(readUnitHeader(m_position, header));

@@ -16,7 +16,7 @@ public:
     {}
 
     OS_Status open(UT_StreamInfo& info) override;
-    OS_Status nextAccessUnit(UT_AccessUnit& unit) override;
+    OS_Status nextAccessUnit(UT_StreamUnit& unit) override;
     OS_Status seek(uint64_t time, uint64_t& actualTime) override;
     OS_Status findRandomAccessPoint(uint64_t time, uint64_t& foundTime) const override;
     void close() override { m_file.reset(); }

@@ -56,7 +56,7 @@ OS_Status UT_WholeFileInputStream::read(UT_StreamInfo& info)
     return kOk;
 }
 
-OS_Status UT_WholeFileInputStream::nextAccessUnit(UT_AccessUnit& unit)
+OS_Status UT_WholeFileInputStream::nextAccessUnit(UT_StreamUnit& unit)
 {
     if (std::exchange(m_delivered, true))
         return kEndOfStream;

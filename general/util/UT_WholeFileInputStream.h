@@ -10,7 +10,7 @@ class UT_WholeFileInputStream : public UT_InputStream {
 public:
     explicit UT_WholeFileInputStream(std::string fileName) : m_fileName(std::move(fileName)) {}
 
-    OS_Status nextAccessUnit(UT_AccessUnit& unit) final;
+    OS_Status nextAccessUnit(UT_StreamUnit& unit) final;
     OS_Status seek(uint64_t time, uint64_t& actualTime) final;
     void close() final;
     OS_Status nextTimeStamp(int64_t& time) final;
