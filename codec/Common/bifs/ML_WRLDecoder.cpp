@@ -1,0 +1,132 @@
+#include "codec/Common/bifs/BI_Decoders.h"
+
+#include "codec/Common/bifs/ML_SceneDecoder.h"
+#include "general/scenegraph/text/SG_Parser.h"
+
+namespace {
+
+constexpr double kSecondsPerMillisecond = 0.001;
+
+/// Makes a block of text the parser's input for its own lifetime. The files that the text opens, as
+/// includes or as the "url" of a scene, go with it.
+class ParserInput {
+public:
+    ParserInput(SG_Parser& parser, std::span<const uint8_t> text)
+        : m_parser(parser), m_sourcesBelow(parser.getInputSourceCount())
+    {
+        parser.pushDataInputSource(text);
+    }
+    ParserInput(const ParserInput&) = delete;
+    ParserInput& operator=(const ParserInput&) = delete;
+
+    ~ParserInput()
+    {
+        while (m_parser.getInputSourceCount() > m_sourcesBelow)
+            m_parser.popInputSource();
+    }
+
+private:
+    SG_Parser& m_parser;
+    size_t m_sourcesBelow;
+};
+
+/// Reads commands in the text scene format. One access unit may hold commands for many times, so the
+/// decoder keeps the unit, and the first command that was not due, from one call to the next.
+class ML_WRLDecoder final : public ML_SceneDecoder {
+public:
+    OS_Status open(const ML_DecoderOpenParams& params) override;
+    OS_Status stop() override;
+    OS_Status decode(double time, uint32_t flag, UT_DecodedUnit& decoded) override;
+    OS_Status decodeBuffer(double time, std::span<const uint8_t> data, UT_DecodedUnit& decoded);
+
+private:
+    /// Makes sure that a command is pending; kNoData once for the end of each unit.
+    OS_Status readAhead(double time, uint32_t flag);
+    void releaseUnit();
+    [[nodiscard]] double getDueTime(const SG_UpdateNode& command) const;
+
+    SG_Parser m_parser;
+    UT_AccessUnit m_unit;
+    std::optional<ParserInput> m_input;
+    SG_Ref<SG_UpdateNode> m_pending;
+    double m_lastCommandTime = 0.0;
+};
+
+OS_Status ML_WRLDecoder::open(const ML_DecoderOpenParams& params)
+{
+    SG_Parser parser;
+    parser.pushDataInputSource(specificInfo(params));
+    m_config = BI_Config::of(parser.parseNode().get());
+    return kOk;
+}
+
+OS_Status ML_WRLDecoder::stop()
+{
+    releaseUnit();
+    m_pending.reset();
+    m_lastCommandTime = 0.0;
+    return kOk;
+}
+
+OS_Status ML_WRLDecoder::decode(double time, uint32_t flag, UT_DecodedUnit& decoded)
+{
+    std::unique_ptr<SG_UpdateFrame> frame;
+    double commandTime = 0.0;
+    OS_Status status = kOk;
+    while ((status = readAhead(time, flag)) == kOk) {
+        commandTime = getDueTime(*m_pending);
+        if (commandTime > time) {
+            status = kNoData;
+            break;
+        }
+        if (!frame)
+            frame = std::make_unique<SG_UpdateFrame>(0.0);
+        frame->addUpdate(std::exchange(m_pending, {}));
+        m_lastCommandTime = commandTime;
+    }
+    return frame ? handOver(std::move(frame), commandTime, decoded) : status;
+}
+
+OS_Status ML_WRLDecoder::decodeBuffer(double time, std::span<const uint8_t> data, UT_DecodedUnit& decoded)
+{
+    const ParserInput input(m_parser, data);
+    std::unique_ptr<SG_UpdateFrame> frames = m_parser.parseUpdateFrames();
+    return frames ? handOver(std::move(frames), time, decoded) : kDecoderError;
+}
+
+OS_Status ML_WRLDecoder::readAhead(double time, uint32_t flag)
+{
+    if (m_pending)
+        return kOk;
+    if (!m_input) {
+        OS_TRY(fetch(time, flag, m_unit));
+        m_input.emplace(m_parser, m_unit.data);
+    }
+    m_pending = m_parser.parseUpdate();
+    if (m_pending)
+        return kOk;
+    releaseUnit();
+    return kNoData;
+}
+
+void ML_WRLDecoder::releaseUnit()
+{
+    m_input.reset();
+    m_unit.release();
+}
+
+// "absoluteTime" counts from the access unit, so that a unit can be placed anywhere in a stream.
+double ML_WRLDecoder::getDueTime(const SG_UpdateNode& command) const
+{
+    const double milliseconds = command.time().getValue();
+    const double offset =
+        milliseconds != 0.0 ? milliseconds * kSecondsPerMillisecond : command.timeStamp().getValue();
+    return offset + (command.absoluteTime().getValue() ? toSeconds(m_unit.cts) : m_lastCommandTime);
+}
+
+} // namespace
+
+OS_Status ML_WRLDecoder_Setup(ML_DecoderSetupTable* table)
+{
+    return UT_Decoder::setUp<ML_WRLDecoder>(table);
+}
