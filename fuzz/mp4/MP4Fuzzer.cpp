@@ -1,0 +1,82 @@
+// Opens a movie from memory, reads its initial object descriptor and every track, and writes its atoms back.
+
+#include "general/mp4/src/MP4MovieRecord.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr uint32_t kMaxTracks = 8;
+
+/// A few bytes can honestly declare billions of samples.
+constexpr int kMaxUnits = 64;
+
+void readSome(MP4TrackReader& reader)
+{
+    MP4Handle data;
+    MP4AccessUnit unit;
+    for (int i = 0; i < kMaxUnits && MP4TrackReader_getNextAccessUnit(reader, &data, unit) == MP4Status::kOk;
+         ++i) {
+        if (unit.size != data.size())
+            std::abort();
+    }
+}
+
+/// Opening whatever file the input names is the library's job, but no business of a fuzzer.
+bool staysInsideTheInput(const MP4Media& media)
+{
+    uint32_t count = 0;
+    (void)MP4GetMediaDataRefCount(media, count);
+    for (uint32_t index = 1; index <= count; ++index) {
+        MP4DataReference reference;
+        if (MP4GetMediaDataReference(media, index, reference) != MP4Status::kOk || reference.flags != 1)
+            return false;
+    }
+    return true;
+}
+
+void exerciseTrack(MP4Track& track)
+{
+    MP4Media* media = nullptr;
+    if (MP4GetTrackMedia(track, media) != MP4Status::kOk || !staysInsideTheInput(*media))
+        return;
+    uint64_t duration = 0;
+    uint64_t time = 0;
+    MP4Handle bytes;
+    MP4DecoderInformation decoder;
+    MP4SampleTimes times;
+    (void)MP4GetMediaDuration(*media, duration);
+    (void)MP4GetMediaDecoderInformation(*media, 1, decoder, &bytes);
+    (void)MP4TrackTimeToMediaTime(track, duration / 2, time);
+    (void)MP4GetMediaSLPacket(*media, duration / 2, 0, bytes, times);
+
+    MP4TrackReaderPtr reader;
+    if (MP4TrackReader_create(track, reader) != MP4Status::kOk)
+        return;
+    readSome(*reader);
+    for (const MP4Direction direction : {MP4Direction::kBackward, MP4Direction::kForward}) {
+        for (const uint64_t target : {duration / 2, uint64_t{0}, duration + 1}) {
+            (void)MP4TrackReader_seek(*reader, target, direction, time);
+            readSome(*reader);
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    MP4MoviePtr movie;
+    if (MP4NewMovieFromHandle(movie, {data, size}) != MP4Status::kOk)
+        return 0;
+    MP4Handle bytes;
+    uint64_t duration = 0;
+    (void)MP4GetMovieIOD(*movie, bytes);
+    (void)MP4GetMovieDuration(*movie, duration);
+    MP4Track* track = nullptr;
+    for (uint32_t index = 1;
+         index <= kMaxTracks && MP4GetMovieIndTrack(*movie, index, track) == MP4Status::kOk; ++index)
+        exerciseTrack(*track);
+    (void)movie->movieAtom().serializeInto(bytes);
+    return 0;
+}
