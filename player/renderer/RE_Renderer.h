@@ -10,6 +10,12 @@
 /// RE_registerBackEnds() makes the built-in ones available. Owned by the client; host thread only.
 class RE_Renderer {
 public:
+    RE_Renderer() = default;
+    /// Over back-ends that come from no module; either may be null.
+    RE_Renderer(std::unique_ptr<RE_GraphicRenderer> graphics, std::unique_ptr<RE_SoundRenderer> sound)
+        : m_soundRenderer(std::move(sound)), m_graphicRenderer(std::move(graphics))
+    {}
+
     /// Closes and replaces the display back-end: "SDLVideo", "DirectDraw", or "QuickDraw" with the option
     /// "fast" or "secure". The module found by the first call serves the later ones too.
     [[nodiscard]] bool loadGraphicRenderer(const char* name, const char* option, void* window);

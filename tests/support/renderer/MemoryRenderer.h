@@ -12,7 +12,7 @@
 
 /// A graphic renderer without a display. Its frame is a heap block of exactly the right size, so that
 /// AddressSanitizer sees any access beyond it.
-class MemoryRenderer final : public RE_GraphicRenderer {
+class MemoryRenderer : public RE_GraphicRenderer {
 public:
     MemoryRenderer(int width, int height) { static_cast<void>(resize(width, height)); }
 
