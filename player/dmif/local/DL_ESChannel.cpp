@@ -81,7 +81,7 @@ OS_Status DL_ESChannel::nextAccessUnit(DL_Packet*& unit)
     if (m_endOfStream)
         return kEndOfStream;
 
-    UT_AccessUnit read;
+    UT_StreamUnit read;
     const OS_Status status = m_stream->nextAccessUnit(read);
     m_endOfStream = status == kEndOfStream;
     OS_TRY(status);

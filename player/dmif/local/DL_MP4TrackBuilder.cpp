@@ -56,7 +56,7 @@ OS_Status DL_MP4TrackBuilder::createTrack(const UT_StreamInfo& stream)
     return kOk;
 }
 
-OS_Status DL_MP4TrackBuilder::addAccessUnit(const UT_AccessUnit& unit)
+OS_Status DL_MP4TrackBuilder::addAccessUnit(const UT_StreamUnit& unit)
 {
     if (!m_track)
         return kInternalError;

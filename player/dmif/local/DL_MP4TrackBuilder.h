@@ -29,7 +29,7 @@ public:
     /// kInternalError for a stream type that has no handler.
     OS_Status createTrack(const UT_StreamInfo& stream);
     /// The unit lasts until the next one, or else to the end of the track.
-    OS_Status addAccessUnit(const UT_AccessUnit& unit);
+    OS_Status addAccessUnit(const UT_StreamUnit& unit);
     /// Places the media on the track, enables it and adds its references.
     OS_Status finish();
 

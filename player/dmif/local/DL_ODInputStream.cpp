@@ -43,7 +43,7 @@ OS_Status DL_ODInputStream::open(UT_StreamInfo& info)
     return kOk;
 }
 
-OS_Status DL_ODInputStream::nextAccessUnit(UT_AccessUnit& unit)
+OS_Status DL_ODInputStream::nextAccessUnit(UT_StreamUnit& unit)
 {
     if (m_delivered)
         return kEndOfStream;

@@ -21,7 +21,7 @@ public:
     OS_Status open(UT_StreamInfo& info) override;
     /// Fails with the status of a data file that cannot be read, and with kInternalError when the descriptors
     /// are too long for the format.
-    OS_Status nextAccessUnit(UT_AccessUnit& unit) override;
+    OS_Status nextAccessUnit(UT_StreamUnit& unit) override;
     OS_Status seek(uint64_t time, uint64_t& actualTime) override;
     void close() override {}
     OS_Status nextTimeStamp(int64_t& time) override;
