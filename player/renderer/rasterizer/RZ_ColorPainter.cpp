@@ -31,10 +31,11 @@ public:
                                     ? coveredAlpha(canvas, coverage)
                                     : static_cast<uint32_t>(coverage) * (kFullWeight / kFullCoverage);
         const uint32_t color = canvas.color.packed();
-        if (x1 - x0 == 1)
-            canvas.pixel(x0, y) = RZ_blend8(canvas.pixel(x0, y), color, weight);
+        const std::span<uint32_t> pixels = canvas.run(x0, y, x1 - x0);
+        if (pixels.size() == 1) // By far the most common length, and not worth a kernel's set-up.
+            pixels[0] = RZ_blend8(pixels[0], color, weight);
         else
-            RZ_blendRow(canvas.run(x0, y, x1 - x0), color, weight);
+            RZ_blendRow(pixels, color, weight);
     }
 
     void paintRun(RZ_Canvas& canvas, int x0, int x1, int y) const override

@@ -26,12 +26,12 @@ RE_Point clampInto(RE_Point point, const RE_Rectangle& clip)
 }
 
 /// Moves an end of a sloped line along the line to the clip. It stays outside if the line misses the clip.
-RE_Point slideInto(RE_Point point, double slope, double intercept, const RE_Rectangle& clip)
+RE_Point slideInto(RE_Point point, float slope, float intercept, const RE_Rectangle& clip)
 {
     if (const int x = clampInto(point, clip).x; x != point.x)
-        point = {x, RZ_truncate(slope * x + intercept)};
+        point = {x, RZ_truncate(slope * static_cast<float>(x) + intercept)};
     if (const int y = clampInto(point, clip).y; y != point.y)
-        point = {RZ_truncate((y - intercept) / slope), y};
+        point = {RZ_truncate((static_cast<float>(y) - intercept) / slope), y};
     return point;
 }
 
@@ -124,8 +124,8 @@ void RZ_Line::clipLine(const RZ_Vertex& top, const RZ_Vertex& bottom, const RE_R
     RE_Point end = clampInto(bottom.position(), clip);
     int64_t skipped = std::abs(start.x - top.x) + start.y - top.y;
     if (top.x != bottom.x && top.y != bottom.y) {
-        const double slope = static_cast<double>(bottom.y - top.y) / (bottom.x - top.x);
-        const double intercept = top.y - slope * top.x;
+        const float slope = static_cast<float>(bottom.y - top.y) / static_cast<float>(bottom.x - top.x);
+        const float intercept = static_cast<float>(top.y) - slope * static_cast<float>(top.x);
         start = slideInto(top.position(), slope, intercept, clip);
         end = slideInto(bottom.position(), slope, intercept, clip);
         if (!clip.contains(start) || !clip.contains(end) || start.y > end.y)

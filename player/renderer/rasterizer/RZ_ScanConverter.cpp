@@ -4,55 +4,34 @@
 
 #include <algorithm>
 
-namespace {
+/// Emits the spans of the row from left to right, and moves the edges on to the next row.
+template <typename EmitSpan>
+void RZ_ScanConverter::scanRow(int row, RZ_CrossingRule rule, EmitSpan emitSpan)
+{
+    const int insideMask = rule == RZ_CrossingRule::kEvenOdd ? 1 : ~0;
+    int winding = 0;
+    int spanStart = 0;
+    int previousX = INT_MIN;
+    bool sorted = true;
+    bool anyEnded = false;
+    for (RZ_ActiveEdge& edge : m_active) {
+        if ((winding & insideMask) == 0)
+            spanStart = edge.x();
+        winding += edge.direction();
+        if ((winding & insideMask) == 0)
+            emitSpan(spanStart, edge.x());
 
-/// Sub-rows in a row, and sub-columns in a column, of pixels.
-constexpr int kGrid = 4;
-
-/// Paints one row of pixels from cells: ascending intervals of sub-columns, each covered in so many sub-rows.
-class CoverageRow {
-public:
-    CoverageRow(RZ_Rasterizer& rasterizer, int y) : m_rasterizer(rasterizer), m_y(y) {}
-
-    void addCell(int x0, int x1, int subRows)
-    {
-        int first = x0 / kGrid;
-        const int last = x1 / kGrid;
-        if (first == last)
-            return cover(first, (x1 - x0) * subRows);
-
-        if (x0 % kGrid != 0)
-            cover(first++, (kGrid - x0 % kGrid) * subRows);
-        if (subRows == kGrid)
-            m_rasterizer.paintRun(first, last, m_y);
-        else
-            m_rasterizer.paintCoverageRun(first, last, m_y, kGrid * subRows);
-        if (x1 % kGrid != 0)
-            cover(last, x1 % kGrid * subRows);
+        if (edge.endRow() <= row + 1) {
+            anyEnded = true;
+        } else {
+            edge.step(row + 1);
+            sorted &= std::exchange(previousX, edge.x()) <= edge.x();
+        }
     }
-
-    void paintPendingPixel()
-    {
-        m_rasterizer.paintCoveragePixel(m_pendingX, m_y, std::exchange(m_coverage, 0));
-    }
-
-private:
-    /// Several cells may share a pixel, so it is painted only when another one is touched.
-    void cover(int x, int coverage)
-    {
-        if (x != m_pendingX)
-            paintPendingPixel();
-        m_pendingX = x;
-        m_coverage += coverage;
-    }
-
-    RZ_Rasterizer& m_rasterizer;
-    int m_y;
-    int m_pendingX = 0;
-    int m_coverage = 0;
-};
-
-} // namespace
+    if (anyEnded)
+        std::erase_if(m_active, [row](const RZ_ActiveEdge& edge) { return edge.endRow() <= row + 1; });
+    m_activeSorted = sorted;
+}
 
 void RZ_ScanConverter::paint(RZ_Rasterizer& rasterizer, std::span<const RZ_PathEdge> edges,
                              RZ_CrossingRule rule, const RZ_BoundingBox& drawBox, bool antialias)
@@ -61,22 +40,27 @@ void RZ_ScanConverter::paint(RZ_Rasterizer& rasterizer, std::span<const RZ_PathE
     scanBox.scaleForAntialias(antialias);
     collectWaitingEdges(edges, scanBox);
     m_active.clear();
-    m_coverage.clear();
+    m_coverage.reset(m_waiting.size());
 
+    constexpr int kGrid = RZ_CoverageRow::kGrid;
+    const auto cut = [left = scanBox.xmin(), right = scanBox.xmax()](int x) {
+        return std::clamp(x, left, right);
+    };
     for (int row = scanBox.ymin(); row < scanBox.ymax(); ++row) {
-        for (; !m_waiting.empty() && m_waiting.back()->topY <= row; m_waiting.pop_back())
+        for (; !m_waiting.empty() && m_waiting.back()->topY <= row; m_waiting.pop_back()) {
             m_active.emplace_back(*m_waiting.back(), row, antialias);
-        sortActiveEdges();
-        findSpans(rule, scanBox);
-        advanceEdges(row + 1);
+            m_activeSorted = false;
+        }
+        if (!m_activeSorted)
+            sortActiveEdges();
 
         if (antialias) {
-            addSubRow();
+            scanRow(row, rule, [&](int x0, int x1) { m_coverage.addSpan(cut(x0), cut(x1)); });
+            m_coverage.endSubRow();
             if (row % kGrid == kGrid - 1)
-                flushCoverageRow(rasterizer, row / kGrid);
+                m_coverage.flush(rasterizer, row / kGrid);
         } else {
-            for (size_t i = 0; i < m_spans.size(); i += 2)
-                rasterizer.paintRun(m_spans[i].x, m_spans[i + 1].x, row);
+            scanRow(row, rule, [&](int x0, int x1) { rasterizer.paintRun(cut(x0), cut(x1), row); });
         }
     }
 }
@@ -129,47 +113,4 @@ void RZ_ScanConverter::sortActiveEdges()
         std::copy_backward(place, edge, edge + 1);
         *place = moved;
     }
-}
-
-void RZ_ScanConverter::findSpans(RZ_CrossingRule rule, const RZ_BoundingBox& scanBox)
-{
-    m_spans.clear();
-    int winding = 0;
-    for (const RZ_ActiveEdge& edge : m_active) {
-        const bool wasOutside = winding == 0;
-        winding = rule == RZ_CrossingRule::kEvenOdd ? winding ^ 1 : winding + edge.direction();
-        if (wasOutside || winding == 0)
-            m_spans.push_back({std::clamp(edge.x(), scanBox.xmin(), scanBox.xmax()), wasOutside ? 1 : -1});
-    }
-    if (winding != 0)
-        m_spans.pop_back();
-}
-
-void RZ_ScanConverter::advanceEdges(int nextRow)
-{
-    std::erase_if(m_active, [nextRow](const RZ_ActiveEdge& edge) { return edge.endRow() <= nextRow; });
-    for (RZ_ActiveEdge& edge : m_active)
-        edge.step(nextRow);
-}
-
-void RZ_ScanConverter::addSubRow()
-{
-    m_merged.resize(m_coverage.size() + m_spans.size());
-    std::ranges::merge(m_coverage, m_spans, m_merged.begin(), {}, &Boundary::x, &Boundary::x);
-    m_coverage.swap(m_merged);
-}
-
-void RZ_ScanConverter::flushCoverageRow(RZ_Rasterizer& rasterizer, int y)
-{
-    CoverageRow row(rasterizer, y);
-    int cellStart = 0;
-    int subRows = 0;
-    for (const Boundary& boundary : m_coverage) {
-        if (subRows > 0 && boundary.x > cellStart)
-            row.addCell(cellStart, boundary.x, subRows);
-        cellStart = boundary.x;
-        subRows += boundary.change;
-    }
-    row.paintPendingPixel();
-    m_coverage.clear();
 }

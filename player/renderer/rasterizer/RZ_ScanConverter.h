@@ -2,6 +2,7 @@
 
 #include "player/renderer/rasterizer/RZ_ActiveEdge.h"
 #include "player/renderer/rasterizer/RZ_BoundingBox.h"
+#include "player/renderer/rasterizer/RZ_CoverageRow.h"
 
 #include <span>
 #include <vector>
@@ -23,22 +24,13 @@ public:
     [[nodiscard]] static bool contains(std::span<const RZ_PathEdge> edges, RE_Point point, bool antialias);
 
 private:
-    /// Where a span of a sub-row begins (+1) or ends (-1).
-    struct Boundary {
-        int x;
-        int change;
-    };
-
     void collectWaitingEdges(std::span<const RZ_PathEdge> edges, const RZ_BoundingBox& scanBox);
     void sortActiveEdges();
-    void findSpans(RZ_CrossingRule rule, const RZ_BoundingBox& scanBox);
-    void advanceEdges(int nextRow);
-    void addSubRow();
-    void flushCoverageRow(RZ_Rasterizer& rasterizer, int y);
+    template <typename EmitSpan>
+    void scanRow(int row, RZ_CrossingRule rule, EmitSpan emitSpan);
 
     std::vector<const RZ_PathEdge*> m_waiting; ///< The highest last.
     std::vector<RZ_ActiveEdge> m_active;
-    std::vector<Boundary> m_spans;    ///< Of the current row or sub-row, ascending.
-    std::vector<Boundary> m_coverage; ///< Of the sub-rows of the current pixel row so far, ascending.
-    std::vector<Boundary> m_merged;
+    bool m_activeSorted = true;
+    RZ_CoverageRow m_coverage;
 };

@@ -121,10 +121,10 @@ public:
         std::vector<int> numbers;
         while (numbers.size() < count) {
             const Bytes block = mix(kStereo.blockBytes());
-            const auto found = std::ranges::search(stream.data, block);
+            const Bytes& data = stream.data;
+            const auto found = std::search(data.begin(), data.end(), block.begin(), block.end());
             numbers.push_back(
-                found.empty() ? -1
-                              : static_cast<int>((found.begin() - stream.data.begin()) / std::ssize(block)));
+                found == data.end() ? -1 : static_cast<int>((found - data.begin()) / std::ssize(block)));
         }
         return numbers;
     }
@@ -166,7 +166,7 @@ TEST(SDLChannel, KeepsThePitchAtEveryRate)
         int cycles = 0;
         for (size_t i = kRate / 2; i < kRate / 2 + kRate; ++i)
             cycles += output[2 * i - 1] < 0 && output[2 * i + 1] >= 0;
-        EXPECT_NEAR(cycles, 1000, format.blockDuration() > 0.25 ? 100 : 2) << format.rate;
+        EXPECT_NEAR(cycles, 1000, 2) << format.rate;
     }
 }
 
