@@ -252,11 +252,12 @@ TEST_F(SDLDisplay, ShowsPicturesPixelForPixel)
     show(full);
     EXPECT_EQ(maxDifference(screen(), full), 0);
 
-    const std::string halfSize = "-f lavfi -i testsrc=s=176x144";
-    show(decodePicture(halfSize, 176, 144));
-    const Picture doubled =
-        decodePicture(halfSize + " -sws_flags neighbor+full_chroma_int+accurate_rnd", 352, 288);
-    EXPECT_LE(maxDifference(screen(), doubled), 1);
+    const Picture half = decodePicture("-f lavfi -i testsrc=s=176x144", 176, 144);
+    Picture doubled(352, 288);
+    for (int i = 0; i < 352 * 288; ++i)
+        doubled.pixels[i] = half.at(i % 352 / 2, i / 352 / 2);
+    show(half);
+    EXPECT_EQ(maxDifference(screen(), doubled), 0);
 }
 
 TEST_F(SDLDisplay, SurvivesMissingWindowsOddSizesAndFailedResizes)
