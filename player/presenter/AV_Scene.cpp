@@ -244,7 +244,7 @@ RE_Rectangle AV_Scene::composeFrame(RE_Renderer& renderer)
 
     const RE_Rectangle changed =
         takeChanged() || !m_fastMode ? wholeFrame(graphics) : graphics.getChangedArea();
-    graphics.setClip(m_panel->extendArea(changed));
+    m_exactClip.begin(graphics, m_panel->extendArea(changed));
     if (!graphics.isClipListFull()) {
         m_statistics.noteCleared();
         graphics.clear();
@@ -269,6 +269,7 @@ void AV_Scene::finishFrame(RE_GraphicRenderer& graphics, const RE_Rectangle& cha
             m_panel->show(*line, 0);
     }
     m_panel->render(graphics, m_time);
+    m_exactClip.end(graphics);
 
     // A display back-end looks after its window only when it has something to show.
     if (graphics.getClip().isInverted()) {

@@ -4,6 +4,7 @@
 #include "player/presenter/CL_Shell.h"
 #include "player/presenter/bindable/AV_BindableManager.h"
 #include "player/presenter/media/AV_MediaCreator.h"
+#include "player/presenter/scene/AV_ExactClip.h"
 #include "player/presenter/scene/AV_FrameStatistics.h"
 #include "player/presenter/scene/AV_KeySequence.h"
 #include "player/presenter/scene/AV_PointerRouter.h"
@@ -129,6 +130,7 @@ private:
     double m_time = 0;
     uint64_t m_frameNumber = 0;
     RE_Rectangle m_lastFrame;
+    AV_ExactClip m_exactClip;
 
     AV_PointerRouter m_pointer;
     AV_KeySequence m_overlaySequence;
