@@ -1,0 +1,294 @@
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/Environment.h"
+#include "tests/support/presenter/Stage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kGreen = 0x00FF00;
+constexpr uint32_t kBlue = 0x0000FF;
+
+std::string box(const std::string& color, const std::string& size)
+{
+    return filledShape(color, "Rectangle { size " + size + " }");
+}
+
+/// Around the pixels that are not black.
+RE_Rectangle inkOf(const Picture& picture)
+{
+    RE_Rectangle ink(picture.width, picture.height, -1, -1);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            if (picture.at(x, y) != 0)
+                ink.unionWith({x, y, x, y});
+        }
+    }
+    return ink;
+}
+
+/// Draws the next frame, and compares it with the same frame drawn in full.
+testing::AssertionResult leavesNoTrace(Stage& stage)
+{
+    const Picture incremental = stage.next();
+    const Picture full = stage.redraw();
+    keepPicture("incremental", incremental);
+    keepPicture("full", full);
+    for (int y = 0; y < full.height; ++y) {
+        for (int x = 0; x < full.width; ++x) {
+            if (incremental.at(x, y) != full.at(x, y))
+                return testing::AssertionFailure() << "the frames differ at " << x << ", " << y;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+TEST(Drawing, RectangleLiesWhereItsMetricAndTransformSay)
+{
+    const struct {
+        std::string scene;
+        bool pixelMetric;
+        RE_Rectangle ink;
+    } cases[] = {
+        {box("1 0 0", "100 50"), true, {110, 95, 210, 145}},
+        {box("1 0 0", "1 0.5"), false, {80, 80, 240, 160}},
+        {box("1 0 0", "-1 -1"), true, {0, 0, 319, 239}},
+        {box("1 0 0", "-1 -1"), false, {0, 0, 319, 239}},
+        {"Transform2D { translation 30 20 center 10 0 scale 2 3 children " + box("1 0 0", "20 10") + "}",
+         true,
+         {160, 85, 200, 115}},
+    };
+    for (const auto& [scene, pixelMetric, ink] : cases) {
+        const Picture picture = Stage(scene, pixelMetric).picture();
+        EXPECT_EQ(inkOf(picture), ink) << scene;
+        EXPECT_EQ(picture.at(ink.left() + 5, ink.top() + 5), kRed) << scene;
+    }
+}
+
+TEST(Drawing, RotationIsAnticlockwiseAboutTheCentre)
+{
+    Stage stage("Transform2D { rotationAngle 1.5707963 center -50 0 children " + box("1 0 0", "40 10") + "}");
+    EXPECT_EQ(stage.picture().at(110, 55), kRed);
+    EXPECT_EQ(stage.picture().at(125, 70), 0u);
+}
+
+TEST(Drawing, MaterialDecidesFillOutlineAndBlending)
+{
+    Stage stage(
+        R"(Shape { appearance DEF A Appearance { material DEF M Material2D { emissiveColor 1 0 0 filled TRUE
+        lineProps DEF L LineProperties { lineColor 0 1 0 width 6 } } } geometry Circle { radius 50 } })");
+    EXPECT_EQ(stage.picture().at(160, 120), kRed);
+    EXPECT_EQ(stage.picture().at(210, 122), kGreen);
+
+    stage.field<SG_SFFloat>("M.transparency").setValue(0.5f);
+    EXPECT_NEAR(stage.next().at(170, 125) >> 16, 127, 2);
+
+    // The default material is a white outline, whatever came before it.
+    stage.field<SG_SFNode>("A.material").setValue(nullptr);
+    const Picture plain = stage.next();
+    EXPECT_EQ(plain.at(170, 125), 0u);
+    EXPECT_GT(plain.at(210, 120) & 0xFF, 200u);
+}
+
+TEST(Drawing, OrderedGroupSortsStablyWithUnorderedChildrenLast)
+{
+    Stage stage("DEF G OrderedGroup { children [" + box("1 0 0", "90 90") + box("0 1 0", "60 60")
+                + box("0 0 1", "30 30") + "] }");
+    const struct {
+        std::vector<float> order;
+        uint32_t centre, ring;
+    } cases[] = {{{2, 1}, kBlue, kRed},
+                 {{5, 5, 5}, kBlue, kGreen},
+                 {{3, 2, 1}, kRed, kRed},
+                 {{1, 3, 2}, kGreen, kGreen}};
+    for (const auto& [order, centre, ring] : cases) {
+        stage.field<SG_MFFloat>("G.order").setValues(order);
+        const Picture picture = stage.next();
+        EXPECT_EQ(picture.at(160, 120), centre);
+        EXPECT_EQ(picture.at(185, 120), ring);
+    }
+}
+
+TEST(Drawing, LineSetColoursItsPolylinesAndSkipsBadIndices)
+{
+    Stage stage(R"(Shape { geometry DEF S IndexedLineSet2D { colorPerVertex FALSE
+        coord DEF C Coordinate2D { point [ -50 10, 50 10, -50 -10, 50 -10, -50 -30, 50 -30 ] }
+        coordIndex [ 0 99 1 -1 2 -7 3 -1 4 5 ] color Color { color [ 1 0 0, 0 1 0 ] } } })");
+    const auto hueAt = [&](int y) { return stage.picture().at(160, y) & 0x808080; };
+    EXPECT_EQ(hueAt(110), 0x800000u);
+    EXPECT_EQ(hueAt(130), 0x008000u);
+    EXPECT_EQ(hueAt(150), 0x008000u) << "a polyline without a colour keeps the last";
+
+    const int32_t crossed[] = {0, 3};
+    stage.field<SG_MFInt32>("S.set_coordIndex").setValues(crossed);
+    EXPECT_TRUE(leavesNoTrace(stage));
+    EXPECT_EQ(hueAt(120), 0x800000u);
+    EXPECT_EQ(hueAt(150), 0u);
+
+    const float farOut[] = {150, -100};
+    stage.field<SG_MFVec2f>("C.point").setElement(3, farOut);
+    EXPECT_TRUE(leavesNoTrace(stage));
+    EXPECT_GE(inkOf(stage.picture()).right(), 309);
+}
+
+TEST(Drawing, PointSetOutlivesItsLists)
+{
+    Stage stage(R"(Shape { geometry PointSet2D { coord DEF C Coordinate2D { point [ 0 0, 10 0, 20 0 ] }
+        color DEF K Color { color [ 1 0 0, 0 0 1 ] } } })");
+    EXPECT_EQ(stage.picture().at(160, 120), kRed);
+    EXPECT_EQ(stage.picture().count(kBlue), 2u);
+    stage.node("K").destroy();
+    EXPECT_EQ(stage.next().count(0xFFFFFF), 3u);
+    stage.node("C").destroy();
+    EXPECT_TRUE(inkOf(stage.next()).isInverted());
+}
+
+TEST(Drawing, IncrementalFramesEqualFullOnes)
+{
+    Stage stage("DEF G Group { children [ Background2D { backColor 0.2 0.2 0.4 } " + box("0 0 1", "40 40")
+                + R"(Shape { appearance Appearance { material Material2D { emissiveColor 1 1 0 } }
+                     geometry Circle { radius 100 } }
+                DEF T Transform2D { children )"
+                + box("1 0 0", "150 140") + R"(}
+                DEF U Transform2D { children Shape { geometry Rectangle { size 20 20 } appearance Appearance {
+                    material Material2D { lineProps LineProperties { lineColor 1 1 1 width 8 } } } } }
+                DEF S Switch { whichChoice 0 choice [ Transform2D { translation -120 80 children )"
+                + box("0 1 0", "30 30") + "} " + box("0 1 1", "200 150")
+                + "] } DEF X Transform2D { translation 130 -90 children " + box("1 0 1", "20 20") + "} ] }");
+    for (int frame = 1; frame <= 24; ++frame) {
+        SCOPED_TRACE(frame);
+        if (frame % 2 == 0) {
+            stage.field<SG_SFVec2f>("T.translation").setValue(frame * 3, -frame);
+            stage.field<SG_SFFloat>("T.rotationAngle")
+                .setValue(frame < 10 ? 0.0f : 0.07f * static_cast<float>(frame));
+        } else {
+            stage.field<SG_SFVec2f>("U.translation").setValue(-frame * 5, frame * 3);
+        }
+        if (frame % 5 == 0)
+            stage.field<SG_SFInt32>("S.whichChoice").setValue(std::array{-1, 1, 7, 0}[frame / 5 - 1]);
+        if (frame == 13)
+            stage.field<SG_MFNode>("G.removeChildren").appendNode(&stage.node("X"));
+        ASSERT_TRUE(leavesNoTrace(stage));
+    }
+    EXPECT_EQ(stage.picture().count(0xFF00FF), 0u);
+}
+
+TEST(Drawing, ARotatedRectangleHidesNothingOutsideItself)
+{
+    Stage stage("Group { children [ Transform2D { translation -85 70 children " + box("0 1 0", "140 140")
+                + "} Transform2D { rotationAngle 0.7 children " + box("1 0 0", "30 400") + "} ] }");
+    EXPECT_GT(stage.picture().count(kGreen), 1000u);
+    Stage thin("Group { children [ Transform2D { translation 0 0 children " + box("0 1 0", "132 132")
+               + "} Transform2D { rotationAngle 0.78 children " + box("1 0 0", "4 220") + "} ] }");
+    EXPECT_EQ(thin.picture().at(215, 65), kGreen);
+}
+
+TEST(Drawing, AStillSceneRepaintsAndAllocatesNothing)
+{
+    Stage stage("Group { children [" + box("0 0 1", "200 150") + "DEF T Transform2D { children "
+                + box("1 0 0", "10 10") + "} ] }");
+    stage.next();
+    EXPECT_EQ(stage.display.getClip(), RE_Rectangle(317, 237, 319, 239));
+
+    auto& translation = stage.field<SG_SFVec2f>("T.translation");
+    const AllocationCounter allocations;
+    translation.setValue(4, 0);
+    ASSERT_EQ(stage.scene().render(stage.scene().getRenderer(), 0.08), kOk);
+    EXPECT_EQ(allocations.count(), 0u);
+    EXPECT_TRUE(RE_Rectangle(145, 105, 180, 135).contains(stage.display.getClip()));
+}
+
+TEST(Drawing, ResizingRedrawsTheWholeFrame)
+{
+    Stage stage("Group { children [ Background2D { backColor 0 0 1 } " + box("1 0 0", "1 1") + "] }", false);
+    ASSERT_TRUE(stage.display.resize(500, 400));
+    const Picture picture = stage.next();
+    EXPECT_EQ(picture.at(499, 399), kBlue);
+    EXPECT_EQ(picture.at(250 + 120, 200), kRed);
+    EXPECT_EQ(picture.at(250 + 130, 200), kBlue);
+}
+
+TEST(Drawing, BackgroundsFormAStack)
+{
+    Stage stage(
+        R"(Group { children [ DEF A Background2D { backColor 1 0 0 } DEF B Background2D { backColor 0 1 0 }
+        DEF C Background2D { backColor 0 0 1 } ] })");
+    const auto bind = [&](const char* path, bool value) { stage.field<SG_SFBool>(path).setValue(value); };
+    EXPECT_EQ(stage.picture().at(0, 0), kRed);
+    EXPECT_TRUE(stage.field<SG_SFBool>("A.isBound").getValue());
+
+    bind("B.set_bind", true);
+    EXPECT_EQ(stage.next().at(0, 0), kGreen);
+    EXPECT_FALSE(stage.field<SG_SFBool>("A.isBound").getValue());
+    bind("B.set_bind", false);
+    EXPECT_EQ(stage.next().at(319, 239), kRed);
+
+    stage.node("B").destroy();
+    EXPECT_EQ(stage.next().at(0, 0), kRed);
+    stage.node("A").destroy();
+    EXPECT_EQ(stage.next().at(0, 0), kBlue);
+    EXPECT_TRUE(stage.field<SG_SFBool>("C.isBound").getValue());
+    stage.node("C").destroy();
+    EXPECT_EQ(stage.next().at(0, 0), 0u);
+}
+
+TEST(Drawing, AbsurdNumbersAreHarmless)
+{
+    Stage stage(R"(DEF T Transform2D { children [ Shape { appearance DEF A Appearance { material Material2D {
+            filled TRUE lineProps DEF L LineProperties { } } } geometry DEF R Rectangle { } }
+        Shape { appearance USE A geometry DEF C Circle { } } ] })");
+    for (const float value : {NAN, INFINITY, -INFINITY, 3e38f, -1e9f, 1e-30f, 0.0f}) {
+        stage.field<SG_SFVec2f>("R.size").setValue(value, value);
+        stage.field<SG_SFFloat>("C.radius").setValue(value);
+        stage.next();
+        stage.field<SG_SFFloat>("L.width").setValue(value);
+        stage.field<SG_SFVec2f>("T.scale").setValue(value, 1);
+        stage.next();
+        stage.mouse(AV_Event::Type::kMove, 160, 120);
+        stage.field<SG_SFVec2f>("T.scale").setValue(1, 1);
+    }
+    stage.field<SG_SFVec2f>("R.size").setValue(100, 50);
+    EXPECT_TRUE(leavesNoTrace(stage));
+}
+
+TEST(SceneRoot, FollowsTheUpdatesOfItsStream)
+{
+    const std::string scene = R"(Update { action "SCENEREPLACE" node Shape { geometry Rectangle { size 50 50 }
+            appearance Appearance { material DEF M Material2D { filled TRUE emissiveColor 1 0 0 } } } }
+        Update { action "REPLACE" what "FIELD" time 1000 absoluteTime TRUE ID "M.emissiveColor" value "0 1 0" })";
+    Stage stage(scene);
+    EXPECT_EQ(stage.at(0.9).at(160, 120), kRed);
+    ASSERT_EQ(stage.scene().stop(), kOk);
+    EXPECT_EQ(stage.at(1.1).at(160, 120), kRed);
+    ASSERT_EQ(stage.scene().start(1.1), kOk);
+    EXPECT_EQ(stage.at(1.2).at(160, 120), kGreen);
+
+    const TempDir folder;
+    const ScopedConfig frozen("presenter.onlyFirstUpdate", "TRUE");
+    const ScopedConfig xml("scenedump.output", folder.path("dump.xml"));
+    const ScopedConfig text("wrldump.output", folder.path("dump.wrl"));
+    EXPECT_EQ(Stage(scene).at(1.2).at(160, 120), kRed);
+    for (const char* name : {"dump.xml", "dump.wrl"}) {
+        const std::string dump = readText(folder.path(name));
+        EXPECT_LT(dump.find("Rectangle", dump.find("Rectangle") + 30), dump.size())
+            << "two dumps in " << dump;
+    }
+}
+
+TEST(SceneRoot, NeedsAnOpenSceneStream)
+{
+    RE_Renderer renderer;
+    for (const ML_MediaHandle& media :
+         {ML_MediaHandle(), ML_MediaObject::openURL("file:/no/such.mp4", nullptr)}) {
+        AV_Scene scene(renderer, media, nullptr);
+        EXPECT_EQ(scene.init(), kInternalError);
+        AV_Event event;
+        EXPECT_EQ(scene.processEvent(event), kInternalError);
+        EXPECT_EQ(scene.destroy(), kOk);
+    }
+}
+
+} // namespace

@@ -1,0 +1,316 @@
+#include "general/util/UT_ConvertPixels.h"
+#include "player/presenter/texture/AV_ColorKey.h"
+#include "tests/support/Environment.h"
+#include "tests/support/Process.h"
+#include "tests/support/presenter/Stage.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr RE_ScreenFormat kScreen{static_cast<uint32_t>(UT_PixelFormat::kRGBA), 32};
+
+/// In a file without a scene of its own, the video is object 3 and the sound object 4.
+const std::string kVideo =
+    R"(Shape { appearance Appearance { texture DEF V MovieTexture { url "od:3" } } geometry Bitmap { } })";
+
+class Media : public testing::Test {
+protected:
+    /// Two seconds of a test pattern and of a 1000 Hz tone.
+    Stage::File makeClip(const std::string& picture = "testsrc2=s=320x240")
+    {
+        m_path = m_folder.path("clip.mp4");
+        ffmpeg(
+            "-f lavfi -i " + picture
+            + ":r=25:d=2 -f lavfi -i sine=f=1000:r=44100:d=2 -ac 2 -c:v mpeg4 -q:v 2 -c:a aac -skip_iods 0 "
+            + m_path);
+        return {m_path};
+    }
+
+    Picture reference(int number, int width = 320, int height = 240) const
+    {
+        return decodePicture(UT_format("-ss %g -i %s", number * 0.04, m_path.c_str()), width, height);
+    }
+
+    static void playTo(Stage& stage, double time)
+    {
+        while (stage.scene().getTime() + 0.04 < time)
+            stage.next();
+        stage.at(time);
+    }
+
+    TempDir m_folder;
+    std::string m_path;
+    LogCapture m_log;
+};
+
+TEST_F(Media, AFilePlaysItsPicturesAndItsSound)
+{
+    Stage stage(makeClip());
+    EXPECT_TRUE(m_log.contains("replace scene: ISMA scene: YES"));
+    EXPECT_GT(psnr(stage.picture(), reference(0)), 40);
+    playTo(stage, 1.02);
+    keepPicture("video", stage.picture());
+    EXPECT_GT(psnr(stage.picture(), reference(25)), 40);
+
+    ASSERT_EQ(stage.sound.channels.size(), 1u);
+    const TestChannel& channel = stage.sound.channels.front();
+    EXPECT_TRUE(channel.playing);
+    EXPECT_FALSE(channel.stream->isUnsynchronised());
+    ASSERT_GT(channel.samples.size(), 40000u);
+    double power = 0;
+    for (size_t i = 20000; i < 40000; ++i)
+        power += channel.samples[i] * channel.samples[i] / 20000.0;
+    EXPECT_NEAR(std::sqrt(power), 2044, 40);
+
+    ASSERT_EQ(stage.scene().stop(), kOk);
+    EXPECT_FALSE(channel.playing);
+}
+
+TEST_F(Media, EverySpellingOfAUrlLeadsToOneContext)
+{
+    Stage stage(makeClip());
+    AV_ContextHandle lower;
+    AV_ContextHandle upper;
+    ASSERT_EQ(stage.scene().createMediaObject("od:3", lower), AV_MediaResult::kDone);
+    ASSERT_EQ(stage.scene().createMediaObject("OD:3", upper), AV_MediaResult::kDone);
+    EXPECT_EQ(lower, upper);
+    const std::weak_ptr<ML_MediaObject> video = lower->getMediaObject().weak_from_this();
+
+    stage.graph().setRootNode(nullptr);
+    lower.reset();
+    EXPECT_FALSE(video.expired());
+    EXPECT_EQ(stage.scene().createMediaObject("od:9", upper), AV_MediaResult::kFailed);
+    EXPECT_TRUE(video.expired());
+}
+
+TEST_F(Media, VideoGoesStraightToAScreenThatAllowsIt)
+{
+    Stage stage(makeClip(), kScreen);
+    playTo(stage, 0.42);
+    EXPECT_TRUE(stage.scene().isDirectBlitActive());
+    EXPECT_GT(psnr(stage.display.screen, reference(10)), 40);
+    EXPECT_EQ(stage.picture().count(0), stage.picture().pixels.size());
+
+    stage.display.screenFormat.reset();
+    playTo(stage, 0.62);
+    EXPECT_FALSE(stage.scene().isDirectBlitActive());
+    EXPECT_GT(psnr(stage.picture(), reference(15)), 40);
+
+    const ScopedConfig never("presenter.pureAudioVideo", "no");
+    EXPECT_FALSE(Stage({m_path}, kScreen).scene().isDirectBlitActive());
+}
+
+TEST_F(Media, VideoOfAnotherSizeThanTheSceneFallsBackToTheFrame)
+{
+    Stage stage(makeClip(), kScreen);
+    ASSERT_TRUE(stage.display.resize(100, 50));
+    stage.next();
+    EXPECT_GT(psnr(stage.display.screen, reference(1).crop(0, 0, 100, 50)), 40)
+        << "a smaller frame only cuts it";
+
+    ASSERT_TRUE(stage.display.resize(320, 240));
+    EXPECT_FALSE(stage.scene().checkDirectBlit(176, 144));
+    EXPECT_EQ(m_log.count("Video size is different from Scene size"), 1u);
+    playTo(stage, 0.22);
+    EXPECT_GT(psnr(stage.picture(), reference(5)), 40);
+}
+
+TEST_F(Media, MovieKeepsToItsTimeRangeAndTriesItsUrlsInOrder)
+{
+    Stage stage(makeClip());
+    stage.replaceScene(
+        R"(Group { children [ Shape { geometry Bitmap { scale 0.5 0.5 } appearance Appearance { texture
+        DEF V MovieTexture { url [ "od:9" "od:4" "od:3" ] startTime 0.3 stopTime 0.9 } } }
+        MediaSensor { url [ "od:3" "od:4" ] } ] })");
+    const auto isActive = [&] { return stage.field<SG_SFBool>("V.isActive").getValue(); };
+    playTo(stage, 0.25);
+    EXPECT_FALSE(isActive());
+    EXPECT_EQ(stage.picture().count(0), stage.picture().pixels.size());
+
+    playTo(stage, 0.8);
+    EXPECT_TRUE(isActive());
+    EXPECT_TRUE(m_log.contains("Bad type for stream # od:4"));
+    EXPECT_NEAR(stage.field<SG_SFTime>("V.duration_changed").getValue(), 2, 0.05);
+    EXPECT_EQ(stage.picture().at(79, 120), 0u);
+    EXPECT_NE(stage.picture().at(81, 170), 0u);
+
+    playTo(stage, 1);
+    const Picture last = stage.picture();
+    EXPECT_FALSE(isActive());
+    playTo(stage, 1.2);
+    EXPECT_EQ(maxDifference(stage.redraw(), last), 0);
+}
+
+TEST_F(Media, ASharedMovieOutlivesItsFirstPlace)
+{
+    Stage stage(makeClip());
+    stage.replaceScene("Group { children [ DEF S Switch { choice " + kVideo + R"(}
+        Shape { appearance Appearance { texture USE V } geometry Bitmap { } } MediaSensor { url "od:3" } ] })");
+    playTo(stage, 0.22);
+    EXPECT_GT(psnr(stage.picture(), reference(5)), 40);
+    stage.node("S").destroy();
+    playTo(stage, 0.42);
+    EXPECT_GT(psnr(stage.picture(), reference(10)), 40);
+}
+
+TEST_F(Media, AnOutputMayDeleteItsOwnNodeInTheMiddleOfAFrame)
+{
+    const Stage::File clip = makeClip();
+    for (const char* output :
+         {"V.isActive", "V.duration_changed", "A.isActive", "M.isActive", "M.mediaCurrentTime"}) {
+        for (const bool wholeScene : {false, true}) {
+            SCOPED_TRACE(output);
+            Stage stage(clip);
+            stage.replaceScene("DEF G Group { children [ " + kVideo
+                               + R"(Sound2D { source DEF A AudioClip { url "od:4" } }
+                DEF M MediaSensor { url [ "od:3" "od:4" ] } ] })");
+            SG_Node& sender = stage.node(std::string_view(output, 1));
+            bool sent = false;
+            const FieldWatcher watcher(*sender.getFieldByName(output + 2), [&] {
+                if (!std::exchange(sent, true))
+                    wholeScene ? stage.graph().setRootNode(nullptr) : sender.destroy();
+            });
+            playTo(stage, 0.2);
+            EXPECT_TRUE(sent);
+        }
+    }
+}
+
+TEST_F(Media, AChangeMadeWhileDrawingShowsInTheNextFrame)
+{
+    Stage stage(makeClip());
+    stage.replaceScene(R"(Group { children [ DEF M MediaSensor { url "od:3" } DEF T Transform2D { children )"
+                       + filledShape("1 0 0", "Rectangle { size 10 10 }") + "} ] }");
+    const FieldWatcher watcher(stage.field<SG_SFTime>("M.mediaCurrentTime"), [&] {
+        stage.field<SG_SFVec2f>("T.translation")
+            .setValue(100 * stage.field<SG_SFTime>("M.mediaCurrentTime").getValue(), 0);
+    });
+    stage.at(0.25);
+    stage.at(0.5);
+    EXPECT_TRUE(stage.field<SG_SFBool>("M.isActive").getValue());
+    EXPECT_EQ(stage.at(0.75).at(210, 120), 0xFF0000u);
+    EXPECT_EQ(stage.picture().at(185, 120), 0u);
+}
+
+TEST_F(Media, OneControlAtATimeMutesItsMedia)
+{
+    Stage stage(makeClip());
+    stage.replaceScene("Group { children [ " + kVideo
+                       + R"(DEF A MediaControl { url "od:3" } DEF B MediaControl { url "od:3" }
+        DEF C MediaControl { url "od:3" enabled FALSE } ] })");
+    EXPECT_FALSE(stage.field<SG_SFBool>("A.enabled").getValue());
+    EXPECT_TRUE(stage.field<SG_SFBool>("B.enabled").getValue());
+    stage.node("B").destroy();
+    stage.field<SG_SFBool>("C.enabled").setValue(true);
+    EXPECT_TRUE(stage.field<SG_SFBool>("C.enabled").getValue());
+
+    playTo(stage, 0.22);
+    stage.field<SG_SFBool>("C.mute").setValue(true);
+    playTo(stage, 0.42);
+    EXPECT_GT(psnr(stage.redraw(), reference(5)), 40);
+    stage.field<SG_SFBool>("C.mute").setValue(false);
+    playTo(stage, 0.62);
+    EXPECT_GT(psnr(stage.picture(), reference(15)), 40);
+}
+
+TEST_F(Media, AKeyCutsItsColourOutOfAVideo)
+{
+    Stage stage(makeClip("color=c=lime:s=320x240"));
+    stage.replaceScene(
+        R"(Group { children [ Background2D { backColor 0 0 1 } Shape { geometry Bitmap { } appearance Appearance {
+        material DEF K MaterialKey { keyColor 0 1 0 lowThreshold 0.1 highThreshold 0.1 } texture MovieTexture { url "od:3" } } } ] })");
+    playTo(stage, 0.1);
+    EXPECT_EQ(stage.picture().at(100, 100), 0x0000FFu);
+    stage.node("K").destroy();
+    playTo(stage, 0.2);
+    EXPECT_GT(stage.picture().at(100, 100) >> 8 & 0xFF, 240u);
+}
+
+TEST(ColorKey, RampsBetweenItsThresholds)
+{
+    const auto alphas = [](const AV_ColorKey& key) {
+        std::vector<uint32_t> texels = {0xFF102030, 0xFF10203A, 0xFF102044, 0xFF1020FF};
+        key.apply(texels);
+        EXPECT_EQ(texels[1] & 0xFFFFFF, 0x10203Au);
+        for (uint32_t& texel : texels)
+            texel >>= 24;
+        return texels;
+    };
+    using testing::ElementsAre;
+    EXPECT_THAT(alphas({0x10, 0x20, 0x30, 55, 1000, 5000}), ElementsAre(0, 50, 150, 200));
+    EXPECT_THAT(alphas({0x10, 0x20, 0x30, 255, 0, 0}), ElementsAre(0, 0, 0, 0));
+    EXPECT_THAT(alphas({0x10, 0x20, 0x30, 0, 2500, 2600}), ElementsAre(0, 50, 255, 255));
+}
+
+TEST_F(Media, ABackgroundShowsItsImageWhenThatArrives)
+{
+    const std::string image = m_folder.path("red.jpg");
+    ffmpeg("-f lavfi -i color=c=red:s=32x32 -frames:v 1 " + image);
+    Stage stage(R"(DEF B Background2D { backColor 0 0 1 url [ "missing.jpg" "file:)" + image + R"(" ] })");
+    EXPECT_TRUE(stage.runUntil([&] { return stage.picture().at(100, 100) > 0xF00000; }));
+    EXPECT_TRUE(m_log.contains("the new image B has size 32x32 and trs=0"));
+    stage.field<SG_MFString>("B.url").removeElement(1);
+    EXPECT_EQ(stage.next().at(100, 100), 0x0000FFu);
+}
+
+TEST_F(Media, SoundFollowsVolumePlaceAndTime)
+{
+    Stage stage(makeClip());
+    stage.replaceScene(R"(Group { children [ DEF FIRST Sound2D { intensity 0.8 location 0.5 0
+            source DEF A AudioClip { url [ "od:3" "od:9" "od:4" ] startTime 0.2 stopTime 1 } }
+        DEF SECOND Sound2D { intensity 0.8 spatialize FALSE source USE A } MediaSensor { url "od:4" } ] })");
+    playTo(stage, 0.15);
+    EXPECT_TRUE(stage.sound.channels.empty());
+    playTo(stage, 0.3);
+    ASSERT_EQ(stage.sound.channels.size(), 1u);
+    EXPECT_FLOAT_EQ(stage.sound.channels.front().pan, 0.75f);
+    stage.volume(0.5f);
+    EXPECT_FLOAT_EQ(stage.sound.channels.front().volume, 0.4f);
+    stage.field<SG_SFFloat>("SECOND.intensity").setValue(0.2f);
+    EXPECT_FLOAT_EQ(stage.sound.channels.front().volume, 0.1f);
+
+    stage.node("FIRST").destroy();
+    EXPECT_TRUE(stage.sound.channels.empty());
+    playTo(stage, 0.9);
+    ASSERT_EQ(stage.sound.channels.size(), 1u);
+    EXPECT_TRUE(stage.sound.channels.front().playing);
+    stage.at(1);
+    EXPECT_FALSE(stage.sound.channels.front().playing);
+    EXPECT_FALSE(stage.field<SG_SFBool>("A.isActive").getValue());
+
+    stage.field<SG_MFString>("A.url").removeElement(2);
+    playTo(stage, 1.1);
+    EXPECT_TRUE(stage.sound.channels.empty());
+    EXPECT_EQ(m_log.count("openNextUrl: end of OD list reached (length = 2)"), 1u);
+}
+
+TEST_F(Media, ABufferFollowsTheMediaOfItsChild)
+{
+    Stage stage(makeClip());
+    stage.replaceScene(
+        R"(Group { children [ Sound2D { source AudioBuffer { length 11 } } MediaSensor { url "od:4" }
+        Sound2D { source DEF B AudioBuffer { length 1.5 startTime 5 children DEF A AudioSource { url "od:4" } } } ] })");
+    EXPECT_EQ(m_log.count("Audio buffering should be between 0 and 10 seconds"), 1u);
+    stage.next();
+    ASSERT_EQ(stage.sound.channels.size(), 1u);
+    EXPECT_TRUE(stage.sound.channels.front().buffered);
+    EXPECT_EQ(stage.sound.channels.front().length, 1.5f);
+    EXPECT_FALSE(stage.sound.channels.front().samples.empty());
+    stage.field<SG_SFTime>("B.stopTime").setValue(0);
+    EXPECT_FALSE(stage.sound.channels.front().playing);
+    stage.field<SG_SFTime>("B.startTime").setValue(0);
+    EXPECT_TRUE(stage.sound.channels.front().playing);
+
+    stage.field<SG_MFString>("A.url").setString(0, "od:4");
+    EXPECT_TRUE(stage.sound.channels.empty());
+    stage.next();
+    EXPECT_EQ(stage.sound.channels.size(), 1u);
+    stage.node("A").destroy();
+    stage.next();
+    EXPECT_TRUE(stage.sound.channels.empty());
+}
+
+} // namespace
