@@ -25,32 +25,25 @@ void dequantizeDirection(BI_AnimValue& value, size_t codedCount, int bits)
     value.floats = BI_BinIn::decodeNormalOrRotation(coded, bits);
 }
 
+int64_t getMiddleCode(int bits)
+{
+    return bits > 0 ? int64_t{1} << (bits - 1) : 1;
+}
+
 /// An angle that has left its range means that another component has become the largest. Restates the
 /// angles against that component, and tells whether it has the opposite sign.
-bool reorient(BI_AnimValue& value, size_t count, int bits)
+bool reorient(BI_AnimValue& value, size_t count, int bits, size_t overflow)
 {
-    const int64_t middle = bits > 0 ? int64_t{1} << (bits - 1) : 1;
+    const int64_t middle = getMiddleCode(bits);
     const auto angles = value.quantized;
-
-    std::optional<size_t> overflow;
-    for (size_t i = 0; i < count; ++i) {
-        if (std::abs(angles[i] - middle) < middle)
-            continue;
-        if (overflow)
-            OS_LOG_ERROR("", "AnimDecoder : error in rotationQuantization coding");
-        overflow = i;
-    }
-    if (!overflow)
-        return false;
-
-    const int64_t sign = angles[*overflow] > 0 ? 1 : -1;
-    const size_t shift = *overflow + 1;
+    const int64_t sign = angles[overflow] > 0 ? 1 : -1;
+    const size_t shift = overflow + 1;
     const size_t formerLargest = count - shift;
     for (size_t i = 0; i < count; ++i) {
         const size_t source = i < formerLargest ? i + shift : (i + shift - 1) % count;
         value.quantized[i] = (angles[source] - middle) * sign + middle;
     }
-    value.quantized[formerLargest] = 2 * sign * (middle - 1) - angles[*overflow] + (int64_t{1} << bits);
+    value.quantized[formerLargest] = 2 * sign * (middle - 1) - angles[overflow] + (int64_t{1} << bits);
     value.orientation = static_cast<uint32_t>((value.orientation + shift) % (count + 1));
     return sign < 0;
 }
@@ -159,9 +152,26 @@ bool BI_AnimDecoder::predictDirection(const BI_AnimField& field, BI_AnimValue& v
         return false;
 
     const BI_AnimParameters& parameters = field.getParameters();
-    const bool hasTurned = reorient(value, field.getCodedCount(), parameters.intra.bits);
+    const std::optional<size_t> overflow = findOverflow(field, value);
+    const bool hasTurned =
+        overflow && reorient(value, field.getCodedCount(), parameters.intra.bits, *overflow);
     if (isNormal && hasTurned != (*inversion == 1))
         value.isInverted = !value.isInverted;
     dequantizeDirection(value, field.getCodedCount(), parameters.differenceBits - 1);
     return true;
+}
+
+/// The last of the angles that have left their range. A sound stream never has two.
+std::optional<size_t> BI_AnimDecoder::findOverflow(const BI_AnimField& field, const BI_AnimValue& value)
+{
+    const int64_t middle = getMiddleCode(field.getParameters().intra.bits);
+    std::optional<size_t> overflow;
+    for (size_t i = 0; i < field.getCodedCount(); ++i) {
+        if (std::abs(value.quantized[i] - middle) < middle)
+            continue;
+        if (overflow && !std::exchange(m_hasLoggedOverflow, true))
+            OS_LOG_ERROR("", "AnimDecoder : error in rotationQuantization coding");
+        overflow = i;
+    }
+    return overflow;
 }

@@ -32,10 +32,12 @@ private:
     [[nodiscard]] bool addDifferences(const BI_AnimField& field, BI_AnimValue& value, size_t count);
     [[nodiscard]] bool predictComponents(const BI_AnimField& field, BI_AnimValue& value);
     [[nodiscard]] bool predictDirection(const BI_AnimField& field, BI_AnimValue& value);
+    [[nodiscard]] std::optional<size_t> findOverflow(const BI_AnimField& field, const BI_AnimValue& value);
 
     BI_BinIn& m_in;
     const BI_UpdateState& m_state;
     BI_ArithDecoder m_arith;
     BI_ArithModel m_inversionModel; ///< Two symbols; never adapts.
     std::optional<bool> m_isDeprecated;
+    bool m_hasLoggedOverflow = false;
 };

@@ -23,6 +23,6 @@ struct BI_FieldRow {
 /// Every set but `kWorld`, which has all node types.
 [[nodiscard]] std::span<const BI_NDTRow> BI_getNDTRows();
 
-/// The rows that streams from other encoders are known to agree with, and the others.
+/// The rows that are known to be right, and those that no stream has confirmed yet.
 [[nodiscard]] std::span<const BI_FieldRow> BI_getConfirmedFieldRows();
 [[nodiscard]] std::span<const BI_FieldRow> BI_getUnconfirmedFieldRows();

@@ -39,6 +39,7 @@ private:
         SG_Node* node = nullptr;
         const SG_Field* field = nullptr; ///< The list, while its elements are read.
         std::optional<int> indexBits;    ///< Of a list of indices, from its first element on.
+        bool hasWarned = false;          ///< One warning stands for all the elements of a list.
     };
 
     struct NewNode {
@@ -110,6 +111,7 @@ private:
     void readUnquantized(SG_Field& field, BI_NDT ndt = BI_NDT::kWorld) { readField(field, {{.ndt = ndt}}); }
     BI_Floats readFloats(size_t count);
     bool readQuantized(size_t count, BI_Floats& floats);
+    [[nodiscard]] bool mayWarn() { return !std::exchange(m_context.hasWarned, true); }
     int32_t readInteger();
     int32_t readLinearInteger();
     int32_t readIndex();

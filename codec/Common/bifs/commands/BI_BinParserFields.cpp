@@ -87,7 +87,7 @@ bool BI_BinParser::readQuantized(size_t count, BI_Floats& floats)
     if (!parameters)
         return false;
     const BI_Category category = m_context.coding.quantCategory;
-    if (category >= BI_Category::kIndex)
+    if (category >= BI_Category::kIndex && mayWarn())
         OS_LOG_WARNING(nullptr, "Bad quantization type %d", static_cast<int>(category));
     const std::optional<BI_Quantizer> quantizer = parameters->getQuantizer(m_context.coding);
     if (!quantizer || (category == BI_Category::kPosition3D && count != 3)
@@ -116,7 +116,7 @@ int32_t BI_BinParser::readInteger()
         return readLinearInteger();
     if (category == BI_Category::kIndex)
         return readIndex();
-    if (category != BI_Category::kNone)
+    if (category != BI_Category::kNone && mayWarn())
         OS_LOG_WARNING(nullptr, "Bad quantization type %d for SFInt32", static_cast<int>(category));
     const uint32_t value = m_in.readValue(32, "value");
     checkInput();
@@ -127,7 +127,7 @@ int32_t BI_BinParser::readLinearInteger()
 {
     const BI_FieldCoding& coding = m_context.coding;
     const auto value = UT_saturate<int32_t>(m_in.readValue(coding.bits, "vq") + double{coding.min});
-    if (checkInput() && value > double{coding.max})
+    if (checkInput() && value > double{coding.max} && mayWarn())
         OS_LOG_WARNING(nullptr, "Quantizing integer value %d outside template range", value);
     return value;
 }

@@ -44,7 +44,8 @@ constexpr size_t kMaxIndentation = 19;
 /// A sum of n terms, or a chain of n else-ifs, nests n deep.
 constexpr int kMaxNesting = 1000;
 
-/// Repeating a long identifier takes a few bits. Real scripts stay below one character for each bit.
+/// Repeating an identifier takes a few bits however long it is, so the text could grow with the square of
+/// the input. Only names of hundreds of characters come near this bound.
 constexpr uint64_t kMaxCharactersPerBit = 32;
 constexpr uint64_t kFreeCharacters = 1024;
 
@@ -309,7 +310,7 @@ void BI_ScriptDecoder::readIdentifier()
     }
 }
 
-/// Backslashes stay as they are: encoders store a literal's escapes, all but those of quotes, unresolved.
+/// Only quotes are escaped. A backslash passes as it is, and so still begins an escape in the text.
 std::string BI_ScriptDecoder::readString()
 {
     std::string text;

@@ -263,6 +263,34 @@ TEST(Protos, OutliveTheirUnitButNotTheirScene)
     EXPECT_TRUE(refuses(stream, groupOf(1).instance(0).end(), "invalid protoID"));
 }
 
+TEST(Protos, LeaveTheNodesThatTheyAreGivenInTheScene)
+{
+    BifsWriter out;
+    declareField(out.scene(true).id(0), SG_Scope::kExposedField, SG_Type::kMFNode).list(0).bits("0  0 0");
+    out.inProto(true).node("Transform2D").is("children", 0, 0).end().inProto(false).bits("0 0  0 0  0");
+    out.top().node("Group").field("children").list(1).instance(0, 1).field(0, 0).list(2);
+    out.node("Shape", 2).end().node("Inline", 3).end().end();
+
+    CommandStream stream;
+    ASSERT_EQ(stream.play(close(out)), kOk);
+    ASSERT_EQ(stream.play(BifsWriter().bits("10 00").id(3).node("Switch", 3).end()), kOk);
+    EXPECT_THAT(printBody(stream, 1), HasSubstr("[ DEF ID_2 Shape { } DEF ID_3 Switch { } ]"));
+    EXPECT_EQ(stream.scene().findNode("ID_2"), stream.scene().findNodeById(2));
+}
+
+TEST(Protos, MapTheFieldsThatAScriptDeclaresOnTheWay)
+{
+    BifsWriter out;
+    declareField(out.scene(true).id(0), SG_Scope::kEventIn, SG_Type::kSFTime).bits("0  0 0");
+    out.bits("0").value(80, 7).bits("0 1  1 0").list(1); // A Script with a mask, and its url.
+    out.bits("0 0001 1  01").value(static_cast<uint64_t>(SG_Type::kSFTime), 6).name("go").bits("0  0");
+    out.bits("0 0  1 1").bits("0 0  0 0  0").top().node("Group");
+
+    CommandStream stream;
+    ASSERT_EQ(stream.play(close(out)), kOk);
+    EXPECT_THAT(stream.print(), HasSubstr("eventIn SFTime go IS PROTOfield1"));
+}
+
 TEST(Protos, HaveNamesMasksRoutesNestedProtosAndAnnotations)
 {
     BifsWriter out;

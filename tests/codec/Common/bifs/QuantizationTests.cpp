@@ -147,6 +147,23 @@ TEST(Quantization, RefusesWhatCannotBeDequantised)
         EXPECT_TRUE(refuses(stream, unit, message));
 }
 
+TEST(Quantization, WarnsOnceForAWholeList)
+{
+    BifsWriter integers = declareCoded(SG_Type::kMFInt32, 13, 2);
+    integers.node("QuantizationParameter").end().instance(0, 1).field(0, 0).list(2).bits("0001 0010").end();
+    BifsWriter reserved = declareCoded(SG_Type::kMFFloat, 15, 2);
+    reserved.node("QuantizationParameter").end().instance(0, 1).field(0, 0).list(2).floats({1, 2}).end();
+
+    CommandStream stream(kPredictive);
+    const LogCapture log;
+    ASSERT_EQ(stream.play(close(integers)), kOk);
+    EXPECT_THAT(stream.values<SG_MFInt32>(1, "PROTOfield1"), ElementsAre(1, 2));
+    ASSERT_EQ(stream.play(close(reserved)), kOk);
+    EXPECT_THAT(stream.values<SG_MFFloat>(1, "PROTOfield1"), ElementsAre(1, 2));
+    EXPECT_EQ(log.count("outside template range"), 1U);
+    EXPECT_EQ(log.count("Bad quantization type 15"), 1U);
+}
+
 /// The start of a predictive list under policy 0, for values of `bits` whose differences are centred.
 BifsWriter& predict(BifsWriter& out, uint32_t count, int bits, int differenceBits, int offsets)
 {
