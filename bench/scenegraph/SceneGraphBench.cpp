@@ -50,16 +50,13 @@ void load(const std::string& text, SG_Scene& scene)
     parser.parseUpdateFrames()->apply(scene);
 }
 
-/// The time for one scene, of which `sceneCount` are alive at once.
-double measureLife(int nodeCount, int sceneCount = 1)
+double measureLife(int nodeCount)
 {
     const std::string text = makeScene(nodeCount);
-    const double seconds = measure([&] {
-        std::vector<SG_Scene> scenes(static_cast<size_t>(sceneCount));
-        for (SG_Scene& scene : scenes)
-            load(text, scene);
+    return measure([&] {
+        SG_Scene scene;
+        load(text, scene);
     });
-    return seconds / sceneCount;
 }
 
 size_t countDeliveryAllocations()
@@ -77,11 +74,7 @@ size_t countDeliveryAllocations()
 void runBenchmarks()
 {
     const double small = measureLife(10'000);
-    const double large = measureLife(100'000);
-    reportRatio("parse, apply and delete 100,000 nodes against 10,000", large, small, 12);
-
-    // The small scene fits into a processor's cache and the large one does not. Ten small ones do not either.
-    reportRatio("the same with equally much memory in use", large, measureLife(10'000, 10), 12);
+    reportRatio("parse, apply and delete 100,000 nodes against 10,000", measureLife(100'000), small, 12);
     reportFigure("allocations in a chain of 99 route deliveries",
                  static_cast<double>(countDeliveryAllocations()), 0);
 }

@@ -2,6 +2,7 @@
 
 #include "general/os/OS_File.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 /// One entry of an `SG_StringTable`, whatever its value type.
@@ -23,16 +23,19 @@ void SG_dumpTableEntries(std::span<const SG_TableEntry> entries, size_t elementC
 
 /// Maps case-sensitive names to pointers or handles. It owns its keys. A key may be entered more
 /// than once: the newest entry hides the others until it is removed.
+///
+/// The entries lie in one array in the order of their coming, chained by index. A scene's names are
+/// mostly entered, used and dropped in that order, which a node-based map would scatter over the heap.
 template <typename T>
 class SG_StringTable {
 public:
-    [[nodiscard]] size_t size() const { return m_size; }
+    [[nodiscard]] size_t size() const { return m_cells.size() - m_removedCount; }
 
     /// Replaces the key's newest value, or enters the key.
     void put(std::string_view key, T value)
     {
-        if (const auto slot = m_slots.find(key); slot != m_slots.end())
-            slot->second.newest.value = std::move(value);
+        if (const Index index = find(key); index != kNone)
+            m_cells[index].value = std::move(value);
         else
             add(key, std::move(value));
     }
@@ -40,18 +43,18 @@ public:
     /// Enters the key in front of any older entry.
     void add(std::string_view key, T value)
     {
-        const auto [slot, isNew] = m_slots.try_emplace(std::string(key));
-        if (!isNew)
-            slot->second.hidden.push_back(std::move(slot->second.newest));
-        slot->second.newest = {std::move(value), m_nextSerial++};
-        ++m_size;
+        Cell cell{std::string(key), std::move(value), hashOf(key)};
+        if (2 * m_cells.size() >= m_heads.size())
+            rebuild();
+        m_cells.push_back(std::move(cell));
+        link(m_cells.size() - 1);
     }
 
     /// The key's newest value, or an empty one.
     [[nodiscard]] T get(std::string_view key) const
     {
-        const auto slot = m_slots.find(key);
-        return slot != m_slots.end() ? slot->second.newest.value : T{};
+        const Index index = find(key);
+        return index != kNone ? m_cells[index].value : T{};
     }
 
     /// Takes out the key's newest entry and returns its value, or an empty one.
@@ -64,30 +67,16 @@ public:
     template <typename Predicate>
     T removeIf(std::string_view key, Predicate matches)
     {
-        const auto slot = m_slots.find(key);
-        if (slot == m_slots.end())
+        if (m_cells.empty())
             return T{};
-        Cell& newest = slot->second.newest;
-        std::vector<Cell>& hidden = slot->second.hidden;
-
-        T value{};
-        if (matches(newest.value)) {
-            value = std::move(newest.value);
-            if (hidden.empty()) {
-                m_slots.erase(slot);
-            } else {
-                newest = std::move(hidden.back());
-                hidden.pop_back();
+        for (Index* index = &m_heads[bucketOf(hashOf(key))]; *index != kNone; index = &m_cells[*index].next) {
+            if (Cell& cell = m_cells[*index]; cell.key == key && matches(cell.value)) {
+                *index = std::exchange(cell.next, kRemoved);
+                ++m_removedCount;
+                return std::exchange(cell.value, T{});
             }
-        } else {
-            const auto cell = std::ranges::find_if(hidden.rbegin(), hidden.rend(), matches, &Cell::value);
-            if (cell == hidden.rend())
-                return T{};
-            value = std::move(cell->value);
-            hidden.erase(std::next(cell).base());
         }
-        --m_size;
-        return value;
+        return T{};
     }
 
     /// The key of every entry, in an order that depends only on the keys and their history.
@@ -99,29 +88,55 @@ public:
         return keys;
     }
 
-    void clear()
-    {
-        m_slots.clear();
-        m_size = 0;
-    }
+    void clear() { *this = {}; }
 
     /// Lists the table on standard output.
-    void dump(bool showEmptyBuckets) const { SG_dumpTableEntries(listEntries(), m_size, showEmptyBuckets); }
+    void dump(bool showEmptyBuckets) const { SG_dumpTableEntries(listEntries(), size(), showEmptyBuckets); }
 
 private:
+    using Index = uint32_t;
+
+    static constexpr Index kNone = UINT32_MAX;
+    static constexpr Index kRemoved = kNone - 1;
+
     struct Cell {
-        T value{};
-        uint64_t serial = 0;
+        std::string key;
+        T value;
+        uint32_t hash;
+        Index next = kNone;
     };
 
-    struct Slot {
-        Cell newest;
-        std::vector<Cell> hidden;
-    };
+    static uint32_t hashOf(std::string_view key)
+    {
+        return static_cast<uint32_t>(std::hash<std::string_view>()(key));
+    }
 
-    struct Hash : std::hash<std::string_view> {
-        using is_transparent = void;
-    };
+    [[nodiscard]] size_t bucketOf(uint32_t hash) const { return hash & (m_heads.size() - 1); }
+
+    [[nodiscard]] Index find(std::string_view key) const
+    {
+        Index index = m_cells.empty() ? kNone : m_heads[bucketOf(hashOf(key))];
+        while (index != kNone && m_cells[index].key != key)
+            index = m_cells[index].next;
+        return index;
+    }
+
+    void link(size_t index)
+    {
+        Cell& cell = m_cells[index];
+        cell.next = std::exchange(m_heads[bucketOf(cell.hash)], static_cast<Index>(index));
+    }
+
+    /// Drops the removed cells and makes room for at least half as many again as remain.
+    void rebuild()
+    {
+        std::vector<Index> heads(std::bit_ceil(3 * size() + 8), kNone);
+        m_heads.swap(heads);
+        std::erase_if(m_cells, [](const Cell& cell) { return cell.next == kRemoved; });
+        m_removedCount = 0;
+        for (size_t index = 0; index < m_cells.size(); ++index)
+            link(index);
+    }
 
     static const void* addressOf(const T& value)
     {
@@ -134,16 +149,14 @@ private:
     [[nodiscard]] std::vector<SG_TableEntry> listEntries() const
     {
         std::vector<SG_TableEntry> entries;
-        for (const auto& [key, slot] : m_slots) {
-            entries.push_back({&key, addressOf(slot.newest.value), slot.newest.serial});
-            for (const Cell& cell : slot.hidden)
-                entries.push_back({&key, addressOf(cell.value), cell.serial});
-        }
+        for (const Cell& cell : m_cells)
+            if (cell.next != kRemoved)
+                entries.push_back({&cell.key, addressOf(cell.value), entries.size()});
         SG_sortTableEntries(entries);
         return entries;
     }
 
-    std::unordered_map<std::string, Slot, Hash, std::equal_to<>> m_slots;
-    size_t m_size = 0;
-    uint64_t m_nextSerial = 0;
+    std::vector<Cell> m_cells;
+    std::vector<Index> m_heads; // Of the chains, newest first; a power of two of them.
+    size_t m_removedCount = 0;
 };

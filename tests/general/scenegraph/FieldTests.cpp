@@ -190,6 +190,18 @@ TEST(StringTable, NewerEntriesHideOlderOnes)
     EXPECT_STREQ(table.get("ab"), "first");
     EXPECT_EQ(table.get("AB"), nullptr);
 
+    // Growing and sweeping keep the entries and their order.
+    table.add("ab", "fourth");
+    for (int i = 0; i < 1000; ++i)
+        table.put(std::to_string(i), "passing");
+    for (int i = 0; i < 3000; ++i)
+        EXPECT_STREQ(table.remove(std::to_string(i)), i < 1000 ? "passing" : nullptr);
+    for (int i = 0; i < 3000; ++i) {
+        table.add("ab", "passing");
+        table.remove("ab");
+    }
+    EXPECT_STREQ(table.remove("ab"), "fourth");
+
     testing::internal::CaptureStdout();
     table.dump(false);
     EXPECT_TRUE(testing::internal::GetCapturedStdout().ends_with("](2)\nHashtable: 3 elements (98% free)\n"));
