@@ -31,6 +31,7 @@
 #include <optional>
 #include <string_view>
 
+// Only a caller that looks into an ES descriptor, or owns one or some user data, needs their headers in src/.
 class MediaAtom;
 class MP4ES_Descriptor;
 class MP4MovieRecord;
