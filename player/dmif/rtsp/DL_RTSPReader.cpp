@@ -101,6 +101,8 @@ void DL_RTSPReader::expireNow()
 
 void DL_RTSPReader::handleIOEvent(DL_IOHandle& /*handle*/, OS_Status /*status*/)
 {
+    if (m_state == State::kStopped)
+        return;
     const std::shared_ptr<DL_RTSPReader> self = shared_from_this();
     const OS_Status status = OS_guarded([this] {
         OS_TRY(receive());

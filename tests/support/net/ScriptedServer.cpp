@@ -87,9 +87,10 @@ std::string ScriptedConnection::serve(std::string_view headers, std::string_view
     return request;
 }
 
-ScriptedServer::ScriptedServer() : m_port(bindToFreePort(m_socket, OS_SocketKind::kStream, INADDR_LOOPBACK))
+ScriptedServer::ScriptedServer(int backlog, uint32_t address)
+    : m_port(bindToFreePort(m_socket, OS_SocketKind::kStream, address))
 {
-    require(listen(OS_socketGetHandle(m_socket), SOMAXCONN) == 0, "listen");
+    require(listen(OS_socketGetHandle(m_socket), backlog) == 0, "listen");
 }
 
 std::string ScriptedServer::url() const

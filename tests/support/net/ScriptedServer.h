@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+inline constexpr uint32_t kLoopbackAddress = 0x7F000001;
+
 /// The server's end of a TCP connection, closed with this object.
 class ScriptedConnection {
 public:
@@ -37,7 +39,8 @@ private:
 
 class ScriptedServer {
 public:
-    ScriptedServer();
+    /// The address is in host byte order.
+    explicit ScriptedServer(int backlog = 16, uint32_t address = kLoopbackAddress);
 
     [[nodiscard]] uint16_t port() const { return m_port; }
     /// "rtsp://127.0.0.1:PORT/test"
@@ -54,7 +57,7 @@ private:
 /// A UDP socket on a free port.
 class UDPPeer {
 public:
-    explicit UDPPeer(uint32_t address = 0x7F000001);
+    explicit UDPPeer(uint32_t address = kLoopbackAddress);
 
     [[nodiscard]] uint16_t port() const { return m_port; }
     void sendTo(uint32_t port, std::string_view datagram);

@@ -1,0 +1,337 @@
+// The RTP receiver with its RTCP side, the UDP transport and the media clock.
+
+#include "general/util/UT_Text.h"
+#include "player/dmif/rtp/DL_SenderClockMapper.h"
+#include "tests/player/dmif/net/ProtocolClient.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/Environment.h"
+#include "tests/support/Process.h"
+#include "tests/support/net/PrivateNetwork.h"
+#include "tests/support/net/ScriptedServer.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using Verdict = DL_RTPDepacketizer::Verdict;
+
+std::string hexText(std::string_view hex)
+{
+    return std::string(UT_asText(fromHex(hex)));
+}
+
+std::string joined(const std::vector<ReceivedUnit>& units)
+{
+    std::string text;
+    for (const ReceivedUnit& unit : units)
+        text.append(unit.head.Discontinuity ? "|" : "").append(UT_asText(unit.bytes));
+    return text;
+}
+
+class RTP : public testing::Test {
+protected:
+    RTP()
+    {
+        clock.advance(1000);
+        chain.rtp.activate({.now = clock.now()});
+    }
+
+    bool accepts(uint16_t number, uint32_t time = 0, std::string_view payload = "x")
+    {
+        return chain.receive(makeRTP({.sequenceNumber = number, .timeStamp = time}, payload))
+               != Verdict::kRefused;
+    }
+
+    DL_ChannelStatistics statistics() const
+    {
+        DL_ChannelStatistics result;
+        chain.rtp.getStatistics(result);
+        return result;
+    }
+
+    ManualSessionClock clock;
+    ReceiveChain chain{clock, {.payloadType = 96, .encoding = "mpeg4-generic", .clockRate = 90000}};
+    LogCapture log;
+};
+
+TEST_F(RTP, FindsThePayloadOrRefusesThePacket)
+{
+    const std::string rest = " 0001 00000000 00005EED ";
+    EXPECT_EQ(chain.receive(hexText("B1E0" + rest + "11111111 BEDE0001 22222222 4142 000003")),
+              Verdict::kAccepted);
+    EXPECT_EQ(joined(chain.takeUnits()), "AB");
+
+    const std::pair<std::string, const char*> refusals[] = {
+        {"80E0 0001 00000000 005EED", "RTP packet is too short 11"},
+        {"80E1" + rest, "Bad payload type 97 != 96"},
+        {"80C8" + rest, "Bad payload type 72 != 96"},
+        {"80E0 0001 00000000 00000BAD", "Bad [ssrc=00000BAD], one sender with [ssrc=00005EED]"},
+        {"40E0" + rest, "Bad RTP version 64 != 128"},
+        {"A0E0" + rest, "Invalid padding: no padding byte"},
+        {"A0E0" + rest + "0003", "Invalid padding: longer than packet"},
+        {"81E0" + rest + "000000", "Invalid CSRCs: longer than packet"},
+        {"90E0" + rest + "00", "Invalid header extension: longer than packet"},
+        {"90E0" + rest + "0000 0001 00", "Invalid header extension: longer than packet"},
+    };
+    for (const auto& [packet, warning] : refusals) {
+        const LogCapture own;
+        EXPECT_EQ(chain.receive(hexText(packet)), Verdict::kRefused) << packet;
+        EXPECT_TRUE(own.contains(warning)) << own.text();
+    }
+    EXPECT_TRUE(chain.allocator.isEmpty());
+}
+
+TEST_F(RTP, RestoresOrderAcrossTheWrapAndGivesUpOnGapsInTime)
+{
+    for (const auto& [number, payload] :
+         {std::pair(65534, "a"), {0, "c"}, {0, "c"}, {3, "f"}, {65535, "b"}, {1, "d"}})
+        ASSERT_TRUE(accepts(number, 100 * *payload, payload));
+    EXPECT_EQ(statistics().rtpPacketsReceived, 5);
+    EXPECT_EQ(statistics().rtpPacketsExpected, 6);
+
+    chain.queue.deliverAll(true, 499);
+    EXPECT_EQ(chain.buffer.getCTSRange().last, 300);
+    EXPECT_EQ(chain.queue.getMediaTimeRange().first, 500);
+    EXPECT_EQ(joined(chain.takeUnits()), "abcd|f");
+    EXPECT_TRUE(log.contains("QUE es=7 Lost 4-4"));
+    accepts(2, 0, "too late");
+    EXPECT_EQ(joined(chain.takeUnits()), "");
+}
+
+TEST_F(RTP, ResynchronisesOnlyAfterALastingJump)
+{
+    EXPECT_TRUE(accepts(1000));
+    EXPECT_FALSE(accepts(4001));
+    EXPECT_TRUE(accepts(4000));
+    EXPECT_FALSE(accepts(3899));
+    EXPECT_TRUE(accepts(3901));
+    EXPECT_FALSE(accepts(999)); // Number -1, which must not pass for "no candidate".
+    EXPECT_FALSE(log.contains("Resync"));
+
+    clock.advance(5000);
+    EXPECT_FALSE(accepts(20000));
+    EXPECT_FALSE(accepts(20001));
+    EXPECT_TRUE(accepts(20002, 123456, "new"));
+    const std::vector<ReceivedUnit> units = chain.takeUnits();
+    EXPECT_EQ(joined(units), "new");
+    EXPECT_EQ(units.at(0).head.CTS, 0);
+    EXPECT_EQ(chain.timeMapper.toMediaTime(clock.now()), 0);
+}
+
+TEST_F(RTP, ExtendsTimeStampsPastTheirWrap)
+{
+    accepts(0, 0xF0000000);
+    clock.advance(48000 * 1000);
+    accepts(1, static_cast<uint32_t>(0xF0000000 + 48000ull * 90000));
+    EXPECT_EQ(chain.takeUnits().at(1).head.CTS, 48000ll * 90000);
+}
+
+TEST_F(RTP, ReceivesWithoutTheHeap)
+{
+    std::vector<std::string> packets;
+    for (uint16_t i = 0; i < 100; ++i)
+        packets.push_back(makeRTP({.sequenceNumber = i, .timeStamp = i}, std::string(1400, 'x')));
+    chain.receive(packets[0]);
+
+    const AllocationCounter allocations;
+    for (const std::string& packet : packets)
+        chain.receive(packet);
+    chain.queue.deliverAll(false, 0);
+    EXPECT_EQ(allocations.count(), 0u);
+    EXPECT_EQ(chain.takeUnits().size(), packets.size());
+}
+
+TEST_F(RTP, ReportsLossJitterAndTheLastSenderReport)
+{
+    EXPECT_TRUE(chain.rtp.buildReceiverReport(true).bytes.empty());
+    accepts(500, 0);
+    clock.advance(26); // 16 ms, or 1440 ticks, later than its time stamp says
+    accepts(503, 900);
+    ASSERT_TRUE(chain.rtp.handleRTCP(fromHex("80C80006 00005EED 11112222 33334444 00015F90 00000002 00000002"
+                                             "81CA0002 00005EED 01014100")));
+    EXPECT_EQ(chain.timeMapper.toMediaTime(clock.now()), 90000);
+    EXPECT_TRUE(chain.rtp.buildBye(true).bytes.empty());
+
+    clock.advance(4000);
+    const Bytes local = fromHex(UT_format("%08X", statistics().localSSRC));
+    const DL_RTCPReport report = chain.rtp.buildReceiverReport(false);
+    EXPECT_EQ(toHex(report.bytes), toHex(fromHex("81C90007" + toHex(local)
+                                                 + "00005EED 80000002 000001F7 0000005A 22223333 00040000")));
+    EXPECT_GE(report.interval, 2.5 * 0.5 / 1.21829);
+    EXPECT_LE(report.interval, 2.5 * 1.5 / 1.21827);
+
+    accepts(504);
+    clock.advance(2000);
+    EXPECT_TRUE(chain.rtp.buildReceiverReport(false).bytes.empty()) << "not due";
+    EXPECT_EQ(toHex(chain.rtp.buildBye(true).bytes), "81 CB 00 01 " + toHex(local));
+}
+
+TEST_F(RTP, LeavesTheClockAloneWhenToldTo)
+{
+    const Bytes senderReport = fromHex("80C80006 00005EED 00000000 00000000 00015F90 00000000 00000000");
+    accepts(0);
+    {
+        const ScopedConfig off("network.rtcpSynchro", "false");
+        chain.rtp.handleRTCP(senderReport);
+    }
+    chain.rtp.setNoRTCPSync(true);
+    chain.rtp.handleRTCP(senderReport);
+    EXPECT_EQ(chain.timeMapper.toMediaTime(clock.now()), 0);
+}
+
+TEST_F(RTP, RefusesMalformedRTCP)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"80C90001 00000001 80C9", "short header (only 2 bytes)"},
+        {"40C90001 00000001", "invalid version"},
+        {"80C90002 00000001", "too long (4 bytes)"},
+        {"80C90000 00000001", "too long (-4 bytes)"},
+        {"A0C90001 00000001", "Invalid padding"},
+        {"A0C90002 00000001 00000005", "Invalid padding"},
+    };
+    for (const auto& [packet, warning] : cases) {
+        const LogCapture own;
+        EXPECT_FALSE(chain.rtp.handleRTCP(fromHex(packet))) << packet;
+        EXPECT_TRUE(own.contains(warning)) << own.text();
+    }
+}
+
+TEST_F(RTP, ForgetsMembersThatLeaveAndAdmitsOnlySoMany)
+{
+    accepts(0);
+    for (unsigned ssrc = 0x10000; ssrc < 0x11000; ++ssrc)
+        chain.rtp.handleRTCP(fromHex(UT_format("80C90001 %08X", ssrc)));
+    EXPECT_EQ(statistics().rtcpMemberCount, 1024);
+
+    chain.rtp.handleRTCP(fromHex("81CB0001 00005EED"));
+    clock.advance(60000);
+    chain.rtp.onRTCPTimer();
+    EXPECT_EQ(statistics().senderSSRC, 0u);
+    EXPECT_EQ(statistics().rtcpMemberCount, 1023);
+    chain.rtp.onRTCPTimer();
+    EXPECT_EQ(statistics().rtcpMemberCount, 1);
+}
+
+TEST_F(RTP, AsksForAnAcknowledgementBeforeItsRecordIsFull)
+{
+    chain.rtp.setAckMode(true);
+    for (uint16_t i = 0; i < 129; ++i)
+        ASSERT_EQ(chain.receive(makeRTP({.sequenceNumber = i}, "")),
+                  i < 64 ? Verdict::kAccepted : Verdict::kAcceptedReportNow);
+    EXPECT_EQ(log.count("Ran out of space for recording ack seq nums"), 1u);
+    EXPECT_THAT(toHex(chain.rtp.buildReceiverReport(true).bytes),
+                testing::EndsWith(toHex(fromHex("00000000 FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFE"))));
+    EXPECT_EQ(chain.rtp.buildReceiverReport(true).bytes.size(), 32u);
+}
+
+TEST(SenderClock, DampsSmallErrorsAndRestartsAfterLargeOnes)
+{
+    constexpr uint64_t kSecond = uint64_t{1} << 32;
+    for (const auto& [error, correction] :
+         {std::pair(0, 0), {100, 12}, {-250, -31}, {251, 125}, {420, 210}, {421, 421}}) {
+        DL_SenderClockMapper mapper(1, 1000);
+        mapper.update(3900000000 * kSecond, 5000);
+        mapper.update(3900000002 * kSecond, static_cast<uint32_t>(7000 + error));
+        EXPECT_EQ(mapper.map(3900000001 * kSecond), static_cast<uint32_t>(6000 + correction)) << error;
+    }
+}
+
+TEST(MediaClock, StandsStillWhileFrozenAndGoesOnFromThere)
+{
+    // Before and after the time up to which the late packet froze the clocks.
+    for (const uint32_t resumeTime : {12000u, 20000u}) {
+        DL_OCRFreezer freezer(1000, 5.0);
+        DL_RTPTimeMapper video(1, 1000, 90000);
+        DL_RTPTimeMapper audio(2, 1000, 1000);
+        for (DL_RTPTimeMapper* mapper : {&video, &audio}) {
+            mapper->setFreezer(&freezer);
+            mapper->setReferenceSeconds(0, 0.0, true);
+        }
+        audio.noteArrival(10000, 6000);
+        EXPECT_FALSE(video.isFrozen(10000));
+        audio.noteArrival(10000, 5999);
+        double freezeTime = 0;
+        EXPECT_TRUE(freezer.isFrozen(resumeTime, &freezeTime));
+        EXPECT_EQ(freezeTime, 5.999);
+        EXPECT_EQ(audio.toMediaTime(resumeTime), 10000);
+
+        video.setReferenceSeconds(resumeTime, 5.999, false);
+        audio.setReferenceSeconds(resumeTime, 5.999, false);
+        const uint32_t later = std::max(resumeTime, 14001u) + 500;
+        EXPECT_EQ(audio.toMediaTime(later), 10500);
+        EXPECT_EQ(video.toMediaTime(later), 10500 * 90);
+
+        audio.setReferenceSeconds(later, 2.0, false);
+        EXPECT_EQ(audio.toMediaTime(later), 2000);
+    }
+}
+
+/// A started UDP transport for one medium.
+struct UDPStream {
+    UDPStream(TestDispatcher& io, const std::string& connection, uint16_t port)
+        : sdp(
+            UT_format("m=audio %d RTP/AVP 96\nc=IN IP4 %s\na=rtpmap:96 mpeg4-generic/1000\na=mpeg4-esid:5\n",
+                      port, connection.c_str()))
+    {
+        DL_SDPSessionDescription description;
+        EXPECT_EQ(description.parseText(sdp), kOk);
+        stream.emplace(io, *description.getMedia(0)).useUDP(*description.getMedia(0));
+        std::scoped_lock guard(io.dispatcher);
+        EXPECT_EQ(stream->transport->setServer({}, {}), kOk);
+        EXPECT_EQ(stream->transport->start({.now = io.clock.now()}), kOk);
+    }
+
+    std::string sdp;
+    std::optional<TestStream> stream;
+};
+
+TEST(UDP, TakesTheNextFreePairOfPorts)
+{
+    RUN_IN_PRIVATE_NETWORK();
+    OS_Socket taken;
+    ASSERT_EQ(OS_socketCreateAnyAddress(OS_SocketKind::kDatagram, 6973, taken), kOk);
+    TestDispatcher io;
+    const LogCapture log;
+    EXPECT_EQ(UDPStream(io, "127.0.0.1", 5004).stream->transport->getDescription(),
+              "lcl=127.0.0.1:6970-6971,rmt=127.0.0.1:5004-5005");
+    EXPECT_EQ(UDPStream(io, "127.0.0.1", 5004).stream->transport->getClientPorts().rtp, 6974u);
+    EXPECT_EQ(UDPStream(io, "239.255.0.1/300", 5000).stream->transport->getDescription(),
+              "lcl=0.0.0.0:6976-6977,rmt=239.255.0.1:5000-5001/300");
+    EXPECT_TRUE(log.contains("TTL value for multicast server address has wrong value."));
+}
+
+TEST(UDP, DropsOversizedDatagramsAndSwapsOthersWhenAsked)
+{
+    const ScopedConfig reorder("network.reorderPacketPercentage", "100");
+    const LogCapture log;
+    TestDispatcher io;
+    UDPPeer sender;
+    UDPStream udp(io, "127.0.0.1", sender.port());
+    io.locked([&] { udp.stream->chain.rtp.setBaseSequenceNumber(0); });
+
+    const uint32_t port = udp.stream->transport->getClientPorts().rtp;
+    for (const size_t size : {2048, 4000})
+        sender.sendTo(port, makeRTP({}, std::string(size - 12, 'x')));
+    for (uint16_t i = 0; i < 4; ++i)
+        sender.sendTo(port, makeRTP({.sequenceNumber = i, .timeStamp = 10u * i}, std::to_string(i)));
+
+    ASSERT_TRUE(waitUntil([&] { return udp.stream->statistics().rtpPacketsReceived == 4; }));
+    const std::vector<ReceivedUnit> units = udp.stream->takeUnits(4);
+    EXPECT_EQ(joined(units), "0123");
+    EXPECT_EQ(units.at(1).head.CTS, 0) << "the second packet came first";
+    EXPECT_EQ(udp.stream->statistics().transportBytes, 4 * (13 + 28));
+    EXPECT_EQ(log.count("packet was longer than expected (> 2048 bytes)"), 2u);
+}
+
+TEST(UDP, AsksForRetransmissionUnlessConfiguredNotTo)
+{
+    TestDispatcher io;
+    const UDPStream udp(io, "127.0.0.1", 9);
+    EXPECT_TRUE(udp.stream->transport->isReliable());
+    const ScopedConfig off("network.reliable", "false");
+    EXPECT_FALSE(udp.stream->transport->isReliable());
+    const ScopedConfig on("network.reliable.5", "TRUE");
+    EXPECT_TRUE(udp.stream->transport->isReliable());
+}
+
+} // namespace
