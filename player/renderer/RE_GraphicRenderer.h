@@ -262,6 +262,9 @@ public:
 
     /// @name Text, in Latin-1
     /// @{
+    /// Font ids are good for this renderer only. Whoever keeps one while the back-end may be replaced keeps
+    /// this too, which expires with the renderer.
+    [[nodiscard]] std::weak_ptr<RE_FontServer> getFontServer() const { return m_fontServer; }
     /// Returns a font id, or kNoFont. The name may be a path.
     [[nodiscard]] int loadFont(std::string_view fileName) { return m_fontServer->load(fileName); }
     void releaseFont(int fontId) { m_fontServer->release(fontId); }
@@ -311,5 +314,5 @@ private:
     int m_alpha = 0;
 
     std::unique_ptr<RZ_Rasterizer> m_rasterizer;
-    std::unique_ptr<RE_FontServer> m_fontServer;
+    std::shared_ptr<RE_FontServer> m_fontServer;
 };
