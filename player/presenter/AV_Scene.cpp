@@ -212,7 +212,7 @@ void AV_Scene::renderDirectly(RE_Renderer& renderer)
     graphics.buildClipList();
     if (getRoot())
         std::ignore = getRoot()->render(renderer, m_time);
-    invalidate(); // For the day that the frame is needed again.
+    invalidate(); // The frame is stale, should it be needed again.
 }
 
 void AV_Scene::tickObjects()
@@ -232,6 +232,7 @@ RE_Rectangle AV_Scene::composeFrame(RE_Renderer& renderer)
     const AV_Vector2 frameSize =
         AV_Background2D::areaSize(isPixelMetric(), graphics.getWidth(), graphics.getHeight());
 
+    bool inFull = takeChanged() || !m_fastMode;
     loadSceneMatrix(graphics, isPixelMetric());
     graphics.resetChangedArea();
     graphics.resetRectangleLists();
@@ -240,10 +241,14 @@ RE_Rectangle AV_Scene::composeFrame(RE_Renderer& renderer)
         background->prepareArea(renderer, frameSize);
     if (getRoot())
         getRoot()->prepare(renderer, false);
+    if (takeChanged()) {
+        // The pass has removed objects, perhaps after they were recorded as occluders.
+        graphics.resetRectangleLists();
+        inFull = true;
+    }
     graphics.buildClipList();
 
-    const RE_Rectangle changed =
-        takeChanged() || !m_fastMode ? wholeFrame(graphics) : graphics.getChangedArea();
+    const RE_Rectangle changed = inFull ? wholeFrame(graphics) : graphics.getChangedArea();
     m_exactClip.begin(graphics, m_panel->extendArea(changed));
     if (!graphics.isClipListFull()) {
         m_statistics.noteCleared();

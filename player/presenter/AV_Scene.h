@@ -55,6 +55,8 @@ public:
 
     /// Has the next frame drawn in full. The client calls it whenever the frame's pixels are lost.
     void invalidate() { markChanged(); }
+    /// In the second pass: whether objects may have gone since the first, and their occluders with them.
+    [[nodiscard]] bool isInvalidated() const { return isChanged(); }
 
     void setTextureFiltering(bool on) { m_textureFiltering = on; }
     [[nodiscard]] bool getTextureFiltering() const { return m_textureFiltering; }

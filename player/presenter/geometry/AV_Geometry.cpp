@@ -2,6 +2,7 @@
 
 #include "general/os/OS_Debug.h"
 #include "general/util/UT_Numbers.h"
+#include "player/presenter/AV_Scene.h"
 #include "player/presenter/appearance/AV_Material.h"
 
 namespace {
@@ -86,7 +87,7 @@ bool AV_Geometry::isHidden(RE_GraphicRenderer& graphics)
         return false;
     const bool hidden = graphics.isInClipList(m_bounds);
     graphics.popClipRect();
-    return hidden;
+    return hidden && !getScene().isInvalidated();
 }
 
 OS_Status AV_Geometry::render(RE_Renderer& renderer, double /*time*/)

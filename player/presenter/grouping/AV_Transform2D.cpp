@@ -25,8 +25,8 @@ void AV_Transform2D::update(SG_Field* field)
     }
 }
 
-/// T x C x R x SR x S x -SR x -C, as in ISO/IEC 14496-1. Steps that do nothing are left out, so that they add
-/// no rounding error.
+/// T x C x R x SR x S x -SR x -C, as in ISO/IEC 14496-1. Without a scale, the two turns of its orientation
+/// are left out: they would only add rounding errors.
 RE_Matrix AV_Transform2D::computeMatrix() const
 {
     using Vector = SG_SFVec2f::Value;

@@ -115,7 +115,7 @@ void AV_GUIPanel::draw(RE_GraphicRenderer& graphics)
 {
     if (!m_theme)
         m_theme.emplace();
-    if (m_fontOwner != &graphics)
+    if (m_fontServer.expired())
         loadFont(graphics);
     if (std::exchange(m_layoutStale, false)) {
         layOut(graphics);
@@ -138,7 +138,7 @@ void AV_GUIPanel::draw(RE_GraphicRenderer& graphics)
 
 void AV_GUIPanel::loadFont(RE_GraphicRenderer& graphics)
 {
-    m_fontOwner = &graphics;
+    m_fontServer = graphics.getFontServer();
     m_font = graphics.loadFont(kFontFile);
     graphics.setFontSize(m_font, kFontSize, kFontSize);
     m_halfTextHeight = static_cast<float>(graphics.measureText(m_font, "X").height) / 2;

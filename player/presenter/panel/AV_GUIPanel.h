@@ -68,7 +68,7 @@ private:
 
     /// Made for the first text: most presentations show none, and need not wait for the JPEG plug-in.
     std::optional<AV_GUITheme> m_theme;
-    const RE_GraphicRenderer* m_fontOwner = nullptr; ///< Only compared: it may be gone.
+    std::weak_ptr<RE_FontServer> m_fontServer;
     int m_font = kNoFont;
     float m_halfTextHeight = 0;
     int m_spaceWidth = 0;

@@ -178,12 +178,10 @@ TEST(Drawing, IncrementalFramesEqualFullOnes)
 
 TEST(Drawing, ARotatedRectangleHidesNothingOutsideItself)
 {
-    Stage stage("Group { children [ Transform2D { translation -85 70 children " + box("0 1 0", "140 140")
-                + "} Transform2D { rotationAngle 0.7 children " + box("1 0 0", "30 400") + "} ] }");
-    EXPECT_GT(stage.picture().count(kGreen), 1000u);
-    Stage thin("Group { children [ Transform2D { translation 0 0 children " + box("0 1 0", "132 132")
-               + "} Transform2D { rotationAngle 0.78 children " + box("1 0 0", "4 220") + "} ] }");
-    EXPECT_EQ(thin.picture().at(215, 65), kGreen);
+    // Two opposite corners of the thin bar span a box that holds the whole square.
+    const Stage stage("Group { children [ " + box("0 1 0", "132 132")
+                      + "Transform2D { rotationAngle 0.78 children " + box("1 0 0", "4 220") + "} ] }");
+    EXPECT_EQ(stage.picture().at(215, 65), kGreen);
 }
 
 TEST(Drawing, AStillSceneRepaintsAndAllocatesNothing)

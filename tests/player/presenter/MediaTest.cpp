@@ -118,6 +118,59 @@ TEST_F(Media, VideoOfAnotherSizeThanTheSceneFallsBackToTheFrame)
     EXPECT_GT(psnr(stage.picture(), reference(5)), 40);
 }
 
+TEST_F(Media, ADecoderWithoutPlanarOutputFallsBackToTheFrame)
+{
+    const std::string image = m_folder.path("red.jpg");
+    ffmpeg("-f lavfi -i color=c=red:s=320x240 -frames:v 1 " + image);
+    const ScopedConfig unthreaded("media.threadedDecoder", "false");
+    Stage stage(R"(Shape { geometry Bitmap { } appearance Appearance { texture MovieTexture { startTime 0.001
+        url "file:)"
+                + image + R"(" } } })");
+    stage.display.screenFormat = kScreen;
+    EXPECT_TRUE(stage.runUntil([&] { return stage.picture().at(100, 100) > 0xF00000; }));
+    EXPECT_FALSE(stage.scene().isDirectBlitActive());
+    EXPECT_EQ(m_log.count("the video decoder does NOT support YUV"), 1u);
+}
+
+TEST_F(Media, ALoopingMovieStartsAgainAtItsEnd)
+{
+    Stage stage(makeClip());
+    stage.replaceScene(kVideo);
+    playTo(stage, 2.1);
+    EXPECT_GT(psnr(stage.at(0.1), reference(49)), 40);
+    stage.field<SG_SFBool>("V.loop").setValue(true);
+    stage.at(2.2);
+    stage.at(0);
+    playTo(stage, 0.22);
+    EXPECT_GT(psnr(stage.picture(), reference(5)), 40);
+}
+
+TEST_F(Media, SoundPlaysOnAFrameOfNoSize)
+{
+    Stage stage(makeClip());
+    ASSERT_TRUE(stage.display.resize(0, 0));
+    const size_t before = stage.sound.channels.front().samples.size();
+    stage.next();
+    EXPECT_GT(stage.sound.channels.front().samples.size(), before);
+    EXPECT_EQ(stage.sound.channels.front().pan, 0.5f);
+}
+
+TEST_F(Media, AnOccluderThatGoesInTheMiddleOfAFrameHidesNothing)
+{
+    const Stage::File clip = makeClip();
+    // A movie sends its output in the first pass, and a sensor in the second.
+    for (const char* output : {"V.isActive", "M.isActive"}) {
+        Stage stage(clip);
+        stage.replaceScene(
+            R"(Group { children [ DEF M MediaSensor { url "od:3" } )"
+            + filledShape("0 1 0", "Rectangle { size 140 140 }") + "DEF TOP "
+            + filledShape("1 0 0", "Rectangle { size 200 200 }")
+            + R"(Shape { appearance Appearance { texture DEF V MovieTexture { url "od:3" } } } ] })");
+        const FieldWatcher watcher(stage.field<SG_SFBool>(output), [&] { stage.node("TOP").destroy(); });
+        EXPECT_EQ(stage.next().at(160, 120), 0x00FF00u) << output;
+    }
+}
+
 TEST_F(Media, MovieKeepsToItsTimeRangeAndTriesItsUrlsInOrder)
 {
     Stage stage(makeClip());
@@ -200,7 +253,7 @@ TEST_F(Media, OneControlAtATimeMutesItsMedia)
     Stage stage(makeClip());
     stage.replaceScene("Group { children [ " + kVideo
                        + R"(DEF A MediaControl { url "od:3" } DEF B MediaControl { url "od:3" }
-        DEF C MediaControl { url "od:3" enabled FALSE } ] })");
+        DEF C MediaControl { url "od:3" enabled FALSE preRoll TRUE } ] })");
     EXPECT_FALSE(stage.field<SG_SFBool>("A.enabled").getValue());
     EXPECT_TRUE(stage.field<SG_SFBool>("B.enabled").getValue());
     stage.node("B").destroy();
@@ -208,6 +261,7 @@ TEST_F(Media, OneControlAtATimeMutesItsMedia)
     EXPECT_TRUE(stage.field<SG_SFBool>("C.enabled").getValue());
 
     playTo(stage, 0.22);
+    EXPECT_TRUE(stage.field<SG_SFBool>("C.isPreRolled").getValue());
     stage.field<SG_SFBool>("C.mute").setValue(true);
     playTo(stage, 0.42);
     EXPECT_GT(psnr(stage.redraw(), reference(5)), 40);

@@ -59,7 +59,7 @@ private:
 TEST(Objects, ChildrenThatKeepTheirOrderKeepTheirObjects)
 {
     Stage stage(R"(Group { children [ DEF G Group { children [ DEF A Background2D { } DEF B Background2D { }
-        DEF C Background2D { } ] } DEF HOLD ColorInterpolator { } ] })");
+        DEF C Background2D { } ] } ] })");
     const SG_NodeRef held[] = {&stage.node("A"), &stage.node("B"), &stage.node("C")};
     const SG_DeferredFree keepAddressesApart;
     const AV_Bindable* a = objectOf(stage, "A");
@@ -156,10 +156,8 @@ TEST(Objects, AChildMayChangeItsGroupWhileItIsBeingMade)
         [](Stage& stage) { stage.graph().setRootNode(nullptr); },
     };
     for (const auto& react : reactions) {
-        Stage stage("DEF G Group { children [ DEF N " + kGreenBox + "] }");
-        stage.replaceScene("Group { children [ DEF G Group { children [ DEF N " + kGreenBox
-                           + "] } Form { children DEF B Background2D { backColor 1 0 0 } } ] }");
-        stage.next();
+        Stage stage("Group { children [ DEF G Group { children [ DEF N " + kGreenBox
+                    + "] } Form { children DEF B Background2D { backColor 1 0 0 } } ] }");
         bool reacted = false;
         const FieldWatcher watcher(stage.field<SG_SFBool>("B.isBound"), [&] {
             if (!std::exchange(reacted, true))
