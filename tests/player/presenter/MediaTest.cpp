@@ -69,6 +69,25 @@ TEST_F(Media, AFilePlaysItsPicturesAndItsSound)
     EXPECT_FALSE(channel.playing);
 }
 
+TEST_F(Media, AFileMayLackItsSoundOrItsVideo)
+{
+    makeClip();
+    const auto without = [this](const std::string& option) {
+        const std::string path = m_folder.path(option + ".mp4");
+        ffmpeg("-i " + m_path + " -" + option + " -c copy -skip_iods 0 " + path);
+        return Stage::File{path};
+    };
+    Stage silent(without("an"));
+    EXPECT_GT(psnr(silent.next(), reference(1)), 40);
+    EXPECT_TRUE(silent.sound.channels.empty());
+    EXPECT_TRUE(m_log.contains("openNextUrl: end of OD list reached (length = 1)"));
+
+    Stage dark(without("vn"));
+    EXPECT_EQ(dark.next().count(0), dark.picture().pixels.size());
+    ASSERT_EQ(dark.sound.channels.size(), 1u);
+    EXPECT_FALSE(dark.sound.channels.front().samples.empty());
+}
+
 TEST_F(Media, EverySpellingOfAUrlLeadsToOneContext)
 {
     Stage stage(makeClip());
