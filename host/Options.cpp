@@ -1,0 +1,94 @@
+#include "host/Options.h"
+
+#include "host/Failure.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace {
+
+template <typename Number>
+Number parseNumber(const std::string& option, std::string_view text)
+{
+    Number value{};
+    const auto [end, error] = std::from_chars(text.begin(), text.end(), value);
+    if (error != std::errc() || end != text.end() || !std::isfinite(value) || std::signbit(value))
+        throw UsageError(option + " needs a number that is not negative, not \"" + std::string(text) + "\"");
+    return value;
+}
+
+std::pair<std::string, std::string> parseProperty(const std::string& text)
+{
+    const size_t equals = text.find('=');
+    if (equals == 0 || equals == std::string::npos)
+        throw UsageError("--set needs KEY=VALUE, not \"" + text + "\"");
+    return {text.substr(0, equals), text.substr(equals + 1)};
+}
+
+} // namespace
+
+const char* const Options::kHelp = R"(Usage: lumisto-play [OPTION...] FILE-OR-URL
+Plays an MPEG-4 presentation: an .mp4, .wrl, .sdp, .mtx or .m4e file, or an rtsp: URL.
+
+  --mode N         rendering mode: 0 QuickDraw, 1 and 2 DirectDraw, 3 SDL (the default),
+                   4 DirectDraw with the Sound Manager
+  --set KEY=VALUE  set a property, such as network.protocol=udp; may be repeated
+  --start S        begin at S seconds
+  --until S        end at S seconds; the default is the duration, if there is one
+  --headless       open no window and no sound device
+  --step S         draw a frame for every S seconds, without waiting for the clock
+  --frames FILE    write every frame: rows top first, bytes blue, green, red, unused
+  --verbose        log warnings and information too
+  --help           show this text
+  --version        show the version
+
+Space pauses, Left and Right seek, Up and Down set the volume, Escape ends.
+)";
+
+Options Options::parse(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        const auto value = [&]() -> std::string {
+            if (++i == argc)
+                throw UsageError(word + " needs a value");
+            return argv[i];
+        };
+
+        if (word == "--help")
+            return {.action = Action::kShowHelp};
+        if (word == "--version")
+            return {.action = Action::kShowVersion};
+
+        if (word == "--mode")
+            options.mode = parseNumber<uint32_t>(word, value());
+        else if (word == "--set")
+            options.properties.push_back(parseProperty(value()));
+        else if (word == "--start")
+            options.start = parseNumber<double>(word, value());
+        else if (word == "--until")
+            options.until = parseNumber<double>(word, value());
+        else if (word == "--step")
+            options.step = parseNumber<double>(word, value());
+        else if (word == "--frames")
+            options.framesFile = value();
+        else if (word == "--headless")
+            options.headless = true;
+        else if (word == "--verbose")
+            options.verbose = true;
+        else if (word.starts_with('-'))
+            throw UsageError("unknown option " + word);
+        else if (options.source.empty())
+            options.source = word;
+        else
+            throw UsageError("only one file or URL can be played");
+    }
+
+    if (options.source.empty())
+        throw UsageError("no file or URL to play");
+    if (options.step == 0.0)
+        throw UsageError("--step needs a time above 0");
+    return options;
+}

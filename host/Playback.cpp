@@ -1,0 +1,303 @@
+#include "host/Playback.h"
+
+#include "host/Failure.h"
+#include "host/PlayerLibrary.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <utility>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kFramePeriod = 16667us;
+constexpr auto kPollPeriod = 20ms;
+constexpr double kSeekSeconds = 5.0;
+constexpr int kVolumeStep = 25;
+constexpr uint32_t kFallbackWidth = 352;
+constexpr uint32_t kFallbackHeight = 288;
+
+/// A multiple of the step that misses the end only by rounding is not before it.
+constexpr double kTimeTolerance = 1e-9;
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+/// The first signal ends the loop; a second one ends the process, should a server keep the player waiting.
+void catchInterrupts()
+{
+    struct sigaction action {};
+    action.sa_handler = [](int) { g_interrupted = 1; };
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+Playback& playbackOf(CL_HostBlock* block)
+{
+    return *static_cast<Playback*>(block->hostData);
+}
+
+/// Keeps network streams and inlined scenes on the stepped time too.
+ML_HostClock clockThatReads(double& time)
+{
+    return {.self = &time,
+            .release = [](ML_HostClock*) {},
+            .start = [](ML_HostClock*, double) { return kOk; },
+            .stop = [](ML_HostClock*) { return kOk; },
+            .getTime = [](ML_HostClock* clock) { return *static_cast<double*>(clock->self); }};
+}
+
+} // namespace
+
+Playback::Playback(const Options& options)
+    : m_options(options), m_window(options.headless), m_time(options.start)
+{
+    catchInterrupts();
+    m_player.hostData = this;
+    m_player.mode = options.mode;
+    m_player.setTitle = [](CL_HostBlock* block, const char* text) {
+        if (text && *text)
+            playbackOf(block).m_window.setTitle(text);
+    };
+    m_player.openURL = [](CL_HostBlock* block, const char* url, const char* /*target*/) {
+        playbackOf(block).m_terminal.printLine(std::string("The scene links to ") + (url ? url : ""));
+    };
+    loadPlayerLibrary(options, m_player);
+    check(m_player.create(&m_player));
+}
+
+Playback::~Playback()
+{
+    static_cast<void>(m_player.destroy(&m_player));
+}
+
+void Playback::run()
+{
+    open();
+    startAt(m_options.start);
+    for (handleEvents(); !m_ended; handleEvents()) {
+        if (m_paused)
+            std::this_thread::sleep_for(kPollPeriod);
+        else if (m_options.step)
+            drawNextStep();
+        else
+            drawInRealTime();
+        showPosition();
+    }
+}
+
+void Playback::open()
+{
+    for (const auto& [key, value] : m_options.properties)
+        check(m_player.setProperty(&m_player, key.c_str(), value.c_str()));
+    if (m_options.step) {
+        m_stepClock = clockThatReads(m_time);
+        m_player.setClock(&m_player, &m_stepClock);
+    }
+    check(m_player.open(&m_player, m_options.source.c_str()));
+
+    m_duration = m_player.getDuration(&m_player);
+    m_end = m_options.until.value_or(m_duration > 0.0 ? m_duration : std::numeric_limits<double>::infinity());
+
+    uint32_t width = 0;
+    uint32_t height = 0;
+    m_player.getNaturalSize(&m_player, &width, &height);
+    if (width == 0 || height == 0) {
+        width = kFallbackWidth;
+        height = kFallbackHeight;
+    }
+    m_window.open(width, height);
+    m_window.setTitle(m_options.source.substr(m_options.source.rfind('/') + 1));
+    check(m_player.setWindowSize(&m_player, width, height));
+    check(m_player.init(&m_player, 0, 0, nullptr));
+
+    if (m_options.framesFile) {
+        m_frames.reset(std::fopen(m_options.framesFile->c_str(), "wbe"));
+        if (!m_frames)
+            throw Failure("cannot write " + *m_options.framesFile + ": " + std::strerror(errno));
+    }
+}
+
+void Playback::startAt(double time)
+{
+    m_time = m_origin = time;
+    m_stepCount = 0;
+    m_paused = false;
+    m_volumeIsDue = m_volume != CL_FULL_VOLUME;
+
+    // play would wait for the buffers itself, but deaf to the user.
+    check(m_player.playFrom(&m_player, time, true));
+    waitUntilReady();
+    if (!m_ended)
+        check(m_player.play(&m_player, time));
+}
+
+void Playback::waitUntilReady()
+{
+    OS_Status status = kOk;
+    for (bool first = true; !m_player.isReady(&m_player, &status); first = false) {
+        if (!first) {
+            m_terminal.showStatus("buffering");
+            std::this_thread::sleep_for(kPollPeriod);
+        }
+        m_window.repaint();
+        check(m_player.idle(&m_player, CL_OWN_CLOCK, nullptr));
+        m_lastIdle = Clock::now();
+
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            m_ended |=
+                event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE);
+        m_ended |= g_interrupted != 0;
+        if (m_ended)
+            return;
+    }
+    check(status);
+}
+
+void Playback::drawInRealTime()
+{
+    std::this_thread::sleep_until(m_lastIdle + kFramePeriod);
+    m_lastIdle = Clock::now();
+    check(m_player.idle(&m_player, CL_OWN_CLOCK, &m_time));
+    finishFrame();
+
+    if (OS_Status status = kOk; m_player.isReady(&m_player, &status))
+        check(status);
+    m_ended |= m_time >= m_end;
+}
+
+void Playback::drawNextStep()
+{
+    const double time = m_origin + static_cast<double>(m_stepCount++) * *m_options.step;
+    m_ended |= time >= m_end - kTimeTolerance;
+    if (!m_ended)
+        waitUntilReady();
+    if (m_ended)
+        return;
+
+    // The player takes a new time only in a new millisecond.
+    m_time = time;
+    for (double drawn = -1.0; drawn != time && !g_interrupted;) {
+        std::this_thread::sleep_until(std::chrono::floor<std::chrono::milliseconds>(m_lastIdle) + 1ms);
+        check(m_player.idle(&m_player, time, &drawn));
+        m_lastIdle = Clock::now();
+        if (!m_player.isReady(&m_player, nullptr))
+            break;
+    }
+    finishFrame();
+}
+
+void Playback::finishFrame()
+{
+    if (m_frames && !m_window.writePixels(m_frames.get()))
+        throw Failure("cannot write " + *m_options.framesFile + ": " + std::strerror(errno));
+
+    // Only sounds that are playing take a volume, and they start with a frame.
+    if (std::exchange(m_volumeIsDue, false))
+        check(m_player.setVolume(&m_player, static_cast<int16_t>(m_volume)));
+}
+
+void Playback::showPosition()
+{
+    std::string text = Terminal::formatTime(m_time);
+    if (m_duration > 0.0)
+        text += " / " + Terminal::formatTime(m_duration);
+    if (m_paused)
+        text += "  paused";
+    else if (!m_player.isReady(&m_player, nullptr) || m_player.isFrozen(&m_player))
+        text += "  buffering";
+    m_terminal.showStatus(text);
+}
+
+void Playback::handleEvents()
+{
+    m_ended |= g_interrupted != 0;
+    SDL_Event event;
+    while (!m_ended && SDL_PollEvent(&event))
+        handleEvent(event);
+}
+
+void Playback::handleEvent(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_QUIT: m_ended = true; break;
+    case SDL_VIDEOEXPOSE: m_window.repaint(); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: handleKey(event.key); break;
+    case SDL_MOUSEMOTION:
+        sendMouse(event.motion.state != 0 ? kMouseDrag : kMouseMove, event.motion.x, event.motion.y, 0);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button > SDL_BUTTON_RIGHT) // the wheel
+            break;
+        sendMouse(event.type == SDL_MOUSEBUTTONDOWN ? kMousePress : kMouseRelease, event.button.x,
+                  event.button.y, event.button.button - SDL_BUTTON_LEFT);
+        // A route passes one value a frame, so a quick click needs a frame between its halves.
+        if (!m_paused && !m_options.step)
+            drawInRealTime();
+        break;
+    default: break;
+    }
+}
+
+void Playback::sendMouse(CL_MouseEvent type, int x, int y, uint32_t button)
+{
+    // Input that the scene cannot take is no reason to stop playing.
+    static_cast<void>(m_player.sendMouseEvent(&m_player, type, x, y, button, 0, 0));
+}
+
+void Playback::handleKey(const SDL_KeyboardEvent& event)
+{
+    const bool pressed = event.type == SDL_KEYDOWN;
+    if (pressed) {
+        switch (event.keysym.sym) {
+        case SDLK_ESCAPE: m_ended = true; return;
+        case SDLK_SPACE: return togglePause();
+        case SDLK_LEFT: return seekBy(-kSeekSeconds);
+        case SDLK_RIGHT: return seekBy(kSeekSeconds);
+        case SDLK_UP: return changeVolume(kVolumeStep);
+        case SDLK_DOWN: return changeVolume(-kVolumeStep);
+        default: m_heldKeys[event.keysym.sym] = event.keysym.unicode;
+        }
+    }
+    if (const uint32_t character = m_heldKeys[event.keysym.sym]; character != 0)
+        static_cast<void>(m_player.sendKeyEvent(&m_player, pressed, character, 0, 0));
+}
+
+void Playback::togglePause()
+{
+    if (m_paused)
+        return startAt(m_time);
+    check(m_player.pause(&m_player, m_time));
+    m_paused = true;
+}
+
+void Playback::seekBy(double seconds)
+{
+    const double target = std::max(m_time + seconds, 0.0);
+    m_ended |= target >= m_end;
+    if (m_ended)
+        return;
+
+    const bool wasPaused = m_paused;
+    check(m_player.pause(&m_player, target));
+    startAt(target);
+    if (wasPaused && !m_ended) {
+        check(m_player.idle(&m_player, CL_OWN_CLOCK, nullptr)); // show where it has landed
+        togglePause();
+    }
+}
+
+void Playback::changeVolume(int change)
+{
+    m_volume = std::clamp(m_volume + change, 0, CL_FULL_VOLUME);
+    m_volumeIsDue = true;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "host/Options.h"
+#include "host/Terminal.h"
+#include "host/Window.h"
+#include "lumisto/client.h"
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+union SDL_Event;
+struct SDL_KeyboardEvent;
+
+/// Plays one presentation through the entry points of the host block. Failures are thrown as Failure.
+class Playback {
+public:
+    explicit Playback(const Options& options);
+    ~Playback();
+    Playback(const Playback&) = delete;
+    Playback& operator=(const Playback&) = delete;
+
+    /// Returns at the end of the presentation, or when the user ends it.
+    void run();
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void open();
+    void startAt(double time);
+    void waitUntilReady();
+    void drawInRealTime();
+    void drawNextStep();
+    void finishFrame();
+    void showPosition();
+
+    void handleEvents();
+    void handleEvent(const SDL_Event& event);
+    void handleKey(const SDL_KeyboardEvent& event);
+    void sendMouse(CL_MouseEvent type, int x, int y, uint32_t button);
+    void togglePause();
+    void seekBy(double seconds);
+    void changeVolume(int change);
+
+    const Options& m_options;
+    Window m_window;
+    Terminal m_terminal;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_frames{nullptr, std::fclose};
+    CL_HostBlock m_player{};
+    ML_HostClock m_stepClock{};
+
+    double m_duration = 0.0;
+    double m_end = 0.0;
+    double m_time = 0.0;
+    double m_origin = 0.0;    ///< where playing last started
+    uint64_t m_stepCount = 0; ///< frames since then
+    Clock::time_point m_lastIdle;
+
+    int m_volume = CL_FULL_VOLUME;
+    bool m_volumeIsDue = false;
+    bool m_paused = false;
+    bool m_ended = false;
+    std::map<int, uint32_t> m_heldKeys; ///< the character that each key gave when it went down
+};

@@ -1,0 +1,52 @@
+#include "host/PlayerLibrary.h"
+
+#include "host/Failure.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kConfigVariable = "MPEG4_CONFIG";
+
+/// The library takes its configuration from one file, in which the first line of a key wins. So this points
+/// it at a file in memory that has the given lines in front of those that it would have read.
+void prependConfiguration(std::string lines, const std::filesystem::path& libraryFolder)
+{
+    const char* chosen = std::getenv(kConfigVariable);
+    std::ifstream usual(chosen ? std::filesystem::path(chosen) : libraryFolder / "Quorvan/mpeg4.cfg");
+    lines.append(std::istreambuf_iterator<char>(usual), {});
+
+    const int file = memfd_create("mpeg4.cfg", MFD_CLOEXEC);
+    if (file < 0 || write(file, lines.data(), lines.size()) != std::ssize(lines))
+        throw Failure("cannot pass the configuration to the player");
+    setenv(kConfigVariable, ("/proc/self/fd/" + std::to_string(file)).c_str(), 1);
+}
+
+} // namespace
+
+void loadPlayerLibrary(const Options& options, CL_HostBlock& block)
+{
+    const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "lib";
+
+    std::string lines;
+    if (options.verbose)
+        lines += "trace.on=*\nwarning.on=*\ninfo.on=*\n";
+    if (options.step) // every picture must be there, in the very frame in which it is due
+        lines += "media.threadedDecoder=false\nmedia.autoSkip=false\n";
+    if (!lines.empty())
+        prependConfiguration(lines, folder);
+
+    void* library = dlopen((folder / "liblmsmp4core.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* setup = library ? dlsym(library, "CL_Client_Setup") : nullptr;
+    if (!setup)
+        throw Failure(dlerror());
+
+    block.version = CL_INTERFACE_VERSION;
+    check(reinterpret_cast<decltype(&CL_Client_Setup)>(setup)(&block));
+}

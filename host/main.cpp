@@ -1,0 +1,29 @@
+// lumisto-play: a window, input, and the loop that steps the player.
+
+#include "host/Failure.h"
+#include "host/Options.h"
+#include "host/Playback.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    constexpr int kBadUsage = 2;
+    Options options;
+    try {
+        options = Options::parse(argc, argv);
+        switch (options.action) {
+        case Options::Action::kShowHelp: std::fputs(Options::kHelp, stdout); break;
+        case Options::Action::kShowVersion: std::puts("lumisto-play " LUMISTO_VERSION); break;
+        case Options::Action::kPlay: Playback(options).run(); break;
+        }
+        return EXIT_SUCCESS;
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "lumisto-play: %s (see --help)\n", error.what());
+        return kBadUsage;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "lumisto-play: %s: %s\n", options.source.c_str(), error.what());
+        return EXIT_FAILURE;
+    }
+}
