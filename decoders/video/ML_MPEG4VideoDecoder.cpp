@@ -125,15 +125,19 @@ private:
         // libavcodec's planes nearly always have the strides that the conversion needs, and then save a copy.
         const int stride = picture.linesize[0];
         const bool usable = stride == 2 * picture.linesize[1] && stride == 2 * picture.linesize[2];
-        const UT_YUVPicture planar = usable ? UT_YUVPicture{picture.data[0], picture.data[1], picture.data[2],
-                                                            picture.width,   picture.height,  stride}
-                                            : copyPlanes(picture);
-        m_texels.resize(geometry().pixels(), kOpaqueBlack);
+        UT_YUVPicture planar = usable ? UT_YUVPicture{picture.data[0], picture.data[1], picture.data[2],
+                                                      picture.width,   picture.height,  stride}
+                                      : copyPlanes(picture);
+
+        // The conversion works on pairs of rows and would repeat the last but one of an odd number. Both
+        // kinds of planes have room for the row that completes the pair.
+        planar.height = UT_roundUp(planar.height, 2);
+        m_texels.resize(static_cast<size_t>(planar.width) * static_cast<size_t>(planar.height), kOpaqueBlack);
         if (!UT_ConvertPixels(planar, UT_PixelFormat::kRGBA, 8 * kTexelBytes, m_texels.data(), planar.width,
                               planar.height, planar.width * kTexelBytes))
             return kDecoderError;
         decoded.data = m_texels.data();
-        decoded.size = static_cast<uint32_t>(m_texels.size() * kTexelBytes);
+        decoded.size = static_cast<uint32_t>(geometry().pixels() * kTexelBytes);
         return kOk;
     }
 
