@@ -1,0 +1,155 @@
+#include "player/media/ML_Clock.h"
+#include "player/media/decoding/ML_MediaDecodingBuffer.h"
+#include "tests/support/Environment.h"
+#include "tests/support/media/FakeDelivery.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+using Times = std::vector<int64_t>;
+
+/// A started buffer whose clock stands at `now`.
+struct Rig final : ML_Clock {
+    explicit Rig(std::vector<FakeUnit> units, double endTime = -1.0) : channel(1, std::move(units))
+    {
+        buffer.start(endTime);
+    }
+
+    double getTime(uint64_t) const override { return now; }
+
+    /// The times of all units that are due; `status` is what ended the run.
+    Times fetchAll(double time)
+    {
+        Times times;
+        ML_AccessUnit unit;
+        while ((status = buffer.fetchAccessUnit(time, 0, unit)) == kOk) {
+            times.push_back(unit.cts);
+            last.assign(unit.data.begin(), unit.data.end());
+            buffer.releaseAccessUnit(unit.handle);
+        }
+        return times;
+    }
+
+    double now = 0.0;
+    FakeChannel channel;
+    ML_MediaDecodingBuffer buffer{FakeStream{.id = 7}.toRecord(), channel, *this};
+    OS_Status status = kOk;
+    Bytes last;
+};
+
+/// A unit every 100 ms, with a random access point every second.
+std::vector<FakeUnit> groupsOfTen(int count)
+{
+    std::vector<FakeUnit> units;
+    for (int i = 0; i < count; ++i)
+        units.push_back({.time = i * 100, .isRandomAccessPoint = i % 10 == 0});
+    return units;
+}
+
+TEST(DecodingBuffer, HoldsAUnitUntilItsDecodingTime)
+{
+    Rig rig({{0}, {.time = 41, .adjust = [](DL_Packet& unit) { unit.CTS = 500; }}});
+    EXPECT_EQ(rig.fetchAll(0.0404), Times{0});
+    EXPECT_EQ(rig.status, kNoData);
+    EXPECT_EQ(rig.buffer.getCurrentCTS(), 500);
+    EXPECT_EQ(rig.fetchAll(0.0406), Times{500});
+    EXPECT_EQ(rig.status, kEndOfStream);
+    EXPECT_EQ(rig.buffer.getCurrentCTS(), -1);
+    EXPECT_EQ(rig.buffer.getDeliveredCount(), 2u);
+}
+
+TEST(DecodingBuffer, EndsOnceAtTheEndTimeAndRestartsAtARandomAccessPoint)
+{
+    Rig rig({{2000}, {2001}, {.time = 2002, .isRandomAccessPoint = false}, {2003}}, 2.0);
+    EXPECT_EQ(rig.fetchAll(9.0), Times{2000});
+    EXPECT_EQ(rig.status, kEndOfStream);
+    EXPECT_EQ(rig.fetchAll(9.0), Times{});
+    EXPECT_EQ(rig.status, kNoData);
+
+    rig.buffer.stop();
+    EXPECT_EQ(rig.channel.onLoan, 0);
+    rig.buffer.start(-1.0);
+    EXPECT_EQ(rig.fetchAll(9.0), Times{2003});
+}
+
+TEST(DecodingBuffer, SkipsOnlyWhatIsLateByTheClock)
+{
+    Rig late(groupsOfTen(30));
+    late.now = 2.2;
+    EXPECT_EQ(late.fetchAll(2.2), (Times{2000, 2100, 2200}));
+
+    Rig readingAhead(groupsOfTen(30));
+    EXPECT_EQ(readingAhead.fetchAll(2.2).size(), 23u);
+
+    const ScopedConfig off("media.autoSkip", "no");
+    Rig patient(groupsOfTen(30));
+    patient.now = 2.2;
+    EXPECT_EQ(patient.fetchAll(2.2).size(), 23u);
+}
+
+TEST(DecodingBuffer, DropsDamagedUnitsAndWhatDependsOnThem)
+{
+    struct Case {
+        bool DL_Packet::*flag;
+        const char* alwaysSkipToRAP;
+        Times expected;
+    };
+    for (const Case& test : {
+             Case{&DL_Packet::Corrupted, "true", {0, 3}},
+             Case{&DL_Packet::Corrupted, "false", {0, 2, 3}},
+             Case{&DL_Packet::Discontinuity, "true", {0, 3}},
+             Case{&DL_Packet::Discontinuity, "false", {0, 1, 2, 3}},
+             Case{&DL_Packet::Duplicate, "true", {0, 2, 3}},
+         }) {
+        const ScopedConfig config("media.alwaysSkipToRAP", test.alwaysSkipToRAP);
+        Rig rig(
+            {{0}, {1, {0}, false, [&](DL_Packet& unit) { unit.*test.flag = true; }}, {2, {0}, false}, {3}});
+        EXPECT_EQ(rig.fetchAll(1.0), test.expected);
+    }
+
+    Rig tuningIn({{.time = 5, .adjust = [](DL_Packet& unit) { unit.Duplicate = true; }}});
+    EXPECT_EQ(tuningIn.fetchAll(1.0), Times{5});
+}
+
+TEST(DecodingBuffer, JoinsFragmentsBitByBit)
+{
+    std::mt19937 random(1);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<Bytes> payloads(2 + random() % 4);
+        std::vector<DL_Packet> chain(payloads.size());
+        std::vector<bool> bits;
+        for (size_t i = 0; i < chain.size(); ++i) {
+            payloads[i].resize(random() % 4); // Some are empty.
+            std::ranges::generate(payloads[i], [&] { return static_cast<uint8_t>(random()); });
+            chain[i] = DL_Packet::wholeUnit(payloads[i], 0, 0, 1000, true);
+            chain[i].PaddingBits = payloads[i].empty() ? 0 : random() % 8;
+            chain[i].Next = i + 1 < chain.size() ? &chain[i + 1] : nullptr;
+            for (size_t bit = 0; bit < payloads[i].size() * 8 - chain[i].PaddingBits; ++bit)
+                bits.push_back(payloads[i][bit / 8] >> (7 - bit % 8) & 1);
+        }
+        chain[0].AULength = static_cast<uint32_t>((bits.size() + 7) / 8);
+
+        Rig rig({{.adjust = [&](DL_Packet& unit) { unit = chain[0]; }}});
+        ASSERT_EQ(rig.fetchAll(0.0).size(), 1u);
+        ASSERT_EQ(rig.last.size(), chain[0].AULength);
+        for (size_t bit = 0; bit < bits.size(); ++bit)
+            ASSERT_EQ(rig.last[bit / 8] >> (7 - bit % 8) & 1, bits[bit])
+                << "round " << round << " bit " << bit;
+    }
+    EXPECT_NE(readLog().find("buffer for ES 7 was too small, resizing from 0 to "), std::string::npos);
+}
+
+TEST(DecodingBuffer, FrameDurationIsTheShortestStepBelowTheDefault)
+{
+    Rig rig({{0}, {100}, {140}, {140}, {240}});
+    rig.fetchAll(0.1);
+    EXPECT_EQ(rig.buffer.getFrameDuration(), 0.05);
+    rig.fetchAll(1.0);
+    EXPECT_EQ(rig.buffer.getFrameDuration(), 0.04);
+}
+
+} // namespace
