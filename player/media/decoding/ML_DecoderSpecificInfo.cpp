@@ -42,12 +42,14 @@ bool isStillImage(const OD_DecoderConfigDescriptor& config)
 
 OS_Status ML_nextVisualStartCode(std::span<const uint8_t>& rest, ML_VisualStartCode& kind)
 {
-    const auto code = std::ranges::search(rest, kStartCodePrefix).end();
-    if (code == rest.end()) {
+    const auto prefix =
+        std::search(rest.begin(), rest.end(), kStartCodePrefix.begin(), kStartCodePrefix.end());
+    if (rest.end() - prefix <= std::ssize(kStartCodePrefix)) {
         rest = {};
         kind = ML_VisualStartCode::kNone;
         return kEndOfStream;
     }
+    const auto code = prefix + std::ssize(kStartCodePrefix);
     kind = classify(*code);
     rest = {code + 1, rest.end()};
     return kind == ML_VisualStartCode::kNone ? kNotImplemented : kOk;
