@@ -22,6 +22,8 @@
 #include "player/presenter/sound/AV_AudioBuffer.h"
 #include "player/presenter/sound/AV_AudioClip.h"
 #include "player/presenter/sound/AV_Sound2D.h"
+#include "player/presenter/text/AV_FontStyle.h"
+#include "player/presenter/text/AV_Text.h"
 #include "player/presenter/texture/AV_MovieTexture.h"
 
 #include <algorithm>
@@ -47,6 +49,7 @@ constexpr PresentedType kPresentedTypes[] = {
     {"Background2D", newObject<AV_Background2D>},
     {"Bitmap", newObject<AV_Bitmap>},
     {"Circle", newObject<AV_Circle>},
+    {"FontStyle", newObject<AV_FontStyle>},
     {"Group", newObject<AV_Group>},
     {"IndexedLineSet2D", newObject<AV_IndexedLineSet2D>},
     {"Material2D", newObject<AV_Material2D>},
@@ -60,6 +63,7 @@ constexpr PresentedType kPresentedTypes[] = {
     {"Shape", newObject<AV_Shape>},
     {"Sound2D", newObject<AV_Sound2D>},
     {"Switch", newObject<AV_Switch>},
+    {"Text", newObject<AV_Text>},
     {"Transform2D", newObject<AV_Transform2D>},
 };
 
