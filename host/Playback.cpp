@@ -115,7 +115,7 @@ void Playback::open()
     m_window.open(width, height);
     m_window.setTitle(m_options.source.substr(m_options.source.rfind('/') + 1));
     check(m_player.setWindowSize(&m_player, width, height));
-    check(m_player.init(&m_player, 0, 0, nullptr));
+    check(m_player.init(&m_player, 0, 0, m_window.getHandle()));
 
     if (m_options.framesFile) {
         m_frames.reset(std::fopen(m_options.framesFile->c_str(), "wbe"));

@@ -1,12 +1,15 @@
 #include "host/Window.h"
 
 #include "host/Failure.h"
+#include "platform/display/PL_QuickDraw.h"
 
 #include <SDL.h>
 
+#include <bit>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -68,6 +71,7 @@ Window::Window(bool headless)
 
 Window::~Window()
 {
+    SDL_FreeCursor(m_cursor);
     SDL_Quit();
 }
 
@@ -80,6 +84,33 @@ void Window::open(uint32_t width, uint32_t height)
     if (!m_surface)
         throw Failure("cannot open a window of " + std::to_string(width) + " x " + std::to_string(height)
                       + " pixels");
+    lendPixels();
+}
+
+void Window::lendPixels()
+{
+    m_handle.emplace(
+        PL_Pixels{static_cast<uint8_t*>(m_surface->pixels), m_surface->w, m_surface->h, m_surface->pitch});
+    m_handle->onPresent = [this](const PL_Rect& area) {
+        SDL_UpdateRect(m_surface, area.left, area.top, static_cast<Uint32>(area.width()),
+                       static_cast<Uint32>(area.height()));
+    };
+    m_handle->onCursor = [this](const PL_Cursor& cursor) { showCursor(cursor); };
+    PL_setPort(getHandle());
+}
+
+void Window::showCursor(const PL_Cursor& cursor)
+{
+    const auto toBytes = [](PL_Cursor::Plane rows) {
+        for (uint32_t& row : rows)
+            row = SDL_SwapBE32(row);
+        return std::bit_cast<std::array<Uint8, sizeof rows>>(rows);
+    };
+    SDL_Cursor* made =
+        SDL_CreateCursor(toBytes(cursor.data).data(), toBytes(cursor.mask).data(), PL_Cursor::kSize,
+                         PL_Cursor::kSize, cursor.hotSpot.x, cursor.hotSpot.y);
+    SDL_SetCursor(made);
+    SDL_FreeCursor(std::exchange(m_cursor, made));
 }
 
 void Window::setTitle(const std::string& title)

@@ -78,7 +78,8 @@ struct CL_HostBlock {
     OS_Status (*close)(CL_HostBlock* block);
 
     /** Makes the renderer and the scene; it follows every successful open. kInternalError when the
-     * presentation is no scene or a back-end cannot be loaded. The two numbers are not used. */
+     * presentation is no scene or a back-end cannot be loaded. The two numbers are not used. The window
+     * is a PL_Window of liblmsplatform, which must outlive the renderer; kModeSDL needs none. */
     OS_Status (*init)(CL_HostBlock* block, uint32_t unused1, uint32_t unused2, void* window);
 
     /** Closes what is open and opens a URL or a file path. Waits until every stream of the initial object

@@ -165,7 +165,11 @@ OS_Status AV_Scene::render(RE_Renderer& renderer, double time)
             return kOk;
         }
         startPendingRoot(time);
-        m_screenFormat = m_directBlitPossible ? graphics->hasDirectScreenAccess() : std::nullopt;
+        // The screen surface has the frame's size, and video that goes there is neither scaled nor centred.
+        const bool fillsFrame =
+            getSceneWidth() == graphics->getWidth() && getSceneHeight() == graphics->getHeight();
+        m_screenFormat =
+            m_directBlitPossible && fillsFrame ? graphics->hasDirectScreenAccess() : std::nullopt;
         if (isDirectBlitActive()) {
             renderDirectly(renderer);
             return kOk;

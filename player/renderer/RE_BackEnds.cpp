@@ -2,6 +2,8 @@
 
 #include "general/os/OS_Debug.h"
 #include "general/os/OS_Library.h"
+#include "player/renderer/QuickDraw/RE_DDRenderer.h"
+#include "player/renderer/ddbliter/RE_DirectDrawRenderer.h"
 #include "player/renderer/sdl/RE_SDLGraphicRenderer.h"
 #include "player/renderer/sdl/RE_SDLSoundRenderer.h"
 
@@ -38,9 +40,15 @@ void registerAll()
 
 } // namespace
 
-std::unique_ptr<RE_GraphicRenderer> createGraphicRenderer(const char* name, const char* /*option*/,
-                                                          void* /*window*/)
+std::unique_ptr<RE_GraphicRenderer> createGraphicRenderer(const char* name, const char* option, void* window)
 {
+    if (std::string_view(name) == "DirectDraw")
+        return std::make_unique<RE_DirectDrawRenderer>(static_cast<PL_Window*>(window));
+    if (std::string_view(name) == "QuickDraw") {
+        if (option && std::string_view(option) == "fast")
+            return std::make_unique<RE_DDRenderer>(static_cast<PL_Window*>(window));
+        return std::make_unique<RE_QuickDrawRenderer>();
+    }
     if (std::string_view(name) != "SDLVideo")
         OS_LOG_WARNING("createGraphicRenderer", "unknown renderer: %s. Using SDL", name);
     return std::make_unique<RE_SDLGraphicRenderer>();

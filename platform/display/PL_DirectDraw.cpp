@@ -1,0 +1,240 @@
+#include "platform/display/PL_DirectDraw.h"
+
+#include "general/util/UT_ConvertPixels.h"
+#include "general/util/UT_Numbers.h"
+#include "platform/PL_Failures.h"
+
+#include <cstring>
+
+using enum PL_DDResult;
+
+namespace {
+
+constexpr auto kI420 = static_cast<uint32_t>(UT_PixelFormat::kI420);
+constexpr int kPitchAlignment = 8; // pixels
+
+unsigned g_generation = 0;
+
+PL_DDResult injected(const char* operation)
+{
+    return static_cast<PL_DDResult>(PL_takeFailure(operation));
+}
+
+size_t memorySize(const PL_DDSurfaceDesc& description)
+{
+    const int chromaRows = description.format.fourCC == kI420 ? (description.height + 1) / 2 : 0;
+    return static_cast<size_t>(description.pitch) * static_cast<size_t>(description.height + chromaRows);
+}
+
+uint32_t swapRedAndBlue(uint32_t color)
+{
+    return (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF);
+}
+
+/// A pixel of the given depth as 0x00RRGGBB.
+uint32_t widen(uint32_t pixel, int bitsPerPixel)
+{
+    uint32_t color = 0;
+    const PL_Pixels source{reinterpret_cast<uint8_t*>(&pixel), 1, 1, sizeof pixel, bitsPerPixel};
+    const PL_Pixels target{reinterpret_cast<uint8_t*>(&color), 1, 1, sizeof color};
+    PL_stretchCopy(source, source.bounds(), target, target.bounds());
+    return color;
+}
+
+} // namespace
+
+PL_DisplayProfile& PL_displayProfile()
+{
+    static PL_DisplayProfile profile;
+    return profile;
+}
+
+void PL_loseSurfaces()
+{
+    ++g_generation;
+}
+
+PL_DDResult PL_DDClipper::setWindow(PL_Window* window)
+{
+    const PL_DDResult result = injected("SetHWnd");
+    if (result == kOk)
+        m_window = window;
+    return result;
+}
+
+PL_DDSurface::PL_DDSurface(const PL_DDSurfaceDesc& description)
+    : m_description(description), m_memory(memorySize(description)), m_generation(g_generation)
+{}
+
+PL_DDResult PL_DDSurface::check(const char* operation) const
+{
+    const PL_DDResult result = injected(operation);
+    return result == kOk && m_generation != g_generation ? kSurfaceLost : result;
+}
+
+PL_DDResult PL_DDSurface::getPixelFormat(PL_DDPixelFormat& format) const
+{
+    format = m_description.format;
+    return injected("GetPixelFormat");
+}
+
+PL_DDResult PL_DDSurface::getSurfaceDesc(PL_DDSurfaceDesc& description) const
+{
+    description = m_description;
+    return injected("GetSurfaceDesc");
+}
+
+PL_DDResult PL_DDSurface::setClipper(const PL_DDClipper& clipper)
+{
+    const PL_DDResult result = injected("SetClipper");
+    if (result == kOk)
+        m_window = clipper.getWindow();
+    return result;
+}
+
+PL_DDResult PL_DDSurface::restore()
+{
+    const PL_DDResult result = injected("Restore");
+    if (result == kOk && m_generation != g_generation) {
+        m_generation = g_generation;
+        std::ranges::generate(m_memory, [noise = 0u]() mutable { return static_cast<uint8_t>(noise += 89); });
+    }
+    return result;
+}
+
+PL_DDResult PL_DDSurface::lock(std::span<uint8_t>& pixels)
+{
+    const PL_DDResult result = check("Lock");
+    if (result == kOk)
+        pixels = m_memory;
+    return result;
+}
+
+uint32_t PL_DDSurface::getPixel() const
+{
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, m_memory.data(), sizeof pixel);
+    return swapRedAndBlue(widen(pixel, m_description.format.bitsPerPixel));
+}
+
+void PL_DDSurface::setPixel(uint32_t color)
+{
+    uint32_t pixel = swapRedAndBlue(color);
+    if (m_description.format.bitsPerPixel == 16)
+        pixel = (pixel >> 8 & 0xF800) | (pixel >> 5 & 0x7E0) | (pixel >> 3 & 0x1F);
+    std::memcpy(m_memory.data(), &pixel, sizeof pixel);
+}
+
+PL_DDResult PL_DDSurface::blt(const PL_Rect& to, PL_DDSurface& source, const PL_Rect& from)
+{
+    const PL_DDResult result = check("Blt");
+    return result == kOk ? show(source.asRGB(), from, to) : result;
+}
+
+PL_DDResult PL_DDSurface::colorFill(const PL_Rect& area, uint32_t color)
+{
+    const PL_DDResult result = check("Blt");
+    if (result == kOk && m_window)
+        m_window->fill(m_window->screenToClient(area), widen(color, m_description.format.bitsPerPixel));
+    return result;
+}
+
+PL_DDResult PL_DDSurface::updateOverlay(const PL_Rect& from, PL_DDSurface& primary, const PL_Rect& to,
+                                        std::optional<uint32_t> /*colorKey*/)
+{
+    const PL_DDResult result = check("UpdateOverlay");
+    return result == kOk ? primary.show(asRGB(), from, to) : result;
+}
+
+PL_DDResult PL_DDSurface::show(const PL_Pixels& source, const PL_Rect& from, const PL_Rect& to)
+{
+    if (to.isEmpty() || from.isEmpty() || from.intersection(source.bounds()) != from)
+        return kInvalidRect;
+    if (m_window)
+        m_window->draw(source, from, m_window->screenToClient(to));
+    return kOk;
+}
+
+PL_Pixels PL_DDSurface::asRGB()
+{
+    const int width = m_description.width;
+    const int height = m_description.height;
+    const int pitch = m_description.pitch;
+    if (m_description.format.fourCC != kI420)
+        return {m_memory.data(), width, height, pitch, m_description.format.bitsPerPixel};
+
+    const uint8_t* u = m_memory.data() + ptrdiff_t{pitch} * height;
+    const uint8_t* v = u + ptrdiff_t{pitch / 2} * ((height + 1) / 2);
+    m_converted.resize(static_cast<size_t>(pitch) * static_cast<size_t>(height));
+    static_cast<void>(UT_ConvertPixels({m_memory.data(), u, v, pitch, height, pitch}, UT_PixelFormat::kRGBA,
+                                       32, m_converted.data(), pitch, height, 4 * pitch));
+    return {reinterpret_cast<uint8_t*>(m_converted.data()), width, height, 4 * pitch};
+}
+
+PL_DDResult PL_DirectDraw::create(std::optional<PL_DirectDraw>& directDraw)
+{
+    const PL_DDResult result = injected("DirectDrawCreate");
+    if (result == kOk)
+        directDraw = PL_DirectDraw();
+    return result;
+}
+
+PL_DDResult PL_DirectDraw::queryInterface(int number) const
+{
+    return number <= PL_displayProfile().newestInterface ? kOk : kNoInterface;
+}
+
+PL_DDResult PL_DirectDraw::setCooperativeLevel()
+{
+    const PL_DDResult result = injected("SetCooperativeLevel");
+    m_cooperative |= result == kOk;
+    return result;
+}
+
+PL_DDResult PL_DirectDraw::getCaps(PL_DDCaps& driver, PL_DDCaps& emulation) const
+{
+    const PL_DDResult result = injected("GetCaps");
+    if (result == kOk) {
+        driver = PL_displayProfile().driver;
+        emulation = PL_displayProfile().emulation;
+    }
+    return result;
+}
+
+PL_DDResult PL_DirectDraw::createSurface(PL_DDSurfaceDesc description,
+                                         std::optional<PL_DDSurface>& surface) const
+{
+    const PL_DisplayProfile& profile = PL_displayProfile();
+    if (const PL_DDResult result = injected("CreateSurface"); result != kOk)
+        return result;
+    if (!m_cooperative)
+        return kNoCooperativeLevelSet;
+
+    PL_DDPixelFormat& format = description.format;
+    if (description.caps & PL_DDSurfaceDesc::kPrimarySurface) {
+        description.width = description.height = 1;
+        format = PL_DDPixelFormat::rgb(profile.bitsPerPixel);
+        format.bitsPerPixel = profile.bitsPerPixel;
+    } else if (description.caps & PL_DDSurfaceDesc::kOverlay && !profile.driver.has(PL_DDCaps::kOverlay)) {
+        return kNoOverlayHardware;
+    } else if (format.fourCC != 0 ? format.fourCC != kI420 : format.redMask == 0) {
+        return kInvalidPixelFormat;
+    }
+    if (description.width < 1 || description.height < 1)
+        return kInvalidParams;
+
+    if (description.caps & PL_DDSurfaceDesc::kVideoMemory)
+        description.caps |= PL_DDSurfaceDesc::kLocalVideoMemory;
+    const int bytesPerPixel = std::max(format.bitsPerPixel / 8, 1);
+    description.pitch = UT_roundUp(description.width + profile.extraPitch, kPitchAlignment) * bytesPerPixel;
+    surface.emplace(description);
+    return kOk;
+}
+
+PL_DDResult PL_DirectDraw::createClipper(std::optional<PL_DDClipper>& clipper) const
+{
+    const PL_DDResult result = injected("CreateClipper");
+    if (result == kOk)
+        clipper = PL_DDClipper();
+    return result;
+}
