@@ -30,6 +30,10 @@ struct RE_AudioFormat {
     [[nodiscard]] size_t blockBytes() const { return frameBytes() * static_cast<size_t>(framesPerBlock); }
     /// In seconds.
     [[nodiscard]] double blockDuration() const { return static_cast<double>(framesPerBlock) / rate; }
+
+    /// From an amount of sound to its duration and back. Either may be a negative difference.
+    [[nodiscard]] double seconds(double byteCount) const { return byteCount / bytes(1); }
+    [[nodiscard]] double bytes(double duration) const { return duration * rate * channels * bytesPerSample; }
 };
 
 /// Where a sound channel pulls its samples from. The sound node owns it and keeps it until

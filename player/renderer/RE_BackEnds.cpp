@@ -2,7 +2,10 @@
 
 #include "general/os/OS_Debug.h"
 #include "general/os/OS_Library.h"
+#include "player/renderer/DirectSound/RE_DDSoundRenderer.h"
+#include "player/renderer/QTSound/RE_QTSoundRenderer.h"
 #include "player/renderer/QuickDraw/RE_DDRenderer.h"
+#include "player/renderer/RealSound/RE_RealSoundRenderer.h"
 #include "player/renderer/ddbliter/RE_DirectDrawRenderer.h"
 #include "player/renderer/sdl/RE_SDLGraphicRenderer.h"
 #include "player/renderer/sdl/RE_SDLSoundRenderer.h"
@@ -17,13 +20,13 @@ constexpr const char* kGraphicBackEnds[] = {"DirectDraw", "QuickDraw", "SDLVideo
 struct SoundBackEnd {
     const char* name;
     const char* entryPoint;
-    RE_SoundFactory* factory; ///< Null for a back-end that has to come from a library of that name.
+    RE_SoundFactory* factory;
 };
 
 constexpr SoundBackEnd kSoundBackEnds[] = {
-    {"DirectSound", "createDDSoundRenderer", nullptr},
-    {"RealSound", "createRealSoundRenderer", nullptr},
-    {"QTSound", "createSoundRenderer", nullptr},
+    {"DirectSound", "createDDSoundRenderer", createDDSoundRenderer},
+    {"RealSound", "createRealSoundRenderer", createRealSoundRenderer},
+    {"QTSound", "createSoundRenderer", createSoundRenderer},
     {"SDLAudio", "createSDLSoundRenderer", createSDLSoundRenderer},
 };
 
@@ -32,10 +35,8 @@ void registerAll()
     // A row that finds no room is reported when its back-end is loaded.
     for (const char* name : kGraphicBackEnds)
         static_cast<void>(OS_registerInternalLibrary(name, kGraphicEntryPoint, createGraphicRenderer));
-    for (const SoundBackEnd& backEnd : kSoundBackEnds) {
-        if (backEnd.factory)
-            static_cast<void>(OS_registerInternalLibrary(backEnd.name, backEnd.entryPoint, backEnd.factory));
-    }
+    for (const SoundBackEnd& backEnd : kSoundBackEnds)
+        static_cast<void>(OS_registerInternalLibrary(backEnd.name, backEnd.entryPoint, backEnd.factory));
 }
 
 } // namespace
@@ -57,6 +58,21 @@ std::unique_ptr<RE_GraphicRenderer> createGraphicRenderer(const char* name, cons
 std::unique_ptr<RE_SoundRenderer> createSDLSoundRenderer(const char* /*name*/, void* /*handle*/)
 {
     return std::make_unique<RE_SDLSoundRenderer>();
+}
+
+std::unique_ptr<RE_SoundRenderer> createDDSoundRenderer(const char* /*name*/, void* window)
+{
+    return std::make_unique<RE_DDSoundRenderer>(window);
+}
+
+std::unique_ptr<RE_SoundRenderer> createSoundRenderer(const char* /*name*/, void* /*handle*/)
+{
+    return std::make_unique<RE_QTSoundRenderer>();
+}
+
+std::unique_ptr<RE_SoundRenderer> createRealSoundRenderer(const char* /*name*/, void* hostStream)
+{
+    return std::make_unique<RE_RealSoundRenderer>(static_cast<PL_RealStream*>(hostStream));
 }
 
 void RE_registerBackEnds()

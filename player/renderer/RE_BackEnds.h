@@ -15,7 +15,12 @@ using RE_SoundFactory = std::unique_ptr<RE_SoundRenderer>(const char* name, void
 /// Makes the built-in display back-end of that name, or after a warning the SDL one.
 std::unique_ptr<RE_GraphicRenderer> createGraphicRenderer(const char* name, const char* option, void* window);
 
+std::unique_ptr<RE_SoundRenderer> createDDSoundRenderer(const char* name, void* window);
 std::unique_ptr<RE_SoundRenderer> createSDLSoundRenderer(const char* name, void* handle);
+/// The Sound Manager's.
+std::unique_ptr<RE_SoundRenderer> createSoundRenderer(const char* name, void* handle);
+/// `hostStream` points to a PL_RealStream.
+std::unique_ptr<RE_SoundRenderer> createRealSoundRenderer(const char* name, void* hostStream);
 
 /// Enters the factories of all built-in back-ends in the module registry, where RE_Renderer finds them.
 /// Only the first call does anything.

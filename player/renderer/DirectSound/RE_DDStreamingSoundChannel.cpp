@@ -1,0 +1,291 @@
+#include "player/renderer/DirectSound/RE_DDStreamingSoundChannel.h"
+
+#include "general/os/OS_Debug.h"
+#include "general/os/OS_Status.h"
+#include "general/util/UT_Numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr size_t kBufferBlocks = 60;
+constexpr size_t kBlocksPerUpdate = 10;
+/// An update's last block can be stretched to twice its length and then doubled.
+constexpr size_t kOutputBlocks = kBlocksPerUpdate + 4;
+constexpr double kMostBlocksAhead = 16;
+
+constexpr float kPollSeconds = 0.01f;
+
+constexpr double kSeekBackSeconds = 0.4;
+constexpr double kSeekForwardBlocks = 20;
+
+/// Beyond this, whole blocks are dropped or doubled; beyond the second, all that are late at once.
+constexpr double kOutOfStepSeconds = 0.2;
+constexpr double kFarBehindSeconds = 0.3;
+constexpr int kToleratedBlocks = 2;
+constexpr int kMostEarlyBlocks = 20;
+
+/// The end of a sound is muted this early, before the cursor can run into old data.
+constexpr double kMutedEndSeconds = 0.3;
+
+} // namespace
+
+size_t RE_DDStreamingSoundChannel::blocksToHold() const
+{
+    return kBufferBlocks;
+}
+
+OS_Status RE_DDStreamingSoundChannel::open(RE_AudioStream& stream)
+{
+    static_cast<void>(stop());
+    m_fillPosition = 0;
+    m_endMarker.reset();
+    OS_TRY(openBuffer(stream, PL_DSBufferDescription::kExactPosition));
+    m_stretcher.init(m_format.channels, m_format.bytesPerSample, m_format.rate);
+    return kOk;
+}
+
+OS_Status RE_DDStreamingSoundChannel::start(double /*time*/)
+{
+    if (!m_buffer)
+        return kInternalError;
+    m_block.resize(m_format.blockBytes());
+    m_output.resize(kOutputBlocks * m_format.blockBytes());
+    m_playing = true;
+    OS_TRY(RE_toStatus(check(m_buffer->play(true), "Cannot play Secondary buffer")));
+    if (m_poller)
+        return kOk;
+
+    m_lastPoll = {};
+    m_poller = OS_threadCreate([this] {
+        do
+            poll();
+        while (OS_conditionTimedWait(m_endOfPolling, kPollSeconds) == OS_WaitResult::kTimedOut);
+    });
+    if (!m_poller) {
+        OS_LOG_ERROR(m_logCategory, "Unable to create the polling thread!");
+        return kInternalError;
+    }
+    return kOk;
+}
+
+OS_Status RE_DDStreamingSoundChannel::stop()
+{
+    if (!std::exchange(m_playing, false))
+        return kOk;
+    mute();
+    stopPolling();
+    const PL_DSResult result = stopBuffer();
+    fillWithSilence();
+    m_block = std::vector<uint8_t>();
+    m_output = std::vector<uint8_t>();
+    return RE_toStatus(result);
+}
+
+void RE_DDStreamingSoundChannel::stopPolling()
+{
+    if (!m_poller)
+        return;
+    OS_conditionSignal(m_endOfPolling);
+    OS_threadJoin(m_poller);
+}
+
+/// Lasts until an update next writes.
+void RE_DDStreamingSoundChannel::mute()
+{
+    static_cast<void>(m_buffer->setVolume(-PL_DSBuffer::kFullAttenuation));
+}
+
+OS_Status RE_DDStreamingSoundChannel::update(double /*time*/)
+{
+    if (!m_playing)
+        return kOk;
+    const double time = m_stream->getTime();
+    if (time == m_lastStreamTime && time != 0)
+        return kOk;
+
+    std::unique_lock lock(m_mutex);
+    if (!readCursors())
+        return kOk;
+    if (m_fillTime < 0 && m_endMarker) {
+        m_endMarker.reset();
+        lock.unlock(); // The polling thread needs the mutex to reach its end.
+        static_cast<void>(stop());
+        return kOk;
+    }
+    if (handleEnd(time))
+        return kOk;
+
+    if (time == 0) {
+        m_fillTime = 0;
+        m_endMarker.reset();
+    }
+    detectSeek(time);
+    if ((m_fillTime - time) / m_format.blockDuration() > kMostBlocksAhead)
+        return kOk;
+
+    checkSync(time);
+    OS_TRY(write(std::span(m_output).first(gatherBlocks())));
+    return setVolume(m_volume);
+}
+
+bool RE_DDStreamingSoundChannel::readCursors()
+{
+    const size_t before = m_cursors.play;
+    if (m_buffer->getCurrentPosition(m_cursors) != PL_DSResult::kOk)
+        return false;
+    if (m_cursors.play < before && m_endLap == EndLap::kNext)
+        m_endLap = EndLap::kThis;
+    return true;
+}
+
+/// Silences the buffer near the end of the stream. True when this update is to write nothing.
+bool RE_DDStreamingSoundChannel::handleEnd(double time)
+{
+    if (m_fillTime == 0 && time != 0)
+        m_endMarker.reset();
+    if (!m_endMarker)
+        return false;
+
+    double remaining = 0;
+    if (m_endLap != EndLap::kReached) {
+        const size_t end = *m_endMarker + (m_endLap == EndLap::kNext ? m_bufferBytes : 0);
+        remaining = m_format.seconds(static_cast<double>(end) - static_cast<double>(m_cursors.play));
+    }
+    if (remaining > kMutedEndSeconds)
+        return false;
+
+    m_endLap = EndLap::kReached;
+    mute();
+    if (time + remaining < m_fillTime || m_fillTime == 0) {
+        m_fillTime = time;
+        return true;
+    }
+    fillWithSilence();
+    m_endMarker.reset();
+    return false;
+}
+
+void RE_DDStreamingSoundChannel::detectSeek(double time)
+{
+    const double last = std::exchange(m_lastStreamTime, time);
+    if (time + kSeekBackSeconds < last || time - last > kSeekForwardBlocks * m_format.blockDuration()) {
+        OS_LOG_WARNING(m_logCategory, "seek detect %g %g", last, time);
+        m_fillTime = time;
+        // A marker left in the buffer would cut a hole in what follows the seek.
+        m_endMarker.reset();
+        if (m_buffer->setCurrentPosition(m_fillPosition) == PL_DSResult::kOk)
+            m_cursors.play = m_fillPosition;
+    }
+}
+
+/// Compares what is queued in the buffer with what the clock says should be.
+void RE_DDStreamingSoundChannel::checkSync(double time)
+{
+    const double blockDuration = m_format.blockDuration();
+    const size_t queuedBytes = (m_bufferBytes + m_fillPosition - m_cursors.play) % m_bufferBytes;
+    double queued = static_cast<double>(queuedBytes) / static_cast<double>(m_format.blockBytes());
+    if (m_cursors.play <= m_fillPosition)
+        queued = std::floor(queued);
+    const int excess = UT_saturate<int>(queued - (m_fillTime - time) / blockDuration);
+    m_lateness = excess * blockDuration;
+    m_lastTimeStamp = m_fillTime;
+
+    if (m_lateness > kOutOfStepSeconds && excess > kToleratedBlocks && excess < queued && !m_endMarker) {
+        for (int count = m_lateness > kFarBehindSeconds ? excess : kToleratedBlocks; count > 0; --count) {
+            if (readBlock() == kOk) {
+                m_lateness -= blockDuration;
+                m_fillTime = m_lastTimeStamp;
+            }
+        }
+    } else if (m_lateness < -kOutOfStepSeconds
+               || (excess > -kMostEarlyBlocks && excess < -kToleratedBlocks)) {
+        m_doubleNextBlock = true;
+    }
+}
+
+OS_Status RE_DDStreamingSoundChannel::readBlock()
+{
+    double timeStamp = 0;
+    OS_TRY(m_stream->read(m_block, m_stream->getTime(), timeStamp));
+    m_lastTimeStamp = timeStamp;
+    return kOk;
+}
+
+/// Fills m_output and returns the bytes in it. Marks the end of the stream when that comes first.
+size_t RE_DDStreamingSoundChannel::gatherBlocks()
+{
+    const auto blockBytes = static_cast<double>(m_block.size());
+    size_t filled = 0;
+    OS_Status status = kOk;
+    while (filled < kBlocksPerUpdate * m_block.size() && (status = readBlock()) == kOk) {
+        const std::span<uint8_t> output = std::span(m_output).subspan(filled);
+        size_t length = m_block.size();
+        if (m_lateness != 0)
+            length = m_stretcher.stretch(m_block, output,
+                                         UT_saturate<int32_t>(blockBytes - m_format.bytes(m_lateness)));
+        else
+            std::ranges::copy(m_block, output.begin());
+        m_lateness -= m_format.seconds(blockBytes - static_cast<double>(length));
+        filled += length;
+
+        if (std::exchange(m_doubleNextBlock, false)) {
+            std::ranges::copy(output.first(length), output.subspan(length).begin());
+            m_lateness -= m_format.seconds(static_cast<double>(length));
+            filled += length;
+        }
+    }
+
+    if (status == kEndOfStream && !m_endMarker) {
+        m_endMarker = (m_fillPosition + filled) % m_bufferBytes;
+        m_endLap = m_cursors.play < *m_endMarker ? EndLap::kThis : EndLap::kNext;
+    }
+    return filled;
+}
+
+OS_Status RE_DDStreamingSoundChannel::write(std::span<const uint8_t> bytes)
+{
+    PL_DSBuffer::Regions regions;
+    if (m_buffer->lock(m_fillPosition, bytes.size(), regions) == PL_DSResult::kBufferLost) {
+        OS_TRY(RE_toStatus(check(m_buffer->restore(), "Unable to restore buffer after Lock")));
+        OS_TRY(RE_toStatus(check(m_buffer->lock(m_fillPosition, bytes.size(), regions), "Buffer Lock")));
+    }
+
+    // After any other failure the regions are empty, and cannot be unlocked.
+    for (const std::span<uint8_t> region : {regions.first, regions.second}) {
+        std::ranges::copy(bytes.first(region.size()), region.begin());
+        bytes = bytes.subspan(region.size());
+        m_fillPosition = (m_fillPosition + region.size()) % m_bufferBytes;
+    }
+    if (m_lastTimeStamp >= 0)
+        m_fillTime = m_lastTimeStamp + m_format.blockDuration();
+    return m_buffer->unlock(regions) == PL_DSResult::kOk ? kOk : kInternalError;
+}
+
+void RE_DDStreamingSoundChannel::poll()
+{
+    const std::scoped_lock lock(m_mutex);
+    PL_DSBuffer::Cursors cursors;
+    if (m_buffer->getCurrentPosition(cursors) != PL_DSResult::kOk)
+        return;
+    const bool overtaken = hasOvertaken(cursors.play);
+    if (overtaken && !m_lastPoll.silenced) {
+        OS_LOG_WARNING(m_logCategory, "fill buffer with silence");
+        fillWithSilence();
+    }
+    m_lastPoll = {cursors.play, m_fillPosition, overtaken};
+}
+
+/// Whether the play cursor has passed the written data since the previous poll.
+bool RE_DDStreamingSoundChannel::hasOvertaken(size_t playCursor) const
+{
+    const size_t lastFill = m_lastPoll.fillPosition;
+    const bool wrapped = m_lastPoll.playCursor > playCursor;
+    const auto passed = [&](size_t limit) {
+        return m_lastPoll.playCursor < lastFill && playCursor >= limit && (lastFill <= limit || wrapped);
+    };
+    return passed(m_fillPosition) || passed(m_cursors.write) || (wrapped && playCursor > m_fillPosition)
+           || (m_endMarker && m_lastPoll.playCursor < *m_endMarker && playCursor >= *m_endMarker);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "general/os/OS_Condition.h"
+#include "general/os/OS_Mutex.h"
+#include "general/os/OS_Thread.h"
+#include "player/renderer/DirectSound/RE_DDSoundChannel.h"
+#include "player/renderer/RE_SoundStretcher.h"
+
+#include <optional>
+#include <vector>
+
+/// Streams through a looping buffer of 60 blocks. update() writes ahead of the play cursor, and drops,
+/// stretches or doubles blocks to stay with the stream's clock. While it plays, a thread of its own wipes
+/// the buffer when the cursor overtakes the data, so that a stalled host never makes the sound loop.
+class RE_DDStreamingSoundChannel final : public RE_DDSoundChannel {
+public:
+    explicit RE_DDStreamingSoundChannel(RE_DDSoundRenderer& owner) : RE_DDSoundChannel(owner, "DS") {}
+    ~RE_DDStreamingSoundChannel() override { stopPolling(); }
+
+    OS_Status open(RE_AudioStream& stream) override;
+    /// kInternalError for a channel without a buffer.
+    OS_Status start(double time) override;
+    OS_Status stop() override;
+    OS_Status update(double time) override;
+    OS_Status setBufferLength(float) override { return kOk; }
+
+    /// One pass of the polling thread. Any thread may call it while the channel plays.
+    void poll();
+
+private:
+    /// Where the end marker lies as seen from the play cursor.
+    enum class EndLap { kThis, kNext, kReached };
+
+    /// What the previous pass of the polling thread saw.
+    struct PollState {
+        size_t playCursor = 0;
+        size_t fillPosition = 0;
+        bool silenced = false;
+    };
+
+    [[nodiscard]] size_t blocksToHold() const override;
+    void stopPolling();
+    [[nodiscard]] bool hasOvertaken(size_t playCursor) const;
+
+    [[nodiscard]] bool readCursors();
+    [[nodiscard]] bool handleEnd(double time);
+    void detectSeek(double time);
+    void checkSync(double time);
+    OS_Status readBlock();
+    [[nodiscard]] size_t gatherBlocks();
+    OS_Status write(std::span<const uint8_t> bytes);
+    void mute();
+
+    bool m_playing = false;
+    RE_SoundStretcher m_stretcher;
+    std::vector<uint8_t> m_block;
+    std::vector<uint8_t> m_output;
+
+    double m_fillTime = 0; ///< The stream time of the data at the fill position.
+    double m_lastStreamTime = -1;
+    double m_lastTimeStamp = 0;
+    double m_lateness = 0; ///< Seconds by which the queued sound will miss its time.
+    bool m_doubleNextBlock = false;
+    EndLap m_endLap = EndLap::kReached;
+
+    /// Guards the four members below, and every write to the buffer while the thread runs.
+    OS_Mutex m_mutex;
+    size_t m_fillPosition = 0;
+    PL_DSBuffer::Cursors m_cursors; ///< At the last update.
+    std::optional<size_t> m_endMarker;
+    PollState m_lastPoll;
+
+    OS_Condition m_endOfPolling;
+    std::unique_ptr<OS_Thread> m_poller;
+};

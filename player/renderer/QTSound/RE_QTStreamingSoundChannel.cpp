@@ -1,0 +1,148 @@
+#include "player/renderer/QTSound/RE_QTStreamingSoundChannel.h"
+
+#include "general/os/OS_Config.h"
+#include "general/os/OS_Debug.h"
+#include "general/util/UT_Numbers.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr size_t kBlocksPerBuffer = 6;
+/// A block can be stretched to twice its length and then doubled.
+constexpr size_t kMostGrowth = 4;
+
+/// Beyond this drift, whole blocks are dropped or repeated, unless it is so large that it must be a seek.
+constexpr double kOutOfStepSeconds = 0.2;
+constexpr double kSeekBlocks = 150;
+/// The share of the late blocks that one fill drops.
+constexpr double kCatchUpShare = 0.25;
+
+} // namespace
+
+RE_QTStreamingSoundChannel::RE_QTStreamingSoundChannel(RE_SoundRenderer& owner)
+    : RE_QTSoundChannel(owner), m_latency(static_cast<float>(OS_getConfigDouble("qtsound.latency", 0)))
+{
+    OS_LOG_WARNING("qtsound", "Latency set to %g ms", m_latency);
+    std::unique_ptr<PL_SMChannel> device;
+    if (PL_SMChannel::open(onBufferPlayed, device) == PL_SMResult::kOk)
+        m_device = std::move(device);
+}
+
+RE_QTStreamingSoundChannel::~RE_QTStreamingSoundChannel()
+{
+    // Before the buffers go, which its callbacks name.
+    m_device.reset();
+}
+
+void RE_QTStreamingSoundChannel::onBufferPlayed(const PL_SMCommand& command)
+{
+    auto& channel = *reinterpret_cast<RE_QTStreamingSoundChannel*>(command.param2);
+    channel.m_buffers[static_cast<size_t>(command.param1)].free.store(true, std::memory_order_release);
+}
+
+size_t RE_QTStreamingSoundChannel::capacity() const
+{
+    return kBlocksPerBuffer * m_format.blockBytes();
+}
+
+OS_Status RE_QTStreamingSoundChannel::open(RE_AudioStream& stream)
+{
+    OS_TRY(readFormat(stream));
+    return OS_guarded([&] {
+        m_block.resize(m_format.blockBytes());
+        m_pending.clear();
+        m_pending.reserve(capacity() + kMostGrowth * m_block.size());
+        m_stretcher.init(m_format.channels, m_format.bytesPerSample, m_format.rate);
+        m_stream = &stream;
+        return kOk;
+    });
+}
+
+OS_Status RE_QTStreamingSoundChannel::start(double /*time*/)
+{
+    m_playing = true;
+    sendGains();
+    return kOk;
+}
+
+OS_Status RE_QTStreamingSoundChannel::stop()
+{
+    m_playing = false;
+    sendQuiet();
+    return kOk;
+}
+
+OS_Status RE_QTStreamingSoundChannel::update(double /*time*/)
+{
+    if (!m_playing || !m_stream || !m_device)
+        return kOk;
+    for (size_t index = 0; index < m_buffers.size(); ++index) {
+        if (!m_buffers[index].free.exchange(false, std::memory_order_acquire))
+            continue;
+        refill(m_buffers[index]);
+        m_device->queue(
+            {PL_SMCommand::Kind::kCallback, static_cast<int16_t>(index), reinterpret_cast<uintptr_t>(this)});
+    }
+    return kOk;
+}
+
+void RE_QTStreamingSoundChannel::refill(Buffer& buffer)
+{
+    // Positive when the sound is late.
+    const double drift =
+        (buffer.expectedEnd ? m_stream->getTime() - *buffer.expectedEnd : 0) + m_latency * 0.001;
+    const double blocks = drift / m_format.blockDuration();
+    if (drift > kOutOfStepSeconds && blocks < kSeekBlocks) {
+        double timeStamp = 0;
+        for (int dropped = 0; dropped < kCatchUpShare * blocks; ++dropped)
+            static_cast<void>(m_stream->read(m_block, m_stream->getTime(), timeStamp));
+    }
+
+    buffer.expectedEnd = gatherBlocks(drift, drift < -kOutOfStepSeconds && blocks > -kSeekBlocks);
+    queueSamples(std::span(m_pending).first(capacity()));
+    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<ptrdiff_t>(capacity()));
+}
+
+/// Reads until more than a buffer is pending, or pads it with silence. Returns the stream time at the end
+/// of the last block read.
+std::optional<double> RE_QTStreamingSoundChannel::gatherBlocks(double drift, bool doubleFirstBlock)
+{
+    std::optional<double> end;
+    size_t length = m_block.size();
+    while (m_pending.size() <= capacity()) {
+        double timeStamp = 0;
+        if (m_stream->read(m_block, m_stream->getTime(), timeStamp) != kOk) {
+            m_pending.resize(std::max(capacity(), m_pending.size() + length), getDeviceFormat().silence());
+            break;
+        }
+        length = appendBlock(drift, std::exchange(doubleFirstBlock, false));
+        end = timeStamp + m_format.seconds(static_cast<double>(length));
+    }
+    return end;
+}
+
+/// Adds m_block to the pending samples, stretched against the drift, and returns the bytes added.
+size_t RE_QTStreamingSoundChannel::appendBlock(double& drift, bool twice)
+{
+    const size_t begin = m_pending.size();
+    m_pending.resize(begin + kMostGrowth * m_block.size());
+    const std::span<uint8_t> room = std::span(m_pending).subspan(begin);
+
+    const auto blockBytes = static_cast<double>(m_block.size());
+    size_t length = m_block.size();
+    if (drift != 0)
+        length = m_stretcher.stretch(m_block, room, UT_saturate<int32_t>(blockBytes - m_format.bytes(drift)));
+    else
+        std::ranges::copy(m_block, room.begin());
+    drift -= m_format.seconds(blockBytes - static_cast<double>(length));
+
+    if (twice && OS_ASSERT_TEXT(2 * length <= room.size(), "nbBytesFilled * 2 <= stretchedBufferSize")) {
+        std::ranges::copy(room.first(length), room.subspan(length).begin());
+        drift -= m_format.seconds(static_cast<double>(length));
+        length *= 2;
+    }
+    m_pending.resize(begin + length);
+    return length;
+}
