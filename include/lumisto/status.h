@@ -79,6 +79,8 @@ enum
     kRTPUnknownPayloadType = 0x3001E,
     kISMAProfileNotSupported = 0x3001F,
     kISMAVersionNotSupported = 0x30020,
+    kBadSessionPropertySize = 0x30021,
+    kUnknownSessionProperty = 0x30022,
     kRTSPResponseBase = 0x303E8, /**< plus an RTSP status of 0 to 999 */
     kHTTPResponseBase = 0x307D0, /**< plus an HTTP status of 0 to 999 */
 

@@ -6,6 +6,9 @@
 #include "player/dmif/local/DL_MP4Session.h"
 #include "player/dmif/local/DL_MTXSession.h"
 #include "player/dmif/local/DL_URLFileSession.h"
+#include "player/dmif/streaming/DL_NetworkSession.h"
+#include "player/dmif/streaming/DL_PacketStreamSession.h"
+#include "player/dmif/streaming/DL_ReopeningSession.h"
 
 #include <array>
 
@@ -55,11 +58,6 @@ OS_Status makeForData(DL_Source source, std::unique_ptr<DL_Session>& session)
     return make<DL_MP4Session>(session, std::move(source));
 }
 
-OS_Status makeForRTSP(DL_Source, std::unique_ptr<DL_Session>&)
-{
-    return kNotImplemented;
-}
-
 } // namespace
 
 OS_Status DL_CreateSessionForURL(std::string_view url, std::unique_ptr<DL_Session>& session)
@@ -68,7 +66,8 @@ OS_Status DL_CreateSessionForURL(std::string_view url, std::unique_ptr<DL_Sessio
         if (OS_startsWithIgnoreCase(url, "file:"))
             return makeForFile({std::string(url)}, session);
         if (OS_startsWithIgnoreCase(url, "rtsp:"))
-            return makeForRTSP({std::string(url)}, session);
+            return make<DL_ReopeningSession>(
+                session, std::make_unique<DL_NetworkSession>(DL_Source{std::string(url)}));
         return kBadURL;
     });
 }
@@ -79,12 +78,13 @@ OS_Status DL_CreateSessionForData(std::string_view name, const DL_HostData& data
     return OS_guarded([&] { return makeForData({std::string(name), data}, session); });
 }
 
-OS_Status DL_CreatePacketStreamSession(std::string_view, DL_PacketSource&, std::unique_ptr<DL_Session>&)
+OS_Status DL_CreatePacketStreamSession(std::string_view url, DL_PacketSource& source,
+                                       std::unique_ptr<DL_Session>& session)
 {
-    return kNotImplemented;
+    return OS_guarded([&] { return make<DL_PacketStreamSession>(session, std::string(url), source); });
 }
 
-OS_Status DL_CreateSessionForSDP(DL_Source, std::unique_ptr<DL_Session>&)
+OS_Status DL_CreateSessionForSDP(DL_Source source, std::unique_ptr<DL_Session>& session)
 {
-    return kNotImplemented;
+    return OS_guarded([&] { return make<DL_NetworkSession>(session, std::move(source)); });
 }

@@ -1,0 +1,350 @@
+#include "player/dmif/streaming/DL_NetworkSession.h"
+
+#include "general/os/OS_Config.h"
+#include "general/os/OS_Debug.h"
+#include "general/os/OS_File.h"
+#include "general/os/OS_Text.h"
+#include "general/util/UT_URL.h"
+#include "player/dmif/rtsp/DL_RTSPSession.h"
+#include "player/dmif/streaming/DL_NetworkChannel.h"
+#include "player/dmif/streaming/DL_NetworkDataBufferChannel.h"
+#include "player/dmif/streaming/DL_SDPSession.h"
+#include "player/media/od/OD_ODDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double kDefaultBufferTime = 5.0;
+constexpr uint32_t kSupportedISMAVersion = 0x10000;
+
+OS_Status checkCompliance(const std::optional<DL_SDPIsmaCompliance>& isma)
+{
+    if (!isma || isma->lowestVersion <= kSupportedISMAVersion)
+        return kOk;
+    OS_LOG_ERROR(nullptr, "Unsupported ISMA version: %d.%d", isma->lowestVersion >> 16,
+                 isma->lowestVersion & 0xFFFF);
+    if (!OS_getConfigFlag("isma.ignoreCompliance", false))
+        return kISMAVersionNotSupported;
+    OS_LOG_WARNING(nullptr, "Playing unsupported ISMA version due to isma.ignoreCompliance");
+    return kOk;
+}
+
+void dumpStatistics(DL_Channel& channel)
+{
+    const char* path = OS_getConfig("packetdump.output");
+    const OS_File file = path ? OS_fopen(path, "a") : nullptr;
+    if (!file)
+        return;
+    const auto kilobytes = [](int64_t bytes) { return static_cast<int32_t>(bytes) / 1024; };
+    const DL_ChannelStatistics counts = channel.getStatistics();
+    OS_print(file.get(), "es=%d tx=%d (%dkB) rtp=%d/%d (%dkB) sl=%d/%d (%dkB) au=%d/%d (%dkB)\n",
+             channel.getESID(), counts.transportPackets, kilobytes(counts.transportBytes),
+             counts.rtpPacketsReceived, counts.rtpPacketsExpected, kilobytes(counts.rtpBytes),
+             counts.slPacketsReceived, counts.slPacketsExpected, kilobytes(counts.slBytes),
+             counts.accessUnitsReceived, counts.accessUnitsExpected, kilobytes(counts.accessUnitBytes));
+}
+
+} // namespace
+
+DL_NetworkSession::DL_NetworkSession(DL_Source source, std::unique_ptr<DL_SystemClock> clock)
+    : m_source(std::move(source)), m_clock(std::move(clock)), m_dispatcher(*m_clock)
+{}
+
+DL_NetworkSession::~DL_NetworkSession()
+{
+    m_dispatcher.stop();
+}
+
+void DL_NetworkSession::init(DL_SessionListener& listener, const UT_Properties* properties)
+{
+    const std::scoped_lock lock(m_dispatcher);
+    if (m_netSession)
+        return listener.onInitDone(kSessionAlreadyInitialized, {});
+    m_listener = &listener;
+    if (const OS_Status status = OS_guarded([&] { return makeNetSession(properties); }); status != kOk)
+        return listener.onInitDone(status, {});
+    m_netSession->Open(m_source.url);
+}
+
+OS_Status DL_NetworkSession::makeNetSession(const UT_Properties* properties)
+{
+    if (properties)
+        m_properties = *properties;
+    const double bufferTime = m_properties.getDouble("network.bufferSize", 0.0);
+    m_bufferTime = bufferTime > 0.0 ? bufferTime : kDefaultBufferTime;
+    m_freezer.emplace(m_clock->getRate(), m_bufferTime);
+    OS_TRY(m_dispatcher.start());
+
+    DL_NetSessionListener& listener = *this;
+    if (m_source.url.starts_with("rtsp"))
+        m_netSession =
+            std::make_unique<DL_RTSPSession>(m_dispatcher, *m_clock, listener, m_properties, m_bufferTime);
+    else
+        m_netSession = std::make_unique<DL_SDPSession>(m_dispatcher, *m_clock, listener, m_source.data);
+    return kOk;
+}
+
+void DL_NetworkSession::OnOpenDone(OS_Status status, const DL_SDPSessionDescription* description,
+                                   std::span<const uint8_t> initialObjectDescriptor)
+{
+    m_initError = status;
+    if (m_initError != kOk)
+        return OnTeardownDone(kOk);
+
+    m_initError = OS_guarded([&] { return makeChannels(*description, initialObjectDescriptor); });
+    if (m_initError != kOk)
+        return m_netSession->Teardown();
+
+    m_opened = true;
+    m_listener->onInitDone(kOk, initialObjectDescriptor);
+}
+
+OS_Status DL_NetworkSession::makeChannels(const DL_SDPSessionDescription& description,
+                                          std::span<const uint8_t> iod)
+{
+    OS_TRY(checkCompliance(description.getIsmaCompliance()));
+    m_isISMA = description.getIsmaCompliance().has_value();
+    m_duration = description.getRangeEnd();
+
+    OS_TRY(makeDataBufferChannels(iod));
+    const DL_NetworkChannel::Context context{*m_clock, m_dispatcher, *m_netSession, *m_freezer, m_properties};
+    for (const DL_SDPMediaDescription& media : description.getMedia())
+        m_streams.push_back({std::make_unique<DL_NetworkChannel>(context, media)});
+    return kOk;
+}
+
+OS_Status DL_NetworkSession::makeDataBufferChannels(std::span<const uint8_t> iod)
+{
+    // What is wrong with the descriptor is for the media layer to report, which gets the same bytes.
+    OD_ObjectDescriptor od;
+    if (OD_ODDecoder::parseObjectDescriptor(iod, od) != kOk)
+        return kOk;
+
+    for (const OD_ESDescriptor& esd : od.getESDs()) {
+        if (!esd.URL || !OS_startsWithIgnoreCase(*esd.URL, "data:"))
+            continue;
+        UT_GrowableOutputBuffer unit;
+        if (!UT_parseDataURL(*esd.URL, nullptr, unit))
+            break;
+        OS_TRY(unit.getError());
+
+        auto channel = std::make_unique<DL_NetworkDataBufferChannel>(*m_clock, unit.bytes(), esd.ES_ID,
+                                                                     m_duration, &*m_freezer, &m_dispatcher);
+        OS_TRY(channel->Setup());
+        DL_PlayListener& playListener = *channel;
+        m_streams.push_back({std::move(channel), true});
+        m_netSession->AddPlayListener(playListener);
+    }
+    return kOk;
+}
+
+OS_Status DL_NetworkSession::findStream(const DL_Channel& channel, Stream*& stream)
+{
+    if (!m_opened)
+        return kSessionNotInitialized;
+    const auto found =
+        std::ranges::find_if(m_streams, [&](const Stream& s) { return s.channel.get() == &channel; });
+    if (found == m_streams.end())
+        return kUnknownESID;
+    stream = &*found;
+    return kOk;
+}
+
+void DL_NetworkSession::openChannel(DL_Channel& channel)
+{
+    const std::scoped_lock lock(m_dispatcher);
+    Stream* stream = nullptr;
+    OS_Status status = findStream(channel, stream);
+    if (status == kOk && !stream->channel->IsSetup())
+        status = stream->channel->Setup();
+
+    if (status != kOk || stream->isConnected)
+        m_listener->onChannelOpened(status, channel);
+    else
+        m_netSession->Setup(*stream->channel->GetTransport());
+}
+
+void DL_NetworkSession::setupChannel(DL_Channel& channel, const DL_ChannelSetup& setup)
+{
+    const std::scoped_lock lock(m_dispatcher);
+    Stream* stream = nullptr;
+    OS_Status status = findStream(channel, stream);
+    if (status == kOk)
+        status = channel.isAttached() ? kChannelAlreadyAttached : stream->channel->Attach(setup);
+
+    if (status != kOk || stream->isConnected)
+        m_listener->onChannelSetup(status, channel);
+    else
+        m_netSession->Setup(*stream->channel->GetTransport());
+}
+
+void DL_NetworkSession::OnSetupDone(OS_Status status, DL_RTPTransport& transport)
+{
+    const auto stream = std::ranges::find_if(
+        m_streams, [&](const Stream& s) { return s.channel->GetTransport() == &transport; });
+    if (!OS_ASSERT_TEXT(stream != m_streams.end(), "channel != NULL"))
+        return;
+    stream->isConnected = status == kOk;
+
+    DL_NetChannel& channel = *stream->channel;
+    if (!channel.isAttached())
+        return m_listener->onChannelOpened(status, channel);
+    if (status != kOk)
+        channel.Detach();
+    m_listener->onChannelSetup(status, channel);
+}
+
+void DL_NetworkSession::closeChannel(DL_Channel& channel)
+{
+    const std::scoped_lock lock(m_dispatcher);
+    Stream* stream = nullptr;
+    OS_Status status = findStream(channel, stream);
+    if (status == kOk && !channel.isAttached())
+        status = kChannelNotAttached;
+    if (status == kOk) {
+        dumpStatistics(channel);
+        stream->channel->Detach();
+    }
+    m_listener->onChannelClosed(status, channel);
+}
+
+void DL_NetworkSession::play(double start, double end, bool reposition)
+{
+    const std::scoped_lock lock(m_dispatcher);
+    if (!m_opened || m_playing)
+        return m_listener->onPlayDone(m_opened ? kSessionAlreadyPlaying : kSessionNotInitialized, 0.0, 0.0);
+    m_playStart = start;
+    m_netSession->Play(start, end, reposition);
+}
+
+void DL_NetworkSession::OnPlayDone(OS_Status status, double start, double end)
+{
+    m_playing = status == kOk;
+    m_playAnswerTime = m_clock->now();
+    if (m_netSession->UsesWallClockPrebuffer())
+        m_freezer->disable();
+    m_listener->onPlayDone(status, start, end);
+}
+
+void DL_NetworkSession::pause()
+{
+    const std::scoped_lock lock(m_dispatcher);
+    if (!m_playing)
+        return m_listener->onPauseDone(kSessionNotPlaying);
+    m_netSession->Pause();
+}
+
+void DL_NetworkSession::OnPauseDone(OS_Status status)
+{
+    m_playing = false;
+    m_listener->onPauseDone(status);
+}
+
+void DL_NetworkSession::deinit()
+{
+    const std::scoped_lock lock(m_dispatcher);
+    if (!m_opened)
+        return m_listener->onDeinitDone(kSessionNotInitialized);
+    m_netSession->Teardown();
+}
+
+void DL_NetworkSession::OnTeardownDone(OS_Status status)
+{
+    for (const Stream& stream : m_streams)
+        stream.channel->Shutdown();
+    m_opened = m_playing = false;
+
+    if (m_initError != kOk)
+        m_listener->onInitDone(m_initError, {});
+    else
+        m_listener->onDeinitDone(status);
+}
+
+void DL_NetworkSession::onReposition()
+{
+    const std::scoped_lock lock(m_dispatcher);
+    if (m_opened)
+        m_netSession->Reposition();
+}
+
+DL_Channel* DL_NetworkSession::getChannel(uint32_t esId)
+{
+    const std::scoped_lock lock(m_dispatcher);
+    const auto found =
+        std::ranges::find(m_streams, esId, [](const Stream& s) { return s.channel->getESID(); });
+    return m_opened && found != m_streams.end() ? found->channel.get() : nullptr;
+}
+
+DL_Channel* DL_NetworkSession::getChannelAt(size_t index)
+{
+    const std::scoped_lock lock(m_dispatcher);
+    return m_opened && index < m_streams.size() ? m_streams[index].channel.get() : nullptr;
+}
+
+double DL_NetworkSession::getDuration() const
+{
+    const std::scoped_lock lock(m_dispatcher);
+    return m_opened ? m_duration : -1.0;
+}
+
+bool DL_NetworkSession::isPrebuffered()
+{
+    const std::scoped_lock lock(m_dispatcher);
+    if (!m_opened)
+        return false;
+    if (m_netSession->UsesWallClockPrebuffer())
+        return m_clock->now() >= m_playAnswerTime + std::trunc(m_clock->getRate() * m_bufferTime);
+
+    // A channel's media time already lags its data by the buffer time.
+    const auto now = static_cast<int64_t>(OS_getMilliseconds());
+    return std::ranges::any_of(m_streams, [&](const Stream& stream) {
+        DL_Channel& channel = *stream.channel;
+        return channel.isAttached()
+               && channel.getTimeScale() * m_playStart <= static_cast<double>(channel.getMediaTimeAt(now));
+    });
+}
+
+bool DL_NetworkSession::isFrozen(double* freezeTime)
+{
+    const std::scoped_lock lock(m_dispatcher);
+    return m_opened && m_freezer->isFrozen(m_clock->now(), freezeTime);
+}
+
+std::unique_ptr<DL_Session> DL_NetworkSession::clone() const
+{
+    return std::make_unique<DL_NetworkSession>(m_source);
+}
+
+bool DL_NetworkSession::needsAllChannels()
+{
+    const std::scoped_lock lock(m_dispatcher);
+    return m_opened && m_isISMA;
+}
+
+OS_Status DL_NetworkSession::getProperty(Property property, std::span<std::byte> buffer, size_t* written)
+{
+    const auto give = [&](const auto& value) {
+        if (buffer.size() != sizeof value)
+            return kBadSessionPropertySize;
+        std::memcpy(buffer.data(), &value, sizeof value);
+        if (written)
+            *written = sizeof value;
+        return kOk;
+    };
+
+    std::array<uint32_t, 2> size{};
+    switch (property) {
+    case Property::kDuration: return give(getDuration());
+    case Property::kURL: return give(getURL().c_str());
+    case Property::kBufferTime: return give(getBufferTime());
+    case Property::kIsLocal: return give(uint16_t{isLocal()});
+    case Property::kVideoSize:
+        if (buffer.size() != sizeof size || detectVideoSize(size[0], size[1]))
+            return give(size);
+        break;
+    }
+    return kUnknownSessionProperty;
+}
