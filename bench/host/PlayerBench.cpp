@@ -1,0 +1,60 @@
+// Whole processes: lumisto-play against ffmpeg and GStreamer doing the same work.
+
+#include "bench/support/Ratio.h"
+#include "tests/support/Process.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+double wallSeconds(const std::string& command)
+{
+    std::chrono::duration<double> best = std::chrono::hours(1);
+    for (int run = 0; run < 10; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        static_cast<void>(measureCommand(command, 1));
+        best = std::min<decltype(best)>(best, std::chrono::steady_clock::now() - start);
+    }
+    return best.count();
+}
+
+/// The anonymous memory of a process at its largest, which bounds its heap.
+double peakHeapMegabytes(const std::string& command)
+{
+    const std::string watch =
+        command + " & while grep RssAnon /proc/$!/status; do sleep 0.01; done 2>/dev/null";
+    return std::stod(
+        runCommand("(" + watch + ") | awk '$2 > peak { peak = $2 } END { print peak / 1024 }'").output);
+}
+
+} // namespace
+
+void runBenchmarks()
+{
+    const TempDir folder;
+    const std::string clip = folder.path("clip.mp4");
+    ffmpeg("-f lavfi -i testsrc2=s=1280x720:r=25:d=20 -f lavfi -i sine=440:r=44100:d=20 -ac 2 -c:v mpeg4 "
+           "-q:v 4 -c:a aac -skip_iods 0 "
+           + clip);
+
+    const std::string player = buildPath("bin/lumisto-play") + " --headless --step 0.04 " + clip;
+    const std::string peer = "ffmpeg -v error -threads 1 -filter_threads 1 -i " + clip + " -pix_fmt bgr0 ";
+    const std::string pipeline =
+        "gst-launch-1.0 -q filesrc location=" + clip
+        + " ! qtdemux name=d"
+          " d.video_0 ! queue ! avdec_mpeg4 max-threads=1 ! videoconvert ! video/x-raw,format=BGRx ! fakesink"
+          " d.audio_0 ! queue ! avdec_aac ! audioconvert ! audio/x-raw,format=S16LE ! fakesink";
+
+    const double ours = measureCommand(player, 5);
+    reportRatio("20 s of 1280 x 720 with sound, CPU time / ffmpeg", ours,
+                measureCommand(peer + "-f null -", 5), 1.25);
+    reportRatio("the same / GStreamer", ours, measureCommand(pipeline), 1.0);
+    reportRatio("the same in mode 1 / mode 3", measureCommand(player + " --mode 1", 5), ours, 1.0);
+    reportRatio("time to the first frame and out / ffmpeg", wallSeconds(player + " --until 0.01"),
+                wallSeconds(peer + "-frames:v 1 -an -f null -"), 1.0);
+
+    const double heap = peakHeapMegabytes(player);
+    reportFigure("megabytes of heap", heap, 64.0);
+    reportRatio("heap over 20 s / over 5 s", heap, peakHeapMegabytes(player + " --until 5"), 1.05);
+}

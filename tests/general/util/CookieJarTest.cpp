@@ -1,0 +1,87 @@
+#include "general/util/UT_CookieJar.h"
+#include "tests/support/Environment.h"
+#include "tests/support/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace {
+
+const std::string kLater = "; expires=Tue, 09-Jun-2037 10:18:14 GMT";
+
+/// Each visit is the only jar, so all that passes from one to the next goes through the file.
+class Cookies : public testing::Test {
+protected:
+    static std::string visit(const std::string& url, std::initializer_list<std::string> headers = {})
+    {
+        UT_CookieJar jar;
+        EXPECT_EQ(jar.load(url, false, true, false), kOk);
+        for (const std::string& header : headers)
+            jar.parseSetCookie(header);
+        return jar.getCookieHeader().value_or("none");
+    }
+
+    [[nodiscard]] std::string file() const { return readText(m_home.path("Quorvan/cookies.txt")); }
+
+    TempDir m_home;
+    ScopedVariable m_variable{"XDG_CONFIG_HOME", m_home.path()};
+};
+
+TEST_F(Cookies, AreKeptInUTCUntilTheServerDeletesThem)
+{
+    const ScopedVariable zone("TZ", "EST5");
+    tzset();
+    visit("rtsp://www.example.com/x", {"a=old" + kLater + "; path=/", "a=b" + kLater + "; path=/"});
+    EXPECT_EQ(file(), "www.example.com\tFALSE\t/\tFALSE\t2128155494\ta\tb\n");
+    EXPECT_EQ(visit("rtsp://www.example.com:554/y"), "a=b");
+
+    visit("rtsp://www.example.com", {"a=b; expires=Fri, 01-Jan-2100 00:00:00 GMT"});
+    EXPECT_NE(file().find("\t2147483647\t"), std::string::npos);
+    visit("rtsp://www.example.com/", {"a=b; expires=Thu, 01-Jan-1998 00:00:00 GMT"});
+    EXPECT_EQ(file(), "");
+}
+
+TEST_F(Cookies, GoOnlyToTheirDomainDeepestPathFirst)
+{
+    const std::string domain = kLater + "; domain=example.com";
+    EXPECT_EQ(
+        visit("rtsp://www.example.com/a/b/c", {"one=1; path=/" + domain, "three=3; path=/a/b/" + domain,
+                                               "two=2; path=/a/" + domain, "hidden=4; secure" + domain}),
+        "three=3; two=2; one=1");
+    EXPECT_EQ(visit("rtsp://example.com/z"), "one=1");
+    EXPECT_EQ(visit("rtsp://badexample.com/a/b/c", {"one=evil; path=/" + domain}), "none");
+    EXPECT_EQ(visit("rtsp://example.com/z"), "one=1");
+    EXPECT_EQ(visit("rtsp://127.0.0.1/z", {"ip=1; domain=.0.0.1" + kLater}), "ip=1");
+}
+
+TEST_F(Cookies, ThatAreTooWideOrCannotBeStoredAreRefused)
+{
+    EXPECT_EQ(visit("rtsp://www.example.fr/a",
+                    {"a=b", "a=" + kLater, kLater, "a=b\tc" + kLater, "a=b; domain=.fr" + kLater,
+                     "a=b; domain=example.fr" + kLater, "a=b; expires=Tue, 09 Jun 2037 10:18:14 GMT"}),
+              "none");
+    EXPECT_FALSE(fileExists(m_home.path("Quorvan/cookies.txt")));
+}
+
+TEST_F(Cookies, ADamagedFileFailsTheLoadAndIsLeftAlone)
+{
+    const std::string line = "a.example.com FALSE / FALSE 2128155494 a b\r\n";
+    m_home.write("Quorvan/cookies.txt", line + "short line\n");
+    EXPECT_EQ(UT_CookieJar().load("rtsp://a.example.com/", false, true, false), kIoError);
+    EXPECT_EQ(file(), line + "short line\n");
+    m_home.write("Quorvan/cookies.txt", line);
+    EXPECT_EQ(visit("rtsp://a.example.com/"), "a=b");
+}
+
+TEST_F(Cookies, ALaterJarStillGetsThePlayerID)
+{
+    UT_CookieJar first, second;
+    ASSERT_EQ(first.load("rtsp://a/", false, true, false), kOk);
+    ASSERT_EQ(second.load("rtsp://a/", false, true, true), kOk);
+    EXPECT_EQ(first.getPlayerID(), std::nullopt);
+    EXPECT_EQ(second.getPlayerID().value().size(), 36u);
+    EXPECT_EQ(second.getPlayerID(), readText(m_home.path("Quorvan/playerid.txt")));
+}
+
+} // namespace
