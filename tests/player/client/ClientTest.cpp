@@ -1,0 +1,203 @@
+#include "general/util/UT_Text.h"
+#include "player/client/CL_Configuration.h"
+#include "tests/support/Process.h"
+#include "tests/support/player/Player.h"
+
+#include <gmock/gmock.h>
+
+#include <cstring>
+
+namespace {
+
+using Block = CL_HostBlock;
+
+constexpr const char* kVideo = "-f lavfi -i testsrc2=s=320x240:r=25:d=2 -c:v mpeg4 -q:v 2";
+constexpr const char* kRedSquare = "Shape { appearance Appearance { material Material2D { emissiveColor 1 0 "
+                                   "0 filled TRUE } } geometry Rectangle { size 50 50 } }";
+
+std::string makeClip(const TempDir& folder)
+{
+    ffmpeg(std::string(kVideo) + " -skip_iods 0 " + folder.path("a.mp4"));
+    return folder.path("a.mp4");
+}
+
+Picture pictureOf(const std::string& clip, int number)
+{
+    return decodePicture("-i " + clip + UT_format(" -ss %f", number * 0.04), 320, 240);
+}
+
+/// Calls every entry that needs something which the block may lack.
+void callEverything(Block& block)
+{
+    uint32_t size = 0;
+    uint64_t bytes = 0;
+    OS_Status status = kOk;
+    EXPECT_NE(block.init(&block, 0, 0, nullptr), kOk);
+    EXPECT_EQ(block.play(&block, 0.0), kInternalError);
+    EXPECT_NE(block.playFrom(&block, 0.0, 0), kOk);
+    static_cast<void>(block.seek(&block, 1.0));
+    EXPECT_EQ(block.pause(&block, 0.0), kInternalError);
+    static_cast<void>(block.idle(&block, 0.0, nullptr));
+    EXPECT_EQ(block.flush(&block), kInternalError);
+    EXPECT_EQ(block.sendMouseEvent(&block, kMousePress, 0, 0, 0, 0, 0), kInternalError);
+    EXPECT_EQ(block.sendKeyEvent(&block, 1, 'a', 0, 0), kInternalError);
+    EXPECT_EQ(block.setTranslationAndScale(&block, 0, 0, 1, 1), 0u);
+    static_cast<void>(block.setVolume(&block, 1));
+    static_cast<void>(block.getBytesReceived(&block, &bytes));
+    block.resetClip(&block, 0);
+    block.getNaturalSize(&block, &size, nullptr);
+    EXPECT_EQ(size, 352u);
+    EXPECT_EQ(block.getDuration(&block), -1.0);
+    EXPECT_EQ(block.getFrameDuration(&block), 0.05);
+    EXPECT_TRUE(block.isReady(&block, &status));
+    EXPECT_NE(status, kOk);
+    EXPECT_FALSE(block.isInitialised(&block) || block.isFrozen(&block));
+    block.dropMedia(&block);
+    EXPECT_FALSE(block.hasMedia(&block));
+}
+
+TEST(HostBlock, RefusesOtherVersionsAndSurvivesCallsOutOfOrder)
+{
+    Block block{.version = 5, .mode = kModeSDL};
+    EXPECT_EQ(CL_Client_Setup(&block), kIncompatibleVersion);
+    EXPECT_EQ(block.create, nullptr);
+
+    block.version = CL_INTERFACE_VERSION;
+    ASSERT_EQ(CL_Client_Setup(&block), kOk);
+    callEverything(block);
+    ASSERT_EQ(block.create(&block), kOk);
+    ASSERT_EQ(block.create(&block), kOk);
+    callEverything(block);
+    for (const auto& [url, status] :
+         {std::pair("/no/such.mp4", kMP4FileNotFound), std::pair("http://host/a.mp4", kBadURL)}) {
+        EXPECT_EQ(block.open(&block, url), status);
+        callEverything(block);
+    }
+    EXPECT_EQ(block.destroy(&block), kOk);
+    EXPECT_EQ(block.client, nullptr);
+}
+
+TEST(Client, PlaysPausesAndSeeksAsFFmpegDecodes)
+{
+    Player player;
+    const std::string clip = makeClip(player.folder());
+    const uint64_t before = OS_getMilliseconds();
+    player.start(clip);
+    EXPECT_EQ(OS_getMilliseconds(), before) << "a local file needs no sleep";
+    EXPECT_EQ(player.call(&Block::getDuration), 2.0);
+
+    player.stepTo(1.02);
+    EXPECT_GT(psnr(player.frame(), pictureOf(clip, 25)), 40.0);
+    EXPECT_DOUBLE_EQ(player.call(&Block::getFrameDuration), 0.04);
+
+    player.pause();
+    player.step(1.5);
+    EXPECT_GT(psnr(player.frame(), pictureOf(clip, 25)), 40.0);
+
+    ASSERT_EQ(player.call(&Block::seek, 0.6), kOk);
+    player.play(0.6);
+    player.step(0.62);
+    EXPECT_GT(psnr(player.frame(), pictureOf(clip, 15)), 40.0);
+}
+
+TEST(Client, PlaysTheHostsDataAndLetsGoOfItWhenTheMediaAreDropped)
+{
+    Player player;
+    const std::string clip = makeClip(player.folder());
+    auto bytes = std::make_unique<Bytes>(readFile(clip));
+    const DL_ReadFunction read = [](void* context, uint32_t offset, uint32_t count, void* buffer) {
+        std::memcpy(buffer, static_cast<Bytes*>(context)->data() + offset, count);
+        return 1;
+    };
+    ASSERT_EQ(player.call(&Block::openData, "name", bytes.get(), read, static_cast<uint32_t>(bytes->size())),
+              kOk);
+    player.startOpened();
+    player.stepTo(0.42);
+    EXPECT_GT(psnr(player.frame(), pictureOf(clip, 10)), 40.0);
+
+    player.call(&Block::dropMedia);
+    bytes.reset();
+    player.step();
+    static_cast<void>(player.call(&Block::sendMouseEvent, kMouseMove, 1, 1, 0u, 0u, 0u));
+    EXPECT_EQ(player.call(&Block::flush), kOk);
+    EXPECT_EQ(player.call(&Block::play, 0.0), kInternalError);
+}
+
+TEST(Client, CanBeResizedInitialisedAgainAndReopened)
+{
+    Player player;
+    player.showScene(kRedSquare);
+    EXPECT_EQ(player.pixel(160, 120), 0xFF0000u);
+
+    player.resize(100, 400);
+    player.step();
+    EXPECT_EQ(player.pixel(50, 200), 0xFF0000u);
+    EXPECT_EQ(player.call(&Block::init, 0u, 0u, nullptr), kOk);
+
+    player.showScene(kRedSquare);
+    EXPECT_EQ(player.pixel(160, 120), 0xFF0000u);
+}
+
+TEST(Client, KeepsSomeInputToItself)
+{
+    Player player;
+    player.showScene(kRedSquare);
+    const LogCapture log;
+    for (const char key : std::string_view("+0-q"))
+        EXPECT_EQ(player.call(&Block::sendKeyEvent, 1u, static_cast<uint32_t>(key), 0u, 0u), kOk);
+    EXPECT_THAT(log.text(), testing::MatchesRegex(".*== 26 .*== -1 .*== 25 [^=]*"));
+    EXPECT_NE(player.call(&Block::sendMouseEvent, 6u, 0, 0, 0u, 0u, 0u), kOk);
+    EXPECT_TRUE(log.contains("Assert: 0"));
+}
+
+TEST(UserConfiguration, BecomesNetworkProperties)
+{
+    struct Case {
+        const char* file;
+        const char* systemProxy;
+        const char* values;
+    };
+    const Case cases[] = {
+        {nullptr, "", "http|false|false|||0.000000|true|false|"},
+        {nullptr, "http://p:40000/", "http|true|40000|p||0.000000|true|false|"},
+        {"UDP=TRUE\r\nBufferSize=1.5\r\nUseCookies=true\r\n==sendPlayerID=TRUE", "http://p:1",
+         "udp|false|false|||1.500000|false|true|"},
+        {"udp=TRUE\n#UDP=TRUE\nHTTP=\nNoProxy=TRUE\nHTTPProxyName=h", "",
+         "http|false|false|||0.000000|true|false|"},
+        {"HTTP=FALSE\nHTTPProxyName=x\nRTSPProxyName=a b\nRTSPProxyPort=554", "",
+         "udp|true|554|a b|0.000000|true|false|"},
+        {"UseSystemHTTPProxy=TRUE\nHTTPProxyName=h\nHTTPProxyPort=2", "p:1",
+         "http|true|1|p||0.000000|true|false|"},
+    };
+    for (const Case& test : cases) {
+        const TempDir home;
+        const ScopedVariable folder("XDG_CONFIG_HOME", home.path()), proxy("http_proxy", test.systemProxy);
+        if (test.file)
+            home.write("Quorvan/Lumisto.cfg", test.file);
+        CL_Configuration configuration(kModeSDL);
+        UT_Properties properties;
+        configuration.read();
+        configuration.writeProperties(properties);
+
+        std::string values;
+        for (size_t i = 0; const auto entry = properties.getEntry(i); ++i)
+            values += std::string(entry->value) + "|";
+        EXPECT_EQ(values, test.values);
+    }
+}
+
+TEST(UserConfiguration, ChoosesRenderingOnlyForQuickDraw)
+{
+    const TempDir home;
+    const ScopedVariable folder("XDG_CONFIG_HOME", home.path());
+    home.write("Quorvan/Lumisto.cfg", "VideoRendering=Safe\nSoundRendering=QuickTime\nFilter=FALSE");
+    for (const CL_Mode mode : {kModeQuickDraw, kModeDirectDraw}) {
+        CL_Configuration configuration(mode);
+        configuration.read();
+        EXPECT_EQ(configuration.fastQuickDraw, mode != kModeQuickDraw);
+        EXPECT_EQ(configuration.directSound, mode != kModeQuickDraw);
+        EXPECT_FALSE(configuration.textureFiltering);
+    }
+}
+
+} // namespace
