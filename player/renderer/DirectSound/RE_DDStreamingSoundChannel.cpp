@@ -268,7 +268,7 @@ void RE_DDStreamingSoundChannel::poll()
 {
     const std::scoped_lock lock(m_mutex);
     PL_DSBuffer::Cursors cursors;
-    if (m_buffer->getCurrentPosition(cursors) != PL_DSResult::kOk)
+    if (!m_buffer || m_buffer->getCurrentPosition(cursors) != PL_DSResult::kOk)
         return;
     const bool overtaken = hasOvertaken(cursors.play);
     if (overtaken && !m_lastPoll.silenced) {

@@ -1,0 +1,82 @@
+#include "tests/player/renderer/sound/SoundRig.h"
+#include "tests/support/AllocationCounter.h"
+
+namespace {
+
+/// The two back-ends that play through the mixer.
+class MixedOutput : public testing::TestWithParam<bool> {
+protected:
+    RE_SoundFactory& factory = GetParam() ? createDDSoundRenderer : createSoundRenderer;
+};
+
+INSTANTIATE_TEST_SUITE_P(Of, MixedOutput, testing::Bool(),
+                         [](const auto& test) { return test.param ? "DirectSound" : "SoundManager"; });
+
+TEST_P(MixedOutput, AppliesVolumeAndPan)
+{
+    const struct {
+        float volume, pan;
+        int left, right;
+    } cases[] = {{0.5f, 0.5f, 5000, 5000},  {1, 0, 10000, 0}, {1, 1, 0, 10000},
+                 {300, 0.5f, 10000, 10000}, {-1, 0.5f, 0, 0}, {NAN, 0.5f, 0, 0}};
+    for (const auto& [volume, pan, left, right] : cases) {
+        SoundRig rig(factory, toBytes(Samples(100000, 10000)));
+        rig.startStreaming();
+        EXPECT_EQ(rig.channel->setVolume(volume), kOk);
+        EXPECT_EQ(rig.channel->setPan(pan), kOk);
+        const Samples heard = toSamples(rig.play(1));
+        EXPECT_NEAR(heard[0], left, left / 100) << volume << ' ' << pan;
+        EXPECT_NEAR(heard[1], right, right / 100) << volume << ' ' << pan;
+    }
+}
+
+TEST_P(MixedOutput, ResamplesWithoutSeamsOrAllocation)
+{
+    for (const int rate : {8000, 48000, 96000}) {
+        SoundRig rig(factory, toBytes(tone(4 * static_cast<size_t>(rate), 10000)), {rate, 1, rate / 40, 2});
+        rig.startStreaming();
+        const Samples heard = toSamples(rig.play(100));
+        double worst = 0;
+        for (size_t i = 1000; i < heard.size(); ++i) {
+            const double phase = 2 * std::numbers::pi * static_cast<double>(i / 2) * rate / kRate / 100;
+            worst = std::max(worst, std::abs(heard[i] - 10000 * std::sin(phase)));
+        }
+        EXPECT_LT(worst, 20) << rate;
+
+        Samples output(20000);
+        const AllocationCounter allocations;
+        PL_Mixer::get().render(output);
+        EXPECT_EQ(allocations.count(), 0U);
+    }
+}
+
+TEST_P(MixedOutput, SumsChannelsAndSaturates)
+{
+    SoundRig rig(factory, toBytes(Samples(200000, -20000)));
+    rig.startStreaming();
+    EXPECT_EQ(rig.channel->update(0), kOk);
+    const RE_SoundChannelHandle first = std::move(rig.channel);
+    rig.startStreaming();
+    EXPECT_EQ(toSamples(rig.play(1))[0], -32768);
+}
+
+TEST_P(MixedOutput, RefusesHostileFormatsAndLengths)
+{
+    const RE_AudioFormat formats[] = {{0, 2, 1024, 2},     {kRate, 6, 1024, 2},  {kRate, 2, 0, 2},
+                                      {kRate, 2, 1024, 3}, {kRate, 2, 16384, 2}, {-1, -1, -1, -1}};
+    for (const RE_AudioFormat& format : formats) {
+        SoundRig rig(factory, noise(4), format);
+        for (const bool buffered : {false, true}) {
+            rig.channel.reset(rig.renderer->createChannel(buffered));
+            EXPECT_EQ(rig.channel->open(rig.stream), kInternalError);
+            static_cast<void>(rig.channel->start(0));
+            EXPECT_TRUE(isSilent(rig.play(2)));
+            EXPECT_EQ(rig.channel->stop(), kOk);
+        }
+    }
+    SoundRig rig(factory, noise(4));
+    EXPECT_NE(rig.openBuffered(1e30f), kOk);
+    EXPECT_EQ(rig.openBuffered(-5), kOk);
+}
+
+} // namespace

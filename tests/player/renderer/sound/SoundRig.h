@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/PL_Failures.h"
+#include "platform/sound/PL_Mixer.h"
+#include "player/renderer/DirectSound/RE_DDStreamingSoundChannel.h"
+#include "player/renderer/RE_BackEnds.h"
+#include "player/renderer/RE_SoundRenderer.h"
+#include "tests/support/Environment.h"
+#include "tests/support/renderer/Sound.h"
+
+#include <gtest/gtest.h>
+
+/// A back-end with one channel, and the test in the place of the device.
+struct SoundRig {
+    static constexpr size_t kStepBytes = PL_Mixer::kStepFrames * 4;
+
+    SoundRig(RE_SoundFactory factory, Bytes data, RE_AudioFormat format = kStereo)
+        : stream(format, std::move(data)), renderer(factory("", nullptr))
+    {
+        EXPECT_EQ(renderer->init(), kOk);
+    }
+
+    ~SoundRig() { PL_clearFailures(); }
+
+    void startStreaming()
+    {
+        channel.reset(renderer->createChannel(false));
+        EXPECT_EQ(channel->open(stream), kOk);
+        EXPECT_EQ(channel->start(0), kOk);
+    }
+
+    OS_Status openBuffered(float seconds)
+    {
+        channel.reset(renderer->createChannel(true));
+        EXPECT_EQ(channel->setBufferLength(seconds), kOk);
+        return channel->open(stream);
+    }
+
+    /// What is heard over so many blocks of kStereo, with an update every 0.04 s unless the host is stalled.
+    Bytes play(size_t blocks, bool stalled = false)
+    {
+        Samples heard(blocks * kStereo.blockBytes() / 2);
+        for (size_t done = 0; done < heard.size(); done += kStepBytes / 2) {
+            if (!stalled && stream.time >= nextUpdate) {
+                static_cast<void>(channel->update(0));
+                nextUpdate = stream.time + 0.035;
+            }
+            PL_Mixer::get().render(std::span(heard).subspan(done, kStepBytes / 2));
+            stream.time += kStereo.seconds(kStepBytes);
+            // This time passes far too quickly for the polling thread to follow.
+            if (auto* polled = dynamic_cast<RE_DDStreamingSoundChannel*>(channel.get()))
+                polled->poll();
+        }
+        return toBytes(heard);
+    }
+
+    /// Where each block's worth of the sound lies in the stream, in blocks; -1 for silence, -2 for neither.
+    [[nodiscard]] std::vector<double> locate(const Bytes& sound) const
+    {
+        std::vector<double> places;
+        for (auto block = sound.begin(); block != sound.end(); block += 4096) {
+            const auto found = std::search(stream.data.begin(), stream.data.end(), block, block + 64);
+            places.push_back(found != stream.data.end()               ? (found - stream.data.begin()) / 4096.0
+                             : std::count(block, block + 64, 0) == 64 ? -1
+                                                                      : -2);
+        }
+        return places;
+    }
+
+    PL_Mixer::DeviceHandle device = PL_Mixer::get().takeOverDevice();
+    ScriptedStream stream;
+    std::unique_ptr<RE_SoundRenderer> renderer;
+    RE_SoundChannelHandle channel;
+    double nextUpdate = 0;
+};
+
+inline Bytes blocksOf(const Bytes& sound, size_t first, size_t count)
+{
+    const auto part = std::span(sound).subspan(first * kStereo.blockBytes(), count * kStereo.blockBytes());
+    return {part.begin(), part.end()};
+}
+
+inline bool isSilent(const Bytes& sound)
+{
+    return std::ranges::all_of(sound, [](uint8_t byte) { return byte == 0; });
+}
