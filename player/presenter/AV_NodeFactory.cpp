@@ -9,6 +9,8 @@
 #include "player/presenter/bindable/AV_Background2D.h"
 #include "player/presenter/geometry/AV_Bitmap.h"
 #include "player/presenter/geometry/AV_Circle.h"
+#include "player/presenter/geometry/AV_Curve2D.h"
+#include "player/presenter/geometry/AV_IndexedFaceSet2D.h"
 #include "player/presenter/geometry/AV_IndexedLineSet2D.h"
 #include "player/presenter/geometry/AV_PointSet2D.h"
 #include "player/presenter/geometry/AV_Rectangle.h"
@@ -24,7 +26,10 @@
 #include "player/presenter/sound/AV_Sound2D.h"
 #include "player/presenter/text/AV_FontStyle.h"
 #include "player/presenter/text/AV_Text.h"
+#include "player/presenter/texture/AV_ImageTexture.h"
+#include "player/presenter/texture/AV_MatteTexture.h"
 #include "player/presenter/texture/AV_MovieTexture.h"
+#include "player/presenter/texture/AV_PixelTexture.h"
 
 #include <algorithm>
 
@@ -49,15 +54,20 @@ constexpr PresentedType kPresentedTypes[] = {
     {"Background2D", newObject<AV_Background2D>},
     {"Bitmap", newObject<AV_Bitmap>},
     {"Circle", newObject<AV_Circle>},
+    {"Curve2D", newObject<AV_Curve2D>},
     {"FontStyle", newObject<AV_FontStyle>},
     {"Group", newObject<AV_Group>},
+    {"ImageTexture", newObject<AV_ImageTexture>},
+    {"IndexedFaceSet2D", newObject<AV_IndexedFaceSet2D>},
     {"IndexedLineSet2D", newObject<AV_IndexedLineSet2D>},
     {"Material2D", newObject<AV_Material2D>},
     {"MaterialKey", newObject<AV_MaterialKey>},
+    {"MatteTexture", newObject<AV_MatteTexture>},
     {"MediaControl", newObject<AV_MediaControl>},
     {"MediaSensor", newObject<AV_MediaSensor>},
     {"MovieTexture", newObject<AV_MovieTexture>},
     {"OrderedGroup", newObject<AV_OrderedGroup>},
+    {"PixelTexture", newObject<AV_PixelTexture>},
     {"PointSet2D", newObject<AV_PointSet2D>},
     {"Rectangle", newObject<AV_Rectangle>},
     {"Shape", newObject<AV_Shape>},

@@ -55,14 +55,14 @@ protected:
     /// The pixels by which an outline that is wider than one pixel may stick out.
     [[nodiscard]] int getLineMargin(const RE_GraphicRenderer& graphics) const;
 
+    /// The Shape's material, if it has line properties.
+    [[nodiscard]] AV_Material* getLineMaterial() const;
+
     [[nodiscard]] bool isFilled() const { return m_filled; }
     [[nodiscard]] float getTransparency() const { return m_transparency; }
     [[nodiscard]] bool isInvisible() const { return m_transparency == 1.0f; }
 
 private:
-    /// The Shape's material, if it has line properties.
-    [[nodiscard]] AV_Material* getLineMaterial() const;
-
     RE_Rectangle m_bounds = kNowhere;
     float m_transparency = 0;
     bool m_filled = false;

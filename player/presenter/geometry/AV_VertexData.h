@@ -110,6 +110,11 @@ struct AV_Box {
         return around(points, AV_Indices(nullptr, points.size()));
     }
 
+    [[nodiscard]] static AV_Box around(AV_Vector2 a, AV_Vector2 b)
+    {
+        return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+    }
+
     void include(AV_Vector2 point)
     {
         min = {std::min(min.x, point.x), std::min(min.y, point.y)};
@@ -117,6 +122,31 @@ struct AV_Box {
     }
 
     [[nodiscard]] bool isEmpty() const { return min.x > max.x || min.y > max.y; }
+
+    [[nodiscard]] AV_Box widened(float margin) const
+    {
+        return {{min.x - margin, min.y - margin}, {max.x + margin, max.y + margin}};
+    }
+
+    [[nodiscard]] bool contains(AV_Vector2 point) const
+    {
+        return point.x >= min.x && point.x <= max.x && point.y >= min.y && point.y <= max.y;
+    }
+
+    /// Whether both points lie beyond the same side.
+    [[nodiscard]] bool isBeside(AV_Vector2 a, AV_Vector2 b) const
+    {
+        return (a.x > max.x && b.x > max.x) || (a.y > max.y && b.y > max.y) || (a.x < min.x && b.x < min.x)
+               || (a.y < min.y && b.y < min.y);
+    }
+
+    /// For a geometry that gives none: the texture starts at this box's lower left corner, and has the
+    /// centred size.
+    [[nodiscard]] AV_Vector2 generateTexCoord(AV_Vector2 point) const
+    {
+        const AV_Vector2 size = getCentredSize();
+        return {(point.x - min.x) / size.x, 1 - (point.y - min.y) / size.y};
+    }
 
     /// The size of the smallest box around this one that is centred on the origin, which is what the graphic
     /// renderer projects.

@@ -17,6 +17,7 @@ protected:
 
     [[nodiscard]] bool isCoordField(const SG_Field* field) const { return field == m_coord; }
     [[nodiscard]] bool isColorField(const SG_Field* field) const { return field == m_color; }
+    [[nodiscard]] bool isColorList(const SG_Field* field) const { return field == m_colors; }
 
     [[nodiscard]] AV_Points getPoints() const { return AV_Points(m_points); }
     [[nodiscard]] AV_Colors getColors() const { return AV_Colors(m_colors); }

@@ -1,0 +1,149 @@
+#include "player/presenter/geometry/AV_Curve2D.h"
+
+#include "general/util/UT_Numbers.h"
+#include "player/presenter/tesselator/AV_Tesselator.h"
+
+OS_Status AV_Curve2D::init()
+{
+    observe(m_fineness, "fineness");
+    observe(m_types, "type");
+    follow(m_coord, "point");
+    return kOk;
+}
+
+void AV_Curve2D::update(SG_Field* field)
+{
+    if (field == m_coord)
+        observeIn(m_coord->getValue(), m_points, "point");
+    m_box = AV_Box::around(AV_Points(m_points));
+    m_hullSize = getPath().getHull().getCentredSize();
+    m_filledAsPath = false;
+    m_polylines.reset();
+    m_triangles.reset();
+    markChanged();
+}
+
+std::span<const int32_t> AV_Curve2D::getTypes() const
+{
+    return m_types ? m_types->getValues() : std::span<const int32_t>();
+}
+
+bool AV_Curve2D::computeBounds(RE_GraphicRenderer& graphics, bool force)
+{
+    RZ_BoundingBox margin(0, 0, 0, 0);
+    // Without line properties, the renderer still has the width of some other shape.
+    if (!getLineMaterial())
+        graphics.setLineWidth(1);
+    if (getLineMaterial() || !isFilled())
+        RZ_PathRasterizer::growByLineWidth(graphics, margin);
+    const RE_Rectangle hull = graphics.projectBounds(m_hullSize.x, m_hullSize.y);
+    setBounds(graphics, m_box.isEmpty() ? kNowhere : widen(hull, 2 + margin.xmax()), force);
+    return false;
+}
+
+RZ_BoundingBox AV_Curve2D::projectBox(const RE_GraphicRenderer& graphics) const
+{
+    const RE_Point first = graphics.projectPointScaled(m_box.min.x, m_box.min.y, 1);
+    RE_Rectangle box(first.x, first.y, first.x, first.y);
+    for (const float x : {m_box.min.x, m_box.max.x}) {
+        for (const float y : {m_box.min.y, m_box.max.y}) {
+            const RE_Point corner = graphics.projectPointScaled(x, y, 1);
+            box.unionWith({corner.x, corner.y, corner.x, corner.y});
+        }
+    }
+    return {box.left(), box.top(), box.right(), box.bottom()};
+}
+
+RZ_PathRasterizer& AV_Curve2D::getRasterizer(const RE_GraphicRenderer& graphics)
+{
+    if (!m_rasterizer)
+        m_rasterizer.emplace();
+    m_rasterizer->setAntialias(graphics.getAntiAliasing());
+    m_rasterizer->setTextured(m_textured);
+    return *m_rasterizer;
+}
+
+const AV_Curve2D::Polylines& AV_Curve2D::getPolylines(const RE_GraphicRenderer& graphics)
+{
+    if (!m_polylines) {
+        AV_CurvePath::Detail detail{.transparent = getTransparency() > 0};
+        if (m_fineness)
+            detail.fineness = std::clamp(m_fineness->getValue(), 0.0f, 1.0f);
+        m_polylines = getPath().flatten(graphics, detail);
+    }
+    return *m_polylines;
+}
+
+AV_Curve2D::Triangles AV_Curve2D::getTriangles(const RE_GraphicRenderer& graphics)
+{
+    if (m_triangles)
+        return m_triangles;
+    AV_Tesselator tesselator;
+    for (const AV_CurvePath::Polyline& polyline : getPolylines(graphics)) {
+        tesselator.newContour();
+        for (const AV_Vector2 point : polyline)
+            tesselator.addPoint(point, m_box.generateTexCoord(point));
+        tesselator.endContour();
+    }
+    return m_triangles = std::make_shared<const std::vector<AV_Corner>>(tesselator.tesselate());
+}
+
+void AV_Curve2D::fill(RE_GraphicRenderer& graphics)
+{
+    if (m_box.isEmpty())
+        return;
+    m_filledAsPath = graphics.getHighQuality()
+                     && getRasterizer(graphics).fillPath(graphics, m_points->getValues(), getTypes());
+    if (!m_filledAsPath)
+        return fillTriangles(graphics);
+    m_rasterizer->setBounds(graphics, projectBox(graphics));
+    m_rasterizer->paint(graphics);
+}
+
+void AV_Curve2D::fillTriangles(RE_GraphicRenderer& graphics)
+{
+    claimNode();
+    auto* primary = getPrimary<AV_Curve2D>();
+    m_triangles = (primary ? primary : this)->getTriangles(graphics);
+    graphics.setMode(RE_Mode::kTriangles);
+    for (const AV_Corner& corner : *m_triangles)
+        AV_addCorner(graphics, corner, m_textured);
+    graphics.end();
+}
+
+void AV_Curve2D::outline(RE_GraphicRenderer& graphics)
+{
+    if (m_box.isEmpty() || isInvisible())
+        return;
+    if (!getLineMaterial())
+        graphics.setLineWidth(1);
+    if (getRasterizer(graphics).strokePath(graphics, m_points->getValues(), getTypes())) {
+        RZ_BoundingBox box = projectBox(graphics);
+        RZ_PathRasterizer::growByLineWidth(graphics, box);
+        m_rasterizer->setBounds(graphics, box);
+        m_rasterizer->paint(graphics);
+        return;
+    }
+    for (const AV_CurvePath::Polyline& polyline : getPolylines(graphics)) {
+        if (polyline.size() < 2)
+            continue;
+        graphics.setMode(isFilled() ? RE_Mode::kLineLoop : RE_Mode::kLineStrip);
+        for (const AV_Vector2 point : polyline)
+            graphics.vertex(point.x, point.y);
+        graphics.end();
+    }
+}
+
+bool AV_Curve2D::isHit(const AV_Event& event)
+{
+    if (!isFilled())
+        return false;
+    if (!m_filledAsPath)
+        return m_triangles && AV_isInTriangles(event.getLocalPosition(), *m_triangles);
+    // The rasterizer has the path where it was last drawn, which it may since have left for good.
+    const RE_Point pixel = event.getPosition();
+    const auto scaled = [this](int position) {
+        return UT_saturate<int>(1.0 * position * m_rasterizer->getScale());
+    };
+    return getBounds().contains(pixel) && m_rasterizer->contains(scaled(pixel.x), scaled(pixel.y));
+}

@@ -1,0 +1,96 @@
+#include "player/presenter/texture/AV_ImageTexture.h"
+
+#include "general/os/OS_Debug.h"
+
+OS_Status AV_ImageTexture::init()
+{
+    std::ignore = AV_Texture::init();
+    return kOk;
+}
+
+OS_Status AV_ImageTexture::destroy()
+{
+    m_proxy.reset();
+    return AV_Texture::destroy();
+}
+
+void AV_ImageTexture::urlChanged()
+{
+    m_proxy.reset();
+    markChanged();
+}
+
+void AV_ImageTexture::propertyFailed()
+{
+    OS_LOG_WARNING("ImageTexture", "!!!!! an error occured for %s !!!!!", getName());
+}
+
+OS_Status AV_ImageTexture::start(double time)
+{
+    if (isStarted())
+        OS_LOG_WARNING("bug", "the object was already started %s", getCurrentUrl().c_str());
+    return AV_Texture::start(time);
+}
+
+OS_Status AV_ImageTexture::stop()
+{
+    if (!isStarted())
+        OS_LOG_WARNING("bug", "the object was already stopped");
+    return AV_Texture::stop();
+}
+
+bool AV_ImageTexture::needRender(RE_Renderer& /*renderer*/)
+{
+    if (isWaiting()) {
+        claimNode();
+        if (auto* primary = getPrimary<AV_ImageTexture>(); primary && primary != this)
+            shareWith(*primary);
+        else
+            load();
+    }
+    return takeChanged() || isWaiting();
+}
+
+void AV_ImageTexture::load()
+{
+    AV_MediaCreator& owner = getMediaOwner();
+    std::shared_ptr<const AV_ImageProxy> proxy;
+    if (!getCurrentUrl().empty())
+        proxy = owner.getImageProxy(getCurrentUrl());
+    if (!proxy) {
+        proxy = fetchStillImage();
+        if (proxy)
+            owner.setImageProxy(proxy->getUrl(), proxy);
+    }
+    takeProxy(std::move(proxy));
+}
+
+void AV_ImageTexture::shareWith(AV_ImageTexture& primary)
+{
+    // The primary may have stopped being drawn before its image came.
+    if (primary.isWaiting())
+        primary.load();
+    if (primary.hasFailed())
+        setFailed();
+    else
+        takeProxy(primary.m_proxy);
+}
+
+void AV_ImageTexture::takeProxy(std::shared_ptr<const AV_ImageProxy> proxy)
+{
+    if (!proxy)
+        return;
+    m_proxy = std::move(proxy);
+    setCurrentUrl(m_proxy->getUrl());
+    reportTransparency(m_proxy->getImage().transparent);
+    markChanged();
+}
+
+OS_Status AV_ImageTexture::render(RE_Renderer& renderer, double /*time*/)
+{
+    if (m_proxy)
+        upload(graphicsOf(renderer), m_proxy->getImage());
+    else if (!hasFailed())
+        graphicsOf(renderer).setTexturing(false);
+    return kOk;
+}
