@@ -164,7 +164,7 @@ PL_Pixels PL_DDSurface::asRGB()
         return {m_memory.data(), width, height, pitch, m_description.format.bitsPerPixel};
 
     const uint8_t* u = m_memory.data() + ptrdiff_t{pitch} * height;
-    const uint8_t* v = u + ptrdiff_t{pitch / 2} * ((height + 1) / 2);
+    const uint8_t* v = u + ptrdiff_t{pitch / 2} * (height / 2);
     m_converted.resize(static_cast<size_t>(pitch) * static_cast<size_t>(height));
     static_cast<void>(UT_ConvertPixels({m_memory.data(), u, v, pitch, height, pitch}, UT_PixelFormat::kRGBA,
                                        32, m_converted.data(), pitch, height, 4 * pitch));
