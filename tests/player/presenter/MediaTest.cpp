@@ -126,9 +126,11 @@ TEST_F(Media, VideoOfAnotherSizeThanTheSceneFallsBackToTheFrame)
 {
     Stage stage(makeClip(), kScreen);
     ASSERT_TRUE(stage.display.resize(100, 50));
+    stage.next(); // spent on switching the decoder back to texels
     stage.next();
-    EXPECT_GT(psnr(stage.display.screen, reference(1).crop(0, 0, 100, 50)), 40)
-        << "a smaller frame only cuts it";
+    EXPECT_FALSE(stage.scene().isDirectBlitActive());
+    EXPECT_GT(psnr(stage.picture().crop(0, 0, 99, 49), reference(2).crop(110, 95, 99, 49)), 40)
+        << "a smaller frame shows the middle of it";
 
     ASSERT_TRUE(stage.display.resize(320, 240));
     EXPECT_FALSE(stage.scene().checkDirectBlit(176, 144));
