@@ -135,6 +135,8 @@ TEST_F(Host, ShowsAWindowThatSpacePauses)
         return maxDifference(before, screenshot()) == 0;
     };
 
+    // Xlib does not free two small texts that it copies while SDL opens the window.
+    const ScopedVariable leaks("LSAN_OPTIONS", "suppressions=" + m_folder.write("leaks", "leak:libX11.so\n"));
     Process player(m_player + m_clip);
     const Picture first = reference(0.0);
     ASSERT_TRUE(waitUntil([&] { return psnr(screenshot(), first) > 12.0; }))
