@@ -6,6 +6,10 @@
 #include "player/presenter/appearance/AV_Material2D.h"
 #include "player/presenter/appearance/AV_MaterialKey.h"
 #include "player/presenter/appearance/AV_Shape.h"
+#include "player/presenter/behaviour/AV_Conditional.h"
+#include "player/presenter/behaviour/AV_Interpolator.h"
+#include "player/presenter/behaviour/AV_Valuator.h"
+#include "player/presenter/behaviour/AV_WorldInfo.h"
 #include "player/presenter/bindable/AV_Background2D.h"
 #include "player/presenter/geometry/AV_Bitmap.h"
 #include "player/presenter/geometry/AV_Circle.h"
@@ -14,13 +18,22 @@
 #include "player/presenter/geometry/AV_IndexedLineSet2D.h"
 #include "player/presenter/geometry/AV_PointSet2D.h"
 #include "player/presenter/geometry/AV_Rectangle.h"
+#include "player/presenter/grouping/AV_Anchor.h"
 #include "player/presenter/grouping/AV_Group.h"
+#include "player/presenter/grouping/AV_Layer2D.h"
 #include "player/presenter/grouping/AV_OrderedGroup.h"
 #include "player/presenter/grouping/AV_ProtoInstance.h"
 #include "player/presenter/grouping/AV_Switch.h"
 #include "player/presenter/grouping/AV_Transform2D.h"
+#include "player/presenter/media/AV_AnimationStream.h"
+#include "player/presenter/media/AV_Inline.h"
 #include "player/presenter/media/AV_MediaControl.h"
 #include "player/presenter/media/AV_MediaSensor.h"
+#include "player/presenter/sensor/AV_DiscSensor.h"
+#include "player/presenter/sensor/AV_PlaneSensor2D.h"
+#include "player/presenter/sensor/AV_ProximitySensor2D.h"
+#include "player/presenter/sensor/AV_TimeSensor.h"
+#include "player/presenter/sensor/AV_TouchSensor.h"
 #include "player/presenter/sound/AV_AudioBuffer.h"
 #include "player/presenter/sound/AV_AudioClip.h"
 #include "player/presenter/sound/AV_Sound2D.h"
@@ -47,6 +60,8 @@ struct PresentedType {
 };
 
 constexpr PresentedType kPresentedTypes[] = {
+    {"Anchor", newObject<AV_Anchor>},
+    {"AnimationStream", newObject<AV_AnimationStream>},
     {"Appearance", newObject<AV_Appearance>},
     {"AudioBuffer", newObject<AV_AudioBuffer>},
     {"AudioClip", newObject<AV_AudioClip>},
@@ -54,12 +69,18 @@ constexpr PresentedType kPresentedTypes[] = {
     {"Background2D", newObject<AV_Background2D>},
     {"Bitmap", newObject<AV_Bitmap>},
     {"Circle", newObject<AV_Circle>},
+    {"ColorInterpolator", newObject<AV_ColorInterpolator>},
+    {"Conditional", newObject<AV_Conditional>},
+    {"CoordinateInterpolator2D", newObject<AV_CoordinateInterpolator2D>},
     {"Curve2D", newObject<AV_Curve2D>},
+    {"DiscSensor", newObject<AV_DiscSensor>},
     {"FontStyle", newObject<AV_FontStyle>},
     {"Group", newObject<AV_Group>},
     {"ImageTexture", newObject<AV_ImageTexture>},
     {"IndexedFaceSet2D", newObject<AV_IndexedFaceSet2D>},
     {"IndexedLineSet2D", newObject<AV_IndexedLineSet2D>},
+    {"Inline", newObject<AV_Inline>},
+    {"Layer2D", newObject<AV_Layer2D>},
     {"Material2D", newObject<AV_Material2D>},
     {"MaterialKey", newObject<AV_MaterialKey>},
     {"MatteTexture", newObject<AV_MatteTexture>},
@@ -68,13 +89,21 @@ constexpr PresentedType kPresentedTypes[] = {
     {"MovieTexture", newObject<AV_MovieTexture>},
     {"OrderedGroup", newObject<AV_OrderedGroup>},
     {"PixelTexture", newObject<AV_PixelTexture>},
+    {"PlaneSensor2D", newObject<AV_PlaneSensor2D>},
     {"PointSet2D", newObject<AV_PointSet2D>},
+    {"PositionInterpolator2D", newObject<AV_PositionInterpolator2D>},
+    {"ProximitySensor2D", newObject<AV_ProximitySensor2D>},
     {"Rectangle", newObject<AV_Rectangle>},
+    {"ScalarInterpolator", newObject<AV_ScalarInterpolator>},
     {"Shape", newObject<AV_Shape>},
     {"Sound2D", newObject<AV_Sound2D>},
     {"Switch", newObject<AV_Switch>},
     {"Text", newObject<AV_Text>},
+    {"TimeSensor", newObject<AV_TimeSensor>},
+    {"TouchSensor", newObject<AV_TouchSensor>},
     {"Transform2D", newObject<AV_Transform2D>},
+    {"Valuator", newObject<AV_Valuator>},
+    {"WorldInfo", newObject<AV_WorldInfo>},
 };
 
 } // namespace

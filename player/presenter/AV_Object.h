@@ -220,6 +220,14 @@ protected:
             field->setValue(value...);
     }
 
+    /// The same for all the values of a list.
+    template <typename Field, typename Values>
+    void sendList(Field* field, const Values& values)
+    {
+        if (field && !m_removed)
+            field->setValues(values);
+    }
+
     /// Some work is done once for a node, however often it is used, by its primary object. This makes the
     /// object the primary if the node has none, and tells whether it has just become so. A primary steps down
     /// when it is removed, so the others should ask again each time.

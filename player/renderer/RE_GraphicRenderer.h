@@ -34,6 +34,8 @@ struct RE_Viewport {
     int y = 0;
     int width = 0;
     int height = 0;
+
+    bool operator==(const RE_Viewport&) const = default;
 };
 
 /// The place and scale of the frame in the host's window.

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "player/presenter/AV_Object.h"
+
+/// Hands the presentation's title and description to the host, once.
+class AV_WorldInfo final : public AV_Object {
+public:
+    using AV_Object::AV_Object;
+
+private:
+    OS_Status init() override;
+};

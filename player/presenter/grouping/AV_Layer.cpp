@@ -1,0 +1,68 @@
+#include "player/presenter/grouping/AV_Layer.h"
+
+#include "general/util/UT_Numbers.h"
+#include "player/presenter/AV_Scene.h"
+
+namespace {
+
+/// Truncates, and keeps so far inside the range of an int that a few such numbers can be added.
+int toPixels(double value)
+{
+    constexpr int kLimit = 1 << 24;
+    return std::clamp(UT_saturate<int>(value), -kLimit, kLimit);
+}
+
+} // namespace
+
+OS_Status AV_Layer::init()
+{
+    follow(m_size, "size");
+    std::ignore = AV_Group::init();
+    return kOk;
+}
+
+void AV_Layer::update(SG_Field* field)
+{
+    if (field == m_size)
+        markChanged();
+    else
+        AV_Group::update(field);
+}
+
+RE_Viewport AV_Layer::computeSize(const RE_GraphicRenderer& graphics) const
+{
+    const bool pixelMetric = getScene().isPixelMetric();
+    const double frameWidth = graphics.getWidth();
+    const double frameHeight = graphics.getHeight();
+    const auto extent = [&](size_t axis, double scale, double whole) {
+        const double size = m_size ? m_size->getValue()[axis] : kWhole;
+        return toPixels(scale * (size == kWhole ? whole : size) + (pixelMetric ? 0 : 0.5));
+    };
+    const RE_Vector3 scale = graphics.getMatrix().extractScale();
+    return {.width = extent(0, scale.x, pixelMetric ? frameWidth : 2),
+            .height = extent(1, scale.y, pixelMetric ? frameHeight : 2 * frameHeight / frameWidth)};
+}
+
+bool AV_Layer::computePlacement(const RE_GraphicRenderer& graphics)
+{
+    const RE_Viewport frame{0, 0, graphics.getWidth(), graphics.getHeight()};
+    const auto* parentLayer = dynamic_cast<const AV_Layer*>(getParentLayer());
+    const RE_Viewport& parent = parentLayer ? parentLayer->m_placement : frame;
+    // With pixel metrics, even a nested layer is centred as though its parent were as large as the frame.
+    const RE_Viewport& room = getScene().isPixelMetric() ? frame : parent;
+    const RE_Vector3 translation = graphics.getMatrix().getTranslation();
+
+    RE_Viewport place = computeSize(graphics);
+    place.x = toPixels(parent.x + ((room.width - place.width) >> 1) + toPixels(translation.x));
+    place.y = toPixels(parent.y + ((room.height - place.height) >> 1) - toPixels(translation.y));
+
+    RE_Rectangle clip = parentLayer ? parentLayer->m_clip : RE_Rectangle(0, 0, frame.width, frame.height);
+    clip = clip.intersection({place.x, place.y, place.x + place.width, place.y + place.height});
+    if (place.width <= 0 || place.height <= 0 || clip.isInverted())
+        clip = kEmpty;
+
+    const bool changed = place != m_placement || clip != m_clip;
+    m_placement = place;
+    m_clip = clip;
+    return changed;
+}

@@ -1,0 +1,214 @@
+#include "player/presenter/media/AV_Inline.h"
+
+#include "general/os/OS_Debug.h"
+#include "general/util/UT_URL.h"
+#include "player/media/ML_MediaSession.h"
+#include "player/presenter/AV_Scene.h"
+
+AV_Inline::AV_Inline(AV_Object& parent, SG_Node* node, AV_Object* layer)
+    : AV_MediaCreator(parent, node, layer, "inlinedump.output")
+{}
+
+OS_Status AV_Inline::init()
+{
+    follow(m_url, "url");
+    if (getScene().getMainMediaObject())
+        return kOk;
+    OS_LOG_WARNING("RenderGraph", "AV_Scene::init: error scene media object is NULL\n");
+    m_state = State::kFailed;
+    return kInternalError;
+}
+
+OS_Status AV_Inline::destroy()
+{
+    close();
+    return kOk;
+}
+
+void AV_Inline::update(SG_Field* field)
+{
+    if (field && field == m_url)
+        close();
+    else
+        AV_MediaCreator::update(field);
+}
+
+OS_Status AV_Inline::stop()
+{
+    const OS_Status status = AV_MediaCreator::stop();
+    close();
+    return status;
+}
+
+void AV_Inline::close()
+{
+    closeSceneGraph();
+    m_media.reset();
+    if (m_state == State::kPlaying || m_state == State::kReady)
+        getScene().decrementMediaCount();
+    m_state = State::kClosed;
+    m_urlIndex = -1;
+    markChanged();
+}
+
+void AV_Inline::readScene(const RE_GraphicRenderer& graphics)
+{
+    if (m_state == State::kClosed)
+        openUrl();
+    if (m_state == State::kOpening)
+        awaitOpening();
+    if (m_state == State::kStarting)
+        awaitPlaying();
+    if (m_state == State::kPlaying)
+        setUpScene(graphics);
+}
+
+void AV_Inline::openUrl()
+{
+    ML_MediaObject* sceneMedia = getScene().getMainMediaObject();
+    if (!sceneMedia || !m_url || ++m_urlIndex >= m_url->getCount()) {
+        m_state = State::kFailed;
+        return;
+    }
+    const std::string* url = m_url->getString(m_urlIndex);
+    m_currentUrl = url ? *url : "";
+    if (!m_currentUrl.empty() && !isOpenAbove() && sceneMedia->openChild(m_currentUrl, m_media) == kOk)
+        m_state = State::kOpening;
+    else
+        skipUrl();
+}
+
+void AV_Inline::skipUrl()
+{
+    OS_LOG_WARNING("inline", "open failed for url %s", m_currentUrl.c_str());
+    m_media.reset();
+    m_state = State::kClosed;
+}
+
+/// Whether an enclosing Inline shows the current URL, which would then nest without end.
+bool AV_Inline::isOpenAbove() const
+{
+    const ML_MediaSession* session = getScene().getMainMediaObject()->getSession();
+    const std::string base = session ? session->getURL() : std::string();
+    const std::string url = UT_resolveURL(m_currentUrl, base);
+    for (const AV_Object* object = getParent(); object; object = object->getParent()) {
+        const auto* outer = dynamic_cast<const AV_Inline*>(object);
+        if (outer && UT_resolveURL(outer->m_currentUrl, base) == url)
+            return true;
+    }
+    return false;
+}
+
+void AV_Inline::awaitOpening()
+{
+    const OS_Status status = m_media->getStatus();
+    if (status == kOk) {
+        m_media->start();
+        m_state = State::kStarting;
+    } else if (status != kNotReady) {
+        skipUrl();
+        return;
+    }
+    m_media->step(ML_MediaObject::kOwnClock);
+}
+
+void AV_Inline::awaitPlaying()
+{
+    if (m_media->getPlayStatus() != kOk) {
+        m_media->step(ML_MediaObject::kOwnClock);
+        return;
+    }
+    getScene().incrementMediaCount();
+    m_state = State::kPlaying;
+}
+
+void AV_Inline::setUpScene(const RE_GraphicRenderer& graphics)
+{
+    if (const OD_StreamType type = m_media->getStreamType(); type != OD_StreamType::kSceneDescription) {
+        OS_LOG_WARNING("inline", "Unknown media type : %d\n", static_cast<int>(type));
+        return;
+    }
+    if (!getSceneGraph())
+        openSceneGraph();
+
+    bool pixelMetric = false;
+    bool hasSize = false;
+    if (const OS_Status status = m_media->read<kPropertyPixelMetric>(pixelMetric); status != kOk) {
+        OS_LOG_WARNING("inline", "error while reading scene metric : %d", static_cast<int>(status));
+        return;
+    }
+    if (const OS_Status status = m_media->read<kPropertyHasSize>(hasSize); status != kOk) {
+        OS_LOG_WARNING("inline", "error while reading scene has size: %d", static_cast<int>(status));
+        return;
+    }
+    setPixelMetric(pixelMetric);
+    setSceneSize(kUnknownSize, kUnknownSize);
+    if (hasSize)
+        readStatedSize();
+
+    m_scale = {1, 1};
+    if (pixelMetric && !getScene().isPixelMetric())
+        m_scale = {1 / static_cast<float>(graphics.getWidth()), 1 / static_cast<float>(graphics.getHeight())};
+    m_state = State::kReady;
+}
+
+/// The commands may run routes that close this Inline, so the media object is looked up again afterwards.
+void AV_Inline::applyUpdates()
+{
+    getSceneGraph()->nextCascade();
+    OS_Status status = kOk;
+    while ((status = applyNextUpdate(ML_MediaObject::kOwnClock)) == kOk)
+        markChanged();
+    if (status == kInternalError)
+        OS_LOG_WARNING("inline", "unknown error during media read");
+    else if (status == kNoData && m_media)
+        m_media->step(ML_MediaObject::kOwnClock);
+}
+
+void AV_Inline::pushScale(RE_GraphicRenderer& graphics) const
+{
+    graphics.pushMatrix();
+    graphics.scale(m_scale.x, m_scale.y, 1);
+}
+
+/// A stopped Inline is not drawn, so it neither opens its media nor declares occluders.
+void AV_Inline::prepare(RE_Renderer& renderer, bool parentChanged)
+{
+    if (!isStarted())
+        return;
+    RE_GraphicRenderer& graphics = graphicsOf(renderer);
+    if (m_state == State::kReady)
+        applyUpdates();
+    else
+        readScene(graphics);
+
+    const bool changed = takeChanged();
+    if (AV_Object* root = getRoot()) {
+        pushScale(graphics);
+        root->prepare(renderer, parentChanged || changed);
+        graphics.popMatrix();
+    }
+}
+
+OS_Status AV_Inline::render(RE_Renderer& renderer, double time)
+{
+    if (!isStarted())
+        return kOk;
+    RE_GraphicRenderer& graphics = graphicsOf(renderer);
+    if (getSceneWidth() == kUnknownSize)
+        setSceneSize(graphics.getWidth(), graphics.getHeight());
+    startPendingRoot(time);
+    if (AV_Object* root = getRoot()) {
+        pushScale(graphics);
+        std::ignore = root->render(renderer, time);
+        graphics.popMatrix();
+    }
+    return kOk;
+}
+
+OS_Status AV_Inline::processEvent(AV_Event& event)
+{
+    if (AV_Object* root = getRoot())
+        std::ignore = root->processEvent(event);
+    return kOk;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "player/presenter/media/AV_MediaCreator.h"
+
+/// Shows the presentation of the first of its URLs that opens, as a scene of its own within this one.
+///
+/// URLs are relative to the top scene. Opening takes a step in each first pass; stopping closes everything,
+/// so that the presentation begins again at the next start.
+class AV_Inline final : public AV_MediaCreator {
+public:
+    AV_Inline(AV_Object& parent, SG_Node* node, AV_Object* layer);
+
+    [[nodiscard]] ML_MediaObject* getMainMediaObject() const override { return m_media.get(); }
+
+    void update(SG_Field* field) override;
+    OS_Status stop() override;
+    void prepare(RE_Renderer& renderer, bool parentChanged) override;
+    OS_Status render(RE_Renderer& renderer, double time) override;
+    bool needRender(RE_Renderer&) override { return true; }
+    OS_Status processEvent(AV_Event& event) override;
+
+private:
+    enum class State { kClosed, kOpening, kStarting, kPlaying, kReady, kFailed };
+
+    OS_Status init() override;
+    OS_Status destroy() override;
+
+    void readScene(const RE_GraphicRenderer& graphics);
+    void openUrl();
+    void skipUrl();
+    [[nodiscard]] bool isOpenAbove() const;
+    void awaitOpening();
+    void awaitPlaying();
+    void setUpScene(const RE_GraphicRenderer& graphics);
+    void close();
+
+    void applyUpdates();
+    void pushScale(RE_GraphicRenderer& graphics) const;
+
+    SG_MFString* m_url = nullptr;
+    int m_urlIndex = -1;
+    std::string m_currentUrl;
+    ML_MediaHandle m_media;
+    State m_state = State::kClosed;
+    AV_Vector2 m_scale{1, 1};
+};

@@ -1,0 +1,83 @@
+#include "player/presenter/sensor/AV_Sensor.h"
+
+#include "general/os/OS_Debug.h"
+#include "player/presenter/grouping/AV_Group.h"
+
+#include <cmath>
+
+OS_Status AV_Sensor::init()
+{
+    if (!follow(m_enabledField, "enabled"))
+        return missingField("enabled", "Sensor");
+    if (!find(m_isActive, "isActive"))
+        return missingField("isActive", "Sensor");
+    OS_TRY(findFields());
+    m_complete = true;
+    return kOk;
+}
+
+OS_Status AV_Sensor::destroy()
+{
+    if (m_listed)
+        setListed(false);
+    return kOk;
+}
+
+OS_Status AV_Sensor::reportMissing(const char* name)
+{
+    OS_LOG_ERROR("error", "%s field missing in Sensor", name);
+    return kInternalError;
+}
+
+void AV_Sensor::update(SG_Field* field)
+{
+    if (field != m_enabledField) {
+        OS_LOG_WARNING("warning", "Unexpected field %s", field->getName().c_str());
+        return;
+    }
+    m_enabled = m_enabledField->getValue();
+    setListed(m_enabled);
+}
+
+OS_Status AV_Sensor::start(double /*time*/)
+{
+    if (m_enabled)
+        setListed(true);
+    return kOk;
+}
+
+OS_Status AV_Sensor::stop()
+{
+    setListed(false);
+    return kOk;
+}
+
+void AV_Sensor::setListed(bool listed)
+{
+    AV_Group* group = getParentAs<AV_Group>();
+    if (!group || isRemoved())
+        return;
+    m_listed = listed;
+    if (listed)
+        group->addSensor(*this);
+    else
+        group->removeSensor(*this);
+}
+
+void AV_Sensor::consumeEvent(const AV_Event& event)
+{
+    if (m_enabled && m_complete)
+        react(event);
+}
+
+double AV_Sensor::angleBetween(AV_Vector2 from, AV_Vector2 to)
+{
+    const double x = to.x;
+    const double y = to.y;
+    double cosine = (x * from.x + y * from.y) / (std::hypot(double{from.x}, from.y) * std::hypot(x, y));
+    if (std::abs(cosine) > 1) {
+        OS_LOG_WARNING("", "%s", cosine > 1 ? "cosalpha>1" : "cosalpha<-1");
+        cosine = std::copysign(1.0, cosine);
+    }
+    return x * from.y - y * from.x > 0 ? -std::acos(cosine) : std::acos(cosine);
+}
