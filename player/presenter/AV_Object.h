@@ -180,6 +180,7 @@ protected:
     template <typename Field>
     bool observe(Field*& field, std::string_view name)
     {
+        field = nullptr; // find() may have set it, which does not make this its observer
         return observeIn(m_node.get(), field, name);
     }
 
