@@ -150,6 +150,30 @@ TEST(Client, KeepsSomeInputToItself)
     EXPECT_TRUE(log.contains("Assert: 0"));
 }
 
+TEST(Examples, TheDemonstrationMovesAndAnswersThePointer)
+{
+    const LogCapture log;
+    Player player;
+    player.start(sourcePath("examples/demo.wrl"));
+    player.stepTo(1.5);
+    keepPicture("demo", player.frame());
+    EXPECT_EQ(player.pixel(490, 55), player.pixel(50, 210)) << "the planet is a quarter round";
+
+    const uint32_t sun = player.pixel(490, 160);
+    player.click(50, 210);
+    player.stepTo(1.9);
+    EXPECT_NE(player.pixel(490, 160), sun);
+
+    const uint32_t disc = player.pixel(60, 295);
+    player.move(60, 295);
+    player.press(60, 295);
+    player.drag(260, 295);
+    player.release(260, 295);
+    EXPECT_EQ(player.pixel(260, 295), disc);
+    EXPECT_NE(player.pixel(60, 295), disc);
+    EXPECT_FALSE(log.contains("[error:")) << log.text();
+}
+
 TEST(UserConfiguration, BecomesNetworkProperties)
 {
     struct Case {
