@@ -83,7 +83,7 @@ std::string StreamClip::sendCommand(const std::string& videoURL, const std::stri
 
 std::string StreamClip::complete(const std::string& sdp, bool ismaCompliance) const
 {
-    return outputOf(UT_format("python3 %s %d %d %s < %s", sourcePath("tests/support/net/isma_sdp.py").c_str(),
+    return outputOf(UT_format("%s --size %d %d %s %s", sourcePath("scripts/complete-sdp").c_str(),
                               m_options.width, m_options.height, ismaCompliance ? "--isma" : "",
                               m_folder.write("plain.sdp", sdp).c_str()));
 }
