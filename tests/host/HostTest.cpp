@@ -28,16 +28,7 @@ protected:
 
     CommandResult play(const std::string& arguments) { return runCommand(m_player + arguments + " 2>&1"); }
 
-    [[nodiscard]] std::vector<Picture> frames() const
-    {
-        std::vector<Picture> pictures;
-        const Bytes bytes = readFile(m_frames);
-        constexpr size_t kSize = 320 * 240 * 4;
-        for (size_t offset = 0; offset < bytes.size(); offset += kSize)
-            std::memcpy(pictures.emplace_back(320, 240).pixels.data(),
-                        &bytes.at(offset + kSize - 1) - (kSize - 1), kSize);
-        return pictures;
-    }
+    [[nodiscard]] std::vector<Picture> frames() const { return splitPictures(readFile(m_frames), 320, 240); }
 
     [[nodiscard]] Picture reference(double time) const
     {

@@ -73,13 +73,29 @@ void Picture::savePng(const std::string& path) const
 
 Picture decodePicture(const std::string& input, int width, int height)
 {
-    const Bytes bytes =
-        ffmpeg(input + " -frames:v 1" + sizeOption(width, height) + " -f rawvideo -pix_fmt bgra -");
-    Picture picture(width, height);
-    if (bytes.size() != sizeof(uint32_t) * picture.pixels.size())
+    return decodePictures(input + " -frames:v 1", width, height).front();
+}
+
+std::vector<Picture> decodePictures(const std::string& input, int width, int height)
+{
+    const Bytes bytes = ffmpeg(input + sizeOption(width, height) + " -f rawvideo -pix_fmt bgra -");
+    if (bytes.empty())
         throw std::runtime_error("ffmpeg made no picture of " + input);
-    std::memcpy(picture.pixels.data(), bytes.data(), bytes.size());
-    return picture;
+    return splitPictures(bytes, width, height);
+}
+
+std::vector<Picture> splitPictures(std::span<const uint8_t> bytes, int width, int height)
+{
+    std::vector<Picture> pictures;
+    while (!bytes.empty()) {
+        std::vector<uint32_t>& pixels = pictures.emplace_back(width, height).pixels;
+        const size_t size = sizeof(uint32_t) * pixels.size();
+        if (bytes.size() < size)
+            throw std::runtime_error("the last frame is cut short");
+        std::memcpy(pixels.data(), bytes.data(), size);
+        bytes = bytes.subspan(size);
+    }
+    return pictures;
 }
 
 double psnr(const Picture& a, const Picture& b)

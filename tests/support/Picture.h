@@ -26,6 +26,11 @@ struct Picture {
 
 /// The first frame that ffmpeg makes of an input such as "-i a.png" or "-f lavfi -i testsrc", at that size.
 [[nodiscard]] Picture decodePicture(const std::string& input, int width, int height);
+/// Every frame of it.
+[[nodiscard]] std::vector<Picture> decodePictures(const std::string& input, int width, int height);
+
+/// Cuts raw frames, as "lumisto-play --frames" writes them, into pictures; throws when the last is not whole.
+[[nodiscard]] std::vector<Picture> splitPictures(std::span<const uint8_t> bytes, int width, int height);
 
 /// The peak signal-to-noise ratio in decibels over the three channels; infinite for equal pictures.
 /// Both comparisons throw when the sizes differ.

@@ -41,6 +41,20 @@ std::string receiveFrom(const OS_Socket& socket)
 
 } // namespace
 
+ScriptedConnection ScriptedConnection::connect(uint16_t port)
+{
+    OS_Socket socket;
+    bindToFreePort(socket, OS_SocketKind::kStream, kLoopbackAddress);
+    require(OS_socketConnect(socket, "127.0.0.1", port) == kOk && isReady(socket, OS_SocketWaitMode::kWrite),
+            "connect");
+    return ScriptedConnection(std::move(socket));
+}
+
+bool ScriptedConnection::hasInput(float seconds) const
+{
+    return !m_received.empty() || isReady(m_socket, OS_SocketWaitMode::kRead, seconds);
+}
+
 std::string ScriptedConnection::readRequest()
 {
     constexpr std::string_view kEnd = "\r\n\r\n";

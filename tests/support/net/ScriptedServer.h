@@ -14,7 +14,11 @@ inline constexpr uint32_t kLoopbackAddress = 0x7F000001;
 class ScriptedConnection {
 public:
     explicit ScriptedConnection(OS_Socket socket) : m_socket(std::move(socket)) {}
+    /// The client's end of a new connection, for a peer that relays.
+    [[nodiscard]] static ScriptedConnection connect(uint16_t port);
 
+    /// Whether readSome would return at once, or comes to within the time.
+    [[nodiscard]] bool hasInput(float seconds) const;
     /// The next request, up to and including its blank line.
     std::string readRequest();
     /// Whatever has come, at least one byte; nothing once the client has closed.

@@ -1,0 +1,171 @@
+// GStreamer's server through the client's entry points and lumisto-play, with ffmpeg's frames as the judge.
+
+#include "general/util/UT_Numbers.h"
+#include "general/util/UT_Text.h"
+#include "tests/player/dmif/streaming/Relay.h"
+#include "tests/player/dmif/streaming/Viewer.h"
+
+#include <csignal>
+#include <set>
+
+namespace {
+
+using Block = CL_HostBlock;
+using Description = GStreamerServer::Description;
+using namespace std::chrono_literals;
+
+class EachTransport : public testing::TestWithParam<const char*> {};
+
+TEST_P(EachTransport, PlaysPausesAndSeeks)
+{
+    const StreamClip clip = makeSmallClip(4);
+    const GStreamerServer server(clip, Description::kComplete);
+    Viewer viewer(clip, GetParam());
+    Player& player = viewer.player;
+    player.start(server.url());
+    EXPECT_EQ(player.call(&Block::getDuration), 4.0);
+    ASSERT_TRUE(viewer.shows(0, 24));
+    keepPicture(std::string("rtsp-") + GetParam(), player.frame());
+
+    player.pause();
+    EXPECT_EQ(viewer.stepTo(30), 24);
+    player.play(1.0);
+    ASSERT_TRUE(viewer.shows(25, 34));
+
+    // Between two key frames, and on to the end. Nothing tells that the very last frame is whole.
+    player.pause();
+    ASSERT_EQ(player.call(&Block::seek, 3.0), kOk);
+    player.play(3.0);
+    ASSERT_TRUE(viewer.shows(75, 98));
+    EXPECT_FALSE(viewer.log.contains("[error:")) << viewer.log.text();
+}
+
+TEST_P(EachTransport, LumistoPlayShowsTheFramesInTheirOrder)
+{
+    const StreamClip clip = makeSmallClip(2);
+    const GStreamerServer server(clip, Description::kISMA);
+    const TempDir folder;
+    const ScopedVariable shippedConfiguration("MPEG4_CONFIG", std::nullopt);
+    const CommandResult result = runCommand(
+        UT_format("%s --headless --set network.bufferSize=1 --set network.protocol=%s --frames %s %s 2>&1",
+                  buildPath("bin/lumisto-play").c_str(), GetParam(), folder.path("frames").c_str(),
+                  server.url().c_str()));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output, "");
+
+    // It keeps to the clock, so a busy machine makes it leave frames out.
+    const ClipFrames frames(clip);
+    std::set<int> shown;
+    int previous = -1;
+    for (const Picture& picture : splitPictures(readFile(folder.path("frames")), 176, 144)) {
+        const int number = frames.identify(picture, previous);
+        ASSERT_GE(number, previous);
+        shown.insert(previous = number);
+    }
+    EXPECT_GT(shown.size(), 10u);
+    EXPECT_GE(previous, 40);
+}
+
+TEST_P(EachTransport, ClosesPromptlyWhenTheServerIsKilled)
+{
+    const StreamClip clip = makeSmallClip(10);
+    const GStreamerServer server(clip);
+    Viewer viewer(clip, GetParam());
+    viewer.player.start(server.url());
+    ASSERT_TRUE(viewer.shows(0, 4));
+    server.process().sendSignal(SIGKILL);
+    EXPECT_TRUE(viewer.shows(5, 9)) << "what was buffered still plays";
+
+    // The time-out of a request is 20 s or more.
+    const auto start = std::chrono::steady_clock::now();
+    viewer.player.pause();
+    EXPECT_NE(viewer.player.call(&Block::seek, 5.0), kOk);
+    EXPECT_EQ(viewer.player.call(&Block::close), kOk);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
+INSTANTIATE_TEST_SUITE_P(RTSP, EachTransport, testing::Values("udp", "tcp", "http"),
+                         [](const auto& info) { return info.param; });
+
+TEST(RTSP, StopsTheClockWhileTheServerStallsAndGoesOnFromThere)
+{
+    const StreamClip clip = makeSmallClip(10);
+    const GStreamerServer server(clip, Description::kComplete);
+    Viewer viewer(clip, "tcp");
+    viewer.useOwnClock();
+    viewer.player.start(server.url());
+    ASSERT_TRUE(waitUntil([&] { return viewer.stepNow() >= 5; }));
+
+    // Only a packet that comes late tells the client of the stall.
+    server.process().sendSignal(SIGSTOP);
+    std::this_thread::sleep_for(1300ms);
+    server.process().sendSignal(SIGCONT);
+    ASSERT_TRUE(waitUntil([&] { return viewer.player.call(&Block::isFrozen) != 0; }, 10s));
+    EXPECT_TRUE(viewer.log.contains("Freezing at"));
+    viewer.stepNow();
+    const double frozenTime = viewer.ownTime;
+
+    ASSERT_TRUE(waitUntil([&] { return viewer.stepNow() >= -1 && !viewer.player.call(&Block::isFrozen); }));
+    EXPECT_NEAR(viewer.ownTime, frozenTime, 0.7);
+    const int later = static_cast<int>((frozenTime + 2.0) / Player::kFrameDuration);
+    EXPECT_TRUE(waitUntil([&] { return viewer.stepNow() >= later; }, 20s)) << viewer.log.text();
+    EXPECT_FALSE(viewer.log.contains("[error:")) << viewer.log.text();
+}
+
+TEST(RTSP, ReorderedAndRepeatedPacketsChangeNothing)
+{
+    const StreamClip clip = makeSmallClip(2);
+    const GStreamerServer server(clip, Description::kComplete);
+    std::array<Relay::Packets, 2> held;
+    const Relay relay(server.url(), [&](size_t stream, const std::string& packet) {
+        Relay::Packets& group = held.at(stream);
+        group.push_back(packet);
+        if (group.size() < 3)
+            return Relay::Packets{};
+        const Relay::Packets packets = std::exchange(group, {});
+        return Relay::Packets{packets[2], packets[0], packets[2], packets[1], packets[0]};
+    });
+    Viewer viewer(clip);
+    viewer.player.start(relay.url());
+    EXPECT_TRUE(viewer.shows(0, 46)); // The last group may stay short.
+    EXPECT_FALSE(viewer.log.contains("es=201 Lost")) << viewer.log.text();
+}
+
+TEST(RTSP, AfterALossThePictureStandsUntilTheNextKeyFrame)
+{
+    const StreamClip clip = makeSmallClip(3);
+    const GStreamerServer server(clip, Description::kComplete);
+    std::array<std::atomic<bool>, 75> isDamaged{};
+    std::array<int, 2> counts{};
+    uint32_t firstTime = 0;
+    const Relay relay(server.url(), [&](size_t stream, const std::string& packet) {
+        const auto time = UT_loadBigEndian<uint32_t>(UT_asBytes(packet).subspan(4));
+        if (stream == 0 && counts[0] == 0)
+            firstTime = time;
+        if (++counts.at(stream) % 20 != 0)
+            return Relay::Packets{packet};
+        if (stream == 0)
+            isDamaged.at((time - firstTime + 1800) / 3600) = true;
+        return Relay::Packets{};
+    });
+    Viewer viewer(clip);
+    viewer.player.start(relay.url());
+
+    // A missing packet is waited for until half a second before it is due, which is 1.5 s after it was sent.
+    ASSERT_TRUE(waitUntil([&] { return relay.endedStreams() == 2; }));
+    std::this_thread::sleep_for(1500ms);
+
+    int expected = -1;
+    int recoveries = 0;
+    for (int number = 0; number < 70; ++number) {
+        const bool follows = expected == number - 1;
+        if (!isDamaged.at(static_cast<size_t>(number)) && (follows || number % 10 == 0)) {
+            expected = number;
+            recoveries += !follows;
+        }
+        ASSERT_EQ(viewer.stepTo(number), expected) << "at frame " << number << "\n" << viewer.log.text();
+    }
+    EXPECT_GE(recoveries, 3);
+}
+
+} // namespace

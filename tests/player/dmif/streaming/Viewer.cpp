@@ -1,0 +1,58 @@
+#include "tests/player/dmif/streaming/Viewer.h"
+
+StreamClip makeSmallClip(int seconds)
+{
+    return StreamClip({.width = 176, .height = 144, .seconds = seconds, .encoder = "-q:v 2 -g 10"});
+}
+
+ClipFrames::ClipFrames(const StreamClip& clip)
+    : m_frames(decodePictures("-i " + clip.path(), clip.options().width, clip.options().height))
+{}
+
+bool ClipFrames::matches(const Picture& picture, int number) const
+{
+    return psnr(picture, m_frames.at(static_cast<size_t>(number))) > 40.0;
+}
+
+int ClipFrames::identify(const Picture& picture, int likely) const
+{
+    for (int i = 0; i < size(); ++i) {
+        if (const int number = (std::max(likely, 0) + i) % size(); matches(picture, number))
+            return number;
+    }
+    return -1;
+}
+
+Viewer::Viewer(const StreamClip& clip, const char* protocol) : frames(clip)
+{
+    EXPECT_EQ(player.call(&CL_HostBlock::setProperty, "network.protocol", protocol), kOk);
+    EXPECT_EQ(player.call(&CL_HostBlock::setProperty, "network.bufferSize", "1"), kOk);
+}
+
+testing::AssertionResult Viewer::shows(int first, int last)
+{
+    for (int number = first; number <= last; ++number) {
+        const auto isThere = [&] {
+            player.step((number + 0.5) * Player::kFrameDuration);
+            return frames.matches(player.frame(), number);
+        };
+        if (!waitUntil(isThere, std::chrono::seconds(20))) {
+            return testing::AssertionFailure()
+                   << "frame " << frames.identify(player.frame()) << " shows in place of " << number << "\n"
+                   << log.text();
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+int Viewer::stepTo(int number)
+{
+    player.step((number + 0.5) * Player::kFrameDuration);
+    return frames.identify(player.frame(), number - 10);
+}
+
+int Viewer::stepNow()
+{
+    EXPECT_EQ(player.call(&CL_HostBlock::idle, CL_OWN_CLOCK, &ownTime), kOk);
+    return frames.identify(player.frame(), static_cast<int>(ownTime / Player::kFrameDuration) - 3);
+}
