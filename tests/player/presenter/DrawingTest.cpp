@@ -1,6 +1,6 @@
+#include "tests/player/presenter/Frames.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/Environment.h"
-#include "tests/support/presenter/Stage.h"
 
 #include <gtest/gtest.h>
 
@@ -15,35 +15,6 @@ constexpr uint32_t kBlue = 0x0000FF;
 std::string box(const std::string& color, const std::string& size)
 {
     return filledShape(color, "Rectangle { size " + size + " }");
-}
-
-/// Around the pixels that are not black.
-RE_Rectangle inkOf(const Picture& picture)
-{
-    RE_Rectangle ink(picture.width, picture.height, -1, -1);
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            if (picture.at(x, y) != 0)
-                ink.unionWith({x, y, x, y});
-        }
-    }
-    return ink;
-}
-
-/// Draws the next frame, and compares it with the same frame drawn in full.
-testing::AssertionResult leavesNoTrace(Stage& stage)
-{
-    const Picture incremental = stage.next();
-    const Picture full = stage.redraw();
-    keepPicture("incremental", incremental);
-    keepPicture("full", full);
-    for (int y = 0; y < full.height; ++y) {
-        for (int x = 0; x < full.width; ++x) {
-            if (incremental.at(x, y) != full.at(x, y))
-                return testing::AssertionFailure() << "the frames differ at " << x << ", " << y;
-        }
-    }
-    return testing::AssertionSuccess();
 }
 
 TEST(Drawing, RectangleLiesWhereItsMetricAndTransformSay)
