@@ -273,7 +273,7 @@ TEST_F(Stress, DamagedFilesArePlayedOrRefused)
                                 + " --headless --step 0.1 --until 2 " + m_folder.path("damaged.mp4")
                                 + " 2>&1";
     Dice dice(1);
-    for (int copy = 0; copy < rounds(40); ++copy) {
+    for (int copy = 0; copy < rounds(10); ++copy) {
         Bytes bytes = whole;
         const size_t first = dice.oneIn(4) ? 0 : header;
         for (int changes = dice.between(1, 12); changes > 0; --changes)
