@@ -277,10 +277,14 @@ void ML_MediaObject::removeStreams()
     m_streams.clear();
 }
 
+/// Reads on after a failure, because everybody on the session waits until these streams have answered.
 void ML_MediaObject::prerollODStreams()
 {
-    if (m_session->isPrerolling() && m_odReadStatus == kOk)
-        m_odReadStatus = readODStreams(getMediaTime());
+    if (!m_session->isPrerolling())
+        return;
+    const OS_Status status = readODStreams(getMediaTime());
+    if (m_odReadStatus == kOk)
+        m_odReadStatus = status;
 }
 
 OS_Status ML_MediaObject::readODStreams(double time)

@@ -66,7 +66,7 @@ void ML_MediaStream::play(double start, double end, bool clockOnly)
     }
     m_channelClock.start(start);
     m_framesSincePlay = 0;
-    m_ended = false;
+    m_hasAnswered = false;
 }
 
 void ML_MediaStream::stop()
@@ -82,9 +82,10 @@ bool ML_MediaStream::isReady() const
 {
     if (getStreamType() != OD_StreamType::kObjectDescriptor)
         return true;
-    // Nothing will ever come from a stream that has ended, or whose channel was refused.
-    const bool refused = m_attachStatus != kOk && m_attachStatus != kNotReady;
-    return m_framesSincePlay > 0 || m_buffer.getCurrentCTS() >= 0 || m_ended || refused;
+    // A stream whose channel was refused, or that came too late for this preroll, has nothing to wait for.
+    if (!isPlaying())
+        return m_state != State::kAttaching;
+    return m_hasAnswered || m_buffer.getCurrentCTS() >= 0;
 }
 
 OS_Status ML_MediaStream::decode(double time, UT_DecodedUnit& decoded)
@@ -92,7 +93,7 @@ OS_Status ML_MediaStream::decode(double time, UT_DecodedUnit& decoded)
     const OS_Status status = m_decoder->decode(time, 0, decoded);
     if (status == kOk)
         countFrame();
-    m_ended |= status == kEndOfStream;
+    m_hasAnswered |= status != kNoData;
     return status;
 }
 

@@ -36,7 +36,7 @@ public:
     /// A preroll has to wait for an object-descriptor stream's first unit, which may name more streams.
     [[nodiscard]] bool isReady() const;
 
-    /// Decodes through the decoder, and notes the end of the stream.
+    /// Decodes through the decoder, and counts the frame.
     OS_Status decode(double time, UT_DecodedUnit& decoded);
 
     [[nodiscard]] const OD_ESDescriptor& getESD() const { return m_esd; }
@@ -68,5 +68,5 @@ private:
     OS_Status m_attachStatus = kNotReady;
     uint32_t m_framesSincePlay = 0;
     uint32_t m_framesInTotal = 0;
-    bool m_ended = false;
+    bool m_hasAnswered = false; ///< A decode since the last play gave a unit, the end or a failure.
 };

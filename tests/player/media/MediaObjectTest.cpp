@@ -165,6 +165,46 @@ TEST_F(MediaObject, ThePrerollWaitsForTheFirstDescriptorsButNotForEver)
     EXPECT_EQ(root->getPlayStatus(), kNotReady);
 }
 
+/// Descriptor 10 is an inlined scene on the root's clock, whose own descriptors come on stream 3.
+FakeUnit announceInlinedScene()
+{
+    const FakeStream odStream{3, OD_StreamType::kObjectDescriptor, OD_ObjectType::kSystems, kSceneId};
+    return {0, encodeODUpdate({{10, {odStream, echoStream(4, kSceneId)}}})};
+}
+
+TEST_F(MediaObject, AChildWithBrokenDescriptorsHoldsUpNoPreroll)
+{
+    delivery.channels.at(3).units = {{0, fromHex("01 7F")}};
+    delivery.channels.at(3).afterLastUnit = kIoError;
+    play({announceInlinedScene()});
+    root->step(kOwnClock);
+    EXPECT_EQ(root->getPlayStatus(), kOk);
+    const ML_MediaHandle broken = child("od:10");
+    EXPECT_EQ(broken->getPlayStatus(), kODDecoderError);
+
+    root->restart();
+    root->step(kOwnClock);
+    root->step(kOwnClock);
+    EXPECT_EQ(root->getPlayStatus(), kOk);
+}
+
+TEST_F(MediaObject, AChildThatJoinsAPrerollDoesNotHoldItUp)
+{
+    delivery.channels.at(3).units = {{0, encodeODUpdate(20, "elsewhere.mp4")}};
+    play({announceInlinedScene()});
+    root->step(kOwnClock);
+    child("od:10"); // Claimed and let go, so that the next asker opens it anew.
+
+    root->restart();
+    const ML_MediaHandle late = child("od:10");
+    root->step(kOwnClock);
+    EXPECT_EQ(root->getPlayStatus(), kOk);
+
+    ML_MediaHandle grandchild;
+    EXPECT_EQ(late->decode(0.0, decoded), kOk);
+    EXPECT_EQ(late->openChild("od:20", grandchild), kOk);
+}
+
 TEST_F(MediaObject, ChildrenShareASessionWhenTheyShareAClock)
 {
     play({{0, encodeODUpdate(
