@@ -38,16 +38,15 @@ AV_Scene::AV_Scene(RE_Renderer& renderer, ML_MediaHandle media, CL_Shell* shell)
 {
     if (const char* path = OS_getConfig("wrldump.output"))
         m_textDump = std::make_unique<SG_PrintVisitor>(std::string(path));
-    UT_AlertSink::setInstance(m_panel.get());
     invalidate();
+    UT_AlertSink::setInstance(m_panel.get());
 }
 
 AV_Scene::~AV_Scene()
 {
     std::ignore = destroy();
     OS_ASSERT_TEXT(m_preActivables.size() == 0, "m_preActivables->size() == 0");
-    if (UT_AlertSink::getInstance() == m_panel.get())
-        UT_AlertSink::setInstance(nullptr);
+    UT_AlertSink::removeInstance(*m_panel);
 }
 
 OS_Status AV_Scene::init()
