@@ -81,7 +81,7 @@ public:
                 continue;
             OS_LOG_WARNING("ht", "|%zu| = [", i);
             for (const Entry& entry : chain)
-                OS_LOG_WARNING("ht", "%s:%p/", entry.key.c_str(), static_cast<const void*>(&entry.value));
+                OS_LOG_WARNING("ht", "%s:%p/", entry.key.c_str(), addressOf(entry.value));
             OS_LOG_WARNING("ht", "](%zu)\n", chain.size());
         }
         OS_LOG_WARNING("ht", "Hashtable: %zu element%s (%zu%% free)\n", m_count, m_count > 1 ? "s" : "",
@@ -94,6 +94,15 @@ private:
         Value value;
     };
     using Chain = std::list<Entry>;
+
+    /// What the listing shows of a value: a pointer itself, or else where the value lies.
+    static const void* addressOf(const Value& value)
+    {
+        if constexpr (std::is_convertible_v<Value, const void*>)
+            return value;
+        else
+            return &value;
+    }
 
     Chain& chainOf(std::string_view key)
     {
