@@ -13,6 +13,11 @@ constexpr size_t kInstanceAllowance = size_t{256} << 20;
 /// What the living instances of this process have taken of it.
 std::atomic<size_t> g_reservedForInstances{0};
 
+bool hasRoomFor(size_t size)
+{
+    return g_reservedForInstances + size <= kInstanceAllowance;
+}
+
 bool reserve(size_t size)
 {
     if (g_reservedForInstances.fetch_add(size) + size <= kInstanceAllowance)
@@ -139,14 +144,16 @@ SG_Field* SG_Proto::findInterfaceField(const SG_Field* bodyField) const
 
 SG_Ref<SG_Proto> SG_Proto::createInstance()
 {
-    if (!m_instanceSize)
+    // A body can grow, since commands reach the default nodes that it shares with other PROTOs. But a
+    // refusal must stay cheap, so what was too large last time is not measured again.
+    if (hasRoomFor(m_instanceSize))
         m_instanceSize = SizeEstimate(*this).getBytes();
     auto instance = SG_makeNode<SG_Proto>(getTypeName());
-    if (!reserve(*m_instanceSize)) {
+    if (!reserve(m_instanceSize)) {
         OS_LOG_ERROR("NodeCreator", "%s : PROTO instances take too much memory", getTypeName().c_str());
         return nullptr;
     }
-    instance->m_reservedSize = *m_instanceSize;
+    instance->m_reservedSize = m_instanceSize;
 
     // Default nodes are shared with the definition.
     for (int index = 0; index < getFieldCount(); ++index) {

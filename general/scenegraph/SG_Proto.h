@@ -94,8 +94,8 @@ private:
     std::vector<std::vector<Mapping>> m_isTable; // By interface field.
     std::unordered_map<const SG_Field*, Origin> m_origins;
     std::shared_ptr<const std::vector<SG_ProtoAnnotation>> m_annotations;
-    std::optional<size_t> m_instanceSize; // Of a definition, from its first instance on.
-    size_t m_reservedSize = 0;            // What an instance has taken of the allowance.
+    size_t m_instanceSize = 0; // Of a definition, as last measured.
+    size_t m_reservedSize = 0; // What an instance has taken of the allowance.
     int m_order = 0;
     bool m_isExtern = false;
 };

@@ -95,6 +95,9 @@ std::unique_ptr<SG_Scene> SG_Parser::takeScene()
 
 SG_Ref<SG_UpdateNode> SG_Parser::parseUpdate()
 {
+    // A PROTO instance that an error drops keeps its share of the allowance until the scope ends. Else a text
+    // could have the largest one made again and again, for a few bytes each.
+    const SG_DeferredFree deferred;
     while (getInputSourceCount() > 0) {
         m_scene = {};
         if (getToken() == SG_TOKEN_EOF)
@@ -350,6 +353,7 @@ SG_MField* SG_Parser::resolveList(SG_UpdateNode& command, const TargetMessages& 
 
 std::unique_ptr<SG_UpdateFrame> SG_Parser::parseUpdateFrames()
 {
+    const SG_DeferredFree deferred; // One allowance for all the commands.
     std::map<double, std::unique_ptr<SG_UpdateFrame>> frames;
     double previousTime = 0;
     while (auto command = parseUpdate()) {

@@ -175,6 +175,22 @@ TEST_F(Protos, ExponentialExpansionIsRefusedAndItsMemoryGivenBack)
     EXPECT_TRUE(node("I").isProtoInstance());
 }
 
+TEST_F(Protos, InstancesThatAnErrorDropsCountUntilTheTextEnds)
+{
+    parse("PROTO P [] { PixelTexture { image 256 256 4 } } Group {}" + repeated(" P without braces", 2000));
+    EXPECT_TRUE(log.contains("PROTO instances take too much memory"));
+}
+
+TEST_F(Protos, ABodyThatCommandsMakeGrowIsMeasuredAgain)
+{
+    // Each Q holds a copy of G, and so doubles it.
+    play("PROTO P [ field SFNode n DEF G Group { children PixelTexture { image 256 256 4 } } ] {}"
+         "PROTO Q [] { P {} } P {}");
+    for (int doubling = 0; doubling < 11; ++doubling)
+        play(command("INSERT", "NODE", "G", "node Q {}"));
+    EXPECT_TRUE(log.contains("Q : PROTO instances take too much memory"));
+}
+
 TEST_F(Commands, ATimedSceneGivesOneFrameForEachTime)
 {
     const auto frames = parse(R"(BIFSConfig { pixelWidth 320 }
