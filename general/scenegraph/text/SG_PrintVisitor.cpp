@@ -17,6 +17,8 @@ constexpr int kFloatElementsPerLine = 8;
 
 constexpr int kSignificantDigits = 6;
 
+constexpr size_t kMaxBytesWithRepeats = size_t{16} << 20;
+
 } // namespace
 
 SG_PrintVisitor::SG_PrintVisitor() : m_writesToMemory(true) {}
@@ -38,6 +40,7 @@ void SG_PrintVisitor::flush()
 
 void SG_PrintVisitor::printText(std::string_view text)
 {
+    m_writtenBytes += text.size();
     if (m_stream)
         OS_write(m_stream, text);
     if (!m_writesToMemory)
@@ -81,6 +84,25 @@ void SG_PrintVisitor::printString(std::string_view text, bool continued)
             quoted.append(static_cast<size_t>(m_indentation + kIndentStep), ' ');
     }
     print(quoted, "\" ");
+}
+
+void SG_PrintVisitor::beginScene()
+{
+    clearDEFs();
+    m_writtenShared.clear();
+    m_writtenBytes = 0;
+    m_isAbridged = false;
+}
+
+bool SG_PrintVisitor::mayPrintFields(const SG_Node& node)
+{
+    const bool isRepeat = node.getOwners().size() > 1 && !m_writtenShared.insert(&node).second;
+    if (!isRepeat || m_writtenBytes < kMaxBytesWithRepeats)
+        return true;
+    if (!std::exchange(m_isAbridged, true))
+        OS_LOG_ERROR("Printer",
+                     "the output is too long: nodes that are repeated are left empty from here on");
+    return false;
 }
 
 SG_Field* SG_PrintVisitor::getPrintableField(const SG_Node& node, int index)
@@ -137,11 +159,18 @@ void SG_PrintVisitor::printNode(SG_Node& node)
         print("DEF ", name, " ");
     }
     print(node.getTypeName(), " {\n");
-    if (const auto nested = nest(); node.getTypeName() == "Script")
+    if (mayPrintFields(node))
+        printNodeBody(node);
+    printIndented("}\n");
+}
+
+void SG_PrintVisitor::printNodeBody(SG_Node& node)
+{
+    const auto nested = nest();
+    if (node.getTypeName() == "Script")
         printScriptFields(node);
     else
         printFields(node, node.getFieldCount());
-    printIndented("}\n");
 }
 
 void SG_PrintVisitor::printFields(const SG_Node& node, int count)
@@ -398,7 +427,7 @@ void SG_PrintVisitor::visitRouteList(SG_Route* first)
 
 void SG_PrintVisitor::visitScene(SG_Scene& scene)
 {
-    clearDEFs();
+    beginScene();
     printProtos(scene);
     scene.getRootField().accept(*this);
     visitRouteList(scene.getRoutes());

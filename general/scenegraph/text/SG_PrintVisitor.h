@@ -4,6 +4,8 @@
 #include "general/scenegraph/SG_Proto.h"
 #include "general/scenegraph/SG_Visitor.h"
 
+#include <unordered_set>
+
 class SG_UpdateNode;
 
 /// Writes scenes, nodes, values, routes and commands in the text scene format, to a file, to a
@@ -111,6 +113,13 @@ protected:
         print(pieces...);
     }
 
+    /// Forgets what has been written, at the start of a scene.
+    void beginScene();
+
+    /// A shared node is written in full wherever no name stands for it, and a small scene can have 2^60 such
+    /// places. So once the output is very long, this is false for a node that has been written before.
+    [[nodiscard]] bool mayPrintFields(const SG_Node& node);
+
     /// The node's field, or null with a warning.
     [[nodiscard]] static SG_Field* getPrintableField(const SG_Node& node, int index);
     [[nodiscard]] static std::string_view getDeclaredTypeName(const SG_Field& field);
@@ -133,6 +142,7 @@ private:
 
     void breakLine();
     void printNodeOrNull(SG_Node* node);
+    void printNodeBody(SG_Node& node);
     void printFields(const SG_Node& node, int count);
     void printField(SG_Field& field);
     void printFloats(std::span<const float> values);
@@ -149,4 +159,7 @@ private:
     int m_indentation = 0;
     const SG_Proto* m_proto = nullptr;
     SG_DEFTable m_writtenDEFs;
+    std::unordered_set<const SG_Node*> m_writtenShared;
+    size_t m_writtenBytes = 0;
+    bool m_isAbridged = false;
 };

@@ -23,7 +23,7 @@ void SG_XMLPrinterVisitor::writeHeader()
 
 void SG_XMLPrinterVisitor::dumpScene(SG_Scene& scene, double time)
 {
-    clearDEFs();
+    beginScene();
     printProtos(scene);
     const auto nested = nest();
     printIndented("<timestamp reference-value=\"0\"> ", time * kTimeScale, "  </timestamp>\n");
@@ -60,7 +60,8 @@ void SG_XMLPrinterVisitor::printNode(SG_Node& node)
             print(" instance-id=\"", name, "\"");
         }
         print(">\n");
-        printFieldElements(node);
+        if (mayPrintFields(node))
+            printFieldElements(node);
     }
     printIndented("</node>\n");
 }

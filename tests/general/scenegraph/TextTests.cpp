@@ -266,6 +266,16 @@ TEST_F(Text, TheLayoutOfAnXmlDump)
               "</scene-dump>\n");
 }
 
+TEST_F(Text, DumpsOfExponentiallyManyPathsEnd)
+{
+    // A scene replacement makes both printers forget the names that they have written.
+    play("DEF A Group {}"
+         + repeated(R"( DEF A Group { children [ USE A Update { action "S" } USE A ] })", 60));
+    for (const std::string& dump : {print(), dumpAsXml(scene)})
+        EXPECT_LT(dump.size(), 20'000'000u);
+    EXPECT_TRUE(log.contains("nodes that are repeated are left empty"));
+}
+
 TEST_F(Text, AnXmlDumpWithoutRoutesLoadsInExpat)
 {
     play(everyConstruct());
