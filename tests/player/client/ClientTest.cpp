@@ -150,6 +150,28 @@ TEST(Client, KeepsSomeInputToItself)
     EXPECT_TRUE(log.contains("Assert: 0"));
 }
 
+TEST(Client, ShowsATextSceneAndItsTimedCommand)
+{
+    Player player;
+    player.showScene(R"(
+        Update { action "SCENEREPLACE" node OrderedGroup { children [
+            Background2D { backColor 0 0 1 }
+            Transform2D { translation 50 40 children Shape {
+                appearance Appearance { material DEF PAINT Material2D { emissiveColor 1 0 0 filled TRUE } }
+                geometry Rectangle { size 100 60 } } } ] } }
+        Update { action "REPLACE" what "FIELD" time 1000 absoluteTime TRUE
+                 ID "PAINT.emissiveColor" value "0 1 0" })");
+
+    for (const auto& [time, colour] : {std::pair(0.0, 0xFF0000u), {0.96, 0xFF0000u}, {1.0, 0x00FF00u}}) {
+        SCOPED_TRACE(time);
+        player.step(time);
+        EXPECT_EQ(player.pixel(210, 80), colour);
+        EXPECT_EQ(player.pixel(10, 10), 0x0000FFu);
+        EXPECT_EQ(player.pixel(210, 160), 0x0000FFu);
+    }
+    keepPicture("rectangle", player.frame());
+}
+
 TEST(Examples, TheDemonstrationMovesAndAnswersThePointer)
 {
     const LogCapture log;
