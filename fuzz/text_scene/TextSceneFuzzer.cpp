@@ -1,5 +1,5 @@
 // Parses a text scene, applies it, fires its routes and prints it. The parser traces to standard
-// output and standard error, so run this with -close_fd_mask=3.
+// output and standard error, so run this with -close_fd_mask=3, and with -dict=keywords.dict.
 
 #include "general/scenegraph/text/SG_Parser.h"
 #include "general/scenegraph/text/SG_XMLPrinterVisitor.h"
