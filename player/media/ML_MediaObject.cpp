@@ -77,12 +77,14 @@ ML_MediaHandle ML_MediaObject::open(const DL_Session& prototype, const UT_Proper
 ML_MediaObject::ML_MediaObject(Key, ML_MediaObject* parent, std::shared_ptr<const UT_Properties> properties)
     : m_parent(parent),
       m_depth(parent ? parent->m_depth + 1 : 0),
+      m_treeSize(parent ? parent->m_treeSize : std::make_shared<size_t>(0)),
       m_properties(std::move(properties)),
       m_odSet(std::make_shared<OD_ODSet>()),
       m_parentODSet(parent ? parent->m_odSet : nullptr)
 {
     if (m_parent)
         m_parent->m_children.push_back(this);
+    ++*m_treeSize;
 }
 
 ML_MediaObject::~ML_MediaObject()
@@ -96,6 +98,7 @@ ML_MediaObject::~ML_MediaObject()
     removeStreams();
     if (m_parent)
         std::erase(m_parent->m_children, this);
+    --*m_treeSize;
 }
 
 ML_MediaHandle ML_MediaObject::makeRoot(const UT_Properties* properties)
@@ -139,8 +142,6 @@ void ML_MediaObject::joinSession(std::shared_ptr<ML_MediaSession> session)
 
 OS_Status ML_MediaObject::openChild(std::string_view url, ML_MediaHandle& child)
 {
-    if (m_depth >= kMaxDepth)
-        return kMaxSessionDepth;
     if (!OS_startsWithIgnoreCase(url, kODScheme))
         return openChildByURL(url, child);
 
@@ -156,6 +157,8 @@ OS_Status ML_MediaObject::openChildByURL(std::string_view url, ML_MediaHandle& c
 {
     if (!m_session)
         return kMediaObjectNotOpen;
+    if (!hasRoomForChild())
+        return kMaxSessionDepth;
     const std::string resolved = UT_resolveURL(url, m_session->getURL());
     ML_MediaHandle made = makeChild(Origin::kURL);
     std::unique_ptr<DL_Session> prototype;
@@ -174,6 +177,8 @@ OS_Status ML_MediaObject::openChildForOD(const OD_ObjectDescriptor& od, ML_Media
         std::erase(m_unclaimed, child);
         return kOk;
     }
+    if (!hasRoomForChild())
+        return kMaxSessionDepth;
     ML_ClockGroups groups(getObjectDescriptor(), *m_odSet);
     child = makeChildForOD(od, Origin::kRequest, findSession(od, groups));
     return kOk;
@@ -197,7 +202,7 @@ bool ML_MediaObject::openChildrenInAdvance()
 {
     const size_t before = m_unclaimed.size();
     ML_ClockGroups groups(getObjectDescriptor(), *m_odSet);
-    for (size_t index = 0; index < m_odSet->getODCount() && m_depth < kMaxDepth; ++index) {
+    for (size_t index = 0; index < m_odSet->getODCount() && hasRoomForChild(); ++index) {
         const OD_ObjectDescriptor& od = *m_odSet->getOD(index);
         if (od.getESDCount() > 0 && !findChildByOD(od) && findSession(od, groups) == m_session)
             m_unclaimed.push_back(makeChildForOD(od, Origin::kDescriptorStream, m_session));

@@ -49,8 +49,10 @@ class ML_MediaObject final : public ML_PropertyHolder, public std::enable_shared
 public:
     /// In place of a time: the object's own media time.
     static constexpr double kOwnClock = -3.0;
-    /// Children of children, beyond which openChild refuses: a scene may well inline itself.
+    /// The depth and the size of a tree beyond which openChild refuses: a scene may well inline itself, and
+    /// do so more than once.
     static constexpr int kMaxDepth = 32;
+    static constexpr size_t kMaxTreeSize = 4096;
 
     /// Root objects. The properties, which may be null, are copied.
     static ML_MediaHandle openURL(std::string_view url, const UT_Properties* properties);
@@ -71,7 +73,7 @@ public:
     ///
     /// A child that the object-descriptor stream has opened in advance goes to every asker, and ends with
     /// the last of them. Any other descriptor can be open only once at a time (0x40021). A descriptor that
-    /// has not arrived gives 0x4000C, nesting beyond kMaxDepth 0x4000A.
+    /// has not arrived gives 0x4000C, a tree that is full 0x4000A.
     OS_Status openChild(std::string_view url, ML_MediaHandle& child);
 
     /// Advances the session and the children. A time that is not negative becomes the session's media time;
@@ -147,6 +149,7 @@ private:
     };
 
     static ML_MediaHandle makeRoot(const UT_Properties* properties);
+    [[nodiscard]] bool hasRoomForChild() const { return m_depth < kMaxDepth && *m_treeSize < kMaxTreeSize; }
     ML_MediaHandle makeChild(Origin origin);
     void openSession(const DL_Session& prototype);
     void openSession(OS_Status made, const std::unique_ptr<DL_Session>& prototype);
@@ -173,6 +176,7 @@ private:
 
     ML_MediaObject* m_parent; ///< Null for a root, and once the parent has gone.
     int m_depth;
+    std::shared_ptr<size_t> m_treeSize; ///< Counts the living objects that stem from one root.
     Origin m_origin = Origin::kURL;
     std::vector<ML_MediaObject*> m_children;
     std::vector<ML_MediaHandle> m_unclaimed; ///< Children opened in advance that nobody has asked for yet.

@@ -13,8 +13,10 @@
 /// An XML text that assembles a presentation from elementary-stream files:
 ///
 ///     <mp4movie duration="4000" timescale="1000" ocrDefaults="mp4">
-///       <initialobjectdescriptor id="1"> <ESDescriptor id="1"/> <ESDescriptor id="2"/>
-///       </initialobjectdescriptor> <timeline>
+///       <initialobjectdescriptor id="1">
+///         <ESDescriptor id="1"/> <ESDescriptor id="2"/>
+///       </initialobjectdescriptor>
+///       <timeline>
 ///         <track id="1"> <media type="odsm"/>
 ///           <ObjectDescriptor id="3"> <ESDescriptor id="3"/> </ObjectDescriptor>
 ///         </track>

@@ -258,6 +258,20 @@ TEST_F(MediaObject, AChildOpenedInAdvanceEndsWithItsLastHolder)
     EXPECT_EQ(child("od:10")->decode(0.0, decoded), kOk) << "the next asker gets the stream from its start";
 }
 
+TEST_F(MediaObject, AFullTreeRefusesOnlyNewChildren)
+{
+    play({{0, encodeODUpdate({{10, {echoStream(3, kSceneId)}}, {11, {echoStream(4)}}})}});
+    std::vector<ML_MediaHandle> children(ML_MediaObject::kMaxTreeSize - 2);
+    for (ML_MediaHandle& opened : children)
+        opened = child("other.mp4");
+    EXPECT_EQ(tryChild("other.mp4"), kMaxSessionDepth);
+    EXPECT_EQ(tryChild("od:11"), kMaxSessionDepth);
+    const ML_MediaHandle openedInAdvance = child("od:10");
+
+    children.pop_back();
+    EXPECT_EQ(tryChild("od:11"), kOk);
+}
+
 TEST_F(MediaObject, ChildrenOutliveTheirParent)
 {
     play({{0, encodeODUpdate({{10, {echoStream(3, kSceneId)}}, {11, {echoStream(4)}}})}});
