@@ -127,8 +127,7 @@ struct MP4ESDescriptorOptions {
     std::optional<MP4SLConfigSettings> slConfig = {};
     std::optional<uint32_t> maxBitrate = {};
     std::optional<uint32_t> bufferSizeDB = {};
-    std::optional<uint32_t> OCRESID =
-        {}; ///< `trackID` itself means that the stream has no clock reference stream.
+    std::optional<uint32_t> OCRESID = {}; ///< `trackID` itself stands for none.
     std::optional<MP4Handle> URL = {};
 };
 

@@ -133,9 +133,9 @@ MP4Status MP4GetMediaDecoderInformation(MP4Media& media, uint32_t index, MP4Deco
     MP4ES_Descriptor* descriptor = nullptr;
     MP4_TRY(MP4GetMediaESD(media, index, descriptor));
     const MP4DecoderConfigDescriptor& config = *descriptor->decoderConfig();
-    information = config.information;
     if (decoderSpecificInfo && config.decoderSpecificInfo)
         MP4_TRY(config.getDecoderSpecificPayload(*decoderSpecificInfo));
+    information = config.information;
     return MP4Status::kOk;
 }
 
@@ -144,6 +144,7 @@ MP4Status MP4GetMediaDecoderType(MP4Media& media, uint32_t index, MP4DecoderType
 {
     MP4DecoderInformation information;
     const MP4Status status = MP4GetMediaDecoderInformation(media, index, information, decoderSpecificInfo);
-    type = {information.objectTypeIndication, information.streamType, information.bufferSizeDB};
+    if (status == MP4Status::kOk)
+        type = {information.objectTypeIndication, information.streamType, information.bufferSizeDB};
     return status;
 }

@@ -55,9 +55,13 @@ MP4Status MP4GetIndMediaSample(MP4Media& media, uint32_t sampleNumber, MP4Handle
 {
     const SampleTableAtom* tables = nullptr;
     uint64_t offset = 0;
+    MP4Sample found;
     MP4_TRY(getTimedTables(media, tables));
-    MP4_TRY(tables->locateSample(sampleNumber, sample, data ? &offset : nullptr));
-    return data ? MP4_guarded([&] { return readSampleData(media, sample, offset, *data); }) : MP4Status::kOk;
+    MP4_TRY(tables->locateSample(sampleNumber, found, data ? &offset : nullptr));
+    if (data)
+        MP4_TRY(MP4_guarded([&] { return readSampleData(media, found, offset, *data); }));
+    sample = found;
+    return MP4Status::kOk;
 }
 
 MP4Status MP4GetIndMediaSampleReference(MP4Media& media, uint32_t sampleNumber, uint32_t& dataOffset,
@@ -65,11 +69,14 @@ MP4Status MP4GetIndMediaSampleReference(MP4Media& media, uint32_t sampleNumber, 
 {
     const SampleTableAtom* tables = nullptr;
     uint64_t offset = 0;
+    MP4Sample found;
     MP4_TRY(getTimedTables(media, tables));
-    MP4_TRY(tables->locateSample(sampleNumber, sample, &offset));
+    MP4_TRY(tables->locateSample(sampleNumber, found, &offset));
+    if (sampleEntry)
+        MP4_TRY(MP4GetMediaSampleDescription(media, found.descriptionIndex, sampleEntry));
     dataOffset = static_cast<uint32_t>(offset);
-    return sampleEntry ? MP4GetMediaSampleDescription(media, sample.descriptionIndex, sampleEntry)
-                       : MP4Status::kOk;
+    sample = found;
+    return MP4Status::kOk;
 }
 
 MP4Status MP4GetMediaSample(MP4Media& media, uint64_t mediaTime, MP4Handle& data, MP4Sample& sample,

@@ -79,8 +79,12 @@ MP4Status MP4GetMovieIndTrack(MP4Movie& movie, uint32_t index, MP4Track*& track)
 
 MP4Status MP4GetMovieTrack(MP4Movie& movie, uint32_t trackID, MP4Track*& track)
 {
-    MP4_TRY(movie.movieAtom().findTrack(trackID, track));
-    return track ? MP4Status::kOk : MP4_FAIL(kBadParameter);
+    MP4Track* found = nullptr;
+    MP4_TRY(movie.movieAtom().findTrack(trackID, found));
+    if (!found)
+        return MP4_FAIL(kBadParameter);
+    track = found;
+    return MP4Status::kOk;
 }
 
 MP4Status MP4GetMovieTimeScale(const MP4Movie& movie, uint32_t& timeScale)

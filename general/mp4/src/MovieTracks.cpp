@@ -34,8 +34,10 @@ MP4Movie& MP4GetTrackMovie(MP4Track& track)
 
 MP4Status MP4GetTrackMedia(MP4Track& track, MP4Media*& media)
 {
+    if (!track.media)
+        return MP4_FAIL(kInvalidMedia);
     media = track.media;
-    return media ? MP4Status::kOk : MP4_FAIL(kInvalidMedia);
+    return MP4Status::kOk;
 }
 
 MP4Status MP4GetTrackUserData(MP4Track& track, MP4UserData*& userData)

@@ -28,6 +28,19 @@ std::string nested(int depth)
     return depth == 0 ? "" : atom("udta", nested(depth - 1));
 }
 
+std::string repeated(const std::string& text, int count)
+{
+    std::string all;
+    for (int i = 0; i < count; ++i)
+        all += text;
+    return all;
+}
+
+std::string iodsNamingTrackOne(int times)
+{
+    return fullAtom("iods", descriptor(0x10, "004F FFFFFFFFFF" + repeated("0E0400000001", times)));
+}
+
 TEST(DamagedFiles, GiveTheirStatusWithoutLargeAllocations)
 {
     constexpr uint32_t kHuge = 0xFFFFFFFF;
@@ -93,15 +106,40 @@ TEST(DamagedFiles, AWrappingSampleOffsetIsNotFollowed)
 
 TEST(DamagedFiles, ReferencesCannotMultiplyALargeDescriptor)
 {
-    std::string references;
-    for (int i = 0; i < 5000; ++i)
-        references += "0E04 00000001";
     const SmallFile file{
-        .iods = fullAtom("iods", descriptor(0x10, "004F FFFFFFFFFF" + references)),
+        .iods = iodsNamingTrackOne(5000),
         .esDescriptor =
             descriptor(3, "0000 00" + kDecoderConfig + kSLConfig + descriptor(0x60, zeros(30000))),
     };
     EXPECT_EQ(openAndPlay(file.bytes()), kBadData);
+}
+
+// Searching the tracks, or the children of a 'tref', anew for every reference would take minutes.
+TEST(DamagedFiles, ManyReferencesAmongManyTracksAreResolved)
+{
+    constexpr int kReferences = 100000;
+    const std::string otherTrack = atom("trak", atom("tkhd", words({0, 0, 0, 2}) + zeros(68)));
+    const MemoryMovie movie({.iods = iodsNamingTrackOne(kReferences) + repeated(otherTrack, 10000),
+                             .trackExtras = atom("tref", repeated(normalised(atom("chap")), 100000))});
+    MP4Handle iod;
+    ASSERT_EQ(MP4GetMovieIOD(*movie, iod), kOk);
+    // The header and the profiles, then ES descriptors with a clock stream and an explicit SL configuration.
+    EXPECT_EQ(iod.size(), 5U + 7 + kReferences * (7 + 15 + 18));
+}
+
+TEST(DamagedFiles, TheSearchForATrackEndsAtTheFirstWithItsIDOrWithoutAHeader)
+{
+    const auto track = [](uint32_t id, uint32_t flags) {
+        return atom("trak", atom("tkhd", words({flags, 0, 0, id}) + zeros(68)));
+    };
+    const MemoryMovie movie({.iods = track(2, 1) + track(2, 0) + atom("trak")});
+    MP4Track* found = nullptr;
+    bool enabled = false;
+    must(MP4GetMovieTrack(*movie, 2, found));
+    EXPECT_EQ(MP4GetMovieTrack(*movie, 1, found), kInvalidMedia);
+    ASSERT_NE(found, nullptr) << "a failure leaves the result alone";
+    must(MP4GetTrackEnabled(*found, enabled));
+    EXPECT_TRUE(enabled);
 }
 
 TEST(DamagedFiles, EveryCutAndEveryChangedByteIsSurvived)

@@ -44,6 +44,9 @@ MP4Status MovieAtom::fileChild(MP4AtomRecord& child)
     if (auto* const track = dynamic_cast<TrackAtom*>(&child)) {
         m_trackList.push_back(track);
         track->movie = m_movie;
+        m_hasTrackWithoutHeader |= !track->trackHeader;
+        if (!m_hasTrackWithoutHeader)
+            m_tracksByID.try_emplace(track->trackHeader->trackID, track);
     }
     return fileOnce(child, mvhd, iods, udta);
 }
@@ -65,16 +68,9 @@ MP4Status MovieAtom::getIndTrack(uint32_t index, TrackAtom*& track) const
 
 MP4Status MovieAtom::findTrack(uint32_t trackID, TrackAtom*& track) const
 {
-    track = nullptr;
-    for (TrackAtom* const candidate : m_trackList) {
-        if (!candidate->trackHeader)
-            return MP4_FAIL(kInvalidMedia);
-        if (candidate->trackHeader->trackID == trackID) {
-            track = candidate;
-            break;
-        }
-    }
-    return MP4Status::kOk;
+    const auto found = m_tracksByID.find(trackID);
+    track = found != m_tracksByID.end() ? found->second : nullptr;
+    return !track && m_hasTrackWithoutHeader ? MP4_FAIL(kInvalidMedia) : MP4Status::kOk;
 }
 
 MP4Status MovieAtom::getNextTrackID(uint32_t& trackID) const

@@ -3,6 +3,7 @@
 #include "general/mp4/src/atoms/TrackAtom.h"
 #include "general/mp4/src/descriptors/MP4ObjectDescriptor.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -36,7 +37,7 @@ public:
     [[nodiscard]] const std::vector<TrackAtom*>& tracks() const { return m_trackList; }
     MP4Status getIndTrack(uint32_t index, TrackAtom*& track) const;
 
-    /// Null in `track` when none has that ID.
+    /// The first with that ID, or null. kInvalidMedia when a track without a header comes before it.
     MP4Status findTrack(uint32_t trackID, TrackAtom*& track) const;
 
     MP4Status getNextTrackID(uint32_t& trackID) const;
@@ -66,4 +67,6 @@ private:
 
     MP4MovieRecord* m_movie = nullptr;
     std::vector<TrackAtom*> m_trackList;
+    std::map<uint32_t, TrackAtom*> m_tracksByID; ///< Up to the first track without a header.
+    bool m_hasTrackWithoutHeader = false;
 };

@@ -16,10 +16,16 @@ void TrackReferenceTypeAtom::readBody(MP4BodyReader& in)
     m_trackIDs = in.readTable<uint32_t>(in.remainder() / sizeof(uint32_t), std::array{"trackIDs[i]"});
 }
 
+MP4Status TrackReferenceAtom::fileChild(MP4AtomRecord& child)
+{
+    m_firstOfType.try_emplace(child.type(), &child);
+    return MP4Status::kOk;
+}
+
 MP4AtomRecord* TrackReferenceAtom::findAtomOfType(uint32_t type) const
 {
-    const auto found = std::ranges::find(atomList(), type, &MP4AtomRecord::type);
-    return found == atomList().end() ? nullptr : found->get();
+    const auto found = m_firstOfType.find(type);
+    return found != m_firstOfType.end() ? found->second : nullptr;
 }
 
 MP4Status TrackReferenceAtom::findReference(uint32_t type, TrackReferenceTypeAtom*& reference) const

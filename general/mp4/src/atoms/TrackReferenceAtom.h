@@ -3,6 +3,7 @@
 #include "general/mp4/src/atoms/MP4ContainerAtom.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 /// The tracks that a track refers to in one way, which is the atom's type. Others name an entry by its
@@ -35,4 +36,9 @@ public:
 
     /// `index` receives the ID's place in the reference of that type, which is made if need be.
     MP4Status addReference(uint32_t type, uint32_t trackID, uint32_t& index);
+
+private:
+    MP4Status fileChild(MP4AtomRecord& child) override;
+
+    std::map<uint32_t, MP4AtomRecord*> m_firstOfType;
 };

@@ -29,6 +29,24 @@ MP4Status getMovieClockStream(MP4Movie& movie, uint32_t& ESID)
     return MP4GetTrackID(*first, ESID);
 }
 
+/// `movieClock` keeps the result of getMovieClockStream, which walks all the tracks, from call to call.
+MP4Status getClockStream(MP4Movie& movie, const MP4Track& track, std::optional<uint32_t>& movieClock,
+                         uint32_t& ESID)
+{
+    std::optional<uint32_t> named;
+    MP4_TRY(getFirstReference(track, kMP4SyncReference, named));
+    if (named) {
+        ESID = *named;
+        return MP4Status::kOk;
+    }
+    if (!movieClock)
+        MP4_TRY(getMovieClockStream(movie, movieClock.emplace()));
+    uint32_t ownID = 0;
+    MP4_TRY(MP4GetTrackID(track, ownID));
+    ESID = movieClock == ownID ? 0 : *movieClock;
+    return MP4Status::kOk;
+}
+
 MP4Status setClocks(MP4SLConfigSettings& settings, MP4Movie& movie, const MP4Media& media)
 {
     MP4_TRY(MP4GetMovieTimeScale(movie, settings.OCRResolution));
@@ -77,8 +95,11 @@ MP4Status overrideFields(MP4ES_Descriptor& descriptor, const MP4ESDescriptorOpti
 }
 
 MP4Status makeDescriptor(MP4Movie& movie, uint32_t trackID, uint64_t mediaTime,
-                         const MP4ESDescriptorOptions& options, std::unique_ptr<MP4ES_Descriptor>& descriptor)
+                         const MP4ESDescriptorOptions* wishes, std::optional<uint32_t>& movieClock,
+                         std::unique_ptr<MP4ES_Descriptor>& descriptor)
 {
+    const MP4ESDescriptorOptions none;
+    const MP4ESDescriptorOptions& options = wishes ? *wishes : none;
     MP4Track* track = nullptr;
     MP4Media* media = nullptr;
     uint32_t descriptionIndex = 0;
@@ -97,7 +118,7 @@ MP4Status makeDescriptor(MP4Movie& movie, uint32_t trackID, uint64_t mediaTime,
     MP4_TRY(chooseSLConfig(*copy, options, movie, *media));
     // A stream is of use even if its clock cannot be worked out.
     if (!options.OCRESID && copy->OCRESID == 0)
-        (void)MP4GetTrackOCRESID(movie, *track, copy->OCRESID);
+        (void)getClockStream(movie, *track, movieClock, copy->OCRESID);
     descriptor = std::move(copy);
     return MP4Status::kOk;
 }
@@ -106,27 +127,17 @@ MP4Status makeDescriptor(MP4Movie& movie, uint32_t trackID, uint64_t mediaTime,
 
 MP4Status MP4GetTrackOCRESID(MP4Movie& movie, const MP4Track& track, uint32_t& ESID)
 {
-    std::optional<uint32_t> named;
-    MP4_TRY(getFirstReference(track, kMP4SyncReference, named));
-    if (named) {
-        ESID = *named;
-        return MP4Status::kOk;
-    }
-    uint32_t clockStream = 0;
-    uint32_t ownID = 0;
-    MP4_TRY(getMovieClockStream(movie, clockStream));
-    MP4_TRY(MP4GetTrackID(track, ownID));
-    ESID = clockStream == ownID ? 0 : clockStream;
-    return MP4Status::kOk;
+    std::optional<uint32_t> movieClock;
+    return getClockStream(movie, track, movieClock, ESID);
 }
 
 MP4Status MP4MakeTrackESDescriptor(MP4Movie& movie, uint32_t trackID, uint64_t mediaTime,
                                    const MP4ESDescriptorOptions* options,
                                    std::unique_ptr<MP4ES_Descriptor>& descriptor)
 {
-    const MP4ESDescriptorOptions none;
+    std::optional<uint32_t> movieClock;
     return MP4_guarded(
-        [&] { return makeDescriptor(movie, trackID, mediaTime, options ? *options : none, descriptor); });
+        [&] { return makeDescriptor(movie, trackID, mediaTime, options, movieClock, descriptor); });
 }
 
 void MP4ESDescriptorOptionsList::add(const MP4ESDescriptorOptions& options)
@@ -144,7 +155,7 @@ const MP4ESDescriptorOptions* MP4ESDescriptorOptionsList::find(uint32_t trackID)
 MP4Status MP4ESDescriptorSource::make(uint32_t trackID, uint64_t mediaTime, MP4DescriptorPtr& descriptor)
 {
     std::unique_ptr<MP4ES_Descriptor> made;
-    MP4_TRY(MP4MakeTrackESDescriptor(m_movie, trackID, mediaTime, m_options.find(trackID), made));
+    MP4_TRY(makeDescriptor(m_movie, trackID, mediaTime, m_options.find(trackID), m_movieClock, made));
     MP4_TRY(made->calculateSize());
     m_totalSize += made->size();
     if (m_totalSize > kMaxTotalSize)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 
 /// Options by track. The first that are added for a track hold.
 class MP4ESDescriptorOptionsList {
@@ -36,5 +37,6 @@ private:
 
     MP4Movie& m_movie;
     const MP4ESDescriptorOptionsList& m_options;
+    std::optional<uint32_t> m_movieClock; ///< The ES_ID of the stream that clocks the tracks which name none.
     uint64_t m_totalSize = 0;
 };
