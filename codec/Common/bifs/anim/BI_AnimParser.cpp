@@ -2,11 +2,15 @@
 
 #include "general/os/OS_Debug.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 namespace {
 
 constexpr float kFullTurn = 6.2831855F;
 
-/// A mask can animate every element of a list with a few bits, and the same list many times over.
+/// With a few bits a mask can animate every element of a list, the same list many times over, or an element
+/// so far beyond the end that the list grows by megabytes.
 constexpr size_t kMaxMaskValues = 1 << 18;
 
 constexpr int kStartCodePrefixBits = 23;
@@ -19,11 +23,35 @@ bool needsOwnCodec(const SG_Node& node)
     return type == "Face" || type == "Body" || type == "IndexedFaceSet2D";
 }
 
-SG_Node* findNode(const SG_Scene& scene, uint32_t id)
-{
-    SG_Node* named = scene.findNode(BI_IdMap::makeNodeName(id));
-    return named ? named : scene.findNodeById(static_cast<int>(id));
-}
+/// Finds the nodes of a mask by their identifiers. In a scene with names of its own that takes a walk through
+/// the tree, which is made only once.
+class NodeFinder {
+public:
+    explicit NodeFinder(const SG_Scene& scene) : m_scene(scene) {}
+
+    [[nodiscard]] const SG_Node* find(uint32_t id)
+    {
+        if (const SG_Node* named = m_scene.findNode(BI_IdMap::makeNodeName(id)))
+            return named;
+        if (m_visited.empty() && m_scene.getRootNode())
+            visit(*m_scene.getRootNode());
+        const auto found = m_byId.find(static_cast<int>(id));
+        return found != m_byId.end() ? found->second : nullptr;
+    }
+
+private:
+    void visit(const SG_Node& node)
+    {
+        if (!m_visited.insert(&node).second)
+            return;
+        m_byId.try_emplace(node.getNodeId(), &node);
+        node.forEachChild([this](const SG_Node& child) { visit(child); });
+    }
+
+    const SG_Scene& m_scene;
+    std::unordered_set<const SG_Node*> m_visited;
+    std::unordered_map<int, const SG_Node*> m_byId;
+};
 
 void restartFields(BI_DefNodeTable& mask)
 {
@@ -64,12 +92,13 @@ bool BI_AnimParser::readMask(SG_Scene& scene)
 
 BI_AnimParser::MaskResult BI_AnimParser::readMaskEntries(BI_DefNodeTable& mask, const SG_Scene& scene)
 {
+    NodeFinder nodes(scene);
     std::unordered_map<const SG_Node*, size_t> entryOfNode;
     while (m_in.readBool("moreMasks")) {
         const uint32_t id = m_in.readValue(m_config.nodeIDbits, "nodeID");
         if (!checkInput())
             return MaskResult::kDamaged;
-        const SG_Node* node = findNode(scene, id);
+        const SG_Node* node = nodes.find(id);
         if (!node) {
             OS_LOG_ERROR("animMask", "node ID %d unknown", static_cast<int>(id));
             return MaskResult::kNodeMissing;
@@ -126,17 +155,22 @@ bool BI_AnimParser::readElements(FieldEntry& entry)
         return true;
     }
     const int bits = readWidth(5, "nbBits");
+    auto length = static_cast<uint32_t>(list->getCount());
     do {
         const uint32_t element = m_in.readValue(bits, "indexList");
-        if (!checkInput() || !addValue(entry, element))
+        const uint32_t padding = element - std::min(element, length);
+        if (!checkInput() || !addValue(entry, element, padding))
             return false;
+        length = std::max(length, element + 1);
     } while (m_in.readBool("moreIndices"));
     return true;
 }
 
-bool BI_AnimParser::addValue(FieldEntry& entry, uint32_t element)
+/// `padding` is the number of elements that the list has to gain before that one.
+bool BI_AnimParser::addValue(FieldEntry& entry, uint32_t element, uint32_t padding)
 {
-    if (element >= SG_MField::kMaxPaddedCount || ++m_maskValueCount > kMaxMaskValues) {
+    m_maskValueCount += size_t{padding} + 1;
+    if (m_maskValueCount > kMaxMaskValues) {
         OS_LOG_ERROR("animMask", "too many animated elements");
         return false;
     }

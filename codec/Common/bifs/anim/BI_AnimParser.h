@@ -30,7 +30,7 @@ private:
     MaskResult readMaskEntries(BI_DefNodeTable& mask, const SG_Scene& scene);
     [[nodiscard]] bool readAnimatedFields(const SG_Node& node, NodeEntry& entry);
     [[nodiscard]] bool readElements(FieldEntry& entry);
-    [[nodiscard]] bool addValue(FieldEntry& entry, uint32_t element);
+    [[nodiscard]] bool addValue(FieldEntry& entry, uint32_t element, uint32_t padding = 0);
     [[nodiscard]] bool readInitialParameters(FieldEntry& entry);
 
     void readFieldParameters(FieldEntry& entry);

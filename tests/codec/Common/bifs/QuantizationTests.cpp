@@ -333,6 +333,37 @@ TEST_F(Animation, SetsAllOrSomeElementsOfAList)
     EXPECT_TRUE(refuses(farAway, frame, "too many animated elements"));
 }
 
+TEST_F(Animation, CannotBlowUpManyListsWithOneIndexEach)
+{
+    constexpr uint32_t kLists = 20;
+    BifsWriter scene = groupOf(kLists);
+    BifsWriter mask = startMask();
+    for (uint32_t id = 1; id <= kLists; ++id) {
+        scene.node("Shape").field("geometry").node("PointSet2D").field("color").node("Color", id);
+        scene.end().end().end();
+        mask.bits("1").id(id).bits("1 0").value(17, 5).value(100000, 17).bits("0  0100 1  00000 0 0000");
+    }
+    ASSERT_EQ(m_commands.play(close(scene)), kOk);
+    SceneStream stream = open(mask);
+    const BifsWriter frame = BifsWriter().bits("1").value(0xFFFFF, kLists).bits("0 0 0").value(0, kLists);
+    EXPECT_TRUE(refuses(stream, frame, "too many animated elements"));
+}
+
+TEST_F(Animation, FindsTheNodesOfASceneWithNamesByTheirIdentifiers)
+{
+    BifsWriter scene = BifsWriter().scene(false, true).node("Group").field("children").list(3);
+    scene.node("Group", 2, "Shared").field("children").list(1).node("Transform2D", 1, "Mover").end().end();
+    scene.use(2).node("Transform2D", 3, "Other").end();
+    ASSERT_EQ(m_commands.play(close(scene)), kOk);
+
+    BifsWriter mask = startMask();
+    SceneStream stream = open(maskTranslation(maskTranslation(mask, 3), 1));
+    ASSERT_EQ(stream.play(BifsWriter().bits("1 11 0 0 0  0").value(0x0102, 16).bits("0").value(0x0304, 16)),
+              kOk);
+    EXPECT_THAT(translation(3), isNear({1, 4}));
+    EXPECT_THAT(translation(1), isNear({3, 8}));
+}
+
 TEST_F(Animation, WaitsForMissingNodesAndOutlivesDeletedOnes)
 {
     BifsWriter mask = startMask();
