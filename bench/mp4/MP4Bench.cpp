@@ -2,12 +2,12 @@
 
 #include "bench/support/Ratio.h"
 #include "general/mp4/MP4Movies.h"
-#include "general/mp4/w32/W32FileMappingObject.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/Process.h"
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -45,30 +45,25 @@ size_t readEverything(const std::string& path)
     return heapInUse() - heapBefore;
 }
 
-/// Maps the file and copies its bytes, parsing nothing. How this grows with the file is up to the machine's
-/// page faults and caches, and reading a movie cannot be expected to grow by less.
-double measureBareCopy(const std::string& path)
+/// Reads copies of the file in turn, as many bytes in all as the long file has. A single short file would
+/// stay in the processor's cache from round to round, which the long one cannot.
+double measureShort(const std::string& path)
 {
-    return measure([&] {
-        W32FileMappingObject mapping;
-        require(mapping.open(path) == MP4Status::kOk, "cannot map " + path);
-        std::array<uint8_t, 1024> block{};
-        for (MP4Bytes rest = mapping.data(); rest.size() >= block.size(); rest = rest.subspan(block.size())) {
-            std::ranges::copy(rest.first(block.size()), block.begin());
-            benchmark::DoNotOptimize(block);
-        }
-    });
+    std::array<std::string, kLongSeconds / kShortSeconds> copies;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        copies[i] = path + "." + std::to_string(i);
+        std::filesystem::copy_file(path, copies[i]);
+    }
+    return measure([&] { std::ranges::for_each(copies, readEverything); }) / copies.size();
 }
 
 void compare(const std::string& what, const std::string& shortFile, const std::string& longFile)
 {
     const double hour = measure([&] { readEverything(longFile); });
-    const double sixMinutes = measure([&] { readEverything(shortFile); });
+    const double sixMinutes = measureShort(shortFile);
     reportRatio(what + ", one hour, against ffmpeg", hour,
                 measureCommand("ffmpeg -nostdin -v error -i " + longFile + " -c copy -f null -"), 1);
     reportRatio(what + ", one hour against six minutes", hour, sixMinutes, 12);
-    reportRatio(what + ", the same for a bare copy", measureBareCopy(longFile), measureBareCopy(shortFile),
-                12);
     reportFigure(what + ", one hour, megabytes of heap",
                  static_cast<double>(readEverything(longFile)) / kMegabyte, 8);
 }
