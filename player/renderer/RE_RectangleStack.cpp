@@ -93,7 +93,8 @@ bool RE_RectangleStack::merge(RE_Rectangle rectangle)
         other = m_rectangles.erase(other);
         grew = true;
     }
-    m_rectangles.push_back(rectangle);
+    if (top().size() < kMaxChainLength)
+        m_rectangles.push_back(rectangle);
     return grew;
 }
 

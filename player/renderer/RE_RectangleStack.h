@@ -13,6 +13,10 @@
 /// allocates only when it holds more rectangles than ever before.
 class RE_RectangleStack {
 public:
+    /// The clip list holds a chain for each occluder, and would otherwise grow with the square of their
+    /// number.
+    static constexpr size_t kMaxChainLength = 32;
+
     /// Pushes a chain of one rectangle.
     void push(const RE_Rectangle& rectangle);
     /// Pushes a copy of the top chain, if there is one.
@@ -27,7 +31,7 @@ public:
     [[nodiscard]] std::span<const RE_Rectangle> top() const;
 
     /// Adds a rectangle to the top chain. Rectangles become one where that is exact: when one contains the
-    /// other, or when they share two opposite edges and touch.
+    /// other, or when they share two opposite edges and touch. One that finds the chain full is left out.
     void mergeIntoTop(const RE_Rectangle& rectangle);
 
     /// Flags the first rectangle of the top chain that covers (0, 0, maxX, maxY) and unflags those before it.

@@ -73,6 +73,17 @@ TEST(RectangleStack, MergesOnlyWhereThatIsExact)
     EXPECT_TRUE(log.contains("Unexpected NULL current rectangle at pos -1"));
 }
 
+TEST(RectangleStack, AFullChainTakesOnlyWhatSwallowsPartOfIt)
+{
+    RE_RectangleStack stack;
+    stack.push({0, 0, 1, 1});
+    for (int i = 1; i < 100; ++i)
+        stack.mergeIntoTop({5 * i, i, 5 * i + 1, i + 1});
+    EXPECT_EQ(stack.top().size(), RE_RectangleStack::kMaxChainLength);
+    stack.mergeIntoTop({0, 0, 500, 500});
+    EXPECT_THAT(stack.top(), ElementsAre(RE_Rectangle(0, 0, 500, 500)));
+}
+
 TEST(GraphicRenderer, ClipListHoldsTheOccludersStillToBeDrawn)
 {
     MemoryRenderer renderer(100, 100);
