@@ -101,7 +101,7 @@ void AV_Layer2D::prepare(RE_Renderer& renderer, bool parentChanged)
 {
     RE_GraphicRenderer& graphics = graphicsOf(renderer);
     const bool moved = computePlacement(graphics);
-    const bool changed = takeChanged() || moved;
+    const bool changed = takeChanged() || moved || parentChanged;
 
     const Inside inside(*this, graphics);
     // The background and the clip belong to no geometry, so the layer repaints its old and new place itself.
@@ -110,7 +110,7 @@ void AV_Layer2D::prepare(RE_Renderer& renderer, bool parentChanged)
             graphics.addDirtyRect(area);
     }
     prepareBackground(renderer);
-    AV_Group::prepare(renderer, parentChanged || changed);
+    AV_Group::prepare(renderer, changed);
 }
 
 OS_Status AV_Layer2D::render(RE_Renderer& renderer, double time)

@@ -17,15 +17,28 @@ void AV_Switch::update(SG_Field* field)
         if (m_requested != m_current)
             markChanged();
     } else if (field == m_choice) {
-        // An insertion can put another node at the chosen position without removing any.
-        const AV_Object* shown = getChild(m_current);
-        syncChildren(m_choice->getValues());
-        markChanged();
-        if (getChild(m_current) != shown)
-            getScene().invalidate();
+        changeChoices();
     } else {
         OS_LOG_WARNING("Update", "unknown field in switch node : %s\n", field->getName().c_str());
     }
+}
+
+/// Inserting or deleting a node moves those after it, and so may put another at the chosen position.
+void AV_Switch::changeChoices()
+{
+    AV_Object* shown = getChild(m_current);
+    syncChildren(m_choice->getValues());
+    markChanged();
+    AV_Object* branch = getChild(m_current);
+    if (branch == shown)
+        return;
+    getScene().invalidate();
+    if (!isStarted())
+        return;
+    if (branch && !branch->isStarted())
+        m_toStart = m_current;
+    if (shown && !shown->isRemoved())
+        std::ignore = shown->stop();
 }
 
 void AV_Switch::applyChoice()

@@ -20,6 +20,7 @@ private:
     OS_Status init() override;
     OS_Status offerToChildren(AV_Event& event) override;
 
+    void changeChoices();
     void applyChoice();
     void leaveBranch(RE_Renderer& renderer, AV_Object& branch);
 
