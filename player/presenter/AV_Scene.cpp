@@ -148,6 +148,7 @@ OS_Status AV_Scene::render(RE_Renderer& renderer, double time)
     RE_GraphicRenderer* graphics = renderer.getGraphicRenderer();
     m_time = time;
     ++m_frameNumber;
+    m_commandBudget.beginFrame();
     if (graphics && getSceneWidth() == kUnknownSize)
         setSceneSize(graphics->getWidth(), graphics->getHeight());
 

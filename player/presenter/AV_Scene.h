@@ -4,6 +4,7 @@
 #include "player/presenter/CL_Shell.h"
 #include "player/presenter/bindable/AV_BindableManager.h"
 #include "player/presenter/media/AV_MediaCreator.h"
+#include "player/presenter/scene/AV_CommandBudget.h"
 #include "player/presenter/scene/AV_ExactClip.h"
 #include "player/presenter/scene/AV_FrameStatistics.h"
 #include "player/presenter/scene/AV_KeySequence.h"
@@ -89,7 +90,10 @@ public:
     /// Forgets a group that is being destroyed, should the pointer be over it.
     void releaseObject(const AV_Object& object);
 
-    /// The number of open media, for the statistics line.
+    [[nodiscard]] AV_CommandBudget& getCommandBudget() { return m_commandBudget; }
+
+    /// The number of open media, those of Inlines included.
+    [[nodiscard]] int getMediaCount() const { return m_mediaCount; }
     void incrementMediaCount() { ++m_mediaCount; }
     void decrementMediaCount() { --m_mediaCount; }
 
@@ -128,6 +132,7 @@ private:
     std::vector<AV_Object*> m_ticking; ///< This frame's copy of the list above, which a tick may change.
     size_t m_objectCount = 0;
     int m_mediaCount = 0;
+    AV_CommandBudget m_commandBudget;
 
     double m_time = 0;
     uint64_t m_frameNumber = 0;

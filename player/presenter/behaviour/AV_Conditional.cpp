@@ -1,36 +1,26 @@
 #include "player/presenter/behaviour/AV_Conditional.h"
 
-#include "general/os/OS_Debug.h"
 #include "general/scenegraph/commands/SG_Frame.h"
 #include "general/util/UT_Text.h"
 #include "player/presenter/AV_Scene.h"
 
-/// One run of a buffer on this thread's stack. Commands can trigger Conditionals without any route, so
-/// nothing else would stop a long chain of them from filling the stack, or a dozen that trigger each other
-/// from running in every possible order.
+/// One run of the buffer, which is charged to the scene's budget.
 class AV_Conditional::Execution {
 public:
     explicit Execution(AV_Conditional& conditional) : m_conditional(conditional)
     {
-        g_runs = g_depth++ == 0 ? 1 : g_runs + 1;
         m_conditional.m_executing = true;
+        m_conditional.getScene().getCommandBudget().beginRun();
     }
     Execution(const Execution&) = delete;
     Execution& operator=(const Execution&) = delete;
     ~Execution()
     {
+        m_conditional.getScene().getCommandBudget().endRun();
         m_conditional.m_executing = false;
-        --g_depth;
     }
 
-    [[nodiscard]] bool isAllowed() const { return g_depth <= kMaxDepth && g_runs <= kMaxRuns; }
-
 private:
-    static constexpr int kMaxDepth = 64;
-    static constexpr int64_t kMaxRuns = 10'000;
-    static inline thread_local int g_depth = 0;
-    static inline thread_local int64_t g_runs = 0; ///< Since the outermost one began.
-
     AV_Conditional& m_conditional;
 };
 
@@ -55,16 +45,14 @@ void AV_Conditional::update(SG_Field* field)
 
 void AV_Conditional::execute()
 {
-    const Execution execution(*this);
-    if (!execution.isAllowed()) {
-        OS_LOG_ERROR("error", "Too many Conditionals trigger each other: %s is not executed", getName());
-        return;
-    }
     ML_MediaObject* media = getMediaOwner().getMainMediaObject();
     SG_Scene* sceneGraph = getMediaOwner().getSceneGraph();
+    if (!m_buffer || !media || !sceneGraph || !getScene().getCommandBudget().allowsRun(getName()))
+        return;
+
+    const Execution execution(*this);
     UT_DecodedUnit unit;
-    if (!m_buffer || !media || !sceneGraph
-        || media->decodeBuffer(0, 0, UT_asBytes(m_buffer->getValue()), unit) != kOk)
+    if (media->decodeBuffer(0, 0, UT_asBytes(m_buffer->getValue()), unit) != kOk)
         return;
     if (const std::unique_ptr<SG_Frame> frame{static_cast<SG_Frame*>(unit.data)}) {
         frame->apply(*sceneGraph);

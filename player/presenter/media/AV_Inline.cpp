@@ -5,6 +5,13 @@
 #include "player/media/ML_MediaSession.h"
 #include "player/presenter/AV_Scene.h"
 
+namespace {
+
+// A dozen files that each inline all the others would be opened in every possible order.
+constexpr int kMaxOpenMedia = 1000;
+
+} // namespace
+
 AV_Inline::AV_Inline(AV_Object& parent, SG_Node* node, AV_Object* layer)
     : AV_MediaCreator(parent, node, layer, "inlinedump.output")
 {}
@@ -72,15 +79,27 @@ void AV_Inline::openUrl()
     }
     const std::string* url = m_url->getString(m_urlIndex);
     m_currentUrl = url ? *url : "";
-    if (!m_currentUrl.empty() && !isOpenAbove() && sceneMedia->openChild(m_currentUrl, m_media) == kOk)
+    if (mayOpen() && sceneMedia->openChild(m_currentUrl, m_media) == kOk)
         m_state = State::kOpening;
     else
         skipUrl();
 }
 
+/// An empty URL would name the top scene itself.
+bool AV_Inline::mayOpen() const
+{
+    if (m_currentUrl.empty() || isOpenAbove())
+        return false;
+    if (getScene().getMediaCount() < kMaxOpenMedia)
+        return true;
+    OS_LOG_ERROR("inline", "Too many open media for the Inline %s", getName());
+    return false;
+}
+
 void AV_Inline::skipUrl()
 {
     OS_LOG_WARNING("inline", "open failed for url %s", m_currentUrl.c_str());
+    closeSceneGraph();
     m_media.reset();
     m_state = State::kClosed;
 }
@@ -103,6 +122,9 @@ void AV_Inline::awaitOpening()
 {
     const OS_Status status = m_media->getStatus();
     if (status == kOk) {
+        // Starting opens the streams that share the clock, and an animation among them needs its scene then.
+        if (m_media->getStreamType() == OD_StreamType::kSceneDescription)
+            openSceneGraph();
         m_media->start();
         m_state = State::kStarting;
     } else if (status != kNotReady) {
@@ -114,12 +136,15 @@ void AV_Inline::awaitOpening()
 
 void AV_Inline::awaitPlaying()
 {
-    if (m_media->getPlayStatus() != kOk) {
+    const OS_Status status = m_media->getPlayStatus();
+    if (status == kOk) {
+        getScene().incrementMediaCount();
+        m_state = State::kPlaying;
+    } else if (status == kNotReady) {
         m_media->step(ML_MediaObject::kOwnClock);
-        return;
+    } else {
+        skipUrl();
     }
-    getScene().incrementMediaCount();
-    m_state = State::kPlaying;
 }
 
 void AV_Inline::setUpScene(const RE_GraphicRenderer& graphics)
@@ -128,9 +153,6 @@ void AV_Inline::setUpScene(const RE_GraphicRenderer& graphics)
         OS_LOG_WARNING("inline", "Unknown media type : %d\n", static_cast<int>(type));
         return;
     }
-    if (!getSceneGraph())
-        openSceneGraph();
-
     bool pixelMetric = false;
     bool hasSize = false;
     if (const OS_Status status = m_media->read<kPropertyPixelMetric>(pixelMetric); status != kOk) {

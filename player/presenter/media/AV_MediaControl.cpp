@@ -56,8 +56,8 @@ OS_Status AV_MediaControl::render(RE_Renderer& /*renderer*/, double /*time*/)
 void AV_MediaControl::openMedia()
 {
     releaseMedia();
-    if (const std::string* url = m_url->getString(0))
-        getScene().createMediaObject(*url, m_context);
+    if (m_url->getCount() > 0)
+        getScene().createMediaObject(*m_url, 0, m_context);
     else
         OS_LOG_WARNING("update", "%s: url is NULL", getName());
 }

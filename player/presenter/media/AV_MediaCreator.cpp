@@ -46,6 +46,16 @@ AV_MediaResult AV_MediaCreator::createMediaObject(std::string_view url, AV_Conte
     return AV_MediaResult::kDone;
 }
 
+AV_MediaResult AV_MediaCreator::createMediaObject(const SG_MFString& urls, int index,
+                                                  AV_ContextHandle& context)
+{
+    if (const std::string* url = urls.getString(index))
+        return createMediaObject(*url, context);
+    context.reset();
+    OS_LOG_ERROR("createMediaObject", "The url to control is NULL!");
+    return AV_MediaResult::kFailed;
+}
+
 /// "od:3" and "OD:3" are one media object with one decoder, and its pictures can have only one keeper.
 std::shared_ptr<AV_MediaContext> AV_MediaCreator::findOrMakeContext(ML_MediaHandle media,
                                                                     std::string_view url)

@@ -28,6 +28,8 @@ public:
     /// Sets `context` to a reference on the context of a URL, which is opened unless it is in use already, or
     /// to null when the result is not kDone.
     AV_MediaResult createMediaObject(std::string_view url, AV_ContextHandle& context);
+    /// The same for an entry of a list of URLs. A gap in the list is logged and fails.
+    AV_MediaResult createMediaObject(const SG_MFString& urls, int index, AV_ContextHandle& context);
     /// What an AV_ContextHandle calls. The last reference takes the media object with it.
     void releaseMedia(AV_MediaContext& context);
 

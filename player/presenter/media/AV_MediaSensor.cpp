@@ -1,6 +1,5 @@
 #include "player/presenter/media/AV_MediaSensor.h"
 
-#include "general/os/OS_Debug.h"
 #include "player/presenter/AV_Scene.h"
 
 OS_Status AV_MediaSensor::init()
@@ -21,11 +20,9 @@ OS_Status AV_MediaSensor::destroy()
 void AV_MediaSensor::update(SG_Field* /*field*/)
 {
     m_contexts.clear();
-    for (const std::optional<std::string>& url : m_url->getValues()) {
+    for (int index = 0; index < m_url->getCount(); ++index) {
         AV_ContextHandle context;
-        if (!url)
-            OS_LOG_ERROR("createMediaObject", "The url to control is NULL!");
-        else if (getScene().createMediaObject(*url, context) == AV_MediaResult::kDone)
+        if (getScene().createMediaObject(*m_url, index, context) == AV_MediaResult::kDone)
             m_contexts.push_back(std::move(context));
     }
 }

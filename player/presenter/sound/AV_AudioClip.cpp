@@ -92,8 +92,7 @@ bool AV_AudioClip::openNextUrl()
         OS_LOG_WARNING("sound", "openNextUrl: end of OD list reached (length = %d)\n", m_urlIndex);
         return false;
     }
-    const std::string* url = m_url->getString(m_urlIndex);
-    if (url && getMediaOwner().createMediaObject(*url, m_context) == AV_MediaResult::kTryAgain)
+    if (getMediaOwner().createMediaObject(*m_url, m_urlIndex, m_context) == AV_MediaResult::kTryAgain)
         OS_LOG_WARNING("openUrl", "we won't wait the ods to be ready, too bad!");
     return !m_context;
 }
