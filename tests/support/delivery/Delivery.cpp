@@ -162,11 +162,15 @@ void applyODUnit(const Bytes& unit, OD_ODSet& set)
     commands.execute(set);
 }
 
-Bytes makeMMF(uint32_t timeScale, const Bytes& decoderSpecificInfo, const std::vector<Unit>& units,
-              uint32_t versionId)
+namespace {
+
+Bytes writeMMF(uint8_t objectType, OD_StreamType streamType, uint32_t timeScale,
+               const Bytes& decoderSpecificInfo, const std::vector<Unit>& units, uint32_t versionId)
 {
     DL_DescriptorWriter fields;
-    fields.writeBytes(fromHex("20 11 010000 00100000 00080000"));
+    fields.writeBits(objectType, 8);
+    fields.writeBits(static_cast<uint32_t>(streamType) << 2 | 1, 8);
+    fields.writeBytes(fromHex("010000 00100000 00080000"));
     if (!decoderSpecificInfo.empty())
         fields.writeElement(OD_DescriptorTag::kDecoderSpecificInfo, 4, decoderSpecificInfo);
     DL_DescriptorWriter config;
@@ -185,4 +189,17 @@ Bytes makeMMF(uint32_t timeScale, const Bytes& decoderSpecificInfo, const std::v
         file.writeBytes(unit.bytes);
     }
     return file.getBytes();
+}
+
+} // namespace
+
+Bytes makeMMF(uint32_t timeScale, const Bytes& decoderSpecificInfo, const std::vector<Unit>& units,
+              uint32_t versionId)
+{
+    return writeMMF(0x20, OD_StreamType::kVisual, timeScale, decoderSpecificInfo, units, versionId);
+}
+
+Bytes makeSceneMMF(uint8_t objectType, const Bytes& configuration, const std::vector<Unit>& units)
+{
+    return writeMMF(objectType, OD_StreamType::kSceneDescription, 1000, configuration, units, 0);
 }
