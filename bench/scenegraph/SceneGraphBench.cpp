@@ -1,34 +1,12 @@
 // The scene graph has no peer to race, so this measures how its time grows with the size of a scene.
 
+#include "bench/support/MutedOutput.h"
 #include "bench/support/Ratio.h"
-#include "general/os/OS_File.h"
 #include "general/scenegraph/text/SG_Parser.h"
 #include "general/util/UT_Text.h"
 #include "tests/support/AllocationCounter.h"
 
-#include <unistd.h>
-
 namespace {
-
-/// Keeps the parser's trace out of the report.
-class MutedOutput {
-public:
-    MutedOutput()
-    {
-        std::fflush(stdout);
-        dup2(fileno(OS_fopen("/dev/null", "w").get()), STDOUT_FILENO);
-    }
-
-    ~MutedOutput()
-    {
-        std::fflush(stdout);
-        dup2(m_saved, STDOUT_FILENO);
-        close(m_saved);
-    }
-
-private:
-    int m_saved = dup(STDOUT_FILENO);
-};
 
 /// Named transforms that all use one Shape, each routed to the next.
 std::string makeScene(int nodeCount)
