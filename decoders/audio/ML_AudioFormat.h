@@ -10,7 +10,10 @@ struct ML_AudioFormat {
     int channels = 0; ///< 1 or 2.
     int framesPerBlock = 0;
 
-    [[nodiscard]] size_t samplesPerBlock() const { return static_cast<size_t>(channels * framesPerBlock); }
+    [[nodiscard]] size_t samplesPerBlock() const
+    {
+        return static_cast<size_t>(channels) * static_cast<size_t>(framesPerBlock);
+    }
 
     /// The format closest to what an AudioSpecificConfig (ISO/IEC 14496-3, 1.6.2.1) announces. Callers ask
     /// for it before the first unit, when libavcodec does not know it yet. Nothing for a broken one.

@@ -50,6 +50,10 @@ private:
     void* m_handle = nullptr;
 };
 
+/// The bytes of a property's value, which may well be a pointer.
+template <typename T>
+constexpr uint32_t kPropertySize = sizeof(T); // NOLINT(bugprone-sizeof-expression)
+
 /// The caller's side of a getProperty: `return reply.give<uint32_t>(m_width);`.
 class UT_PropertyReply {
 public:
@@ -62,10 +66,10 @@ public:
     OS_Status give(std::type_identity_t<T> value) const
     {
         if (m_outSize)
-            *m_outSize = sizeof(T);
-        if (m_size < sizeof(T))
+            *m_outSize = kPropertySize<T>;
+        if (m_size < kPropertySize<T>)
             return kBadPropertyLength;
-        std::memcpy(m_buffer, &value, sizeof(T));
+        std::memcpy(m_buffer, &value, kPropertySize<T>);
         return kOk;
     }
 
@@ -79,9 +83,9 @@ private:
 template <typename T>
 OS_Status UT_readProperty(std::span<const std::byte> bytes, T& value)
 {
-    if (bytes.size() < sizeof(T))
+    if (bytes.size() < kPropertySize<T>)
         return kBadPropertyLength;
-    std::memcpy(&value, bytes.data(), sizeof(T));
+    std::memcpy(&value, bytes.data(), kPropertySize<T>);
     return kOk;
 }
 

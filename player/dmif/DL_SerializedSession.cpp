@@ -28,9 +28,9 @@ DL_SerializedSession::~DL_SerializedSession()
 {
     const std::scoped_lock lock(m_mutex);
     if (!m_requests.empty())
-        OS_LOG_WARNING("", "Media event queue destroyed with waiting %zu requests", m_requests.size());
+        OS_LOG_WARNING(nullptr, "Media event queue destroyed with waiting %zu requests", m_requests.size());
     if (!m_answers.empty())
-        OS_LOG_WARNING("", "Media event queue destroyed with waiting %zu responses", m_answers.size());
+        OS_LOG_WARNING(nullptr, "Media event queue destroyed with waiting %zu responses", m_answers.size());
 }
 
 void DL_SerializedSession::init(DL_SessionListener& listener, const UT_Properties* properties)

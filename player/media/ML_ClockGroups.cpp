@@ -11,11 +11,11 @@ ML_ClockGroups::Group ML_ClockGroups::find(const OD_ObjectDescriptor& od)
     for (const OD_ESDescriptor& esd : od.getESDs()) {
         const Group group = clocks.findRoot(esd.ES_ID);
         if (!group)
-            OS_LOG_WARNING("", "Orphan ESD %d, not able to find OCR dependency", esd.ES_ID);
+            OS_LOG_WARNING(nullptr, "Orphan ESD %d, not able to find OCR dependency", esd.ES_ID);
         else if (!first)
             first = group;
         else if (group != first)
-            OS_LOG_WARNING("", "ESD %d in OD with different OCR dependency from other ESDs", esd.ES_ID);
+            OS_LOG_WARNING(nullptr, "ESD %d in OD with different OCR dependency from other ESDs", esd.ES_ID);
     }
     return first;
 }

@@ -14,7 +14,6 @@
 #include "player/media/od/OD_ODSet.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -24,7 +23,7 @@ constexpr std::string_view kODScheme = "od:";
 template <ML_Property id>
 OS_Status answer(std::optional<ML_StoredProperty<id>> value, void* buffer, uint32_t size, uint32_t* outSize)
 {
-    if (size != sizeof(*value))
+    if (size != kPropertySize<ML_StoredProperty<id>>)
         return kBadPropertyLength;
     return value ? UT_PropertyReply(buffer, size, outSize).give<ML_StoredProperty<id>>(*value)
                  : kPropertyNotAvailable;
@@ -33,10 +32,9 @@ OS_Status answer(std::optional<ML_StoredProperty<id>> value, void* buffer, uint3
 template <typename T>
 OS_Status accept(const void* buffer, uint32_t size, T& value)
 {
-    if (size != sizeof(value))
+    if (size != kPropertySize<T>)
         return kBadPropertyLength;
-    std::memcpy(&value, buffer, sizeof(value));
-    return kOk;
+    return UT_readProperty({static_cast<const std::byte*>(buffer), size}, value);
 }
 
 } // namespace
@@ -92,7 +90,7 @@ ML_MediaObject::~ML_MediaObject()
     m_unclaimed.clear();
     for (ML_MediaObject* child : m_children) {
         if (child->m_origin != Origin::kDescriptorStream)
-            OS_LOG_ERROR("", "MediaObject closed with child still open");
+            OS_LOG_ERROR(nullptr, "MediaObject closed with child still open");
         child->m_parent = nullptr;
     }
     removeStreams();
@@ -313,7 +311,7 @@ OS_Status ML_MediaObject::readODStream(ML_MediaStream& stream, double time)
     }
     if (status == kNoData || status == kEndOfStream)
         return kOk;
-    OS_LOG_WARNING("", "Failed to read from OD stream");
+    OS_LOG_WARNING(nullptr, "Failed to read from OD stream");
     return status;
 }
 
@@ -363,18 +361,18 @@ OS_Status ML_MediaObject::decode(double time, UT_DecodedUnit& decoded)
     switch (status) {
     case kOk:
         if (taken > 1)
-            OS_LOG_WARNING("", "Buffer skip at %f (decoder %s ES %d skipped %u frames)", time, name, esId,
-                           taken - 1);
+            OS_LOG_WARNING(nullptr, "Buffer skip at %f (decoder %s ES %d skipped %u frames)", time, name,
+                           esId, taken - 1);
         break;
     case kNoData:
         if (taken == 0 && getPlayEnd() >= 0.0 && getPlayEnd() <= time)
             return kEndOfStream;
         if (taken > 0 && before > 0)
-            OS_LOG_WARNING("", "Buffer underflow at %f (decoder %s ES %d read %u frames)", time, name, esId,
-                           taken);
+            OS_LOG_WARNING(nullptr, "Buffer underflow at %f (decoder %s ES %d read %u frames)", time, name,
+                           esId, taken);
         break;
     case kEndOfStream: break;
-    default: OS_LOG_WARNING("", "Decoder failure at %f (decoder %s ES %d)", time, name, esId);
+    default: OS_LOG_WARNING(nullptr, "Decoder failure at %f (decoder %s ES %d)", time, name, esId);
     }
     return status;
 }
@@ -388,7 +386,7 @@ OS_Status ML_MediaObject::decodeBuffer(double decodingTime, double time, std::sp
     const OS_Status status =
         decoder.decodeBuffer(decodingTime == kOwnClock ? getMediaTime() : decodingTime, time, data, decoded);
     if (status != kOk)
-        OS_LOG_WARNING("", "Decoder failure (decoder %s ES %d)", decoder.getName(),
+        OS_LOG_WARNING(nullptr, "Decoder failure (decoder %s ES %d)", decoder.getName(),
                        m_primary->getESD().ES_ID);
     return status;
 }

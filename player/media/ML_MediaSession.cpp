@@ -59,7 +59,7 @@ ML_MediaSession::~ML_MediaSession()
 void ML_MediaSession::play(double start, double end, float speed, bool prerollOnPlay)
 {
     if (speed != 1.0f && speed != 0.0f) {
-        OS_LOG_WARNING("", "Unable to play at speed %g, playing at normal speed", speed);
+        OS_LOG_WARNING(nullptr, "Unable to play at speed %g, playing at normal speed", speed);
         speed = 1.0f;
     }
     m_requested = {start, end};
@@ -135,7 +135,7 @@ void ML_MediaSession::checkPreroll()
     const bool prebuffered = m_delivery->isPrebuffered();
     const bool frozen = isFrozen();
     if (frozen)
-        OS_LOG_WARNING("", "Frozen during prebuffering, may lose data if prerolling in advance");
+        OS_LOG_WARNING(nullptr, "Frozen during prebuffering, may lose data if prerolling in advance");
     if ((prebuffered || frozen) && areStreamsReady()) {
         m_prebufferedTime = m_bufferTime;
         m_state->onPrerollDone(kOk);
@@ -211,7 +211,7 @@ void ML_MediaSession::removeStream(ML_MediaStream& stream)
     DL_Channel& channel = stream.getChannel();
     const bool wasAttached = stream.isAttached();
     if (std::erase_if(m_streams, [&](const auto& own) { return own.get() == &stream; }) == 0)
-        OS_LOG_WARNING("", "Failed to remove stream %d", stream.getESD().ES_ID);
+        OS_LOG_WARNING(nullptr, "Failed to remove stream %d", stream.getESD().ES_ID);
     else if (wasAttached)
         closeChannel(channel);
 }
@@ -268,14 +268,14 @@ void ML_MediaSession::onInitDone(OS_Status result, std::span<const uint8_t> iod)
 void ML_MediaSession::onChannelOpened(OS_Status result, DL_Channel& channel)
 {
     if (result != kOk)
-        OS_LOG_WARNING("", "Failed to setup channel %u", channel.getESID());
+        OS_LOG_WARNING(nullptr, "Failed to setup channel %u", channel.getESID());
 }
 
 void ML_MediaSession::onChannelSetup(OS_Status result, DL_Channel& channel)
 {
     ML_MediaStream* stream = findStream(channel);
     if (!stream) {
-        OS_LOG_WARNING("", "Received channel attach confirmation for unknown stream");
+        OS_LOG_WARNING(nullptr, "Received channel attach confirmation for unknown stream");
         if (result == kOk && isOpen())
             closeChannel(channel);
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lumisto/decoder.h"
+#include "general/util/UT_Decoder.h"
 
 #include <cstdint>
 #include <optional>
@@ -60,7 +60,7 @@ public:
     OS_Status read(ML_PropertyValue<id>& value)
     {
         ML_StoredProperty<id> stored{};
-        const OS_Status status = getProperty(id, &stored, sizeof(stored), nullptr);
+        const OS_Status status = getProperty(id, &stored, kPropertySize<ML_StoredProperty<id>>, nullptr);
         if (status == kOk)
             value = static_cast<ML_PropertyValue<id>>(stored);
         return status;
@@ -78,7 +78,7 @@ public:
     OS_Status set(ML_PropertyValue<id> value)
     {
         const ML_StoredProperty<id> stored = value;
-        return setProperty(id, &stored, sizeof(stored));
+        return setProperty(id, &stored, kPropertySize<ML_StoredProperty<id>>);
     }
 
 protected:

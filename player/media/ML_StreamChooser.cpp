@@ -14,7 +14,7 @@ OS_Status ML_StreamChooser::choose(const OD_ObjectDescriptor& od)
     OD_Dump::trace(graph);
 
     for (const Node* orphan : graph.getOrphans())
-        OS_LOG_WARNING("", "OD %d has orphan ES %d", od.objectDescriptorID, orphan->esd->ES_ID);
+        OS_LOG_WARNING(nullptr, "OD %d has orphan ES %d", od.objectDescriptorID, orphan->esd->ES_ID);
     m_streams.reserve(od.getESDCount());
     for (const Node* root : graph.getRoots())
         consider(*root);
@@ -33,7 +33,7 @@ void ML_StreamChooser::consider(const Node& root)
     case OD_StreamType::kObjectDescriptor:
         if (root.children.empty()
             || root.children.front()->esd->decoderConfig.streamType != OD_StreamType::kSceneDescription)
-            OS_LOG_WARNING("", "OD stream without associated BIFS stream for ES %d", root.esd->ES_ID);
+            OS_LOG_WARNING(nullptr, "OD stream without associated BIFS stream for ES %d", root.esd->ES_ID);
         else
             createPair(root.children.front(), &root);
         break;
@@ -42,7 +42,8 @@ void ML_StreamChooser::consider(const Node& root)
     case OD_StreamType::kAudio:
     case OD_StreamType::kMPEGJ: createPair(&root, nullptr); break;
     default:
-        OS_LOG_WARNING("", "Unsupported stream type for ES %d: %d", root.esd->ES_ID, static_cast<int>(type));
+        OS_LOG_WARNING(nullptr, "Unsupported stream type for ES %d: %d", root.esd->ES_ID,
+                       static_cast<int>(type));
         if (type == OD_StreamType::kClockReference || type == OD_StreamType::kIPMP)
             createPair(nullptr, &root);
     }
@@ -56,7 +57,7 @@ void ML_StreamChooser::createPair(const Node* primary, const Node* secondary)
         if (m_primary)
             return;
         if (!primary->children.empty())
-            OS_LOG_WARNING("", "Ignoring secondary scalability streams for ES %d", primary->esd->ES_ID);
+            OS_LOG_WARNING(nullptr, "Ignoring secondary scalability streams for ES %d", primary->esd->ES_ID);
         candidate = create(*primary, "primary", m_primaryFailure);
         if (!candidate)
             return;
@@ -75,7 +76,7 @@ ML_MediaStream* ML_StreamChooser::create(const Node& node, const char* role, OS_
 {
     ML_MediaStream* stream = nullptr;
     if (const OS_Status status = m_session.createStream(*node.esd, m_context, stream); status != kOk) {
-        OS_LOG_WARNING("", "Could not create stream for %s ES %d: %s (%d)", role, node.esd->ES_ID,
+        OS_LOG_WARNING(nullptr, "Could not create stream for %s ES %d: %s (%d)", role, node.esd->ES_ID,
                        OS_getErrorString(status), status);
         failure = status;
         return nullptr;

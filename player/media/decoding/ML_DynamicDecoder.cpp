@@ -83,8 +83,8 @@ OS_Status ML_DynamicDecoder::setUpTable(const OS_Library& library)
 OS_Status ML_DynamicDecoder::loadNestedLibs()
 {
     const ML_NestedLibrary* nested = nullptr;
-    uint32_t size = 0;
-    if (m_table.getProperty(&m_table, kPropertyNestedLibraries, &nested, sizeof(nested), &size) != kOk)
+    uint32_t size = kPropertySize<const ML_NestedLibrary*>;
+    if (m_table.getProperty(&m_table, kPropertyNestedLibraries, &nested, size, &size) != kOk)
         return kOk;
 
     for (; nested && nested->library; ++nested) {

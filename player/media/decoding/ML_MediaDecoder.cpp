@@ -32,7 +32,7 @@ OS_Status readVisualObjectTypeOrRepair(std::vector<uint8_t>& info, ML_VisualObje
     ML_repairVisualDecoderSpecificInfo(info);
     if (ML_parseVisualObjectType(info, type) != kOk)
         return status;
-    OS_LOG_WARNING("", "Bad visual decoder specific info was modified");
+    OS_LOG_WARNING(nullptr, "Bad visual decoder specific info was modified");
     return kOk;
 }
 

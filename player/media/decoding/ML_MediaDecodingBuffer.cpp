@@ -159,7 +159,7 @@ ML_AccessUnit ML_MediaDecodingBuffer::handOut()
 std::span<const uint8_t> ML_MediaDecodingBuffer::join(const DL_Packet& chain)
 {
     if (chain.AULength > m_assemblySize) {
-        OS_LOG_WARNING("", "Internal access unit buffer for ES %u was too small, resizing from %u to %u",
+        OS_LOG_WARNING(nullptr, "Internal access unit buffer for ES %u was too small, resizing from %u to %u",
                        m_esId, m_assemblySize, chain.AULength);
         m_assemblySize = chain.AULength;
     }

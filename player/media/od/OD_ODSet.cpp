@@ -29,7 +29,7 @@ template <typename Descriptor>
 void OD_ODSet::notify(void (OD_ODSetListener::*event)(OD_ODSet&, const Descriptor&),
                       const Descriptor& descriptor)
 {
-    // By index, because a listener may add another.
+    // NOLINTNEXTLINE(modernize-loop-convert): a listener may add another.
     for (size_t i = 0; i < m_listeners.size(); ++i)
         (m_listeners[i]->*event)(*this, descriptor);
 }
