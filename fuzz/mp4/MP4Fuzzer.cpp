@@ -1,7 +1,9 @@
-// Opens a movie from memory, reads its initial object descriptor and every track, and writes its atoms back.
+// Opens a movie from memory, reads its initial object descriptor and every track, adds a track as the player
+// does, and writes its atoms back.
 
 #include "general/mp4/src/MP4MovieRecord.h"
 
+#include <array>
 #include <cstdlib>
 
 namespace {
@@ -35,8 +37,39 @@ bool staysInsideTheInput(const MP4Media& media)
     return true;
 }
 
+void readUserData(MP4Track& track)
+{
+    MP4UserData* userData = nullptr;
+    if (MP4GetTrackUserData(track, userData) != MP4Status::kOk)
+        return;
+    MP4Handle item;
+    uint32_t type = 0;
+    (void)MP4GetIndUserDataItem(*userData, item, {}, MP4GetUserDataEntryCount(*userData, {}));
+    if (MP4GetIndUserDataType(*userData, 1, type) == MP4Status::kOk)
+        (void)MP4GetIndUserDataTypeItem(*userData, item, type, 1);
+}
+
+/// An object descriptor track whose one object holds the stream of track 1.
+void addTrack(MP4Movie& movie)
+{
+    constexpr std::array<uint8_t, 10> kUpdate{0x01, 0x08, 0x11, 0x06, 0x00, 0xDF, 0x0F, 0x02, 0x00, 0x01};
+    MP4Track* track = nullptr;
+    MP4Media* media = nullptr;
+    MP4Handle entry;
+    if (MP4NewMovieTrackNextID(movie, MP4TrackKind::kOther, track) != MP4Status::kOk
+        || MP4NewTrackMedia(*track, media, kMP4ObjectDescriptorHandler, 1000) != MP4Status::kOk
+        || MP4NewSampleDescription(*track, entry, 1, {}) != MP4Status::kOk)
+        return;
+    (void)MP4AddMediaSamples(*media, kUpdate,
+                             {1, std::array{0U, 0U, 0U}, std::array{uint32_t{kUpdate.size()}}, entry});
+    (void)MP4AddTrackReference(*track, 1, kMP4ObjectDescriptorReference);
+    (void)MP4SetTrackOffset(*track, 1);
+    (void)MP4AddTrackToMovieIOD(*track);
+}
+
 void exerciseTrack(MP4Track& track)
 {
+    readUserData(track);
     MP4Media* media = nullptr;
     if (MP4GetTrackMedia(track, media) != MP4Status::kOk || !staysInsideTheInput(*media))
         return;
@@ -53,6 +86,8 @@ void exerciseTrack(MP4Track& track)
     MP4TrackReaderPtr reader;
     if (MP4TrackReader_create(track, reader) != MP4Status::kOk)
         return;
+    (void)MP4TrackReader_getNextPacket(*reader, bytes);
+    (void)MP4TrackReader_getDecoderConfig(*reader, bytes);
     readSome(*reader);
     for (const MP4Direction direction : {MP4Direction::kBackward, MP4Direction::kForward}) {
         for (const uint64_t target : {duration / 2, uint64_t{0}, duration + 1}) {
@@ -72,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MP4Handle bytes;
     uint64_t duration = 0;
     (void)MP4GetMovieIOD(*movie, bytes);
+    addTrack(*movie);
     (void)MP4GetMovieDuration(*movie, duration);
     MP4Track* track = nullptr;
     for (uint32_t index = 1;
