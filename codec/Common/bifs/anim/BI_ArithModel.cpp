@@ -70,9 +70,10 @@ void BI_ArithModel::update(int symbol)
 // A count c becomes (c + 1) / 2, which is its gain halved.
 void BI_ArithModel::halveCounts()
 {
-    for (auto branch = m_branches.rbegin(); branch != m_branches.rend(); ++branch) {
-        const auto [lower, upper] = branch->halves;
+    for (size_t index = m_branches.size(); index-- > 0;) {
+        Branch& branch = m_branches[index];
+        const auto [lower, upper] = branch.halves;
         const bool isSymbol = lower == kAbsent && upper == kAbsent;
-        branch->gain = isSymbol ? branch->gain / 2 : getGain(lower) + getGain(upper);
+        branch.gain = isSymbol ? branch.gain / 2 : getGain(lower) + getGain(upper);
     }
 }
