@@ -10,6 +10,7 @@ public:
     template <typename... Arguments>
     explicit OS_Permanent(Arguments&&... arguments) : m_value(std::forward<Arguments>(arguments)...)
     {}
+    // NOLINTNEXTLINE(modernize-use-equals-default): the union would make a defaulted one deleted.
     ~OS_Permanent() {}
 
     T& operator*() { return m_value; }

@@ -55,8 +55,10 @@ public:
             return;
         }
         copyValue(&route);
-        for (size_t i = 0; i < m_postponed.size(); ++i)
-            copyValue(m_postponed[i].get());
+        // Each of these may postpone more.
+        while (!m_postponed.empty())
+            for (const SG_Weak<SG_Route>& postponed : std::exchange(m_postponed, {}))
+                copyValue(postponed.get());
     }
 
 private:

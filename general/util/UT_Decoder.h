@@ -28,8 +28,6 @@ public:
     UT_AccessUnit& operator=(const UT_AccessUnit&) = delete;
     ~UT_AccessUnit() { release(); }
 
-    [[nodiscard]] bool isHeld() const { return m_lender != nullptr; }
-
     void release()
     {
         if (m_lender)

@@ -81,7 +81,7 @@ void SG_PrintVisitor::printString(std::string_view text, bool continued)
             quoted += '\\';
         quoted += character;
         if (character == '\n' && continued)
-            quoted.append(static_cast<size_t>(m_indentation + kIndentStep), ' ');
+            quoted.append(static_cast<size_t>(m_indentation) + kIndentStep, ' ');
     }
     print(quoted, "\" ");
 }
