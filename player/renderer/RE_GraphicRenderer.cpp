@@ -240,6 +240,16 @@ std::optional<RE_Rectangle> RE_GraphicRenderer::getWideLineBounds() const
     return m_rasterizer->getWideLineBounds();
 }
 
+RE_Rectangle RE_GraphicRenderer::measureWideLines(const RE_Rectangle& area, const std::function<void()>& draw)
+{
+    const RE_Rectangle clip = m_clip;
+    setClip(emptyRectangle());
+    m_rasterizer->beginMeasuring(area);
+    draw();
+    setClip(clip);
+    return m_rasterizer->endMeasuring();
+}
+
 int RE_GraphicRenderer::takeTriangleCount()
 {
     return m_rasterizer->takeTriangleCount();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -225,6 +226,8 @@ public:
     /// The box of the last wide strip or loop; nothing unless the last primitive was made of lines or points
     /// and the line width is above 1.
     [[nodiscard]] std::optional<RE_Rectangle> getWideLineBounds() const;
+    /// Calls `draw` with an empty clip, and gives `area` grown around the wide strips and loops that it made.
+    [[nodiscard]] RE_Rectangle measureWideLines(const RE_Rectangle& area, const std::function<void()>& draw);
     /// The triangles drawn since the last call.
     int takeTriangleCount();
     /// @}

@@ -37,7 +37,7 @@ bool AV_Curve2D::computeBounds(RE_GraphicRenderer& graphics, bool force)
     if (getLineMaterial() || !isFilled())
         RZ_PathRasterizer::growByLineWidth(graphics, margin);
     const RE_Rectangle hull = graphics.projectBounds(m_hullSize.x, m_hullSize.y);
-    setBounds(graphics, m_box.isEmpty() ? kNowhere : widen(hull, 2 + margin.xmax()), force);
+    setMitredBounds(graphics, m_box.isEmpty() ? kNowhere : widen(hull, 2 + margin.xmax()), force);
     return false;
 }
 

@@ -55,6 +55,20 @@ void AV_Geometry::setBounds(RE_GraphicRenderer& graphics, const RE_Rectangle& bo
     m_bounds = bounds;
 }
 
+void AV_Geometry::setMitredBounds(RE_GraphicRenderer& graphics, const RE_Rectangle& area, bool force)
+{
+    if (std::exchange(m_boundsWithoutMitres, area) == area && !force)
+        return;
+    AV_Material* material = getLineMaterial();
+    if (!material || graphics.getLineWidth() <= 1)
+        return setBounds(graphics, area, force);
+    material->applyLineProperties(graphics);
+    // Smoothed edges touch the next pixel too.
+    const RE_Rectangle traced = graphics.measureWideLines(widen(area, -1), [&] { outline(graphics); });
+    graphics.setWideLines(false);
+    setBounds(graphics, widen(traced, 1), force);
+}
+
 bool AV_Geometry::occlude(RE_GraphicRenderer& graphics, const RE_Rectangle& area)
 {
     const RE_Rectangle visible = graphics.clampToClip(area);

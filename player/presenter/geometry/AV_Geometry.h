@@ -45,6 +45,9 @@ protected:
     /// Takes the frame pixels that the geometry may touch, its outline included. Both the old and the new
     /// place are repainted when `force` is set or they differ.
     void setBounds(RE_GraphicRenderer& graphics, const RE_Rectangle& bounds, bool force);
+    /// The same for a geometry with corners. The mitres of a wide outline can have any length, so this has
+    /// outline() traced whenever the geometry has changed, and adds what sticks out of `area`.
+    void setMitredBounds(RE_GraphicRenderer& graphics, const RE_Rectangle& area, bool force);
     [[nodiscard]] const RE_Rectangle& getBounds() const { return m_bounds; }
 
     /// Declares the part of `area` inside the clip opaque; false if there is no such part.
@@ -64,6 +67,7 @@ protected:
 
 private:
     RE_Rectangle m_bounds = kNowhere;
+    RE_Rectangle m_boundsWithoutMitres = kNowhere;
     float m_transparency = 0;
     bool m_filled = false;
     bool m_occluder = false;

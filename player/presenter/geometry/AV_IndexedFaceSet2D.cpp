@@ -140,7 +140,7 @@ std::vector<AV_IndexedFaceSet2D::Face> AV_IndexedFaceSet2D::readFaces() const
 
 bool AV_IndexedFaceSet2D::computeBounds(RE_GraphicRenderer& graphics, bool force)
 {
-    setBounds(graphics, widen(projectBox(graphics, getIndices()), 1 + getLineMargin(graphics)), force);
+    setMitredBounds(graphics, widen(projectBox(graphics, getIndices()), 1 + getLineMargin(graphics)), force);
     return false;
 }
 

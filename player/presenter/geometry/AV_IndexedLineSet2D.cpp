@@ -43,7 +43,7 @@ void AV_IndexedLineSet2D::update(SG_Field* field)
 
 bool AV_IndexedLineSet2D::computeBounds(RE_GraphicRenderer& graphics, bool force)
 {
-    setBounds(graphics, widen(projectBox(graphics, getIndices()), 2 + getLineMargin(graphics)), force);
+    setMitredBounds(graphics, widen(projectBox(graphics, getIndices()), 2 + getLineMargin(graphics)), force);
     return false;
 }
 

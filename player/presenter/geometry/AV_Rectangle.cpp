@@ -50,7 +50,8 @@ bool AV_Rectangle::computeBounds(RE_GraphicRenderer& graphics, bool force)
 {
     m_half = computeHalfSize(graphics);
     const AV_Vector2 size{2 * m_half.x, 2 * m_half.y};
-    setBounds(graphics, widen(graphics.projectBounds(size.x, size.y), 1 + getLineMargin(graphics)), force);
+    setMitredBounds(graphics, widen(graphics.projectBounds(size.x, size.y), 1 + getLineMargin(graphics)),
+                    force);
 
     if (!isFilled() || getTransparency() != 0 || !isAxisAligned(graphics.topMatrix()))
         return false;

@@ -4,7 +4,6 @@
 #include "player/renderer/rasterizer/RZ_Rasterizer.h"
 
 #include <cmath>
-#include <optional>
 
 namespace {
 
@@ -72,14 +71,21 @@ void RZ_LineProp::draw(RZ_Rasterizer& rasterizer, RZ_Primitive primitive, std::s
         break;
     case RZ_Primitive::kLineStrip:
     case RZ_Primitive::kLineLoop:
-        makeRoom(primitive, vertices.size());
-        if (vertices.front().position() == vertices.back().position())
-            drawStrip(rasterizer, vertices.first(vertices.size() - 1), width / 2.0, true);
-        else
-            drawStrip(rasterizer, vertices, width / 2.0, primitive == RZ_Primitive::kLineLoop);
+        fillStrip(rasterizer, outlineStrip(primitive, vertices, width / 2.0));
+        m_bounds = boundsOf(m_outline);
         break;
     default: break;
     }
+}
+
+std::optional<RE_Rectangle> RZ_LineProp::measure(RZ_Primitive primitive, std::span<const RZ_Vertex> vertices,
+                                                 float width)
+{
+    if (vertices.size() < 2
+        || (primitive != RZ_Primitive::kLineStrip && primitive != RZ_Primitive::kLineLoop))
+        return std::nullopt;
+    outlineStrip(primitive, vertices, width / 2.0);
+    return m_outline.empty() ? std::nullopt : std::optional(boundsOf(m_outline));
 }
 
 void RZ_LineProp::makeRoom(RZ_Primitive primitive, size_t vertexCount)
@@ -113,12 +119,14 @@ void RZ_LineProp::drawSegments(RZ_Rasterizer& rasterizer, std::span<const RZ_Ver
     }
 }
 
-void RZ_LineProp::drawStrip(RZ_Rasterizer& rasterizer, std::span<const RZ_Vertex> vertices, double offset,
-                            bool closed)
+bool RZ_LineProp::outlineStrip(RZ_Primitive primitive, std::span<const RZ_Vertex> vertices, double offset)
 {
-    const size_t count = vertices.size();
+    makeRoom(primitive, vertices.size());
+    const bool endsAtStart = vertices.front().position() == vertices.back().position();
+    const bool closed = endsAtStart || primitive == RZ_Primitive::kLineLoop;
+    const size_t count = vertices.size() - (endsAtStart ? 1 : 0);
     if (count < 2)
-        return;
+        return closed;
     if (closed) {
         for (size_t i = 0; i < count; ++i)
             addJoin(vertices[(i + count - 1) % count], vertices[i], vertices[(i + 1) % count], offset);
@@ -128,8 +136,11 @@ void RZ_LineProp::drawStrip(RZ_Rasterizer& rasterizer, std::span<const RZ_Vertex
             addJoin(vertices[i - 1], vertices[i], vertices[i + 1], offset);
         addEnd(vertices[count - 1], vertices[count - 2], vertices[count - 1], offset);
     }
-    m_bounds = boundsOf(m_outline);
+    return closed;
+}
 
+void RZ_LineProp::fillStrip(RZ_Rasterizer& rasterizer, bool closed) const
+{
     const size_t pairs = m_outline.size() / 2;
     for (size_t pair = 1; pair < pairs; ++pair)
         fillBetween(rasterizer, pair - 1, pair);

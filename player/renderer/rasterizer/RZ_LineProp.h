@@ -3,6 +3,7 @@
 #include "player/renderer/rasterizer/RZ_Vertex.h"
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -18,14 +19,19 @@ public:
     void draw(RZ_Rasterizer& rasterizer, RZ_Primitive primitive, std::span<const RZ_Vertex> vertices,
               float width);
 
+    /// The box that draw() would fill, for a strip or loop that has a band.
+    [[nodiscard]] std::optional<RE_Rectangle> measure(RZ_Primitive primitive,
+                                                      std::span<const RZ_Vertex> vertices, float width);
+
     /// The box of what was drawn last if that was a strip or loop, and otherwise all zero.
     [[nodiscard]] const RE_Rectangle& getBounds() const { return m_bounds; }
 
 private:
     void makeRoom(RZ_Primitive primitive, size_t vertexCount);
     void drawSegments(RZ_Rasterizer& rasterizer, std::span<const RZ_Vertex> vertices, double offset);
-    void drawStrip(RZ_Rasterizer& rasterizer, std::span<const RZ_Vertex> vertices, double offset,
-                   bool closed);
+    /// Tells whether the band is closed.
+    bool outlineStrip(RZ_Primitive primitive, std::span<const RZ_Vertex> vertices, double offset);
+    void fillStrip(RZ_Rasterizer& rasterizer, bool closed) const;
     void addEnd(const RZ_Vertex& at, const RZ_Vertex& from, const RZ_Vertex& to, double offset);
     void addJoin(const RZ_Vertex& previous, const RZ_Vertex& at, const RZ_Vertex& next, double offset);
     void fillBetween(RZ_Rasterizer& rasterizer, size_t fromPair, size_t toPair) const;

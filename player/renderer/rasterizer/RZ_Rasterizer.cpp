@@ -137,12 +137,16 @@ void RZ_Rasterizer::flaggedVertex(int x, int y, bool edgeFlag)
 
 void RZ_Rasterizer::end()
 {
-    if (m_canvas.clip.isInverted())
-        return;
-    if (m_wideLines && m_lineWidth > 1.0f && m_lineKind)
+    const bool wide = m_wideLines && m_lineWidth > 1.0f && m_lineKind;
+    if (m_canvas.clip.isInverted()) {
+        if (wide && m_measured)
+            m_measured->unionWith(
+                m_lineProp.measure(m_primitive, m_vertices, m_lineWidth).value_or(*m_measured));
+    } else if (wide) {
         m_lineProp.draw(*this, m_primitive, m_vertices, m_lineWidth);
-    else if (hasEnoughVertices())
+    } else if (hasEnoughVertices()) {
         drawPrimitive(m_vertices);
+    }
 }
 
 std::optional<RE_Rectangle> RZ_Rasterizer::getWideLineBounds() const

@@ -49,6 +49,12 @@ public:
     void drawImage(int x, int y, int width, int height);
 
     [[nodiscard]] std::optional<RE_Rectangle> getWideLineBounds() const;
+    /// Between these two, and while the clip is empty, `area` grows around every wide strip and loop.
+    void beginMeasuring(const RE_Rectangle& area) { m_measured = area; }
+    [[nodiscard]] RE_Rectangle endMeasuring()
+    {
+        return std::exchange(m_measured, {}).value_or(RE_Rectangle());
+    }
     int takeTriangleCount()
     {
         return UT_saturate<int>(static_cast<double>(std::exchange(m_triangleCount, 0)));
@@ -109,6 +115,7 @@ private:
     float m_lineWidth = 1;
     bool m_wideLines = false;
     RZ_LineProp m_lineProp;
+    std::optional<RE_Rectangle> m_measured;
 
     RZ_Primitive m_primitive = RZ_Primitive::kNone;
     bool m_lineKind = false;
