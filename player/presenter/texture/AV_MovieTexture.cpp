@@ -152,6 +152,8 @@ void AV_MovieTexture::readFrame(RE_GraphicRenderer& graphics)
             setFailed();
         return;
     }
+    // Another holder of the context may have changed the format.
+    m_planar = picture.format == kPictureFormatYUV420;
     if (std::exchange(m_described, true)) {
         showPicture(graphics, frame, picture);
         return;

@@ -139,6 +139,20 @@ TEST_F(Media, VideoOfAnotherSizeThanTheSceneFallsBackToTheFrame)
     EXPECT_GT(psnr(stage.picture(), reference(5)), 40);
 }
 
+TEST_F(Media, AMovieCopesWithAFormatThatItDidNotAskFor)
+{
+    Stage stage(makeClip(), kScreen);
+    AV_ContextHandle other;
+    ASSERT_EQ(stage.scene().createMediaObject("od:3", other), AV_MediaResult::kDone);
+    ASSERT_EQ(other->set<kPropertyPictureFormat>(kPictureFormatTexels), kOk);
+    playTo(stage, 0.22);
+    EXPECT_GT(psnr(stage.display.screen, reference(5)), 40);
+
+    stage.replaceScene("Group { children [ Background2D { } " + kVideo + "] }");
+    playTo(stage, 0.42);
+    EXPECT_GT(psnr(stage.picture(), reference(10)), 40);
+}
+
 TEST_F(Media, ADecoderWithoutPlanarOutputFallsBackToTheFrame)
 {
     const std::string image = m_folder.path("red.jpg");
