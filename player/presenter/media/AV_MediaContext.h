@@ -42,6 +42,9 @@ public:
     /// are ordinary results.
     OS_Status fetchFrame(UT_DecodedUnit& frame);
 
+    /// Whether any holder of the context has fetched a picture.
+    [[nodiscard]] bool hasFetched() const { return m_lastFrame.data != nullptr; }
+
     /// Describes the picture that was fetched last, with its texels unless it is planar. Gives the failure of
     /// a property, or kDecoderError for data that are too short. The texels are the decoder's, and any holder
     /// of the context may fetch the next picture: copy them, or ask again before each use.

@@ -74,6 +74,7 @@ bool AV_Texture::isMediaReady()
     if (result == AV_MediaResult::kFailed) {
         releaseMedia();
         nextUrl();
+        urlChanged();
     }
     return result == AV_MediaResult::kDone;
 }
@@ -145,14 +146,15 @@ bool AV_Texture::stopMedia()
 void AV_Texture::releaseMedia()
 {
     m_context.reset();
-    m_streamChecked = m_mediaStarted = m_playing = m_stillDecoded = m_failed = false;
+    m_streamChecked = m_mediaStarted = m_playing = m_failed = false;
 }
 
 std::shared_ptr<const AV_ImageProxy> AV_Texture::fetchStillImage()
 {
     if (!isMediaReady())
         return nullptr;
-    if (!m_stillDecoded) {
+    // A still image comes only once, and the context may have other holders.
+    if (!m_context->hasFetched()) {
         UT_DecodedUnit frame;
         const OS_Status status = m_context->fetchFrame(frame);
         if (status != kOk && status != kNoData) {
@@ -161,7 +163,6 @@ std::shared_ptr<const AV_ImageProxy> AV_Texture::fetchStillImage()
         }
         if (status != kOk)
             return nullptr;
-        m_stillDecoded = true;
     }
 
     AV_Image picture;

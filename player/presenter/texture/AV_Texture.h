@@ -90,5 +90,4 @@ private:
     bool m_streamChecked = false;
     bool m_mediaStarted = false;
     bool m_playing = false;
-    bool m_stillDecoded = false;
 };
