@@ -24,12 +24,13 @@ inline testing::AssertionResult leavesNoTrace(Stage& stage)
 {
     const Picture incremental = stage.next();
     const Picture full = stage.redraw();
-    keepPicture("incremental", incremental);
-    keepPicture("full", full);
     for (int y = 0; y < full.height; ++y) {
         for (int x = 0; x < full.width; ++x) {
-            if (incremental.at(x, y) != full.at(x, y))
+            if (incremental.at(x, y) != full.at(x, y)) {
+                keepPicture("incremental", incremental);
+                keepPicture("full", full);
                 return testing::AssertionFailure() << "the frames differ at " << x << ", " << y;
+            }
         }
     }
     return testing::AssertionSuccess();

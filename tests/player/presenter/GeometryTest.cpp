@@ -1,0 +1,327 @@
+// Face sets, curves and wide lines, with Cairo as the judge of what they cover.
+
+#include "tests/player/presenter/Frames.h"
+
+#include <cairo.h>
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kGreen = 0x00FF00;
+constexpr uint32_t kBlue = 0x0000FF;
+
+const std::string kSensor = "Group { children [ TouchSensor { } ";
+
+/// Draws in white on black, in the coordinates of a scene. With a width, only the outline.
+Picture drawWithCairo(const std::function<void(cairo_t*)>& addPath, double outlineWidth = 0)
+{
+    Picture picture(Stage::kWidth, Stage::kHeight);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<uint8_t*>(picture.pixels.data()), CAIRO_FORMAT_RGB24, picture.width, picture.height,
+        4 * picture.width);
+    cairo_t* cairo = cairo_create(surface);
+    cairo_translate(cairo, picture.width / 2.0, picture.height / 2.0);
+    cairo_scale(cairo, 1, -1);
+    addPath(cairo);
+    cairo_set_source_rgb(cairo, 1, 1, 1);
+    cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(cairo, outlineWidth);
+    (outlineWidth > 0 ? cairo_stroke : cairo_fill)(cairo);
+    cairo_destroy(cairo);
+    cairo_surface_destroy(surface);
+    return picture;
+}
+
+void addPolygon(cairo_t* cairo, std::initializer_list<AV_Vector2> corners)
+{
+    cairo_new_sub_path(cairo);
+    for (const auto& [x, y] : corners)
+        cairo_line_to(cairo, x, y);
+    cairo_close_path(cairo);
+}
+
+/// Further than two pixels from the outline, the stage shows what Cairo fills, and is sensitive just there.
+testing::AssertionResult coversLikeCairo(Stage& stage, const std::function<void(cairo_t*)>& addPath)
+{
+    const Picture drawn = stage.picture();
+    const Picture filled = drawWithCairo(addPath);
+    const Picture outline = drawWithCairo(addPath, 4);
+    for (int y = 0; y < drawn.height; ++y) {
+        for (int x = 0; x < drawn.width; ++x) {
+            if (outline.at(x, y) != 0)
+                continue;
+            if (drawn.at(x, y) != filled.at(x, y)) {
+                keepPicture("unlike-cairo", drawn);
+                return testing::AssertionFailure() << "the fills differ at " << x << ", " << y;
+            }
+            // These samples miss the edges between triangles, on which nothing is hit.
+            if (x % 13 == 4 && y % 11 == 7 && isSensitiveAt(stage, x, y) != (filled.at(x, y) != 0))
+                return testing::AssertionFailure() << "the hit test is wrong at " << x << ", " << y;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+TEST(FaceSet, FillsAndHitsEveryFace)
+{
+    const std::string points = R"(coord Coordinate2D { point [ -140.5 -90, 0 -90, 0 90, -70 -30.5, -140.5 90,
+        30 -60, 130.5 60, 130.5 -60, 30 60 ] })";
+    const auto notch = [](cairo_t* cairo) {
+        addPolygon(cairo, {{-140.5, -90}, {0, -90}, {0, 90}, {-70, -30.5}, {-140.5, 90}});
+    };
+    const struct {
+        std::string fields;
+        std::function<void(cairo_t*)> path;
+    } cases[] = {
+        {"convex FALSE coordIndex [ 0 1 2 3 4 -1 5 6 7 8 ]",
+         [&](cairo_t* cairo) {
+             notch(cairo);
+             addPolygon(cairo, {{30, -60}, {130.5, 60}, {130.5, -60}, {30, 60}});
+         }},
+        {"convex FALSE coordIndex [ 99 0 1 -5 2 3 4 -1 -1 5 6 -1 9 ]", notch},
+        {"coordIndex [ 0 1 3 -1 5 7 6 8 -1 ]",
+         [](cairo_t* cairo) {
+             addPolygon(cairo, {{-140.5, -90}, {0, -90}, {-70, -30.5}});
+             addPolygon(cairo, {{30, -60}, {130.5, -60}, {130.5, 60}, {30, 60}});
+         }},
+    };
+    for (const auto& [fields, path] : cases) {
+        Stage stage(kSensor + filledShape("1 1 1", "IndexedFaceSet2D { " + points + fields + " }") + "] }");
+        EXPECT_TRUE(coversLikeCairo(stage, path)) << fields;
+    }
+
+    Stage unindexed(kSensor + filledShape("1 1 1", R"(IndexedFaceSet2D { convex TRUE
+        coord Coordinate2D { point [ -140.5 -90, 0 -90, 0 90, -70 -30.5, -140.5 90 ] } })")
+                    + "] }");
+    EXPECT_TRUE(coversLikeCairo(unindexed, notch));
+}
+
+/// Two squares, around columns 110 and 210.
+std::string twoFaces(const std::string& fields)
+{
+    return R"(DEF F IndexedFaceSet2D { coordIndex [ 0 1 2 3 -1 4 5 6 7 ] coord DEF C Coordinate2D {
+        point [ -90 -40, -10 -40, -10 40, -90 40, 10 -40, 90 -40, 90 40, 10 40 ] } )"
+           + fields + "}";
+}
+
+TEST(FaceSet, UsesOnlyTheColoursThatFit)
+{
+    const std::string two = " color Color { color [ 1 0 0, 0 1 0 ] } ";
+    const struct {
+        std::string fields;
+        uint32_t left, right;
+    } cases[] = {
+        {"colorPerVertex FALSE" + two, kRed, kGreen},
+        {"colorPerVertex FALSE convex FALSE colorIndex [ 1 0 ]" + two, kGreen, kRed},
+        {"colorPerVertex FALSE colorIndex [ 1 2 ]" + two, kRed, kGreen},
+        {"colorPerVertex FALSE colorIndex [ 1 -9 ]" + two, kGreen, kGreen},
+        {"colorPerVertex FALSE color Color { color [ 1 0 0 ] }", kBlue, kBlue},
+        {"colorIndex [ 1 1 1 1 -1 0 0 0 0 ]" + two, kGreen, kRed},
+        {"convex FALSE colorIndex [ 0 0 0 1 -1 1 1 1 0 ]" + two, kGreen, kRed},
+        {two, kBlue, kBlue},
+    };
+    for (const auto& [fields, left, right] : cases) {
+        const Picture picture = Stage(filledShape("0 0 1", twoFaces(fields))).picture();
+        EXPECT_EQ(picture.at(110, 120), left) << fields;
+        EXPECT_EQ(picture.at(210, 120), right) << fields;
+    }
+
+    Stage shaded(filledShape("0 0 1", twoFaces("colorIndex [ 0 1 1 0 -1 0 0 0 0 ]" + two)));
+    EXPECT_NEAR(shaded.picture().at(90, 120) >> 16, 191, 5);
+    EXPECT_NEAR(shaded.picture().at(90, 120) >> 8 & 0xFF, 64, 5);
+    shaded.field<SG_MFInt32>("F.set_colorIndex").setValues(std::vector(9, 1));
+    EXPECT_EQ(shaded.next().at(90, 120), kGreen);
+}
+
+TEST(FaceSet, MapsItsTextureByGivenOrGeneratedCoordinates)
+{
+    const std::string corners = "texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] } ";
+    const struct {
+        std::string fields;
+        uint32_t topLeft, bottomLeft, topRight;
+    } cases[] = {
+        {corners + "texCoordIndex [ 0 1 2 3 -1 0 1 2 3 ]", kBlue, kRed, kWhite},
+        {corners + "texCoordIndex [ 2 3 0 1 -1 0 1 2 3 ]", kGreen, kWhite, kRed},
+        {corners + "texCoordIndex [ 2 3 0 1 ]", kBlue, kRed, kWhite}, // too short, so the points' own indices
+        {"", kBlue, kRed, kBlue},                                     // one image over both faces
+    };
+    for (const char* convex : {"convex TRUE ", "convex FALSE "}) {
+        for (const auto& [fields, topLeft, bottomLeft, topRight] : cases) {
+            const Picture picture =
+                Stage(R"(Shape { appearance Appearance { material Material2D { filled TRUE }
+                texture PixelTexture { image 4 4 3 0xFF0000 0xFF0000 0xFF00 0xFF00 0xFF0000 0xFF0000 0xFF00 0xFF00
+                    0xFF 0xFF 0xFFFFFF 0xFFFFFF 0xFF 0xFF 0xFFFFFF 0xFFFFFF } } geometry )"
+                      + twoFaces(convex + fields) + "}")
+                    .picture();
+            EXPECT_EQ(picture.at(75, 85), topLeft) << convex << fields;
+            EXPECT_EQ(picture.at(75, 155), bottomLeft) << convex << fields;
+            EXPECT_EQ(picture.at(145, 85), topRight) << convex << fields;
+        }
+    }
+}
+
+TEST(FaceSet, MorphsAndOutlivesItsLists)
+{
+    Stage stage("Group { children [ " + filledShape("1 0 0", R"(DEF F IndexedFaceSet2D { convex FALSE
+            coordIndex [ 0 1 2 3 ] coord DEF C Coordinate2D { } })")
+                + R"(DEF T TimeSensor { cycleInterval 2 } DEF I CoordinateInterpolator2D { key [ 0 1 ]
+            keyValue [ -110 -10, -90 -10, -90 10, -110 10,  90 -50, 110 -50, 110 50, 90 50 ] } ] }
+        ROUTE T.fraction_changed TO I.set_fraction  ROUTE I.value_changed TO C.point)");
+    for (const auto& [time, ink] : {std::pair{0.5, RE_Rectangle(100, 100, 120, 140)},
+                                    {1.5, RE_Rectangle(200, 80, 220, 160)},
+                                    {2.5, RE_Rectangle(250, 70, 270, 170)}}) {
+        EXPECT_EQ(inkOf(stage.at(time)), ink) << time;
+    }
+
+    const int32_t lowerRight[] = {0, 1, 2};
+    stage.field<SG_MFInt32>("F.set_coordIndex").setValues(lowerRight);
+    EXPECT_TRUE(leavesNoTrace(stage));
+    EXPECT_EQ(stage.picture().at(253, 90), 0u);
+    EXPECT_EQ(stage.picture().at(267, 150), kRed);
+    stage.node("C").destroy();
+    EXPECT_TRUE(inkOf(stage.next()).isInverted());
+}
+
+std::string curve(const std::string& points, const std::string& fields)
+{
+    return "DEF K Curve2D { point DEF C Coordinate2D { point [ " + points + " ] } " + fields + " }";
+}
+
+TEST(Curve, FillsAndHitsAsAPathAndAsTriangles)
+{
+    // The path rasterizer draws a cubic as a quadratic, so this one is both.
+    const auto arch = [](cairo_t* cairo) {
+        cairo_move_to(cairo, -90, -60);
+        cairo_curve_to(cairo, -30, 100, 30, 100, 90, -60);
+        cairo_close_path(cairo);
+    };
+    const std::string archPoints = "-90 -60, -30 100, 30 100, 90 -60";
+    const struct {
+        std::string geometry;
+        std::function<void(cairo_t*)> path;
+    } cases[] = {
+        {curve(archPoints + ", -30 -40, 30 -40, 0 20", "type [ 2 0 1 1 ]"),
+         [&](cairo_t* cairo) {
+             arch(cairo);
+             addPolygon(cairo, {{-30, -40}, {30, -40}, {0, 20}});
+         }},
+        // The mirrored control point lies outside the box of the others.
+        {curve("-120 0, -100 40, -20 -110, 0 0, 100 30, 120 0, 120 -90, -120 -90", "type [ 2 3 1 1 ]"),
+         [](cairo_t* cairo) {
+             cairo_move_to(cairo, -120, 0);
+             cairo_curve_to(cairo, -100, 40, -20, -110, 0, 0);
+             cairo_curve_to(cairo, 20, 110, 100, 30, 120, 0);
+             cairo_line_to(cairo, 120, -90);
+             cairo_line_to(cairo, -120, -90);
+             cairo_close_path(cairo);
+         }},
+        {curve(archPoints, ""), arch},
+        {curve(archPoints + ", 150 100", "type [ 7 -1 2 2 ]"), arch},
+        {curve(archPoints + ", 150 100, -150 100", "type [ 2 ]"), arch},
+    };
+    for (const auto& [geometry, path] : cases) {
+        Stage stage(kSensor + filledShape("1 1 1", geometry) + "] }");
+        EXPECT_TRUE(coversLikeCairo(stage, path)) << geometry;
+        stage.display.setHighQuality(false);
+        stage.redraw();
+        EXPECT_TRUE(coversLikeCairo(stage, path)) << geometry << " at low quality";
+    }
+}
+
+TEST(Curve, WithoutTypesIsOneCurveOfAnyDegree)
+{
+    // Control points that are evenly spread over a parabola give very nearly that parabola.
+    std::string points;
+    for (int i = -1000; i <= 1000; ++i)
+        points += UT_format("%g %g, ", i / 10.0, 50 - i * i / 10000.0);
+    Stage stage(kSensor + filledShape("1 1 1", curve(points, "fineness 1")) + "] }");
+    EXPECT_TRUE(coversLikeCairo(stage, [](cairo_t* cairo) {
+        cairo_move_to(cairo, -100, -50);
+        cairo_curve_to(cairo, -100 / 3.0, 250 / 3.0, 100 / 3.0, 250 / 3.0, 100, -50);
+        cairo_close_path(cairo);
+    }));
+
+    stage.field<SG_SFFloat>("K.fineness").setValue(0);
+    EXPECT_EQ(stage.next().at(160, 120), 0u);
+}
+
+TEST(Curve, IsOutlinedOpenUnlessItIsFilled)
+{
+    for (const char* types : {"type [ 2 ]", ""}) {
+        Stage stage(kSensor
+                    + R"(Shape { appearance Appearance { material DEF M Material2D { emissiveColor 1 0 0
+            lineProps LineProperties { lineColor 0 1 0 width 6 } } } geometry )"
+                    + curve("-90 -60, -30 100, 30 100, 90 -60", types) + "} ] }");
+        EXPECT_EQ(stage.picture().at(160, 61), kGreen) << types;
+        EXPECT_EQ(stage.picture().at(160, 180), 0u) << types;
+        EXPECT_FALSE(isSensitiveAt(stage, 160, 120)) << types;
+
+        stage.field<SG_SFBool>("M.filled").setValue(true);
+        EXPECT_EQ(stage.next().at(160, 120), kRed) << types;
+        EXPECT_EQ(stage.picture().at(160, 61), kGreen) << types;
+        EXPECT_TRUE(isSensitiveAt(stage, 160, 120)) << types;
+    }
+}
+
+TEST(Curve, SharedTrianglesFollowTheirNodeAndOutliveTheirFirstPlace)
+{
+    Stage stage("Group { children [ DEF FIRST Transform2D { translation -80 0 children "
+                + filledShape("1 0 0", curve("-30 0, -30 60, 30 60, 30 0", "")) + "} "
+                + filledShape("0 1 0", "USE K") + "] }");
+    EXPECT_EQ(stage.picture().at(80, 100), kRed);
+    EXPECT_EQ(stage.picture().at(160, 100), kGreen);
+
+    stage.node("FIRST").destroy();
+    const float flipped[] = {-30, 0, -30, -60, 30, -60, 30, 0};
+    stage.field<SG_MFVec2f>("C.point").setValues(flipped);
+    EXPECT_TRUE(leavesNoTrace(stage));
+    EXPECT_EQ(stage.picture().at(160, 100), 0u);
+    EXPECT_EQ(stage.picture().at(160, 140), kGreen);
+}
+
+TEST(WideLines, LongMitresMoveWithTheirShape)
+{
+    // The join at (20, 0) reaches about a hundred pixels further.
+    const std::string points = "Coordinate2D { point [ -20 -2, 20 0, -20 2 ] }";
+    for (const std::string& geometry :
+         {"IndexedLineSet2D { coord " + points + " }", "IndexedFaceSet2D { coord " + points + " }",
+          "Curve2D { type [ 1 1 3 ] point Coordinate2D { point [ -20 -2, 20 0, -20 2, -25 9, -30 9 ] } }"s}) {
+        Stage stage(R"(DEF T Transform2D { children Shape { appearance Appearance { material Material2D {
+            lineProps LineProperties { lineColor 1 1 1 width 10 } } } geometry )"
+                    + geometry + "} }");
+        ASSERT_GT(inkOf(stage.picture()).right(), 260) << geometry;
+        stage.field<SG_SFVec2f>("T.translation").setValue(-30, 40);
+        EXPECT_TRUE(leavesNoTrace(stage)) << geometry;
+    }
+}
+
+TEST(Geometry, IsHitWhereItIsDrawn)
+{
+    const struct {
+        std::string geometry;
+        RE_Point inside, outside;
+    } cases[] = {
+        {"Rectangle { size 100 50 }", {210, 145}, {210, 95}},
+        {"Rectangle { size -1 50 }", {319, 120}, {160, 146}},
+        {"Circle { radius 50 }", {190, 160}, {200, 160}},
+        {"PointSet2D { coord Coordinate2D { point [ 0 0, 30 30 ] } }", {191, 91}, {192, 90}},
+        {"IndexedLineSet2D { coordIndex [ 0 1 -1 2 2 ] coord Coordinate2D { point [ 0 0, 0 50, 50 50 ] } }",
+         {161, 100},
+         {190, 70}},
+        {"Bitmap { scale 20 10 }", {179, 125}, {181, 125}},
+    };
+    for (const auto& [geometry, inside, outside] : cases) {
+        Stage stage(
+            kSensor
+            + "Shape { appearance Appearance { texture PixelTexture { image 2 2 1 9 9 9 9 } } geometry "
+            + geometry + "} ] }");
+        EXPECT_TRUE(isSensitiveAt(stage, inside.x, inside.y)) << geometry;
+        EXPECT_FALSE(isSensitiveAt(stage, outside.x, outside.y)) << geometry;
+    }
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+#include "player/presenter/text/AV_Text.h"
+#include "tests/player/presenter/Frames.h"
+#include "tests/support/Environment.h"
+
+#include <cmath>
+
+namespace {
+
+/// White, under a sensor and a transform T.
+std::string textScene(const std::string& strings, const std::string& style)
+{
+    return "Group { children [ TouchSensor { } DEF T Transform2D { children "
+           + filledShape("1 1 1", "DEF X Text { string [ " + strings + " ] fontStyle DEF S FontStyle { "
+                                      + style + " } }")
+           + "} ] }";
+}
+
+RE_Rectangle inkOfText(const std::string& strings, const std::string& style)
+{
+    return inkOf(Stage(textScene(strings, style)).picture());
+}
+
+int heightOf(const RE_Rectangle& ink)
+{
+    return ink.bottom() - ink.top() + 1;
+}
+
+int widthOf(const RE_Rectangle& ink)
+{
+    return ink.right() - ink.left() + 1;
+}
+
+TEST(Text, IsSetAtNineTenthsOfItsSizeAroundItsAnchor)
+{
+    // By the metrics of Liberation Sans, "Hello" at 36 pixels advances 82 and is 26 high.
+    const struct {
+        const char* justify;
+        int left, top;
+    } cases[] = {{R"("BEGIN" "BEGIN")", 160, 120},
+                 {R"("MIDDLE" "MIDDLE")", 119, 107},
+                 {R"("END" "END")", 78, 94},
+                 {R"("FIRST")", 160, 80}};
+    for (const auto& [justify, left, top] : cases) {
+        SCOPED_TRACE(justify);
+        Stage stage(textScene(R"("Hello")", UT_format(R"(family "SANS" size 40 justify [ %s ])", justify)));
+        keepPicture("text", stage.picture());
+        const RE_Rectangle ink = inkOf(stage.picture());
+        EXPECT_NEAR(ink.left(), left + 3, 1);
+        EXPECT_NEAR(ink.right(), left + 80, 1);
+        EXPECT_NEAR(ink.top(), top, 1);
+        EXPECT_EQ(heightOf(ink), 26);
+
+        EXPECT_TRUE(isSensitiveAt(stage, left, top + 1));
+        EXPECT_TRUE(isSensitiveAt(stage, left + 82, top + 26));
+        EXPECT_FALSE(isSensitiveAt(stage, left - 1, top + 13));
+        EXPECT_FALSE(isSensitiveAt(stage, left + 83, top + 13));
+        EXPECT_FALSE(isSensitiveAt(stage, left + 41, top + 27));
+    }
+}
+
+TEST(Text, KeepsItsPixelsWhateverMakesItsSize)
+{
+    const std::string style = R"(family "SANS" justify [ "BEGIN" "BEGIN" ] size )";
+    const Picture expected = Stage(textScene(R"("Hello")", style + "40")).picture();
+
+    Stage scaled(textScene(R"("Hello")", style + "10"));
+    scaled.field<SG_SFVec2f>("T.scale").setValue(4, 4);
+    EXPECT_EQ(maxDifference(scaled.next(), expected), 0);
+    Stage normalised(textScene(R"("Hello")", style + "0.25"), false);
+    EXPECT_EQ(maxDifference(normalised.picture(), expected), 0);
+    for (Stage* stage : {&scaled, &normalised}) {
+        EXPECT_TRUE(isSensitiveAt(*stage, 240, 140));
+        EXPECT_FALSE(isSensitiveAt(*stage, 245, 140));
+    }
+}
+
+TEST(Text, StacksItsLinesAndFollowsItsStrings)
+{
+    const std::string style = R"(family "SANS" size 40 justify [ "END" "BEGIN" ] spacing )";
+    EXPECT_EQ(heightOf(inkOfText(R"("Hello" "" "Hell")", style + "1.5")), 39 + 37 + 26)
+        << "an empty line is as tall as an M";
+    EXPECT_EQ(heightOf(inkOfText(R"("Hello" "Hello")", style + "-1")), 26);
+
+    Stage stage(textScene(R"("Hello" "l")", style + "1"));
+    EXPECT_TRUE(isSensitiveAt(stage, 155, 160));
+    EXPECT_FALSE(isSensitiveAt(stage, 120, 160));
+    auto& strings = stage.field<SG_MFString>("X.string");
+    strings.removeElement(1);
+    EXPECT_TRUE(leavesNoTrace(stage));
+    EXPECT_FALSE(isSensitiveAt(stage, 155, 160));
+
+    // Descenders and accents reach out of the block.
+    strings.setString(0, "jg\xC5_");
+    EXPECT_TRUE(leavesNoTrace(stage));
+    stage.field<SG_SFFloat>("T.rotationAngle").setValue(2);
+    EXPECT_TRUE(leavesNoTrace(stage));
+    stage.node("S").destroy();
+    EXPECT_TRUE(leavesNoTrace(stage));
+}
+
+TEST(Text, TakesTheFirstFamilyThatIsThereButNeverAPath)
+{
+    EXPECT_EQ(AV_Text::getFontFileName("TYPEWRITER", "BOLDITALIC"), "courbi.ttf");
+    EXPECT_EQ(AV_Text::getFontFileName("sans", "BOLD"), "sans.ttf");
+    for (const std::string& family : {std::string("../arial"), std::string("a\\b"), std::string(300, 'a')})
+        EXPECT_EQ(AV_Text::getFontFileName(family, "PLAIN"), std::nullopt) << family;
+
+    const auto widthIn = [](const std::string& families) {
+        return widthOf(inkOfText(R"("illicit")", "size 40 family [ " + families + " ]"));
+    };
+    const LogCapture log;
+    EXPECT_EQ(widthIn(R"("nowhere" "/x" "TYPEWRITER" "SANS")"), widthIn(R"("TYPEWRITER")"));
+    EXPECT_EQ(log.count("font not found"), 1u);
+    EXPECT_EQ(widthIn(R"("nowhere")"), widthIn(R"("SERIF")"));
+    EXPECT_GT(widthIn(R"("TYPEWRITER")"), widthIn(R"("SERIF")") + 30);
+}
+
+TEST(Text, OfAnAbsurdSizeDrawsNothing)
+{
+    Stage stage(textScene(R"("H")", R"(size 40 justify [ "MIDDLE" "MIDDLE" ])"));
+    const Picture plain = stage.picture();
+    for (const float scale : {0.0f, NAN, INFINITY, 1e6f, 500.0f}) {
+        stage.field<SG_SFVec2f>("T.scale").setValue(1, scale);
+        EXPECT_TRUE(inkOf(stage.next()).isInverted()) << scale;
+        stage.field<SG_SFVec2f>("T.scale").setValue(1, 1);
+        EXPECT_EQ(maxDifference(stage.next(), plain), 0) << scale;
+    }
+}
+
+} // namespace
