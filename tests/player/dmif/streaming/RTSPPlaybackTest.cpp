@@ -5,8 +5,8 @@
 #include "tests/player/dmif/streaming/Relay.h"
 #include "tests/player/dmif/streaming/Viewer.h"
 
+#include <algorithm>
 #include <csignal>
-#include <set>
 
 namespace {
 
@@ -54,16 +54,10 @@ TEST_P(EachTransport, LumistoPlayShowsTheFramesInTheirOrder)
     EXPECT_EQ(result.output, "");
 
     // It keeps to the clock, so a busy machine makes it leave frames out.
-    const ClipFrames frames(clip);
-    std::set<int> shown;
-    int previous = -1;
-    for (const Picture& picture : splitPictures(readFile(folder.path("frames")), 176, 144)) {
-        const int number = frames.identify(picture, previous);
-        ASSERT_GE(number, previous);
-        shown.insert(previous = number);
-    }
-    EXPECT_GT(shown.size(), 10u);
-    EXPECT_GE(previous, 40);
+    const std::vector<int> shown = ClipFrames(clip).identifyAll(folder.path("frames"));
+    EXPECT_TRUE(std::ranges::is_sorted(shown)) << testing::PrintToString(shown);
+    ASSERT_GT(shown.size(), 10u);
+    EXPECT_GE(shown.back(), 40);
 }
 
 TEST_P(EachTransport, ClosesPromptlyWhenTheServerIsKilled)
@@ -105,7 +99,10 @@ TEST(RTSP, StopsTheClockWhileTheServerStallsAndGoesOnFromThere)
     viewer.stepNow();
     const double frozenTime = viewer.ownTime;
 
-    ASSERT_TRUE(waitUntil([&] { return viewer.stepNow() >= -1 && !viewer.player.call(&Block::isFrozen); }));
+    ASSERT_TRUE(waitUntil([&] {
+        viewer.stepNow();
+        return viewer.player.call(&Block::isFrozen) == 0;
+    }));
     EXPECT_NEAR(viewer.ownTime, frozenTime, 0.7);
     const int later = static_cast<int>((frozenTime + 2.0) / Player::kFrameDuration);
     EXPECT_TRUE(waitUntil([&] { return viewer.stepNow() >= later; }, 20s)) << viewer.log.text();

@@ -23,6 +23,17 @@ int ClipFrames::identify(const Picture& picture, int likely) const
     return -1;
 }
 
+std::vector<int> ClipFrames::identifyAll(const std::string& path) const
+{
+    std::vector<int> numbers;
+    int previous = -1;
+    for (const Picture& picture : splitPictures(readFile(path), m_frames[0].width, m_frames[0].height)) {
+        if (const int number = identify(picture, previous); number != previous)
+            numbers.push_back(previous = number);
+    }
+    return numbers;
+}
+
 Viewer::Viewer(const StreamClip& clip, const char* protocol) : frames(clip)
 {
     EXPECT_EQ(player.call(&CL_HostBlock::setProperty, "network.protocol", protocol), kOk);

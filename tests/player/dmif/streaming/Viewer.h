@@ -17,6 +17,8 @@ public:
     [[nodiscard]] bool matches(const Picture& picture, int number) const;
     /// The number of the frame that the picture shows, or -1. The search begins at `likely`.
     [[nodiscard]] int identify(const Picture& picture, int likely = 0) const;
+    /// The numbers of the frames in a file that lumisto-play wrote, without repetitions.
+    [[nodiscard]] std::vector<int> identifyAll(const std::string& path) const;
 
 private:
     std::vector<Picture> m_frames;
