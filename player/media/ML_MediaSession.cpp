@@ -144,10 +144,13 @@ void ML_MediaSession::checkPreroll()
 
 void ML_MediaSession::checkRebuffering()
 {
+    if (m_state->getId() == StateId::kPlaying && m_delivery->isFrozen(&m_freezeTime))
+        m_state->rebuffer(m_freezeTime);
+
+    // The next freeze can begin before a step has seen this one end, and needs a play request of its own.
     double freezeTime = 0.0;
-    if (m_state->getId() == StateId::kPlaying && m_delivery->isFrozen(&freezeTime))
-        m_state->rebuffer(freezeTime);
-    if (m_state->getId() == StateId::kRebuffering && !isFrozen())
+    if (m_state->getId() == StateId::kRebuffering
+        && (!m_delivery->isFrozen(&freezeTime) || freezeTime != m_freezeTime))
         m_state->resume();
 }
 

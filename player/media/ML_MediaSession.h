@@ -140,6 +140,7 @@ private:
     double m_bufferTime = -1.0;
     double m_prerollTime = -1.0;
     double m_prebufferedTime = 0.0; ///< How much the last preroll buffered.
+    double m_freezeTime = 0.0;      ///< Of the freeze that is being rebuffered.
 
     ML_HostClock* m_hostClock = nullptr;
     double m_clockTime = 0.0;

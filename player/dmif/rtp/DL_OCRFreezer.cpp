@@ -43,9 +43,12 @@ void DL_OCRFreezer::check(uint32_t now, uint32_t arrival, double packetSeconds)
     if (isFrozen(now)) {
         freezeUntil(arrival);
     } else if (arrival > uint64_t{now} + m_thresholdTicks) {
-        OS_LOG_WARNING("", "Freezing at %f", packetSeconds);
         m_lastTime = now;
         freezeUntil(arrival);
+        // A resumed server goes back to a key frame. Asking for that once more would bring it no sooner.
+        if (m_resumeTime && packetSeconds <= m_freezeTime)
+            return;
+        OS_LOG_WARNING("", "Freezing at %f", packetSeconds);
         m_needsRebuffer = true;
         m_freezeTime = packetSeconds;
     }

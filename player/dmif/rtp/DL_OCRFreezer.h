@@ -21,7 +21,8 @@ public:
     /// The ticks spent frozen up to `now`.
     [[nodiscard]] int64_t getFrozenOffset(uint32_t now) const;
 
-    /// Reports a packet of media time `packetSeconds` that is late by `arrival - now`.
+    /// Reports a packet of media time `packetSeconds` that is late by `arrival - now`. A freeze that has to
+    /// be resumed always has a later freeze time than the one before it; any other ends by itself.
     void check(uint32_t now, uint32_t arrival, double packetSeconds);
 
     /// Lets frozen clocks go on; false when there is nothing to resume. All mappers ask with the time of the

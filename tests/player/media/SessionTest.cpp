@@ -164,6 +164,12 @@ TEST_F(Session, RebuffersWhileTheDeliveryIsFrozen)
     step();
     EXPECT_EQ(look(), "REBUFFERING: preroll 0; pause; play 3.5 to 9");
     EXPECT_TRUE(stream->isPlaying());
+
+    // No step saw the first freeze end.
+    delivery.frozenAt = 3.75;
+    step();
+    step();
+    EXPECT_EQ(look(), "REBUFFERING: pause; play 3.75 to 9");
     delivery.frozenAt.reset();
     step();
     EXPECT_EQ(look(), "PLAYING: ");

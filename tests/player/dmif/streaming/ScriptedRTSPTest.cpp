@@ -200,6 +200,12 @@ TEST_F(ScriptedSession, FreezesEveryStreamForALatePacketAndGoesOnFromThere)
     m_rig.clock->advance(100);
     EXPECT_EQ(mediaTimes(), bothAt(10102));
     EXPECT_EQ(nextText(punctual), "in time");
+
+    // The server has gone back to before the freeze: the clocks wait for it, but need no further request.
+    m_peer->send(1, static_cast<uint32_t>(-1001), "key frame");
+    ASSERT_TRUE(waitUntil([&] { return m_rig->isFrozen(nullptr); }));
+    m_rig.clock->advance(5102 + 100);
+    EXPECT_EQ(mediaTimes(), bothAt(10202));
 }
 
 TEST_F(ScriptedSession, NeverFreezesWhenRebufferingIsOff)
