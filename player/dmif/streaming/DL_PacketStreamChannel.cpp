@@ -40,7 +40,7 @@ DL_PacketStreamChannel::DL_PacketStreamChannel(DL_PacketSource& source, const DL
       m_esId(toCount(header(source, "esid", "3"))),
       m_timeScale(toCount(header(source, "timeScale", "1000"))),
       m_durationTicks(std::trunc(OS_parseDouble(header(source, "duration", "-1")))),
-      m_units(m_esId, clock)
+      m_units(m_esId, clock, SIZE_MAX) // How much it hands over at once is the host's affair.
 {}
 
 DL_PacketStreamChannel::~DL_PacketStreamChannel()

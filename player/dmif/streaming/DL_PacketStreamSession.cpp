@@ -108,6 +108,7 @@ DL_NetChannel* DL_PacketStreamSession::asBuiltIn(const DL_Channel& channel) cons
 
 void DL_PacketStreamSession::openChannel(DL_Channel& channel)
 {
+    static_cast<void>(asBuiltIn(channel)); // Asserts that it is one of this session's.
     m_listener->onChannelOpened(kOk, channel);
 }
 

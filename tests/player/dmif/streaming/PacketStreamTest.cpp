@@ -48,6 +48,7 @@ public:
         }
     }
 
+    void add(int64_t time, Bytes unit) { m_packets.push_back({time, true, std::move(unit)}); }
     [[nodiscard]] size_t size() const { return m_packets.size(); }
 
     std::unique_ptr<DL_Session> makeSession()
@@ -160,6 +161,17 @@ TEST(PacketStream, DeliversFragmentedAudioAndReturnsWhatWasNotTaken)
     ASSERT_LE(first - samples.begin(), 1) << "only the priming sample may be left out";
     EXPECT_TRUE(std::equal(units.begin(), units.end(), first,
                            [](const Unit& unit, const auto& sample) { return unit.bytes == sample.bytes; }));
+}
+
+TEST(PacketStream, LosesNothingOfALongStreamThatIsAllThereAtOnce)
+{
+    PacketSource source({{"mimeType", "audio/mpeg4-generic"}, {"timeScale", "1"}});
+    for (int time = 0; time < 70; ++time)
+        source.add(time, Bytes(1 << 20));
+    Presentation presentation(*source.makeSession());
+    DL_Channel& channel = presentation.attach(3);
+    ASSERT_EQ(presentation.play(0.0).result, kOk);
+    EXPECT_EQ(pullUnits(channel, 1).at(0).cts, 0);
 }
 
 TEST(PacketStream, RefusesHeadersThatDescribeNoStream)
