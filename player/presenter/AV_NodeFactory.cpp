@@ -2,6 +2,7 @@
 
 #include "general/os/OS_Debug.h"
 #include "player/presenter/AV_Object.h"
+#include "player/presenter/ScriptNode/AV_Script.h"
 #include "player/presenter/appearance/AV_Appearance.h"
 #include "player/presenter/appearance/AV_Material2D.h"
 #include "player/presenter/appearance/AV_MaterialKey.h"
@@ -95,6 +96,7 @@ constexpr PresentedType kPresentedTypes[] = {
     {"ProximitySensor2D", newObject<AV_ProximitySensor2D>},
     {"Rectangle", newObject<AV_Rectangle>},
     {"ScalarInterpolator", newObject<AV_ScalarInterpolator>},
+    {"Script", newObject<AV_Script>},
     {"Shape", newObject<AV_Shape>},
     {"Sound2D", newObject<AV_Sound2D>},
     {"Switch", newObject<AV_Switch>},

@@ -1,0 +1,71 @@
+#include "player/presenter/ScriptNode/AV_Script.h"
+
+#include "player/presenter/ScriptNode/ES_ScriptNode.h"
+
+OS_Status AV_Script::init()
+{
+    if (!find(m_url, "url"))
+        return missingField("url", "Script");
+    for (const char* name : {"mustEvaluate", "directOutput"}) {
+        if (!getNode()->getFieldByName(name))
+            std::ignore = missingField(name, "Script");
+    }
+    for (int i = 0; i < getNode()->getFieldCount(); ++i) {
+        if (SG_Field* field = getNode()->getField(i); field && SG_receivesEvents(field->getScope()))
+            field->addObserver(*this);
+    }
+    startHost();
+    return kOk;
+}
+
+OS_Status AV_Script::destroy()
+{
+    stopHost();
+    return kOk;
+}
+
+void AV_Script::startHost()
+{
+    const auto host = std::make_shared<ES_ScriptNode>(AV_ScriptLink(getScene()), *getNode());
+    m_host = host;
+    host->initialize();
+    if (m_host == host && host->hasEventsProcessed())
+        getScene().addPreActivable(*this);
+}
+
+void AV_Script::stopHost()
+{
+    getScene().removePreActivable(*this);
+    if (const auto host = std::exchange(m_host, nullptr))
+        host->shutdown();
+}
+
+void AV_Script::update(SG_Field* field)
+{
+    if (getNode()->isDeleted())
+        return;
+    if (field == m_url) {
+        const auto former = m_host; // Keeps the engine up between the two scripts.
+        stopHost();
+        if (!m_host && !isRemoved())
+            startHost();
+    } else if (const auto host = m_host) {
+        host->processEvent(*field, m_time);
+    }
+    m_eventsPending = true;
+}
+
+void AV_Script::tick(double time)
+{
+    m_time = time;
+    if (const auto host = m_host; host && m_eventsPending) {
+        host->eventsProcessed(time);
+        m_eventsPending = false;
+    }
+}
+
+OS_Status AV_Script::render(RE_Renderer&, double time)
+{
+    m_time = time;
+    return kOk;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "player/presenter/ScriptNode/ES_Field.h"
+
+/// What the classes of the list fields share: a "length" and indexed elements.
+class ES_ArrayClass : public ES_Class {
+public:
+    /// `gap` is the run of blanks in the class's "not found" message.
+    constexpr ES_ArrayClass(SG_Type type, const char* name, const char* gap)
+        : ES_Class(name, kMethods), m_type(type), m_gap(gap)
+    {}
+
+    [[nodiscard]] static const ES_ArrayClass& of(SG_Type type)
+    {
+        return static_cast<const ES_ArrayClass&>(*ES_findArrayClass(type));
+    }
+
+    [[nodiscard]] SG_Type getType() const { return m_type; }
+
+    /// A free array of these very values; null on failure.
+    [[nodiscard]] JSObject* create(JSContext* cx, const JS::HandleValueArray& elements) const;
+
+    /// Reads "length" and the elements. Fails for a length that no field may have.
+    bool getElements(JSContext* cx, JS::HandleObject array, JS::MutableHandleValueVector elements) const;
+
+    /// "[ a, b ]".
+    [[nodiscard]] virtual std::optional<std::string> toString(JSContext* cx, JS::HandleObject array) const;
+
+    ES_Access getProperty(JSContext* cx, JS::HandleObject array, const ES_Key& key,
+                          JS::MutableHandleValue value) const override;
+    bool assign(JSContext* cx, JS::HandleObject array, JS::HandleValue value) const final;
+
+protected:
+    ~ES_ArrayClass() = default;
+
+    /// Null, logged, when the array has outlived its field.
+    [[nodiscard]] SG_MField* getList(JSObject* array, ES_Field::Mode mode) const;
+    /// False, logged, for an index that no field may have.
+    [[nodiscard]] bool checkIndex(int index) const;
+
+private:
+    static bool toStringMethod(const ES_Call& call);
+    static constexpr ES_Method kMethods[] = {{"toString", toStringMethod}};
+
+    bool construct(const ES_Call& call) const final;
+
+    [[nodiscard]] virtual bool checkArgument(unsigned position, const JS::Value& value) const = 0;
+    virtual bool readElement(JSContext* cx, ES_Field& wrapper, const SG_MField& list, int index,
+                             JS::MutableHandleValue value) const = 0;
+    virtual bool setElements(JSContext* cx, JS::HandleObject array, JS::HandleValueVector elements) const = 0;
+    /// The text of an element with its leading blank.
+    [[nodiscard]] virtual std::optional<std::string> format(JSContext* cx, JS::HandleValue element) const = 0;
+
+    SG_Type m_type;
+    const char* m_gap;
+};
+
+/// The two families.
+[[nodiscard]] const ES_Class* ES_findScalarArrayClass(SG_Type type);
+[[nodiscard]] const ES_Class* ES_findObjectArrayClass(SG_Type type);
+
+/// The node that an SFNode object refers to; null for any other value.
+[[nodiscard]] SG_Node* SFNode_getNode(const JS::Value& value);

@@ -1,0 +1,239 @@
+#include "player/presenter/ScriptNode/ES_ScriptNode.h"
+
+#include <js/CompilationAndEvaluation.h>
+#include <js/SourceText.h>
+#include <strings.h>
+
+namespace {
+
+constexpr size_t kHostSlot = 0;
+const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
+
+bool print(const ES_Call& call)
+{
+    for (unsigned i = 0; i < call.args.length(); ++i) {
+        const auto text = ES_toText(call.cx, call.args[i]);
+        if (!text)
+            return false;
+        OS_LOG_WARNING("javascript", "%s", text->c_str());
+    }
+    return true;
+}
+
+constexpr ES_Method kGlobalFunctions[] = {{"print", print, 1}};
+
+constexpr ES_Method kFieldGetter = {
+    "get",
+    [](const ES_Call& call) { return call.dataAs<ES_Field::Ptr>()->getJSValue(call.cx, call.args.rval()); }};
+constexpr ES_Method kFieldSetter = {
+    "set",
+    [](const ES_Call& call) { return call.dataAs<ES_Field::Ptr>()->setJSValue(call.cx, call.args.get(0)); }};
+
+/// What follows the scheme, of which any prefix will do; nothing for a url that is no script.
+std::optional<std::string_view> scriptOf(std::string_view url)
+{
+    const size_t colon = url.find(':');
+    if (colon == 0 || colon == std::string_view::npos)
+        return std::nullopt;
+    for (const char* scheme : {"ecmascript", "vrmlscript", "javascript"}) {
+        if (strncasecmp(url.data(), scheme, colon) == 0)
+            return url.substr(colon + 1);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ES_ScriptNode::ES_ScriptNode(AV_ScriptLink link, SG_Node& node)
+    : m_engine(ES_Engine::acquire()), m_link(link), m_node(&node)
+{
+    if (!m_engine)
+        return;
+    m_cx = m_engine->getContext();
+    if (!initEngine())
+        JS_ClearPendingException(std::exchange(m_cx, nullptr));
+}
+
+ES_ScriptNode::~ES_ScriptNode()
+{
+    m_fields.clear();
+    m_prototypes.clear();
+    m_global.reset();
+    // The last host takes the whole heap with it.
+    if (m_engine.use_count() > 1 && ES_Engine::isAvailable())
+        JS_GC(m_engine->getContext());
+}
+
+ES_ScriptNode& ES_ScriptNode::of(JSContext* cx)
+{
+    return *JS::GetMaybePtrFromReservedSlot<ES_ScriptNode>(JS::CurrentGlobalOrNull(cx), kHostSlot);
+}
+
+bool ES_ScriptNode::initEngine()
+{
+    // One zone for all realms: a zone apiece would spend the heap on half-empty arenas.
+    JS::RealmOptions options;
+    options.creationOptions().setNewCompartmentInSystemZone();
+    m_global.init(m_cx, JS_NewGlobalObject(m_cx, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, options));
+    if (!m_global)
+        return ES_FAIL("JS Engine Global Object not initialized!\n");
+    JS::SetReservedSlot(m_global, kHostSlot, JS::PrivateValue(this));
+
+    const JSAutoRealm realm(m_cx, m_global);
+    if (!initClasses())
+        return ES_FAIL("JS Engine Custom classes not initialized!\n");
+    const JS::RootedObject browser(m_cx, ES_getBrowserClass().newObject(m_cx));
+    return browser && JS_DefineProperty(m_cx, m_global, "Browser", browser, 0)
+           && ES_defineFunctions(m_cx, m_global, kGlobalFunctions, nullptr);
+}
+
+bool ES_ScriptNode::initClasses()
+{
+    std::vector<const ES_Class*> classes = {&ES_getMatrixClass(), &ES_getBrowserClass()};
+    for (uint32_t code = 0; SG_Type{code} <= SG_Type::kMFNode; ++code) {
+        if (const ES_Class* type = ES_findClass(SG_Type{code}))
+            classes.push_back(type);
+    }
+    return std::ranges::all_of(classes, [this](const ES_Class* type) {
+        JS::PersistentRootedObject& prototype = m_prototypes[type];
+        prototype.init(m_cx, type->initialize(m_cx, m_global));
+        return prototype || ES_FAIL("%s_Initialize, prototype not initalized!\n", type->getName());
+    });
+}
+
+template <typename Body>
+void ES_ScriptNode::enter(Body body)
+{
+    if (!m_cx || !ES_Engine::isAvailable())
+        return;
+    const SG_DeferredFree deferred;
+    const ES_Engine::Run run(*m_engine);
+    const JSAutoRealm realm(m_cx, m_global);
+    // The scene may call in while another script is on its way out with an exception.
+    const JS::AutoSaveExceptionState outerException(m_cx);
+    body();
+}
+
+void ES_ScriptNode::wrapFields()
+{
+    for (int i = 0; i < m_node->getFieldCount(); ++i) {
+        if (SG_Field* field = m_node->getField(i))
+            m_fields.push_back(std::make_shared<ES_Field>(*field, 0));
+    }
+    // The properties can be redefined, because the handler of an event has the name of its field.
+    for (const ES_Field::Ptr& wrapper : m_fields) {
+        const SG_Field& field = *wrapper->getField();
+        const JS::RootedObject getter(m_cx, ES_newFunction(m_cx, kFieldGetter, &wrapper));
+        const JS::RootedObject setter(m_cx, getter ? ES_newFunction(m_cx, kFieldSetter, &wrapper) : nullptr);
+        if (setter
+            && JS_DefineProperty(m_cx, m_global, field.getName().c_str(), getter, setter, JSPROP_ENUMERATE))
+            continue;
+        JS_Field_reportError(m_cx);
+        if (field.getType() == SG_Type::kSFBool)
+            ES_ERROR("Can't define property for SF_Bool %s !", field.getName().c_str());
+        else
+            ES_ERROR("ES_%s::Can define property for %s", field.getTypeName(), field.getName().c_str());
+    }
+}
+
+void ES_ScriptNode::initialize()
+{
+    enter([this] {
+        if (!m_fields.empty())
+            return ES_ERROR("Internal error - already initialized\n");
+        const auto* url = m_node->getFieldAs<SG_MFString>("url");
+        if (!url)
+            return ES_ERROR("Null url field - cannot run script\n");
+        wrapFields();
+        if (!url->getString(0))
+            return ES_ERROR("Failed to find a valid script\n");
+        const auto script = scriptOf(*url->getString(0));
+        if (!script)
+            return;
+        if (!evaluateUrl(*script))
+            return ES_ERROR("Script evaluation failed!");
+
+        m_initialized = true;
+        if (JS_Field_hasFunction(m_cx, m_global, "initialize")
+            && callFunction("initialize", JS::HandleValueArray::empty()))
+            commit();
+        m_hasEventsProcessed = JS_Field_hasFunction(m_cx, m_global, "eventsProcessed");
+    });
+}
+
+void ES_ScriptNode::shutdown()
+{
+    if (!std::exchange(m_initialized, false))
+        return;
+    enter([this] {
+        if (!JS_Field_hasFunction(m_cx, m_global, "shutdown")
+            || callFunction("shutdown", JS::HandleValueArray::empty()))
+            commit();
+    });
+}
+
+void ES_ScriptNode::processEvent(const SG_Field& field, double time)
+{
+    enter([&] {
+        JS::RootedValueArray<2> arguments(m_cx);
+        arguments[1].set(ES_number(time));
+        const auto wrapper = std::ranges::find(m_fields, &field, &ES_Field::getField);
+        if (wrapper == m_fields.end()) {
+            OS_LOG_WARNING("script", "field not found\n");
+            ES_ERROR("can not find the related field:");
+            arguments[0].setNull();
+        } else {
+            (*wrapper)->dropWorkCopy(); // What the script wrote to the last event must not hide this one.
+            if (!(*wrapper)->getJSValue(m_cx, arguments[0]))
+                return JS_Field_reportError(m_cx);
+        }
+        if (callFunction(field.getName().c_str(), arguments))
+            commit();
+    });
+}
+
+void ES_ScriptNode::eventsProcessed(double time)
+{
+    enter([&] {
+        const JS::RootedValue argument(m_cx, ES_number(time));
+        if (m_hasEventsProcessed && callFunction("eventsProcessed", JS::HandleValueArray(argument)))
+            commit();
+    });
+}
+
+bool ES_ScriptNode::evaluateUrl(std::string_view text)
+{
+    std::u16string wide(text.size(), u'\0');
+    std::ranges::transform(text, wide.begin(), [](unsigned char byte) { return char16_t{byte}; });
+
+    JS::CompileOptions options(m_cx);
+    options.setFileAndLine("jss", 0);
+    JS::SourceText<char16_t> source;
+    JS::RootedValue result(m_cx);
+    if (m_engine->checkTime() && source.init(m_cx, wide.data(), wide.size(), JS::SourceOwnership::Borrowed)
+        && JS::Evaluate(m_cx, options, source, &result))
+        return true;
+    JS_Field_reportError(m_cx);
+    return ES_FAIL("evaluation of the url failed\n");
+}
+
+bool ES_ScriptNode::callFunction(const char* name, const JS::HandleValueArray& arguments)
+{
+    JS::RootedValue result(m_cx);
+    if (m_engine->checkTime() && JS_CallFunctionName(m_cx, m_global, name, arguments, &result)) {
+        JS_MaybeGC(m_cx);
+        return true;
+    }
+    if (JS_IsThrowingOutOfMemory(m_cx))
+        JS_GC(m_cx);
+    JS_Field_reportError(m_cx);
+    return ES_FAIL("call function [%s] failed\n", name);
+}
+
+void ES_ScriptNode::commit()
+{
+    for (const ES_Field::Ptr& wrapper : m_fields) {
+        if (wrapper->getField()->getScope() != SG_Scope::kEventIn)
+            wrapper->commit();
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "player/presenter/ScriptNode/AV_ScriptLink.h"
+#include "player/presenter/ScriptNode/ES_Engine.h"
+#include "player/presenter/ScriptNode/ES_Field.h"
+
+/// Runs the script of one Script node in a realm of its own, whose global object has the node's fields as
+/// properties. After each successful call it commits what the script wrote.
+///
+/// Host's thread only. Any call may lead back into this host, and the caller keeps it alive meanwhile.
+class ES_ScriptNode {
+public:
+    /// A host whose engine fails to start logs that, and its calls do nothing.
+    ES_ScriptNode(AV_ScriptLink link, SG_Node& node);
+    ~ES_ScriptNode();
+    ES_ScriptNode(const ES_ScriptNode&) = delete;
+    ES_ScriptNode& operator=(const ES_ScriptNode&) = delete;
+
+    /// Evaluates the first url, if it has a script's scheme, and calls "initialize".
+    void initialize();
+    void shutdown();
+    /// Calls the function that is named after the field.
+    void processEvent(const SG_Field& field, double time);
+    void eventsProcessed(double time);
+
+    [[nodiscard]] bool hasEventsProcessed() const { return m_hasEventsProcessed; }
+
+    /// For native functions: the host whose script is running.
+    [[nodiscard]] static ES_ScriptNode& of(JSContext* cx);
+    [[nodiscard]] const AV_ScriptLink& getLink() const { return m_link; }
+    [[nodiscard]] JS::HandleObject getPrototype(const ES_Class& type) const { return m_prototypes.at(&type); }
+
+private:
+    template <typename Body>
+    void enter(Body body);
+
+    bool initEngine();
+    bool initClasses();
+    void wrapFields();
+    bool evaluateUrl(std::string_view text);
+    bool callFunction(const char* name, const JS::HandleValueArray& arguments);
+    void commit();
+
+    std::shared_ptr<ES_Engine> m_engine; ///< First, as the roots below must go before it.
+    JSContext* m_cx = nullptr;           ///< Null unless the set-up succeeded.
+    AV_ScriptLink m_link;
+    SG_NodePin m_node;
+    JS::PersistentRootedObject m_global;
+    std::map<const ES_Class*, JS::PersistentRootedObject> m_prototypes;
+    std::vector<ES_Field::Ptr> m_fields;
+    bool m_initialized = false;
+    bool m_hasEventsProcessed = false;
+};
