@@ -100,6 +100,8 @@ OS_Status ML_MediaDecodingBuffer::fetchAccessUnit(double time, uint32_t, ML_Acce
 OS_Status ML_MediaDecodingBuffer::holdDueUnit(double time)
 {
     if (!m_au) {
+        if (!mayTakeAnotherUnit(time))
+            return kNoData;
         DL_Packet* next = nullptr;
         OS_TRY(m_channel.nextAccessUnit(next));
         m_au = next;
@@ -113,6 +115,16 @@ OS_Status ML_MediaDecodingBuffer::holdDueUnit(double time)
         return kEndOfStream;
     }
     return kOk;
+}
+
+bool ML_MediaDecodingBuffer::mayTakeAnotherUnit(double time)
+{
+    if (std::exchange(m_burstTime, time) != time)
+        m_burstLength = 0;
+    if (++m_burstLength <= kLongestBurst)
+        return true;
+    m_burstLength = 0;
+    return false;
 }
 
 OS_Status ML_MediaDecodingBuffer::skipIfLate(double time, double now, bool& skipped)

@@ -17,6 +17,10 @@ public:
     /// The frame duration of a stream that has not shown a shorter one.
     static constexpr double kLongestFrameDuration = 0.05;
 
+    /// After this many units for one time, a fetch gives kNoData once, and the rest wait for the next step.
+    /// The tables of a small file can make billions fall due together.
+    static constexpr uint32_t kLongestBurst = 1 << 14;
+
     /// The channel and the clock are borrowed.
     ML_MediaDecodingBuffer(const OD_ESDescriptor& esd, DL_Channel& channel, const ML_Clock& clock);
     ML_MediaDecodingBuffer(const ML_MediaDecodingBuffer&) = delete;
@@ -38,6 +42,7 @@ public:
 
 private:
     OS_Status holdDueUnit(double time);
+    [[nodiscard]] bool mayTakeAnotherUnit(double time);
     OS_Status skipIfLate(double time, double now, bool& skipped);
     [[nodiscard]] bool admit(const DL_Packet& unit);
     ML_AccessUnit handOut();
@@ -59,6 +64,8 @@ private:
     double m_endTime = -1.0;
     double m_lastClockTime = 0.0;
     uint32_t m_deliveredCount = 0;
+    double m_burstTime = 0.0;
+    uint32_t m_burstLength = 0;
     int64_t m_lastCTS = 0;
     double m_frameDuration = kLongestFrameDuration;
 };

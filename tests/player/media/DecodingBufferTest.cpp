@@ -76,6 +76,17 @@ TEST(DecodingBuffer, EndsOnceAtTheEndTimeAndRestartsAtARandomAccessPoint)
     EXPECT_EQ(rig.fetchAll(9.0), Times{2003});
 }
 
+TEST(DecodingBuffer, SpreadsAFloodOfUnitsOverSeveralStepsAndLosesNone)
+{
+    constexpr size_t kBurst = ML_MediaDecodingBuffer::kLongestBurst;
+    Rig rig(std::vector<FakeUnit>(2 * kBurst + 1, {0}));
+    EXPECT_EQ(rig.fetchAll(0.0).size(), kBurst);
+    EXPECT_EQ(rig.status, kNoData);
+    EXPECT_EQ(rig.fetchAll(0.0).size(), kBurst);
+    EXPECT_EQ(rig.fetchAll(0.0).size(), 1u);
+    EXPECT_EQ(rig.status, kEndOfStream);
+}
+
 TEST(DecodingBuffer, SkipsOnlyWhatIsLateByTheClock)
 {
     Rig late(groupsOfTen(30));
