@@ -70,12 +70,30 @@ TEST_P(EachTransport, ClosesPromptlyWhenTheServerIsKilled)
     server.process().sendSignal(SIGKILL);
     EXPECT_TRUE(viewer.shows(5, 9)) << "what was buffered still plays";
 
-    // The time-out of a request is 20 s or more.
+    // No request may wait for its time-out.
     const auto start = std::chrono::steady_clock::now();
     viewer.player.pause();
     EXPECT_NE(viewer.player.call(&Block::seek, 5.0), kOk);
     EXPECT_EQ(viewer.player.call(&Block::close), kOk);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
+TEST_P(EachTransport, EndsUpAtTheLastOfSeveralQuickSeeks)
+{
+    const StreamClip clip = makeSmallClip(4);
+    const GStreamerServer server(clip, Description::kComplete);
+    Viewer viewer(clip, GetParam());
+    viewer.player.start(server.url());
+    for (const double time : {3.2, 0.4, 2.8, 1.2, 3.6}) {
+        viewer.player.pause();
+        ASSERT_EQ(viewer.player.call(&Block::playFrom, time, 1u), kOk);
+        for (int i = 0; i < time * 5; ++i) // So that each is given up at another point.
+            viewer.player.step(time);
+    }
+    viewer.player.pause();
+    viewer.player.play(2.0);
+    EXPECT_TRUE(viewer.shows(50, 65));
+    EXPECT_FALSE(viewer.log.contains("[error:")) << viewer.log.text();
 }
 
 INSTANTIATE_TEST_SUITE_P(RTSP, EachTransport, testing::Values("udp", "tcp", "http"),
