@@ -118,13 +118,16 @@ static gboolean expire_sessions(gpointer pool)
     return G_SOURCE_CONTINUE;
 }
 
+/* Without a limit: a full queue would starve the other stream, which then could not finish a pause. */
+#define QUEUE "queue max-size-time=0 max-size-buffers=0 max-size-bytes=0"
+
 static GstRTSPMediaFactory* make_factory(const char* path)
 {
     GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
     gchar* launch =
         g_strdup_printf("( filesrc location=\"%s\" ! qtdemux name=d "
-                        "d.video_0 ! queue ! %s name=pay0 pt=96 "
-                        "d.audio_0 ! queue ! %s name=pay1 pt=97 )",
+                        "d.video_0 ! " QUEUE " ! %s name=pay0 pt=96 "
+                        "d.audio_0 ! " QUEUE " ! %s name=pay1 pt=97 )",
                         path, env_or("RTSP_VIDEO_PAY", "rtpmp4vpay"), env_or("RTSP_AUDIO_PAY", "rtpmp4gpay"));
     gst_rtsp_media_factory_set_launch(factory, launch);
     g_free(launch);
