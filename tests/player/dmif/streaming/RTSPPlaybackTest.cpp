@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <gmock/gmock.h>
 
 namespace {
 
@@ -90,6 +91,10 @@ TEST_P(EachTransport, EndsUpAtTheLastOfSeveralQuickSeeks)
         for (int i = 0; i < time * 5; ++i) // So that each is given up at another point.
             viewer.player.step(time);
     }
+
+    // The request after one that was given up has only a second, which a busy server may miss.
+    viewer.player.pause();
+    EXPECT_THAT(viewer.player.call(&Block::seek, 0.8), testing::AnyOf(kOk, kTimedOut));
     viewer.player.pause();
     viewer.player.play(2.0);
     EXPECT_TRUE(viewer.shows(50, 65));
