@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <pthread.h>
 
@@ -20,6 +21,9 @@ public:
 
     void lock() { OS_mutexLock(*this); }
     void unlock() { OS_mutexUnlock(*this); }
+
+    /// False when another thread has held it all that time.
+    [[nodiscard]] bool tryLockFor(uint32_t milliseconds);
 
 private:
     friend void OS_mutexLock(OS_Mutex& mutex);

@@ -51,7 +51,8 @@ bool replaceInOwner(SG_Field& owner, const SG_Node& former, SG_Node* node)
 
 } // namespace
 
-SG_Scene::SG_Scene() : m_protos(std::make_shared<SG_ProtoTable>())
+SG_Scene::SG_Scene(std::shared_ptr<OS_Mutex> mutex)
+    : m_protos(std::make_shared<SG_ProtoTable>()), m_mutex(std::move(mutex))
 {
     m_root.setScene(this);
 }

@@ -14,7 +14,9 @@ using SG_ProtoTable = SG_StringTable<SG_Ref<SG_Proto>>;
 /// changes a scene that another thread can reach does, with `std::scoped_lock lock(scene)`.
 class SG_Scene {
 public:
-    SG_Scene();
+    /// Scenes that are presented together are given one mutex.
+    explicit SG_Scene(std::shared_ptr<OS_Mutex> mutex);
+    SG_Scene() : SG_Scene(std::make_shared<OS_Mutex>()) {}
     SG_Scene(const SG_Scene&) = delete;
     SG_Scene& operator=(const SG_Scene&) = delete;
 
@@ -23,8 +25,11 @@ public:
     ~SG_Scene();
 
     /// Recursive.
-    void lock() { m_mutex.lock(); }
-    void unlock() { m_mutex.unlock(); }
+    void lock() { m_mutex->lock(); }
+    void unlock() { m_mutex->unlock(); }
+
+    /// For whoever must hold it, or wait for it, while the scene may be deleted.
+    [[nodiscard]] const std::shared_ptr<OS_Mutex>& getMutex() const { return m_mutex; }
 
     [[nodiscard]] SG_Node* getRootNode() const { return m_root.getValue(); }
     [[nodiscard]] SG_SFNode& getRootField() { return m_root; }
@@ -118,5 +123,18 @@ private:
     SG_Weak<SG_Scene> m_parent;
     int64_t m_cascade = 0;
     bool m_isShuttingDown = false;
-    OS_Mutex m_mutex;
+    std::shared_ptr<OS_Mutex> m_mutex;
+};
+
+/// Holds the mutex of a scene, which may be null, and may be deleted meanwhile.
+class SG_SceneLock {
+public:
+    explicit SG_SceneLock(const SG_Scene* scene)
+        : m_mutex(scene ? scene->getMutex() : nullptr),
+          m_lock(m_mutex ? std::unique_lock(*m_mutex) : std::unique_lock<OS_Mutex>())
+    {}
+
+private:
+    std::shared_ptr<OS_Mutex> m_mutex;
+    std::unique_lock<OS_Mutex> m_lock;
 };

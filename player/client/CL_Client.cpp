@@ -395,6 +395,11 @@ CL_Client::Size CL_Client::getNaturalSize() const
     return m_mediaObj->get<kPropertyNeedsAllChannels>().value_or(false) ? Size{0, 0} : kDefaultSize;
 }
 
+const SG_Scene* CL_Client::getSceneGraph() const
+{
+    return m_scene ? m_scene->getSceneGraph() : nullptr;
+}
+
 RE_GraphicRenderer* CL_Client::graphics() const
 {
     return m_renderer ? m_renderer->getGraphicRenderer() : nullptr;

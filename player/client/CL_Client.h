@@ -68,6 +68,8 @@ public:
     [[nodiscard]] bool isInitialised() const { return m_initialised; }
     [[nodiscard]] bool isFastMode() const { return m_fastMode; }
 
+    /// Null until init has succeeded.
+    [[nodiscard]] const SG_Scene* getSceneGraph() const;
     /// Null while nothing is open.
     [[nodiscard]] ML_MediaObject* getMediaObject() const { return m_mediaObj.get(); }
     [[nodiscard]] const UT_Properties& getProperties() const { return m_properties; }

@@ -1,5 +1,6 @@
 // The entry points of the host block. They check what the host passed and forward to the client.
 
+#include "general/scenegraph/SG_Scene.h"
 #include "general/util/UT_StringSlice.h"
 #include "lumisto/client.h"
 #include "player/client/CL_Client.h"
@@ -23,12 +24,20 @@ ML_MediaObject* mediaOf(const CL_HostBlock* block)
     return clientOf(block) ? clientOf(block)->getMediaObject() : nullptr;
 }
 
+/// Keeps MPEG-J applications out. By setting a field from their own threads they can reach the scene objects,
+/// the renderer and the tree of media objects.
+SG_SceneLock lockScene(const CL_HostBlock* block)
+{
+    return SG_SceneLock(clientOf(block) ? clientOf(block)->getSceneGraph() : nullptr);
+}
+
 /// Runs a call on the block's client. No exception gets past it, and a call without a result counts as kOk.
 template <typename Call>
 OS_Status withClient(CL_HostBlock* block, Call call)
 {
     if (!clientOf(block))
         return kInternalError;
+    const SG_SceneLock lock = lockScene(block);
     return OS_guarded([&] {
         if constexpr (std::is_void_v<decltype(call(*clientOf(block)))>) {
             call(*clientOf(block));
@@ -114,6 +123,7 @@ OS_Status sendKeyEvent(CL_HostBlock* block, uint32_t pressed, uint32_t key, uint
 
 uint32_t setTranslationAndScale(CL_HostBlock* block, int32_t x, int32_t y, float scaleX, float scaleY)
 {
+    const SG_SceneLock lock = lockScene(block);
     return clientOf(block) && clientOf(block)->setTranslationAndScale(x, y, scaleX, scaleY);
 }
 
@@ -155,6 +165,7 @@ double getDuration(CL_HostBlock* block)
 
 double getFrameDuration(CL_HostBlock* block)
 {
+    const SG_SceneLock lock = lockScene(block);
     return mediaOf(block) ? mediaOf(block)->getFrameDuration() : kDefaultFrameDuration;
 }
 
@@ -170,11 +181,13 @@ void getNaturalSize(CL_HostBlock* block, uint32_t* width, uint32_t* height)
 
 OS_Status getBytesReceived(CL_HostBlock* block, uint64_t* bytes)
 {
+    const SG_SceneLock lock = lockScene(block);
     return mediaOf(block) && bytes ? mediaOf(block)->read<kPropertyBytesReceived>(*bytes) : kInternalError;
 }
 
 bool isReady(CL_HostBlock* block, OS_Status* status)
 {
+    const SG_SceneLock lock = lockScene(block);
     const OS_Status playStatus = mediaOf(block) ? mediaOf(block)->getPlayStatus() : kInternalError;
     if (status)
         *status = playStatus;
@@ -183,6 +196,7 @@ bool isReady(CL_HostBlock* block, OS_Status* status)
 
 uint32_t isFrozen(CL_HostBlock* block)
 {
+    const SG_SceneLock lock = lockScene(block);
     return mediaOf(block) && mediaOf(block)->isFrozen();
 }
 

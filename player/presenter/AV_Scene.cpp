@@ -92,7 +92,7 @@ void AV_Scene::readSceneSize()
 
 OS_Status AV_Scene::destroy()
 {
-    const SG_DeferredFree deferred;
+    const AV_SceneAccess access(getSceneGraph());
     if (getSceneGraph())
         decrementMediaCount();
     closeSceneGraph();

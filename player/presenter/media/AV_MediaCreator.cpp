@@ -5,6 +5,7 @@
 #include "general/scenegraph/commands/SG_Frame.h"
 #include "general/scenegraph/text/SG_XMLPrinterVisitor.h"
 #include "player/presenter/AV_Scene.h"
+#include "player/presenter/scene/AV_SceneAccess.h"
 
 namespace {
 
@@ -131,7 +132,9 @@ void AV_MediaCreator::startPendingRoot(double time)
 
 void AV_MediaCreator::openSceneGraph()
 {
-    m_sceneGraph = std::make_unique<SG_Scene>();
+    // An Inline's objects are drawn under the top scene's mutex, so that one has to guard its nodes too.
+    const SG_Scene* top = getScene().getSceneGraph();
+    m_sceneGraph = top ? std::make_unique<SG_Scene>(top->getMutex()) : std::make_unique<SG_Scene>();
     m_sceneGraph->addObserver(m_rootObserver);
     if (ML_MediaObject* media = getMainMediaObject())
         std::ignore = media->set<kPropertyScene>(m_sceneGraph.get());
@@ -142,8 +145,7 @@ void AV_MediaCreator::closeSceneGraph()
     if (!m_sceneGraph)
         return;
     // Commands may be running on the scene graph further up the stack, so it is freed like an object.
-    const SG_DeferredFree deferred;
-    const std::scoped_lock lock(*m_sceneGraph);
+    const AV_SceneAccess access(m_sceneGraph.get());
     m_rootObserver.stopObserving();
     m_root.reset();
     if (ML_MediaObject* media = getMainMediaObject())
