@@ -6,6 +6,7 @@
 #include "general/os/OS_Library.h"
 #include "general/os/OS_Paths.h"
 #include "general/util/UT_Numbers.h"
+#include "player/media/MPEGJDecoder/ML_MPEGJDecoder.h"
 #include "player/presenter/AV_Event.h"
 #include "player/presenter/AV_Scene.h"
 #include "player/renderer/RE_BackEnds.h"
@@ -31,6 +32,8 @@ void registerBuiltInModules()
             OS_registerInternalLibrary("lmsmp4wrl", "ML_WRLDecoder_Setup", ML_WRLDecoder_Setup));
         static_cast<void>(
             OS_registerInternalLibrary("lmsmp4biu", "ML_BIFSDecoder_Setup", ML_BIFSDecoder_Setup));
+        static_cast<void>(
+            OS_registerInternalLibrary("lmsmp4mpegj", "ML_MPEGJDecoder_Setup", ML_MPEGJDecoder_Setup));
         RE_registerBackEnds();
     });
 }

@@ -1,17 +1,20 @@
 #include "player/media/ML_MediaObject.h"
 
 #include "general/os/OS_Clock.h"
+#include "general/os/OS_Config.h"
 #include "general/os/OS_Debug.h"
 #include "general/os/OS_Text.h"
 #include "general/util/UT_Properties.h"
 #include "general/util/UT_URL.h"
 #include "player/dmif/DL_SessionFactory.h"
 #include "player/media/ML_ClockGroups.h"
+#include "player/media/ML_MPEGJHandler.h"
 #include "player/media/ML_MediaSession.h"
 #include "player/media/ML_StreamChooser.h"
 #include "player/media/od/OD_Dump.h"
 #include "player/media/od/OD_ODDecoder.h"
 #include "player/media/od/OD_ODSet.h"
+#include "player/media/overlay/ML_MediaObjectDebugger.h"
 
 #include <algorithm>
 
@@ -78,8 +81,10 @@ ML_MediaObject::ML_MediaObject(Key, ML_MediaObject* parent, std::shared_ptr<cons
       m_treeSize(parent ? parent->m_treeSize : std::make_shared<size_t>(0)),
       m_properties(std::move(properties)),
       m_odSet(std::make_shared<OD_ODSet>()),
-      m_parentODSet(parent ? parent->m_odSet : nullptr)
+      m_parentODSet(parent ? parent->m_odSet : nullptr),
+      m_mpegjHandler(std::make_unique<ML_MPEGJHandler>(*this, *m_odSet))
 {
+    m_mpegjHandler->attach();
     if (m_parent)
         m_parent->m_children.push_back(this);
     ++*m_treeSize;
@@ -87,6 +92,7 @@ ML_MediaObject::ML_MediaObject(Key, ML_MediaObject* parent, std::shared_ptr<cons
 
 ML_MediaObject::~ML_MediaObject()
 {
+    m_mpegjHandler.reset();
     m_unclaimed.clear();
     for (ML_MediaObject* child : m_children) {
         if (child->m_origin != Origin::kDescriptorStream)
@@ -250,10 +256,14 @@ void ML_MediaObject::stepTree(double time, uint64_t milliseconds)
     }
     for (ML_MediaObject* child : m_children)
         child->stepTree(kOwnClock, milliseconds);
+    if (m_overlay)
+        m_overlay->update(milliseconds);
 }
 
 OS_Status ML_MediaObject::createStreams()
 {
+    if (isRoot() && OS_getConfigFlag("media.debugger", false))
+        showOverlay(true);
     if (!m_descriptor) {
         OD_ObjectDescriptor initial;
         OS_TRY(OD_ODDecoder::parseObjectDescriptor(m_session->getIOD(), initial));
@@ -351,6 +361,7 @@ OS_Status ML_MediaObject::decode(double time, UT_DecodedUnit& decoded)
     if (time == kOwnClock)
         time = getMediaTime();
     static_cast<void>(readODStreams(time)); // The scene plays on without the descriptors that were lost.
+    m_mpegjHandler->step(time);
 
     const uint32_t before = m_primary->getBuffer().getDeliveredCount();
     const OS_Status status = m_primary->decode(time, decoded);
@@ -404,6 +415,8 @@ OS_Status ML_MediaObject::getProperty(uint32_t id, void* buffer, uint32_t size, 
         return answer<kPropertyNeedsAllChannels>(
             m_session ? std::optional<uint16_t>(m_session->needsAllChannels()) : std::nullopt, buffer, size,
             outSize);
+    case kPropertyStatisticsOverlay:
+        return answer<kPropertyStatisticsOverlay>(m_overlay != nullptr, buffer, size, outSize);
     default:
         return m_primary ? m_primary->getDecoder().getProperty(id, buffer, size, outSize)
                          : kPropertyNotAvailable;
@@ -414,7 +427,21 @@ OS_Status ML_MediaObject::setProperty(uint32_t id, const void* buffer, uint32_t 
 {
     if (id == kPropertyScene)
         return accept(buffer, size, m_scene);
+    if (id == kPropertyStatisticsOverlay) {
+        ML_StoredProperty<kPropertyStatisticsOverlay> show = 0;
+        OS_TRY(accept(buffer, size, show));
+        showOverlay(show != 0);
+        return kOk;
+    }
     return m_primary ? m_primary->getDecoder().setProperty(id, buffer, size) : kPropertyNotAvailable;
+}
+
+void ML_MediaObject::showOverlay(bool show)
+{
+    if (!show)
+        m_overlay.reset();
+    else if (!m_overlay)
+        m_overlay = std::make_unique<ML_MediaObjectDebugger>(*this);
 }
 
 uint64_t ML_MediaObject::getBytesReceived() const

@@ -14,7 +14,9 @@
 
 class DL_Session;
 class ML_ClockGroups;
+class ML_MPEGJHandler;
 class ML_MediaObject;
+class ML_MediaObjectDebugger;
 class ML_MediaSession;
 class ML_MediaStream;
 class OD_ODSet;
@@ -171,6 +173,8 @@ private:
     OS_Status readODStreams(double time);
     OS_Status readODStream(ML_MediaStream& stream, double time);
 
+    void showOverlay(bool show);
+
     OS_Status getCreationStatus() const;
     [[nodiscard]] uint64_t getBytesReceived() const;
 
@@ -190,6 +194,9 @@ private:
     std::shared_ptr<ML_MediaSession> m_session;
     std::vector<ML_MediaStream*> m_streams; ///< The session's, until this object removes them.
     ML_MediaStream* m_primary = nullptr;
+
+    std::unique_ptr<ML_MPEGJHandler> m_mpegjHandler;
+    std::unique_ptr<ML_MediaObjectDebugger> m_overlay; ///< Null while it is switched off.
 
     OS_Status m_status = kNotReady; ///< Of making the session and the streams.
     OS_Status m_odReadStatus = kOk; ///< Of reading the object-descriptor streams during a preroll.
