@@ -264,6 +264,7 @@ RE_Rectangle AV_Scene::composeFrame(RE_Renderer& renderer)
     if (takeChanged()) {
         // The pass has removed objects, perhaps after they were recorded as occluders.
         graphics.resetRectangleLists();
+        background = m_background;
         inFull = true;
     }
     graphics.buildClipList();

@@ -117,6 +117,18 @@ TEST_F(Inlines, HaveTheirOwnNamesAndRoutesAndGoWithTheirPixels)
     EXPECT_EQ(m_player.pixel(60, 120), kGreen);
 }
 
+TEST_F(Inlines, TakeTheirBackgroundWithThemInTheMiddleOfAFrame)
+{
+    write("inner.wrl", kPixels + "Background2D { backColor 0 1 0 }");
+    m_player.showScene(R"(Update { action "SCENEREPLACE"
+            node DEF W Switch { whichChoice 0 choice Inline { url "inner.wrl" } } }
+        Update { time 200 action "REPLACE" what "FIELD" ID "W.whichChoice" value "-1" })");
+    m_player.stepTo(0.16);
+    EXPECT_EQ(m_player.pixel(10, 10), kGreen);
+    m_player.stepTo(0.4);
+    EXPECT_EQ(m_player.pixel(10, 10), 0u);
+}
+
 TEST_F(Inlines, WorkWhenAnInsertionMakesThemTheChoice)
 {
     write("inner.wrl", kPixels + kSquare);
