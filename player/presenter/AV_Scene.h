@@ -92,8 +92,7 @@ public:
 
     [[nodiscard]] AV_CommandBudget& getCommandBudget() { return m_commandBudget; }
 
-    /// The number of open media, those of Inlines included.
-    [[nodiscard]] int getMediaCount() const { return m_mediaCount; }
+    /// The number of open media, for the statistics line.
     void incrementMediaCount() { ++m_mediaCount; }
     void decrementMediaCount() { --m_mediaCount; }
 

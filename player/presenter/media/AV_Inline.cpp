@@ -5,13 +5,6 @@
 #include "player/media/ML_MediaSession.h"
 #include "player/presenter/AV_Scene.h"
 
-namespace {
-
-// A dozen files that each inline all the others would be opened in every possible order.
-constexpr int kMaxOpenMedia = 1000;
-
-} // namespace
-
 AV_Inline::AV_Inline(AV_Object& parent, SG_Node* node, AV_Object* layer)
     : AV_MediaCreator(parent, node, layer, "inlinedump.output")
 {}
@@ -79,21 +72,11 @@ void AV_Inline::openUrl()
     }
     const std::string* url = m_url->getString(m_urlIndex);
     m_currentUrl = url ? *url : "";
-    if (mayOpen() && sceneMedia->openChild(m_currentUrl, m_media) == kOk)
+    // An empty URL would name the top scene itself.
+    if (!m_currentUrl.empty() && !isOpenAbove() && sceneMedia->openChild(m_currentUrl, m_media) == kOk)
         m_state = State::kOpening;
     else
         skipUrl();
-}
-
-/// An empty URL would name the top scene itself.
-bool AV_Inline::mayOpen() const
-{
-    if (m_currentUrl.empty() || isOpenAbove())
-        return false;
-    if (getScene().getMediaCount() < kMaxOpenMedia)
-        return true;
-    OS_LOG_ERROR("inline", "Too many open media for the Inline %s", getName());
-    return false;
 }
 
 void AV_Inline::skipUrl()

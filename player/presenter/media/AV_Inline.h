@@ -28,7 +28,6 @@ private:
     void readScene(const RE_GraphicRenderer& graphics);
     void openUrl();
     void skipUrl();
-    [[nodiscard]] bool mayOpen() const;
     [[nodiscard]] bool isOpenAbove() const;
     void awaitOpening();
     void awaitPlaying();

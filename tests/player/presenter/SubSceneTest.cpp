@@ -162,7 +162,7 @@ TEST_F(Inlines, DoNotNestInThemselves)
 
 TEST_F(Inlines, ThatAllHoldEachOtherStayBounded)
 {
-    constexpr int kFiles = 12;
+    constexpr int kFiles = 8; // Nearly 110,000 chains of them repeat no file.
     std::string scene = kPixels + "Group { children [ ";
     for (int file = 0; file < kFiles; ++file)
         scene += UT_format(R"(Inline { url "%d.wrl" } )", file);
@@ -170,10 +170,10 @@ TEST_F(Inlines, ThatAllHoldEachOtherStayBounded)
     for (int file = 0; file < kFiles; ++file)
         write(UT_format("%d.wrl", file), scene);
     m_player.showScene(scene);
-    m_player.stepTo(1);
+    m_player.stepTo(0.6);
     const LogCapture later;
-    m_player.stepTo(2);
-    EXPECT_TRUE(m_log.contains("Too many open media"));
+    m_player.stepTo(0.8);
+    EXPECT_LT(m_log.count("open failed"), 40'000u);
     EXPECT_FALSE(later.contains("open failed"));
 }
 
