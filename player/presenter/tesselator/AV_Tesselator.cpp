@@ -2,10 +2,11 @@
 
 #include "general/os/OS_Debug.h"
 
-void AV_Tesselator::addPoint(AV_Vector2 position, AV_Vector2 texCoord)
+size_t AV_Tesselator::addPoint(AV_Vector2 position, AV_Vector2 texCoord)
 {
     if (std::isfinite(position.x) && std::isfinite(position.y))
         m_open.corners.push_back({position, texCoord});
+    return m_open.size();
 }
 
 void AV_Tesselator::endContour()

@@ -19,8 +19,8 @@ public:
     void clearContours() { *this = {}; }
 
     void newContour() { m_open.corners.clear(); }
-    /// A point that is not finite is left out.
-    void addPoint(AV_Vector2 position, AV_Vector2 texCoord = {});
+    /// Returns the number of points in the contour. One that is not finite is left out.
+    size_t addPoint(AV_Vector2 position, AV_Vector2 texCoord = {});
     void endContour();
 
     /// Three corners for each triangle. A region that would take too long is logged and left incomplete.
