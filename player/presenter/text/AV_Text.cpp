@@ -177,7 +177,8 @@ void AV_Text::placeVertically()
     float bottom = half;
     for (AV_TextLine& line : m_lines) {
         bottom -= static_cast<float>(line.height);
-        line.origin.y = bottom + static_cast<float>(line.leading / 2);
+        const int pixelsBelow = line.leading / 2;
+        line.origin.y = bottom + static_cast<float>(pixelsBelow);
     }
     switch (m_minor) {
     case Justify::kFirst:

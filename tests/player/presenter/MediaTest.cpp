@@ -244,6 +244,23 @@ TEST_F(Media, ASharedMovieOutlivesItsFirstPlace)
     EXPECT_GT(psnr(stage.picture(), reference(10)), 40);
 }
 
+TEST_F(Media, AMatteKeepsUpWithAVideoOnAnyOfItsSurfaces)
+{
+    const Stage::File clip = makeClip();
+    // A matte that cannot be computed shows its last source.
+    for (const char* fields : {R"(operation "SCALE" parameter [ 1 1 1 1 ] surfaceA)", "alphaSurface"}) {
+        Stage stage(clip);
+        stage.replaceScene(
+            UT_format(R"(Group { children [ MediaSensor { url "od:3" } Shape { appearance Appearance {
+            material Material2D { filled TRUE } texture MatteTexture { %s MovieTexture { url "od:3" } } }
+            geometry Rectangle { size 319 239 } } ] })",
+                      fields));
+        playTo(stage, 0.42);
+        EXPECT_GT(psnr(stage.picture().crop(2, 2, 316, 236), reference(10).crop(2, 2, 316, 236)), 40)
+            << fields;
+    }
+}
+
 TEST_F(Media, AnOutputMayDeleteItsOwnNodeInTheMiddleOfAFrame)
 {
     const Stage::File clip = makeClip();
