@@ -45,7 +45,7 @@ void AV_Script::update(SG_Field* field)
     if (getNode()->isDeleted())
         return;
     if (field == m_url) {
-        const auto former = m_host; // Keeps the engine up between the two scripts.
+        const auto engine = ES_Engine::acquire(); // It need not restart between the two scripts.
         stopHost();
         if (!m_host && !isRemoved())
             startHost();

@@ -45,6 +45,11 @@ bool ES_ArrayClass::checkIndex(int index) const
     return index < SG_MField::kMaxPaddedCount || ES_FAIL("%s, index or length out of bound!", getName());
 }
 
+bool ES_ArrayClass::checkText(size_t bytes) const
+{
+    return bytes <= kMaxTextBytes || ES_FAIL("%s, too much text!", getName());
+}
+
 ES_Access ES_ArrayClass::getProperty(JSContext* cx, JS::HandleObject array, const ES_Key& key,
                                      JS::MutableHandleValue value) const
 {
@@ -88,21 +93,14 @@ bool ES_ArrayClass::assign(JSContext* cx, JS::HandleObject array, JS::HandleValu
 
 std::optional<std::string> ES_ArrayClass::toString(JSContext* cx, JS::HandleObject array) const
 {
-    // A million elements may all be the same long string.
-    constexpr size_t kMaxLength = 64 << 20;
-
     JS::RootedValueVector elements(cx);
     if (!getElements(cx, array, &elements))
         return std::nullopt;
     std::string text = "[";
     for (size_t i = 0; i < elements.length(); ++i) {
         const auto element = format(cx, elements[i]);
-        if (!element)
+        if (!element || !checkText(text.size() + element->size()) || !JS_CheckForInterrupt(cx))
             return std::nullopt;
-        if (text.size() > kMaxLength) {
-            JS_ReportAllocationOverflow(cx);
-            return std::nullopt;
-        }
         text.append(i > 0 ? "," : "").append(*element);
     }
     return text + " ]";

@@ -5,6 +5,9 @@
 /// What the classes of the list fields share: a "length" and indexed elements.
 class ES_ArrayClass : public ES_Class {
 public:
+    /// For the texts in a list, and the text of one: a million elements may all be the same long string.
+    static constexpr size_t kMaxTextBytes = 64 << 20;
+
     /// `gap` is the run of blanks in the class's "not found" message.
     constexpr ES_ArrayClass(SG_Type type, const char* name, const char* gap)
         : ES_Class(name, kMethods), m_type(type), m_gap(gap)
@@ -37,6 +40,8 @@ protected:
     [[nodiscard]] SG_MField* getList(JSObject* array, ES_Field::Mode mode) const;
     /// False, logged, for an index that no field may have.
     [[nodiscard]] bool checkIndex(int index) const;
+    /// False, logged, beyond `kMaxTextBytes`.
+    [[nodiscard]] bool checkText(size_t bytes) const;
 
 private:
     static bool toStringMethod(const ES_Call& call);

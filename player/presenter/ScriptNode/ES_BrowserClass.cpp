@@ -4,6 +4,11 @@
 
 namespace {
 
+const AV_ScriptLink& Browser_getScriptNode(JSContext* cx)
+{
+    return ES_ScriptNode::of(cx).getLink();
+}
+
 /// One end of a route: an SFNode argument and, after it, the name of a field.
 struct RouteEnd {
     const char* nodeRole;
@@ -39,7 +44,7 @@ constexpr RouteEnd kFrom = {"fromNode", "fromEventOut", "FromNode", "FromEventOu
 constexpr RouteEnd kTo = {"toNode", "toEventIn", "ToNode", "ToEventIn", 2};
 
 template <bool Add>
-bool changeRoute(const ES_Call& call)
+bool Browser_changeRoute(const ES_Call& call)
 {
     if (!call.expectCount(4) || !kFrom.check(call) || !kTo.check(call))
         return false;
@@ -80,7 +85,7 @@ bool loadURL(const ES_Call& call)
     const auto url = firstString(call, 0, "Url");
     const auto parameter = url ? firstString(call, 1, "Parameter") : std::nullopt;
     if (parameter)
-        ES_ScriptNode::of(call.cx).getLink().openURL(*url, *parameter);
+        Browser_getScriptNode(call.cx).openURL(*url, *parameter);
     return parameter.has_value();
 }
 
@@ -92,7 +97,7 @@ bool setDescription(const ES_Call& call)
         return ES_FAIL("Invalid description argument");
     const auto text = ES_toText(call.cx, call.args[0]);
     if (text)
-        ES_ScriptNode::of(call.cx).getLink().showTitle(*text);
+        Browser_getScriptNode(call.cx).showTitle(*text);
     return text.has_value();
 }
 
@@ -115,8 +120,8 @@ constexpr ES_Method kMethods[] = {
     {"replaceWorld", [](const ES_Call& call) { return call.give("Feature not supported in this release"); }},
     {"createVrmlFromString", createVrml},
     {"createVrmlFromURL", createVrml},
-    {"addRoute", changeRoute<true>},
-    {"deleteRoute", changeRoute<false>},
+    {"addRoute", Browser_changeRoute<true>},
+    {"deleteRoute", Browser_changeRoute<false>},
     {"loadURL", loadURL},
     {"setDescription", setDescription},
 };
@@ -136,4 +141,10 @@ constexpr BrowserClass kBrowserClass;
 const ES_Class& ES_getBrowserClass()
 {
     return kBrowserClass;
+}
+
+bool Browser_create(JSContext* cx, JS::HandleObject global, const char* name)
+{
+    const JS::RootedObject browser(cx, kBrowserClass.newObject(cx));
+    return browser && JS_DefineProperty(cx, global, name, browser, 0);
 }

@@ -77,14 +77,18 @@ JSObject* ES_Class::initialize(JSContext* cx, JS::HandleObject global) const
         "", [](const ES_Call& call) { return call.dataAs<ES_Class>().construct(call); }};
 
     const JS::RootedObject prototype(cx, JS_NewPlainObject(cx));
-    if (!prototype || !ES_defineFunctions(cx, prototype, m_methods, this))
-        return nullptr;
-    if (!hasConstructor())
+    bool defined = prototype && ES_defineFunctions(cx, prototype, m_methods, this);
+    if (defined && hasConstructor()) {
+        const JS::RootedObject constructor(cx,
+                                           newFunction(cx, kConstructor, this, m_name, JSFUN_CONSTRUCTOR));
+        defined = constructor && JS_LinkConstructorAndPrototype(cx, constructor, prototype)
+                  && JS_DefineProperty(cx, global, m_name, constructor, 0);
+    }
+    if (defined)
         return prototype;
-    const JS::RootedObject constructor(cx, newFunction(cx, kConstructor, this, m_name, JSFUN_CONSTRUCTOR));
-    const bool defined = constructor && JS_LinkConstructorAndPrototype(cx, constructor, prototype)
-                         && JS_DefineProperty(cx, global, m_name, constructor, 0);
-    return defined ? prototype.get() : nullptr;
+    JS_ClearPendingException(cx);
+    ES_ERROR("%s_Initialize, prototype not initalized!\n", m_name);
+    return nullptr;
 }
 
 JSObject* ES_Class::newObject(JSContext* cx) const
@@ -145,7 +149,7 @@ JSObject* ES_newNumberArray(JSContext* cx, std::span<const double> numbers)
 
 bool ES_mayIgnoreFailure(JSContext* cx)
 {
-    return !JS_IsExceptionPending(cx) && ES_Engine::of(cx).checkTime();
+    return !JS_IsExceptionPending(cx) && ES_Engine::of(cx).checkLimits();
 }
 
 void JS_Field_reportError(JSContext* cx)

@@ -3,6 +3,7 @@
 #include "general/scenegraph/SG_Node.h"
 #include "player/presenter/ScriptNode/ES_Api.h"
 
+#include <limits>
 #include <optional>
 
 class ES_Class;
@@ -77,6 +78,7 @@ public:
     [[nodiscard]] bool isInstance(const JS::Value& value) const;
 
     /// Makes the prototype and, if the class has a constructor, defines that in the global object.
+    /// Null, logged, on failure.
     [[nodiscard]] JSObject* initialize(JSContext* cx, JS::HandleObject global) const;
 
     /// A free object with an empty store, in the current realm.
@@ -118,6 +120,9 @@ private:
 [[nodiscard]] const ES_Class& ES_getMatrixClass();
 [[nodiscard]] const ES_Class& ES_getBrowserClass();
 
+/// Defines the Browser object under that name.
+bool Browser_create(JSContext* cx, JS::HandleObject global, const char* name);
+
 /// The class of a field's script value; null where that is a plain boolean, number or string.
 [[nodiscard]] const ES_Class* ES_findClass(SG_Type type);
 
@@ -147,7 +152,7 @@ bool ES_fromText(JSContext* cx, std::string_view text, JS::MutableHandleValue va
 
 [[nodiscard]] JSObject* ES_newNumberArray(JSContext* cx, std::span<const double> numbers);
 
-/// Whether a failure may be passed over: it is neither an exception nor the end of the script's time.
+/// Whether a failure may be passed over: it is neither an exception nor a limit of the engine.
 [[nodiscard]] bool ES_mayIgnoreFailure(JSContext* cx);
 
 /// Runs native code that the engine has called, whose frames no exception may cross.

@@ -2,15 +2,36 @@
 
 #include <algorithm>
 #include <js/Initialization.h>
+#include <js/Promise.h>
 
 namespace {
 
 constexpr uint32_t kHeapLimit = 8 << 20;
+/// For the contents of arrays, strings and buffers, which lie outside the heap.
+constexpr int kStorageLimitMegabytes = 128;
 constexpr size_t kStackLimit = 2 << 20;
 constexpr int kTimeLimitSeconds = 5;
 constexpr float kWatchPeriodSeconds = 0.25f;
 
+const JSClass globalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
+
 std::atomic<bool> g_available = false;
+
+/// A script runs only when the scene calls it, so the reactions of promises are dropped. To keep them would
+/// be to keep their realm, also after its Script node has gone.
+class NoJobQueue final : public JS::JobQueue {
+    JSObject* getIncumbentGlobal(JSContext* cx) override { return JS::CurrentGlobalOrNull(cx); }
+    bool enqueuePromiseJob(JSContext*, JS::HandleObject, JS::HandleObject, JS::HandleObject,
+                           JS::HandleObject) override
+    {
+        return true;
+    }
+    void runJobs(JSContext*) override {}
+    [[nodiscard]] bool empty() const override { return true; }
+    js::UniquePtr<SavedJobQueue> saveJobQueue(JSContext*) override { return nullptr; }
+};
+
+NoJobQueue g_jobQueue;
 
 /// The engine starts once in a process, and must stop its threads before its own statics go. A static that
 /// is made on first use is destroyed before those, whether the engine was linked in or loaded later.
@@ -83,6 +104,7 @@ ES_Engine::~ES_Engine()
 {
     OS_conditionSignal(m_stop);
     OS_threadJoin(m_watchdog);
+    m_memoryInfo.reset();
     if (isAvailable())
         JS_DestroyContext(m_cx);
 }
@@ -91,16 +113,54 @@ bool ES_Engine::setUp()
 {
     JS_SetContextPrivate(m_cx, this);
     JS_SetNativeStackQuota(m_cx, stackQuota());
-    // Promise jobs are never run, but the engine needs a queue to put them in.
-    if (!js::UseInternalJobQueues(m_cx) || !JS::InitSelfHostedCode(m_cx)
-        || !JS_AddInterruptCallback(m_cx, [](JSContext* cx) { return of(cx).checkTime(); }))
+    JS::SetJobQueue(m_cx, &g_jobQueue);
+    // By default a full heap is collected once a minute, and garbage would fail the allocations in between.
+    JS_SetGCParameter(m_cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, 0);
+    if (!JS::InitSelfHostedCode(m_cx) || !watchStorage()
+        || !JS_AddInterruptCallback(m_cx, [](JSContext* cx) { return of(cx).checkLimits(); }))
         return false;
-    m_watchdog = OS_threadCreate([this] { watch(); });
+    m_watchdog = OS_threadCreate([this] { watchTime(); });
     return m_watchdog != nullptr;
 }
 
+JSObject* ES_Engine::newGlobal() const
+{
+    // One zone for all realms: a zone apiece would spend the heap on half-empty arenas.
+    JS::RealmOptions options;
+    options.creationOptions().setNewCompartmentInSystemZone();
+    return JS_NewGlobalObject(m_cx, &globalClass, nullptr, JS::FireOnNewGlobalHook, options);
+}
+
+// Growing storage sets off a collection, and what is left after one is what the scripts hold.
+bool ES_Engine::watchStorage()
+{
+    const JS::RootedObject global(m_cx, newGlobal());
+    if (!global)
+        return false;
+    const JSAutoRealm realm(m_cx, global);
+    m_memoryInfo.init(m_cx, js::gc::NewMemoryInfoObject(m_cx));
+    const auto onCollection = [](JSContext* cx, JSGCStatus status, JS::GCReason, void*) {
+        if (status != JSGC_END)
+            return;
+        of(cx).m_hasCollected = true;
+        JS_RequestInterruptCallback(cx);
+    };
+    JS_SetGCCallback(m_cx, onCollection, nullptr);
+    return m_memoryInfo != nullptr;
+}
+
+bool ES_Engine::measureOverdraft() const
+{
+    const JSAutoRealm realm(m_cx, m_memoryInfo);
+    const JS::AutoSaveExceptionState scriptException(m_cx);
+    JS::RootedValue bytes(m_cx);
+    const bool measured = JS_GetProperty(m_cx, m_memoryInfo, "mallocBytes", &bytes) && bytes.isNumber();
+    JS_ClearPendingException(m_cx);
+    return !measured || bytes.toNumber() > kStorageLimitMegabytes << 20;
+}
+
 // Polling keeps the cost of a call down to reading the clock.
-void ES_Engine::watch()
+void ES_Engine::watchTime()
 {
     while (OS_conditionTimedWait(m_stop, kWatchPeriodSeconds) == OS_WaitResult::kTimedOut) {
         if (m_depth > 0 && isAvailable())
@@ -108,8 +168,19 @@ void ES_Engine::watch()
     }
 }
 
-bool ES_Engine::checkTime() const
+bool ES_Engine::checkLimits()
 {
-    return m_depth == 0 || std::chrono::steady_clock::now() < m_deadline
-           || ES_FAIL("script stopped after %d seconds", kTimeLimitSeconds);
+    if (m_depth == 0)
+        return true;
+    if (std::chrono::steady_clock::now() >= m_deadline)
+        return ES_FAIL("script stopped after %d seconds", kTimeLimitSeconds);
+    if (std::exchange(m_hasCollected, false))
+        m_isOverdrawn = measureOverdraft();
+    return !m_isOverdrawn || ES_FAIL("script stopped at %d MB of storage", kStorageLimitMegabytes);
+}
+
+void ES_Engine::recover()
+{
+    if (std::exchange(m_isOverdrawn, false) || JS_IsThrowingOutOfMemory(m_cx))
+        JS_GC(m_cx);
 }

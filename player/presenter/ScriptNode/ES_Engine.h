@@ -7,7 +7,7 @@
 #include <atomic>
 #include <chrono>
 
-/// The engine context that the Script nodes of one thread share, with its limits on heap, stack and time.
+/// The engine context that the Script nodes of one thread share, with its limits on memory, stack and time.
 /// It lasts from the first script host to the last, so a presentation without scripts never starts it.
 class ES_Engine {
 public:
@@ -37,14 +37,25 @@ public:
 
     [[nodiscard]] JSContext* getContext() const { return m_cx; }
 
-    /// False, logged, when the current run has used up its time.
-    [[nodiscard]] bool checkTime() const;
+    /// An empty global object in a realm of its own; null on failure.
+    [[nodiscard]] JSObject* newGlobal() const;
+
+    /// False, logged, when the current run has used up its time or the scripts hold too much storage.
+    [[nodiscard]] bool checkLimits();
+
+    /// After a failure: frees what a script that ran out of memory has left behind.
+    void recover();
 
 private:
     bool setUp();
-    void watch();
+    bool watchStorage();
+    [[nodiscard]] bool measureOverdraft() const;
+    void watchTime();
 
     JSContext* m_cx;
+    JS::PersistentRootedObject m_memoryInfo;
+    bool m_hasCollected = false; ///< Since the storage was last measured.
+    bool m_isOverdrawn = false;
     std::chrono::steady_clock::time_point m_deadline;
     std::atomic<int> m_depth = 0;
     OS_Condition m_stop;

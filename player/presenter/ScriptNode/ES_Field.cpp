@@ -53,6 +53,14 @@ bool ES_readPlainValue(JSContext* cx, const SG_Field& field, JS::MutableHandleVa
     return true;
 }
 
+ES_Field::Ptr ES_Field::createField(SG_Field& field, int depth)
+{
+    if (depth <= SG_Node::kMaxDepth)
+        return std::make_shared<ES_Field>(field, depth);
+    ES_ERROR("ES_Field creation failed\n");
+    return nullptr;
+}
+
 ES_Field::ES_Field(SG_Field& field, int depth)
     : m_type(field.getType()), m_depth(depth), m_field(&field), m_container(field.getContainer())
 {
@@ -176,18 +184,17 @@ bool ES_Field::setNode(SG_Node& node)
     SG_Field* field = getWorkField(Mode::kRead);
     if (!field)
         return ES_FAIL("SG_%s found for this object", isElement() ? "MFNode" : "SFNode");
-    if (isElement())
-        static_cast<SG_MFNode*>(field)->setNode(m_index, &node);
-    else
-        static_cast<SG_SFNode*>(field)->setValue(&node);
-    resetFieldList(getNode());
-    return true;
+    const bool stored = isElement() ? static_cast<SG_MFNode*>(field)->setNode(m_index, &node)
+                                    : static_cast<SG_SFNode*>(field)->setValue(&node);
+    if (stored)
+        resetFieldList(getNode());
+    return stored;
 }
 
 void ES_Field::resetFieldList(SG_Node* node)
 {
     // Dropping a work copy may delete nodes and so run scripts: this wrapper is in order before that.
-    const std::vector<Ptr> former = std::exchange(m_nodeFields, {});
+    const ES_FieldList former = std::exchange(m_nodeFields, {});
     m_listedNode = node;
 }
 
@@ -211,10 +218,8 @@ ES_Field::Ptr ES_Field::getNodeField(const std::string& name, Mode mode)
         ES_ERROR("Can't find the related SG_Field (%s)\n", name.c_str());
         return nullptr;
     }
-    // Work copies can form the cycles that a scene cannot.
-    if (m_depth >= SG_Node::kMaxDepth) {
-        ES_ERROR("ES_Field creation failed\n");
-        return nullptr;
-    }
-    return m_nodeFields.emplace_back(std::make_shared<ES_Field>(*field, m_depth + 1));
+    Ptr wrapper = createField(*field, m_depth + 1);
+    if (wrapper)
+        m_nodeFields.push_back(wrapper);
+    return wrapper;
 }

@@ -4,6 +4,11 @@
 
 #include <map>
 
+/// The wrappers of a Script node's own fields, in the node's order.
+using ES_FieldVector = std::vector<std::shared_ptr<ES_Field>>;
+/// The wrappers of those fields of another node that a script has used, oldest first.
+using ES_FieldList = std::vector<std::shared_ptr<ES_Field>>;
+
 /// Binds a field, or one element of a list field, to its script value.
 ///
 /// A script writes to a work copy and reads that back; the scene sees it at the commit, after the script has
@@ -19,7 +24,10 @@ public:
         kRead,  ///< the work copy if there is one, else the field itself
     };
 
-    /// `depth` counts the nodes between the Script node and the field's node.
+    /// `depth` counts the node values between the Script node and the field. Null, logged, beyond the depth
+    /// of any scene, which is within reach because work copies can form cycles.
+    [[nodiscard]] static Ptr createField(SG_Field& field, int depth);
+
     ES_Field(SG_Field& field, int depth);
     ES_Field(ES_Field& list, int index);
     ~ES_Field();
@@ -49,6 +57,7 @@ public:
 
     /// For node values. A field's wrapper is made on first use, and dropped when the value changes.
     [[nodiscard]] SG_Node* getNode();
+    /// False, logged, when the scene refuses the node there.
     bool setNode(SG_Node& node);
     /// Null, logged, when there is no such field.
     [[nodiscard]] Ptr getNodeField(const std::string& name, Mode mode);
@@ -68,7 +77,7 @@ private:
 
     std::map<int, Ptr> m_elements;
     SG_NodePin m_listedNode;
-    std::vector<Ptr> m_nodeFields; ///< Of `m_listedNode`, oldest first.
+    ES_FieldList m_nodeFields; ///< Of `m_listedNode`.
 };
 
 /// The work field behind a bound object, or null.

@@ -8,7 +8,7 @@
 namespace {
 
 /// Entries that the array lacks are the identity's.
-std::optional<ES_Matrix> getArray(JSContext* cx, JS::HandleObject object)
+std::optional<ES_Matrix> VrmlMatrix_getArray(JSContext* cx, JS::HandleObject object)
 {
     ES_Matrix matrix = matrixIdentity();
     JS::RootedValue value(cx);
@@ -35,7 +35,7 @@ std::optional<ES_Matrix> getArray(JSContext* cx, JS::HandleObject object)
     return matrix;
 }
 
-bool setArray(JSContext* cx, JS::HandleObject object, const ES_Matrix& matrix)
+bool VrmlMatrix_setArray(JSContext* cx, JS::HandleObject object, const ES_Matrix& matrix)
 {
     const JS::RootedValue array(cx, JS::ObjectOrNullValue(ES_newNumberArray(cx, matrix)));
     return array.isObject() && JS_SetProperty(cx, object, "array", array);
@@ -44,14 +44,14 @@ bool setArray(JSContext* cx, JS::HandleObject object, const ES_Matrix& matrix)
 bool give(const ES_Call& call, const ES_Matrix& matrix)
 {
     const JS::RootedObject object(call.cx, ES_getMatrixClass().newObject(call.cx));
-    return object && setArray(call.cx, object, matrix) && call.give(object);
+    return object && VrmlMatrix_setArray(call.cx, object, matrix) && call.give(object);
 }
 
 /// Turns a function of the object's entries into a method.
 template <bool (*Method)(const ES_Call&, const ES_Matrix&)>
 bool onEntries(const ES_Call& call)
 {
-    const auto matrix = getArray(call.cx, call.self);
+    const auto matrix = VrmlMatrix_getArray(call.cx, call.self);
     return matrix && Method(call, *matrix);
 }
 
@@ -115,7 +115,7 @@ bool setTransform(const ES_Call& call)
           matrixFromQuaternion(orientation), matrixFromQuaternion(quaternionFromRotation(rotation)),
           translation(center), translation(offset)})
         matrix = matrixMultiply(matrix, step);
-    return setArray(call.cx, call.self, matrix) && call.give(call.self);
+    return VrmlMatrix_setArray(call.cx, call.self, matrix) && call.give(call.self);
 }
 
 bool getTransform(const ES_Call& call)
@@ -160,7 +160,7 @@ std::optional<ES_Matrix> matrixArgument(const ES_Call& call)
 {
     const JS::RootedObject other(
         call.cx, call.expectCount(1) ? call.expectObject(0, ES_getMatrixClass(), "Matrix") : nullptr);
-    return other ? getArray(call.cx, other) : std::nullopt;
+    return other ? VrmlMatrix_getArray(call.cx, other) : std::nullopt;
 }
 
 bool multLeft(const ES_Call& call, const ES_Matrix& matrix)

@@ -6,7 +6,7 @@ namespace {
 
 using Mode = ES_Field::Mode;
 
-ES_Field::Ptr findField(JSObject* object, const std::string& name, Mode mode)
+ES_Field::Ptr SFNode_getField(JSObject* object, const std::string& name, Mode mode)
 {
     if (const ES_Field::Ptr wrapper = ES_Field::of(object))
         return wrapper->getNodeField(name, mode);
@@ -37,7 +37,7 @@ public:
             ES_ERROR("Id is not a string!\n");
             return ES_Access::kOrdinary;
         }
-        const ES_Field::Ptr field = findField(object, key.name, Mode::kRead);
+        const ES_Field::Ptr field = SFNode_getField(object, key.name, Mode::kRead);
         return field ? ES_doneIf(field->getJSValue(cx, value)) : ES_Access::kOrdinary;
     }
 
@@ -46,7 +46,7 @@ public:
     {
         if (key.index)
             return ES_Access::kOrdinary;
-        if (const ES_Field::Ptr field = findField(object, key.name, Mode::kWrite))
+        if (const ES_Field::Ptr field = SFNode_getField(object, key.name, Mode::kWrite))
             return ES_doneIf(field->setJSValue(cx, value) || ES_mayIgnoreFailure(cx));
         ES_ERROR("SFNode_getField failed!");
         return ES_Access::kOrdinary;

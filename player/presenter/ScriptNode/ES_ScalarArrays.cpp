@@ -1,6 +1,5 @@
 // MFBool, MFFloat, MFInt32, MFString and MFTime, whose elements are plain values.
 
-#include "general/util/UT_Numbers.h"
 #include "general/util/UT_Text.h"
 #include "player/presenter/ScriptNode/ES_ArrayClass.h"
 
@@ -8,12 +7,27 @@ namespace {
 
 using Mode = ES_Field::Mode;
 
-/// Bounds the texts that one assignment copies: a million elements may all be the same long string.
-constexpr size_t kMaxTextBytes = 64 << 20;
-
 double numberOf(const JS::Value& value)
 {
     return value.isNumber() ? value.toNumber() : 0;
+}
+
+/// Keeps the low 32 bits, so that a pixel such as 0xFF0000FF survives.
+int32_t integerOf(const JS::Value& value)
+{
+    return JS::ToInt32(numberOf(value));
+}
+
+/// The bytes of text in a list with `added` more; so few that a full list could repeat them are not counted.
+size_t countText(const SG_MField& list, size_t added)
+{
+    size_t bytes = added;
+    const auto* texts = SG_fieldCast<SG_MFString>(&list);
+    if (texts && added > ES_ArrayClass::kMaxTextBytes / SG_MField::kMaxPaddedCount) {
+        for (const SG_MFString::Value& text : texts->getValues())
+            bytes += text ? text->size() : 0;
+    }
+    return bytes;
 }
 
 std::string quote(std::string_view text)
@@ -56,7 +70,8 @@ public:
 
         const auto text = getType() == SG_Type::kMFString ? ES_toText(cx, value) : "";
         SG_MField* list = text ? getList(array, Mode::kWrite) : nullptr;
-        return ES_doneIf(list && store(*list, *key.index, value, *text));
+        return ES_doneIf(list && checkText(countText(*list, text->size()))
+                         && store(*list, *key.index, value, *text));
     }
 
 private:
@@ -82,7 +97,7 @@ private:
         if (auto* flags = SG_fieldCast<SG_MFBool>(&list))
             return flags->setValue(index, value.isTrue());
         if (auto* integers = SG_fieldCast<SG_MFInt32>(&list))
-            return integers->setValue(index, UT_saturate<int32_t>(numberOf(value)));
+            return integers->setValue(index, integerOf(value));
         if (auto* floats = SG_fieldCast<SG_MFFloat>(&list))
             return floats->setValue(index, static_cast<float>(numberOf(value)));
         if (auto* times = SG_fieldCast<SG_MFTime>(&list))
@@ -108,12 +123,8 @@ private:
         size_t textBytes = 0;
         for (size_t i = 0; i < elements.length(); ++i) {
             const auto text = elements[i].isString() ? ES_toText(cx, elements[i]) : "";
-            if (!text)
+            if (!text || !checkText(textBytes += text->size()))
                 return false;
-            if (textBytes += text->size(); textBytes > kMaxTextBytes) {
-                JS_ReportAllocationOverflow(cx);
-                return false;
-            }
             store(static_cast<SG_MField&>(*values), static_cast<int>(i), elements[i], *text);
         }
         SG_MField* list = getList(array, Mode::kWrite);
@@ -124,7 +135,7 @@ private:
     {
         switch (getType()) {
         case SG_Type::kMFBool: return element.isTrue() ? " true" : " false";
-        case SG_Type::kMFInt32: return UT_format(" %d", UT_saturate<int32_t>(numberOf(element)));
+        case SG_Type::kMFInt32: return UT_format(" %d", integerOf(element));
         case SG_Type::kMFString: break;
         default: return UT_format(" %.6f", numberOf(element));
         }

@@ -1,13 +1,13 @@
 #include "player/presenter/ScriptNode/ES_ScriptNode.h"
 
+#include "general/os/OS_Text.h"
+
 #include <js/CompilationAndEvaluation.h>
 #include <js/SourceText.h>
-#include <strings.h>
 
 namespace {
 
 constexpr size_t kHostSlot = 0;
-const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
 
 bool print(const ES_Call& call)
 {
@@ -36,7 +36,7 @@ std::optional<std::string_view> scriptOf(std::string_view url)
     if (colon == 0 || colon == std::string_view::npos)
         return std::nullopt;
     for (const char* scheme : {"ecmascript", "vrmlscript", "javascript"}) {
-        if (strncasecmp(url.data(), scheme, colon) == 0)
+        if (OS_startsWithIgnoreCase(scheme, url.substr(0, colon)))
             return url.substr(colon + 1);
     }
     return std::nullopt;
@@ -60,8 +60,8 @@ ES_ScriptNode::~ES_ScriptNode()
     m_prototypes.clear();
     m_global.reset();
     // The last host takes the whole heap with it.
-    if (m_engine.use_count() > 1 && ES_Engine::isAvailable())
-        JS_GC(m_engine->getContext());
+    if (m_cx && m_engine.use_count() > 1 && ES_Engine::isAvailable())
+        JS_GC(m_cx);
 }
 
 ES_ScriptNode& ES_ScriptNode::of(JSContext* cx)
@@ -71,10 +71,7 @@ ES_ScriptNode& ES_ScriptNode::of(JSContext* cx)
 
 bool ES_ScriptNode::initEngine()
 {
-    // One zone for all realms: a zone apiece would spend the heap on half-empty arenas.
-    JS::RealmOptions options;
-    options.creationOptions().setNewCompartmentInSystemZone();
-    m_global.init(m_cx, JS_NewGlobalObject(m_cx, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, options));
+    m_global.init(m_cx, m_engine->newGlobal());
     if (!m_global)
         return ES_FAIL("JS Engine Global Object not initialized!\n");
     JS::SetReservedSlot(m_global, kHostSlot, JS::PrivateValue(this));
@@ -82,8 +79,7 @@ bool ES_ScriptNode::initEngine()
     const JSAutoRealm realm(m_cx, m_global);
     if (!initClasses())
         return ES_FAIL("JS Engine Custom classes not initialized!\n");
-    const JS::RootedObject browser(m_cx, ES_getBrowserClass().newObject(m_cx));
-    return browser && JS_DefineProperty(m_cx, m_global, "Browser", browser, 0)
+    return Browser_create(m_cx, m_global, "Browser")
            && ES_defineFunctions(m_cx, m_global, kGlobalFunctions, nullptr);
 }
 
@@ -94,11 +90,13 @@ bool ES_ScriptNode::initClasses()
         if (const ES_Class* type = ES_findClass(SG_Type{code}))
             classes.push_back(type);
     }
-    return std::ranges::all_of(classes, [this](const ES_Class* type) {
+    bool succeeded = true;
+    for (const ES_Class* type : classes) {
         JS::PersistentRootedObject& prototype = m_prototypes[type];
         prototype.init(m_cx, type->initialize(m_cx, m_global));
-        return prototype || ES_FAIL("%s_Initialize, prototype not initalized!\n", type->getName());
-    });
+        succeeded &= prototype != nullptr;
+    }
+    return succeeded;
 }
 
 template <typename Body>
@@ -118,7 +116,7 @@ void ES_ScriptNode::wrapFields()
 {
     for (int i = 0; i < m_node->getFieldCount(); ++i) {
         if (SG_Field* field = m_node->getField(i))
-            m_fields.push_back(std::make_shared<ES_Field>(*field, 0));
+            m_fields.push_back(ES_Field::createField(*field, 0));
     }
     // The properties can be redefined, because the handler of an event has the name of its field.
     for (const ES_Field::Ptr& wrapper : m_fields) {
@@ -134,6 +132,15 @@ void ES_ScriptNode::wrapFields()
         else
             ES_ERROR("ES_%s::Can define property for %s", field.getTypeName(), field.getName().c_str());
     }
+}
+
+ES_Field* ES_ScriptNode::findField(const SG_Field& field) const
+{
+    const auto wrapper = std::ranges::find(m_fields, &field, &ES_Field::getField);
+    if (wrapper != m_fields.end())
+        return wrapper->get();
+    OS_LOG_WARNING("script", "field not found\n");
+    return nullptr;
 }
 
 void ES_ScriptNode::initialize()
@@ -177,15 +184,13 @@ void ES_ScriptNode::processEvent(const SG_Field& field, double time)
     enter([&] {
         JS::RootedValueArray<2> arguments(m_cx);
         arguments[1].set(ES_number(time));
-        const auto wrapper = std::ranges::find(m_fields, &field, &ES_Field::getField);
-        if (wrapper == m_fields.end()) {
-            OS_LOG_WARNING("script", "field not found\n");
+        if (ES_Field* wrapper = findField(field)) {
+            wrapper->dropWorkCopy(); // What the script wrote to the last event must not hide this one.
+            if (!wrapper->getJSValue(m_cx, arguments[0]))
+                return reportFailure();
+        } else {
             ES_ERROR("can not find the related field:");
             arguments[0].setNull();
-        } else {
-            (*wrapper)->dropWorkCopy(); // What the script wrote to the last event must not hide this one.
-            if (!(*wrapper)->getJSValue(m_cx, arguments[0]))
-                return JS_Field_reportError(m_cx);
         }
         if (callFunction(field.getName().c_str(), arguments))
             commit();
@@ -210,24 +215,28 @@ bool ES_ScriptNode::evaluateUrl(std::string_view text)
     options.setFileAndLine("jss", 0);
     JS::SourceText<char16_t> source;
     JS::RootedValue result(m_cx);
-    if (m_engine->checkTime() && source.init(m_cx, wide.data(), wide.size(), JS::SourceOwnership::Borrowed)
+    if (m_engine->checkLimits() && source.init(m_cx, wide.data(), wide.size(), JS::SourceOwnership::Borrowed)
         && JS::Evaluate(m_cx, options, source, &result))
         return true;
-    JS_Field_reportError(m_cx);
+    reportFailure();
     return ES_FAIL("evaluation of the url failed\n");
 }
 
 bool ES_ScriptNode::callFunction(const char* name, const JS::HandleValueArray& arguments)
 {
     JS::RootedValue result(m_cx);
-    if (m_engine->checkTime() && JS_CallFunctionName(m_cx, m_global, name, arguments, &result)) {
+    if (m_engine->checkLimits() && JS_CallFunctionName(m_cx, m_global, name, arguments, &result)) {
         JS_MaybeGC(m_cx);
         return true;
     }
-    if (JS_IsThrowingOutOfMemory(m_cx))
-        JS_GC(m_cx);
-    JS_Field_reportError(m_cx);
+    reportFailure();
     return ES_FAIL("call function [%s] failed\n", name);
+}
+
+void ES_ScriptNode::reportFailure()
+{
+    m_engine->recover();
+    JS_Field_reportError(m_cx);
 }
 
 void ES_ScriptNode::commit()

@@ -37,8 +37,10 @@ private:
     bool initEngine();
     bool initClasses();
     void wrapFields();
+    [[nodiscard]] ES_Field* findField(const SG_Field& field) const;
     bool evaluateUrl(std::string_view text);
     bool callFunction(const char* name, const JS::HandleValueArray& arguments);
+    void reportFailure();
     void commit();
 
     std::shared_ptr<ES_Engine> m_engine; ///< First, as the roots below must go before it.
@@ -47,7 +49,7 @@ private:
     SG_NodePin m_node;
     JS::PersistentRootedObject m_global;
     std::map<const ES_Class*, JS::PersistentRootedObject> m_prototypes;
-    std::vector<ES_Field::Ptr> m_fields;
+    ES_FieldVector m_fields; ///< Never changed once made: the accessors of the fields point into it.
     bool m_initialized = false;
     bool m_hasEventsProcessed = false;
 };
