@@ -1,79 +1,15 @@
+#include "tests/player/script/Fixture.h"
+#include "tests/support/Process.h"
+#include "tests/support/bifs/SceneStream.h"
+#include "tests/support/bifs/ScriptWriter.h"
 #include "tests/support/player/Player.h"
-#include "tests/support/presenter/Stage.h"
 
-#include <gmock/gmock.h>
+#include <thread>
 
 namespace {
 
 using testing::ElementsAre;
-
-constexpr const char* kFields = R"(
-    eventIn SFBool go  eventOut SFString out  field SFInt32 n 0  eventOut SFNode none
-    field MFInt32 ints [1 2 3]  field MFVec2f points [1 2, 3 4]  field SFColor color 0 0 0
-    field SFImage image 0 0 0  field SFNode a USE A  field SFNode b USE B  field MFNode both [USE A USE B])";
-
-std::string sceneWith(const std::string& script)
-{
-    return std::string("DEF ROOT Group { children [ DEF A Transform2D {} DEF B Transform2D { scale 2 2 }")
-           + " DEF S Script {" + kFields + " url \"javascript:" + script + "\" } ] }";
-}
-
-std::string fire(Stage& stage)
-{
-    stage.field<SG_SFBool>("S.go").setValue(true);
-    return stage.field<SG_SFString>("S.out").getValue();
-}
-
-TEST(Script, ClassesGiveTheirValuesAndMessages)
-{
-    // No text means that the call fails.
-    const struct {
-        const char* code;
-        const char* text;
-        const char* message = "";
-    } cases[] = {
-        {"new SFVec3f(1, 's', 3).cross(new SFVec3f(0, 1, 0))", "-3.000000 0.000000 1.000000"},
-        {"v = new SFVec2f(1, 4); v[0] = 3; v.length()", "5"},
-        {"new SFVec2f().divide(0)", "", "divide by zero"},
-        {"new SFRotation(1, 1, 1, 2 * Math.PI / 3).multVec(new SFVec3f(1, 2, 3))",
-         "3.000000 1.000000 2.000000"},
-        {"r = new SFRotation(1, 2, 3, 1); r.multiply(r.inverse())", "0.000000 0.000000 1.000000 0.000000"},
-        {"r = new SFRotation(1, 0, 0, 1); [r.slerp(r, .5).angle, r.slerp(new SFRotation(1, 0, 0, 2), .5)]",
-         "1,1.000000 0.000000 0.000000 1.500000"},
-        {"color = {r: 2, g: 1, b: 1}; color.getHSV()", "0.5,1,1", "Value Out Of Boundaries (2.0"},
-        {"m = new VrmlMatrix(); m.setTransform(new SFVec3f(1, 2, 3), new SFRotation(0, 0, 1, Math.PI / 2),"
-         "new SFVec3f(2, 2, 2), new SFRotation(), new SFVec3f()); p = m.multVecMatrix(new SFVec3f(1, 1, 1));"
-         "[p, m.inverse().multVecMatrix(p)]",
-         "-1.000000 4.000000 5.000000,1.000000 1.000000 1.000000"},
-        {"n = 7.5", "", "found a ES_SFInt32 with jsval <> INT !"},
-        {"ints = new MFInt32(9); ints[2] = 2.9; ints", "[ 9, 0, 2 ]"},
-        {"ints[-1] = 1", "", "out of bound"},
-        {"i = new MFInt32(); i.length = 2e9; ints = i", "", "out of bound"},
-        {"points = new MFVec2f(points[1]); points[2] = new SFVec2f(5); points",
-         "[ 3.000000 4.000000, 3.000000 4.000000, 5.000000 0.000000 ]"},
-        {"new MFVec2f()[0] = new SFVec2f()", "", "No private Data defined"},
-        {"image = new SFImage(2, 1, 3, new MFInt32(0xFF8000)); image", "2 1 3 [ 16744448, 0 ]"},
-        {"image.x = -1", "", "invalid image size"},
-        {"both[0] = b; both[5] = a; [a, both[0], both[0].scale.x, both.length]", "a{},Transform2D{},2,2"},
-        {"was = none; none = b; [was === null, none.scale.y]", "true,2"},
-        {"kept = a.scale; a = b; kept.x", "", "Related SG_SFVec2f not found!"},
-        {"a = color", "", "No Private data"},
-        {"Promise.resolve().then(print); Browser.getName() + '\xE9'", "Quorvan Browser\xE9"},
-        {"(function f() { f(); })()", "", "too much recursion"},
-        {"(function() { for (var l;;) l = {l: l}; })()", "", "call function [go] failed"},
-        {"for (;;) try { a.rotationAngle = {valueOf() { for (;;); }}; } catch (e) {}", "", "stopped after 5"},
-    };
-    for (const auto& [code, text, message] : cases) {
-        SCOPED_TRACE(code);
-        Stage stage(sceneWith(UT_format("var ran; function go() { if (ran) return out = 'alive';"
-                                        "ran = true; out = eval(`%s`); }",
-                                        code)));
-        const LogCapture log;
-        EXPECT_EQ(fire(stage), text) << log.text();
-        EXPECT_THAT(log.text(), testing::HasSubstr(message));
-        EXPECT_EQ(fire(stage), "alive");
-    }
-}
+using testing::HasSubstr;
 
 TEST(Script, LivesFromInitializeToShutdown)
 {
@@ -84,16 +20,58 @@ TEST(Script, LivesFromInitializeToShutdown)
     fire(stage);
     stage.at(1);
     stage.at(2);
-    stage.field<SG_MFString>("S.url").setString(0, "JAVA: Browser.setDescription(typeof say)");
+    auto& url = stage.field<SG_MFString>("S.url");
+    url.setString(0, "JAVA: Browser.setDescription(typeof say)");
+    url.setString(0, "javascripts: Browser.setDescription('no scheme')");
     EXPECT_THAT(stage.shell.calls,
                 ElementsAre("title init", "open u [true]", "title done 1", "title end", "title undefined"));
 
     const LogCapture log;
-    stage.field<SG_MFString>("S.url").setString(0, "javascript: function (");
+    url.setString(0, "vrmlscript: function (");
     EXPECT_TRUE(log.contains("error=SyntaxError"));
-    stage.replaceScene("Group {}");
-    stage.replaceScene(sceneWith("function go() { out = 'again'; }"));
+    EXPECT_TRUE(log.contains("Script evaluation failed!"));
+    url.setString(0, "ecmascript: function go() { out = 'again'; }");
     EXPECT_EQ(fire(stage), "again");
+}
+
+TEST(Script, HearsTheValueAndTheTimeOfTheLastFrame)
+{
+    Stage stage(sceneWith("function moved(where, when) { out = [where, when]; where.x = 9; }"));
+    for (const int time : {1, 2}) {
+        stage.at(time);
+        stage.field<SG_SFVec2f>("S.moved").setValue(static_cast<float>(time), 0);
+        EXPECT_EQ(stage.field<SG_SFString>("S.out").getValue(),
+                  UT_format("%d.000000 0.000000,%d", time, time));
+        EXPECT_EQ(stage.field<SG_SFVec2f>("S.moved").getValue()[0], time);
+    }
+}
+
+TEST(Script, WritesReachTheSceneAfterASuccessfulCallButThoseToAnElementAtOnce)
+{
+    Stage stage(sceneWith("function go() { place.x = 1; a.center.x = 2; points[0].x = 3; throw 'no'; }"
+                          "function moved() {}",
+                          "ROUTE S.place TO B.translation"));
+    const auto written = [&] {
+        return std::array{stage.field<SG_SFVec2f>("B.translation").getValue()[0],
+                          stage.field<SG_SFVec2f>("A.center").getValue()[0],
+                          stage.field<SG_MFVec2f>("S.points").getValues()[0]};
+    };
+    fire(stage);
+    EXPECT_THAT(written(), ElementsAre(0, 0, 3));
+    stage.field<SG_SFVec2f>("S.moved").changed();
+    EXPECT_THAT(written(), ElementsAre(1, 2, 3));
+}
+
+TEST(Script, SetsOnlyWhatAnotherNodeReceivesAndNotItsOwnUrl)
+{
+    Stage stage(
+        R"(DEF S Script { eventIn SFBool go  eventOut SFString out  field SFNode timer DEF T TimeSensor {}
+        url "javascript: function go() { timer.cycleInterval = timer.cycleTime = 7; url[0] = ''; out = 'ran'; }"
+    })");
+    EXPECT_EQ(fire(stage), "ran");
+    EXPECT_EQ(stage.field<SG_SFTime>("T.cycleInterval").getValue(), 7);
+    EXPECT_EQ(stage.field<SG_SFTime>("T.cycleTime").getValue(), 0);
+    EXPECT_NE(*stage.field<SG_MFString>("S.url").getString(0), "");
 }
 
 TEST(Script, AddsAndDeletesRoutes)
@@ -108,30 +86,62 @@ TEST(Script, AddsAndDeletesRoutes)
     }
 }
 
-TEST(Script, SurvivesTheDeletionOfANodeAndOfItself)
+std::string counter(const char* name)
 {
-    Stage stage(sceneWith("kept = a.scale; function go() { out = 'x'; n = 1; if (!a) kept.x; }"));
-    const LogCapture log;
-    stage.node("A").destroy();
-    fire(stage);
-    EXPECT_TRUE(log.contains("Related SG_SFVec2f not found!"));
+    return UT_format(R"(DEF %s Script { eventIn SFBool go  eventOut SFString out  url "javascript:
+        var count = 0; SFVec2f.prototype.owner = '%s';
+        function go() { out = new SFVec2f().multiply(1).owner + ++count; }" })",
+                     name, name);
+}
 
-    stage.replaceScene(
-        sceneWith("function go() { out = 'x'; n = 1; } function shutdown() { print('bye' + n); }"));
-    SG_Node& script = stage.node("S");
-    const FieldWatcher deleter(stage.field<SG_SFString>("S.out"), [&] {
-        if (!script.isDeleted())
-            script.destroy();
-    });
-    stage.field<SG_SFBool>("S.go").setValue(true);
+TEST(Script, KeepsItsGlobalsAndClassesToItself)
+{
+    Stage stage("Group { children [" + counter("P") + counter("Q") + "] }");
+    EXPECT_EQ(fire(stage, "P"), "P1");
+    EXPECT_EQ(fire(stage, "Q"), "Q1");
+    stage.node("Q").destroy();
+    EXPECT_EQ(fire(stage, "P"), "P2");
+    stage.node("P").destroy();
+    stage.replaceScene(counter("R"));
+    EXPECT_EQ(fire(stage, "R"), "R1");
+}
+
+TEST(Script, RunsInPlayersOnSeveralThreads)
+{
+    const auto play = [] {
+        Stage stage(counter("P"));
+        for (int i = 1; i <= 500; ++i)
+            ASSERT_EQ(fire(stage, "P"), "P" + std::to_string(i));
+    };
+    const std::jthread other(play);
+    play();
+}
+
+TEST(Script, RunsWhenDecodedFromBifs)
+{
+    constexpr int kEventIn = 1;
+    constexpr int kEventOut = 2;
+    constexpr int kAssign = 17;
+    constexpr int kMultiply = 37;
+    ScriptWriter script; // function f(a) { product = a * 6; }
+    script.declare(kEventIn, SG_Type::kSFInt32, "f").declare(kEventOut, SG_Type::kSFInt32, "product");
+    script.function().bits("1").statement(ScriptWriter::kExpression);
+    script.op(kAssign).variable("product").op(kMultiply).variable("a").integer(6).bits("0  0");
+
+    SceneStream stream(BifsWriter::Config().toBytes(), {.objectType = 2});
+    const SceneStream::Result decoded = stream.decodeBuffer(script.finish().end().endScene());
+    ASSERT_TRUE(decoded.frame);
+    Stage stage("Group {}");
+    decoded.frame->apply(stage.graph());
     stage.next();
-    EXPECT_EQ(log.count("bye1"), 1U);
+    stage.field<SG_SFInt32>("ID_1.f").setValue(7);
+    EXPECT_EQ(stage.field<SG_SFInt32>("ID_1.product").getValue(), 42);
 }
 
 TEST(Script, MovesAndRecoloursAShapeOnAClick)
 {
     Player player;
-    player.start(SCRIPTED_EXAMPLE);
+    player.start(sourcePath("examples/script.wrl"));
     player.step(0);
     EXPECT_EQ(player.pixel(160, 120), 0xFF0000U);
     player.click(160, 120);
@@ -139,6 +149,86 @@ TEST(Script, MovesAndRecoloursAShapeOnAClick)
     player.click(250, 120);
     EXPECT_EQ(player.pixel(70, 120), 0x00FF00U);
     EXPECT_EQ(player.title, "Clicks: 2");
+    keepPicture("script-clicked", player.frame());
+}
+
+TEST(Script, LetsTheHostUnloadTheLibraryOrExitAtAnyTime)
+{
+    const TempDir folder;
+    const std::string scene =
+        folder.write("scene.wrl", "BIFSConfig { pixelMetric TRUE pixelWidth 32 pixelHeight 32 }"
+                                      + sceneWith("function initialize() { Browser.setDescription('up'); }"
+                                                  "function shutdown() { Browser.setDescription('down'); }"));
+    const std::pair<const char*, const char*> ways[] = {
+        {"unload", "<up><down><up><down>"}, {"exit", "<up>"}, {"destroy-at-exit", "<up>"}};
+    for (const auto& [way, titles] : ways) {
+        const CommandResult result = runCommand(UT_format(LEAVING_HOST " %s %s", way, scene.c_str()));
+        EXPECT_EQ(result.exitStatus, 0) << way;
+        EXPECT_THAT(result.output, testing::EndsWith(UT_format("titles: %s\n", titles))) << way;
+    }
+}
+
+TEST(HostileScript, CannotReachWhatHasLeftTheScene)
+{
+    Stage stage(sceneWith("kept = [a.scale, points[1]]; function go() { kept.shift().x; }"));
+    stage.node("A").destroy();
+    stage.field<SG_MFVec2f>("S.points").removeElement(1);
+    for (const char* message : {"Related SG_SFVec2f not found!", "Related SG_MFVec2f not found!"}) {
+        const LogCapture log;
+        fire(stage);
+        EXPECT_THAT(log.text(), HasSubstr(message));
+    }
+}
+
+TEST(HostileScript, MayBeDeletedOrReplacedWhileItRunsOrCommits)
+{
+    using Action = void (*)(SG_Node&);
+    const Action actions[] = {
+        [](SG_Node& script) { script.destroy(); },
+        [](SG_Node& script) { script.getFieldAs<SG_MFString>("url")->setString(0, "javascript:"); }};
+    Stage stage(sceneWith(""));
+    for (const Action action : actions) {
+        for (const char* trigger : {"points", "out"}) {
+            stage.replaceScene(
+                sceneWith("function go() { n = 1; points[0].x = 5; out = a.scale; points[1].x; }"
+                          "function shutdown() { print('bye' + n); }"));
+            const LogCapture log;
+            SG_Node& script = stage.node("S");
+            const FieldWatcher watcher(*script.getFieldByName(trigger), [&] { action(script); });
+            stage.field<SG_SFBool>("S.go").setValue(true);
+            stage.next();
+            EXPECT_EQ(log.count("bye1"), 1U) << trigger;
+        }
+    }
+}
+
+TEST(HostileScript, MayBeCalledAgainByItsOwnCommit)
+{
+    Stage stage(
+        sceneWith("function go() { place.x = 1; } function moved(p) { out = p.x; place.x = p.x + 1; }",
+                  "ROUTE S.place TO S.moved"));
+    EXPECT_EQ(fire(stage), "1");
+    EXPECT_EQ(stage.field<SG_SFVec2f>("S.place").getValue()[0], 2);
+}
+
+TEST(HostileScript, IsStoppedAtTheLimitsOfStackAndMemory)
+{
+    expectResults({
+        {"(function f() { f(); })()", "", "too much recursion"},
+        {"v = {get x() { return SFVec2f.prototype.length.call(v); }}; v.x", "", "too much recursion"},
+        {"(function() { for (var l;;) l = {l: l}; })()", "", "out of memory"},
+        {"(function() { for (var l = [];;) try { l.push(new ArrayBuffer(1e7)); } catch (e) {} })()", "",
+         "script stopped at 128 MB"},
+        {"for (i = 0; i < 50; ++i) new ArrayBuffer(1e7); i", "50"},
+        {"for (i = 0; i < 1e5; ++i) Promise.resolve().then(() => i); i", "100000"},
+        {"[typeof WebAssembly, typeof SharedArrayBuffer]", "undefined,undefined"},
+    });
+}
+
+TEST(HostileScript, IsStoppedAfterFiveSeconds)
+{
+    expectResults({{"for (;;) try { a.rotationAngle = {valueOf() { for (;;); }}; } catch (e) {}", "",
+                    "script stopped after 5 seconds"}});
 }
 
 } // namespace
