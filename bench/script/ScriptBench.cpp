@@ -44,7 +44,7 @@ double heapMegabytes()
 
 void runBenchmarks()
 {
-    reportRatio("an event among 100 Script nodes, against one alone", secondsAmong(100), secondsAmong(1),
+    reportRatio("an event among 1000 Script nodes, against one alone", secondsAmong(1000), secondsAmong(1),
                 1.5);
 
     Stage stage(sceneOf(1));

@@ -23,6 +23,9 @@ public:
     /// A free array of these very values; null on failure.
     [[nodiscard]] JSObject* create(JSContext* cx, const JS::HandleValueArray& elements) const;
 
+    /// False, logged, for an index that no field may have.
+    [[nodiscard]] bool checkIndex(int index) const;
+
     /// Reads "length" and the elements. Fails for a length that no field may have.
     bool getElements(JSContext* cx, JS::HandleObject array, JS::MutableHandleValueVector elements) const;
 
@@ -38,8 +41,6 @@ protected:
 
     /// Null, logged, when the array has outlived its field.
     [[nodiscard]] SG_MField* getList(JSObject* array, ES_Field::Mode mode) const;
-    /// False, logged, for an index that no field may have.
-    [[nodiscard]] bool checkIndex(int index) const;
     /// False, logged, beyond `kMaxTextBytes`.
     [[nodiscard]] bool checkText(size_t bytes) const;
 

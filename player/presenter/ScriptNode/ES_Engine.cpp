@@ -7,6 +7,9 @@
 namespace {
 
 constexpr uint32_t kHeapLimit = 8 << 20;
+/// The heap grows by what the classes of each realm take, or 300 idle scripts would fill it.
+constexpr uint32_t kHeapPerRealm = 32 << 10;
+constexpr uint32_t kMaxRealms = 2048;
 /// For the contents of arrays, strings and buffers, which lie outside the heap.
 constexpr int kStorageLimitMegabytes = 128;
 constexpr size_t kStackLimit = 2 << 20;
@@ -123,18 +126,31 @@ bool ES_Engine::setUp()
     return m_watchdog != nullptr;
 }
 
-JSObject* ES_Engine::newGlobal() const
+JSObject* ES_Engine::newRealm()
 {
+    if (m_liveRealms >= kMaxRealms)
+        return nullptr;
+    JS_SetGCParameter(m_cx, JSGC_MAX_BYTES, kHeapLimit + (m_liveRealms + 1) * kHeapPerRealm);
     // One zone for all realms: a zone apiece would spend the heap on half-empty arenas.
     JS::RealmOptions options;
     options.creationOptions().setNewCompartmentInSystemZone();
-    return JS_NewGlobalObject(m_cx, &globalClass, nullptr, JS::FireOnNewGlobalHook, options);
+    JSObject* global = JS_NewGlobalObject(m_cx, &globalClass, nullptr, JS::FireOnNewGlobalHook, options);
+    m_liveRealms += global ? 1 : 0;
+    return global;
+}
+
+void ES_Engine::releaseRealm()
+{
+    // A collection visits every realm, so among many it waits until a fair share of them has gone.
+    constexpr uint32_t kShare = 8;
+    if (++m_releasedRealms > --m_liveRealms / kShare && isAvailable())
+        JS_GC(m_cx);
 }
 
 // Growing storage sets off a collection, and what is left after one is what the scripts hold.
 bool ES_Engine::watchStorage()
 {
-    const JS::RootedObject global(m_cx, newGlobal());
+    const JS::RootedObject global(m_cx, newRealm());
     if (!global)
         return false;
     const JSAutoRealm realm(m_cx, global);
@@ -143,13 +159,14 @@ bool ES_Engine::watchStorage()
         if (status != JSGC_END)
             return;
         of(cx).m_hasCollected = true;
+        of(cx).m_releasedRealms = 0;
         JS_RequestInterruptCallback(cx);
     };
     JS_SetGCCallback(m_cx, onCollection, nullptr);
     return m_memoryInfo != nullptr;
 }
 
-bool ES_Engine::measureOverdraft() const
+bool ES_Engine::isOverStorageLimit() const
 {
     const JSAutoRealm realm(m_cx, m_memoryInfo);
     const JS::AutoSaveExceptionState scriptException(m_cx);
@@ -174,13 +191,8 @@ bool ES_Engine::checkLimits()
         return true;
     if (std::chrono::steady_clock::now() >= m_deadline)
         return ES_FAIL("script stopped after %d seconds", kTimeLimitSeconds);
-    if (std::exchange(m_hasCollected, false))
-        m_isOverdrawn = measureOverdraft();
-    return !m_isOverdrawn || ES_FAIL("script stopped at %d MB of storage", kStorageLimitMegabytes);
-}
-
-void ES_Engine::recover()
-{
-    if (std::exchange(m_isOverdrawn, false) || JS_IsThrowingOutOfMemory(m_cx))
-        JS_GC(m_cx);
+    if (!std::exchange(m_hasCollected, false) || !isOverStorageLimit())
+        return true;
+    JS_GC(m_cx); // It may have become garbage since.
+    return !isOverStorageLimit() || ES_FAIL("script stopped at %d MB of storage", kStorageLimitMegabytes);
 }

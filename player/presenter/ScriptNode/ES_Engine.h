@@ -37,25 +37,25 @@ public:
 
     [[nodiscard]] JSContext* getContext() const { return m_cx; }
 
-    /// An empty global object in a realm of its own; null on failure.
-    [[nodiscard]] JSObject* newGlobal() const;
+    /// An empty global object in a realm of its own; null on failure, and when there are too many. Whoever
+    /// gets one calls releaseRealm() after dropping its last root.
+    [[nodiscard]] JSObject* newRealm();
+    void releaseRealm();
 
     /// False, logged, when the current run has used up its time or the scripts hold too much storage.
     [[nodiscard]] bool checkLimits();
 
-    /// After a failure: frees what a script that ran out of memory has left behind.
-    void recover();
-
 private:
     bool setUp();
     bool watchStorage();
-    [[nodiscard]] bool measureOverdraft() const;
+    [[nodiscard]] bool isOverStorageLimit() const;
     void watchTime();
 
     JSContext* m_cx;
     JS::PersistentRootedObject m_memoryInfo;
     bool m_hasCollected = false; ///< Since the storage was last measured.
-    bool m_isOverdrawn = false;
+    uint32_t m_liveRealms = 0;
+    uint32_t m_releasedRealms = 0; ///< Since the last collection.
     std::chrono::steady_clock::time_point m_deadline;
     std::atomic<int> m_depth = 0;
     OS_Condition m_stop;

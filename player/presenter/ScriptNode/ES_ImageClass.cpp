@@ -35,7 +35,8 @@ JSObject* pixelsToIntegers(JSContext* cx, const SG_SFImage::Value& image)
 {
     const auto size = static_cast<size_t>(image.components);
     JS::RootedValueVector integers(cx);
-    if (!integers.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height)))
+    const int count = image.width * image.height;
+    if (!pixelArrayClass().checkIndex(count - 1) || !integers.resize(static_cast<size_t>(count)))
         return nullptr;
     for (size_t i = 0; i < integers.length(); ++i) {
         uint32_t pixel = 0;

@@ -58,10 +58,11 @@ ES_ScriptNode::~ES_ScriptNode()
 {
     m_fields.clear();
     m_prototypes.clear();
+    const bool hasRealm = m_global.initialized() && m_global;
     m_global.reset();
     // The last host takes the whole heap with it.
-    if (m_cx && m_engine.use_count() > 1 && ES_Engine::isAvailable())
-        JS_GC(m_cx);
+    if (hasRealm && m_engine.use_count() > 1)
+        m_engine->releaseRealm();
 }
 
 ES_ScriptNode& ES_ScriptNode::of(JSContext* cx)
@@ -71,7 +72,7 @@ ES_ScriptNode& ES_ScriptNode::of(JSContext* cx)
 
 bool ES_ScriptNode::initEngine()
 {
-    m_global.init(m_cx, m_engine->newGlobal());
+    m_global.init(m_cx, m_engine->newRealm());
     if (!m_global)
         return ES_FAIL("JS Engine Global Object not initialized!\n");
     JS::SetReservedSlot(m_global, kHostSlot, JS::PrivateValue(this));
@@ -235,7 +236,8 @@ bool ES_ScriptNode::callFunction(const char* name, const JS::HandleValueArray& a
 
 void ES_ScriptNode::reportFailure()
 {
-    m_engine->recover();
+    if (JS_IsThrowingOutOfMemory(m_cx))
+        JS_GC(m_cx);
     JS_Field_reportError(m_cx);
 }
 

@@ -124,6 +124,7 @@ TEST(ScriptClasses, Images)
          "ff0000fe"},
         {"new SFImage(2, 1, 1, [255, 0])", "", "Invalid array argument"},
         {"image.array = reals", "", "Invalid type for array"},
+        {"image.x = image.y = 4096; image.array", "", "out of bound"},
         {"image.x = -1", "", "invalid image size"},
         {"image.x = 4000; image.y = 1e6", "", "invalid image size"},
     });

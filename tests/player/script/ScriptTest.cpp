@@ -159,10 +159,18 @@ TEST(Script, LetsTheHostUnloadTheLibraryOrExitAtAnyTime)
         folder.write("scene.wrl", "BIFSConfig { pixelMetric TRUE pixelWidth 32 pixelHeight 32 }"
                                       + sceneWith("function initialize() { Browser.setDescription('up'); }"
                                                   "function shutdown() { Browser.setDescription('down'); }"));
-    const std::pair<const char*, const char*> ways[] = {
-        {"unload", "<up><down><up><down>"}, {"exit", "<up>"}, {"destroy-at-exit", "<up>"}};
-    for (const auto& [way, titles] : ways) {
-        const CommandResult result = runCommand(UT_format(LEAVING_HOST " %s %s", way, scene.c_str()));
+    // LeakSanitizer cannot see into the heap of an engine that is still running.
+    constexpr const char* kUnchecked = "ASAN_OPTIONS=detect_leaks=0";
+    const struct {
+        const char* environment;
+        const char* way;
+        const char* titles;
+    } cases[] = {{"", "unload", "<up><down><up><down>"},
+                 {kUnchecked, "exit", "<up>"},
+                 {kUnchecked, "destroy-at-exit", "<up>"}};
+    for (const auto& [environment, way, titles] : cases) {
+        const CommandResult result =
+            runCommand(UT_format("%s " LEAVING_HOST " %s %s", environment, way, scene.c_str()));
         EXPECT_EQ(result.exitStatus, 0) << way;
         EXPECT_THAT(result.output, testing::EndsWith(UT_format("titles: %s\n", titles))) << way;
     }
@@ -223,6 +231,18 @@ TEST(HostileScript, IsStoppedAtTheLimitsOfStackAndMemory)
         {"for (i = 0; i < 1e5; ++i) Promise.resolve().then(() => i); i", "100000"},
         {"[typeof WebAssembly, typeof SharedArrayBuffer]", "undefined,undefined"},
     });
+}
+
+TEST(HostileScript, InTheThousandsLeavesTheFirstOnesRunning)
+{
+    std::string uses;
+    for (int i = 0; i < 2100; ++i)
+        uses += " USE Q";
+    const LogCapture log;
+    Stage stage("Group { children [" + counter("P") + counter("Q") + uses + "] }");
+    EXPECT_TRUE(log.contains("JS Engine Global Object not initialized!"));
+    EXPECT_FALSE(log.contains("failed"));
+    EXPECT_EQ(fire(stage, "P"), "P1");
 }
 
 TEST(HostileScript, IsStoppedAfterFiveSeconds)
