@@ -159,6 +159,9 @@ protected:
         return *renderer.getGraphicRenderer();
     }
 
+    /// For a start() or stop() that leaves out what its base class would do.
+    void setStarted(bool started) { m_started = started; }
+
     /// The layer that this object itself draws in, even if it is a layer.
     [[nodiscard]] AV_Object* getParentLayer() const { return m_layer; }
 

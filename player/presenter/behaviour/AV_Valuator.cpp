@@ -13,6 +13,11 @@ constexpr const char* kInputs[] = {"inSFBool",     "inSFColor",  "inMFColor",  "
                                    "inMFRotation", "inSFString", "inMFString", "inSFTime",
                                    "inSFVec2f",    "inMFVec2f",  "inSFVec3f",  "inMFVec3f"};
 
+template <typename Value>
+constexpr size_t kFloatsIn = std::tuple_size_v<Value>;
+template <>
+constexpr size_t kFloatsIn<float> = 1;
+
 /// An event as a flat list of floats.
 struct Input {
     std::vector<float> floats;
@@ -138,13 +143,14 @@ AV_Valuator::Record AV_Valuator::makeRecord(std::span<const float> value, bool i
 template <typename Single, typename List>
 void AV_Valuator::sendFloats(const Outputs<Single, List>& outputs, Records records)
 {
-    constexpr size_t kWidth = sizeof(typename Single::Value) / sizeof(float);
+    using Value = typename Single::Value;
+    constexpr size_t kWidth = kFloatsIn<Value>;
     std::vector<float> floats;
     floats.reserve(records.size() * kWidth);
     for (const Record& record : records)
         floats.insert(floats.end(), record.begin(), record.begin() + kWidth);
     if (!records.empty()) {
-        typename Single::Value first;
+        Value first;
         std::memcpy(&first, floats.data(), sizeof(first));
         send(outputs.single, first);
     }

@@ -56,7 +56,7 @@ OS_Status AV_Switch::start(double time)
     if (isStarted())
         OS_LOG_WARNING("start", "already started");
     applyChoice();
-    OS_TRY(AV_Object::start(time));
+    setStarted(true);
 
     AV_Object* branch = getChild(m_current);
     if (!branch)
@@ -72,7 +72,7 @@ OS_Status AV_Switch::stop()
 {
     if (!isStarted())
         OS_LOG_WARNING("stop", "already stopped");
-    OS_TRY(AV_Object::stop());
+    setStarted(false);
     AV_Object* branch = getChild(m_current);
     return branch ? branch->stop() : kOk;
 }

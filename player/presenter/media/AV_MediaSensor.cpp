@@ -30,6 +30,7 @@ void AV_MediaSensor::update(SG_Field* /*field*/)
 OS_Status AV_MediaSensor::render(RE_Renderer& /*renderer*/, double /*time*/)
 {
     // By index, since an output may be routed to a change of the URLs.
+    // NOLINTNEXTLINE(modernize-loop-convert)
     for (size_t i = 0; i < m_contexts.size(); ++i) {
         if (m_contexts[i]->getStatus() == kOk)
             report(*m_contexts[i]);

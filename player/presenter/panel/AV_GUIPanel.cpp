@@ -125,9 +125,10 @@ void AV_GUIPanel::draw(RE_GraphicRenderer& graphics)
         graphics.setCursor(m_hand);
 
     const AV_Vector2 half{static_cast<float>(m_frameWidth) / 2, static_cast<float>(m_height) / 2};
+    const int top = m_slide - m_frameHeight / 2 + kLift;
     graphics.pushMatrix();
     graphics.loadIdentity();
-    graphics.translate(0, static_cast<float>(m_slide - m_frameHeight / 2 + kLift) - half.y, 0);
+    graphics.translate(0, static_cast<float>(top) - half.y, 0);
     graphics.setBlending(true);
     m_theme->draw(graphics, half);
     graphics.translate(kSideMargin - half.x, 0, 0);
