@@ -93,6 +93,7 @@ void AV_Scene::readSceneSize()
 OS_Status AV_Scene::destroy()
 {
     const AV_SceneAccess access(getSceneGraph());
+    m_hostThread.runPosted();
     if (getSceneGraph())
         decrementMediaCount();
     closeSceneGraph();
@@ -203,6 +204,7 @@ OS_Status AV_Scene::applyUpdates(double time)
     if (!sceneGraph)
         return kOk;
     sceneGraph->nextCascade();
+    m_hostThread.runPosted();
     OS_Status status = kOk;
     while ((status = applyNextUpdate(time)) == kOk) {
         if (m_textDump)

@@ -7,6 +7,7 @@
 #include "player/presenter/scene/AV_CommandBudget.h"
 #include "player/presenter/scene/AV_ExactClip.h"
 #include "player/presenter/scene/AV_FrameStatistics.h"
+#include "player/presenter/scene/AV_HostThread.h"
 #include "player/presenter/scene/AV_KeySequence.h"
 #include "player/presenter/scene/AV_PointerRouter.h"
 
@@ -82,6 +83,7 @@ public:
     [[nodiscard]] uint64_t getFrameNumber() const { return m_frameNumber; }
     [[nodiscard]] CL_Shell* getShell() const { return m_shell; }
     [[nodiscard]] RE_Renderer& getRenderer() const { return m_renderer; }
+    [[nodiscard]] AV_HostThread& getHostThread() { return m_hostThread; }
 
     /// An object that wants tick() joins in its init() and leaves in its destroy().
     void addPreActivable(AV_Object& object) { m_preActivables.append(&object); }
@@ -125,6 +127,7 @@ private:
     std::unique_ptr<AV_GUIPanel> m_panel;
     std::unique_ptr<SG_PrintVisitor> m_textDump;
 
+    AV_HostThread m_hostThread;
     AV_BindableManager m_bindables{*this};
     AV_Background2D* m_background = nullptr;
     AV_PointerArray<AV_Object> m_preActivables;

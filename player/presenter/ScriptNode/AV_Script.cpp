@@ -14,12 +14,16 @@ OS_Status AV_Script::init()
         if (SG_Field* field = getNode()->getField(i); field && SG_receivesEvents(field->getScope()))
             field->addObserver(*this);
     }
-    startHost();
+    if (getScene().getHostThread().isCurrent())
+        startHost();
+    else
+        postEvent(m_url);
     return kOk;
 }
 
 OS_Status AV_Script::destroy()
 {
+    m_posted.reset();
     stopHost();
     return kOk;
 }
@@ -36,14 +40,34 @@ void AV_Script::startHost()
 void AV_Script::stopHost()
 {
     getScene().removePreActivable(*this);
-    if (const auto host = std::exchange(m_host, nullptr))
-        host->shutdown();
+    if (!m_host)
+        return;
+    auto shutDown = [host = std::move(m_host)] { host->shutdown(); };
+    if (AV_HostThread& thread = getScene().getHostThread(); thread.isCurrent())
+        shutDown();
+    else
+        thread.post(std::move(shutDown));
+}
+
+/// The script will see the field as it is then, so one event stands for all that came meanwhile.
+void AV_Script::postEvent(SG_Field* field)
+{
+    if (!m_posted || !m_posted->insert(field).second)
+        return;
+    getScene().getHostThread().post([this, field, waiting = std::weak_ptr(m_posted)] {
+        if (const auto posted = waiting.lock()) {
+            posted->erase(field);
+            update(field);
+        }
+    });
 }
 
 void AV_Script::update(SG_Field* field)
 {
     if (getNode()->isDeleted())
         return;
+    if (!getScene().getHostThread().isCurrent())
+        return postEvent(field);
     if (field == m_url) {
         const auto engine = ES_Engine::acquire(); // It need not restart between the two scripts.
         stopHost();

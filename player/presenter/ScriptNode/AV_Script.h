@@ -2,6 +2,8 @@
 
 #include "player/presenter/AV_Object.h"
 
+#include <set>
+
 class ES_ScriptNode;
 
 /// Presents a Script node: hands its events to a script host, and replaces the host when the url changes.
@@ -20,10 +22,13 @@ private:
 
     void startHost();
     void stopHost();
+    void postEvent(SG_Field* field);
 
     SG_MFString* m_url = nullptr;
     /// Every call holds a share, since what a script sends may replace the host or remove this object.
     std::shared_ptr<ES_ScriptNode> m_host;
+    /// The fields whose events wait for the host's thread. Ends with destroy, which the posted work can tell.
+    std::shared_ptr<std::set<SG_Field*>> m_posted = std::make_shared<std::set<SG_Field*>>();
     double m_time = 0;
     bool m_eventsPending = false;
 };
