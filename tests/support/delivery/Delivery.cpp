@@ -199,6 +199,11 @@ Bytes makeMMF(uint32_t timeScale, const Bytes& decoderSpecificInfo, const std::v
     return writeMMF(0x20, OD_StreamType::kVisual, timeScale, decoderSpecificInfo, units, versionId);
 }
 
+Bytes makeMPEGJMMF(const std::vector<Unit>& units)
+{
+    return writeMMF(1, OD_StreamType::kMPEGJ, 1000, {}, units, 0);
+}
+
 Bytes makeSceneMMF(uint8_t objectType, const Bytes& configuration, const std::vector<Unit>& units)
 {
     return writeMMF(objectType, OD_StreamType::kSceneDescription, 1000, configuration, units, 0);

@@ -19,7 +19,7 @@ struct FakeUnit {
     std::function<void(DL_Packet&)> adjust = {};
 };
 
-/// A channel over a list of units, with a time scale of 1000.
+/// A channel over a list of units.
 class FakeChannel final : public DL_Channel {
 public:
     explicit FakeChannel(uint32_t esId = 1, std::vector<FakeUnit> units = {})
@@ -31,7 +31,7 @@ public:
     OS_Status getBufferedTimeRange(DL_TimeRange&) override { return kOk; }
     OS_Status skipToRandomAccessPoint(int64_t time, int64_t& newTime) override;
     int64_t getMediaTimeAt(int64_t) override { return mediaTime; }
-    uint32_t getTimeScale() const override { return 1000; }
+    uint32_t getTimeScale() const override { return timeScale; }
     uint32_t getESID() const override { return m_esId; }
     double getDuration() const override { return -1.0; }
     bool isAttached() const override { return attached; }
@@ -48,6 +48,7 @@ public:
     OS_Status afterLastUnit = kEndOfStream;
     OS_Status setupResult = kOk;
     int64_t mediaTime = 0;
+    uint32_t timeScale = 1000;
     Bytes decoderSpecificInfo;
     DL_ChannelStatistics statistics;
     DL_ChannelSetup setup; ///< As last given.

@@ -80,6 +80,7 @@ public:
     [[nodiscard]] Picture frame() const;
     [[nodiscard]] uint32_t pixel(int x, int y) const;
 
+    [[nodiscard]] const CL_HostBlock& block() const { return m_block; }
     [[nodiscard]] double time() const { return m_time; }
     [[nodiscard]] const TempDir& folder() const { return m_folder; }
 
