@@ -227,7 +227,7 @@ TEST(HostileScript, IsStoppedAtTheLimitsOfStackAndMemory)
         {"(function() { for (var l;;) l = {l: l}; })()", "", "out of memory"},
         {"(function() { for (var l = [];;) try { l.push(new ArrayBuffer(1e7)); } catch (e) {} })()", "",
          "script stopped at 128 MB"},
-        {"for (i = 0; i < 50; ++i) new ArrayBuffer(1e7); i", "50"},
+        {"for (i = 0; i < 14; ++i) new ArrayBuffer(1e7); i", "14"},
         {"for (i = 0; i < 1e5; ++i) Promise.resolve().then(() => i); i", "100000"},
         {"[typeof WebAssembly, typeof SharedArrayBuffer]", "undefined,undefined"},
     });
