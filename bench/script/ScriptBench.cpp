@@ -50,6 +50,8 @@ void runBenchmarks()
     Stage stage(sceneOf(1));
     sendEvents(stage, kEvents);
     const double before = heapMegabytes();
-    sendEvents(stage, kEvents);
-    reportFigure("megabytes of heap that 100,000 events add", heapMegabytes() - before, 2);
+    // Garbage comes and goes by a few megabytes between collections; only a leak shows in a long run.
+    constexpr int kRounds = 20;
+    sendEvents(stage, kRounds * kEvents);
+    reportFigure("megabytes of heap that 100,000 events add", (heapMegabytes() - before) / kRounds, 0.5);
 }
