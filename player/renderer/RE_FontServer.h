@@ -10,7 +10,7 @@ inline constexpr int kNoFont = -1;
 
 /// A rendered character. All measures are whole pixels.
 struct RE_Glyph {
-    /// Coverage from 0 to 255, top row first; valid until the font is released or used at another size.
+    /// Coverage from 0 to 255, top row first; valid until the font is released or another glyph is asked for.
     std::span<const uint8_t> pixels;
     int width = 0;
     int rows = 0;

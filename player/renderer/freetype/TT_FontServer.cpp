@@ -1,10 +1,19 @@
 #include "player/renderer/freetype/TT_FontServer.h"
 
 #include "general/os/OS_Debug.h"
+#include "general/util/UT_Numbers.h"
+#include "player/renderer/freetype/TT_Face.h"
 #include "player/renderer/freetype/TT_FontPaths.h"
-#include "player/renderer/freetype/TT_FontRecord.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
+
+struct TT_FontRecord {
+    std::shared_ptr<TT_Face> face;
+    TT_Size size{12, 12};
+    std::optional<FT_Matrix> transform;
+};
 
 void TT_FontServer::LibraryDeleter::operator()(FT_Library library) const
 {
@@ -24,44 +33,64 @@ TT_FontServer::~TT_FontServer() = default;
 int TT_FontServer::load(std::string_view fileName)
 {
     for (const std::string& path : TT_getFontPaths(fileName)) {
-        std::unique_ptr<TT_FontRecord> font = TT_FontRecord::open(m_library.get(), path);
-        if (!font)
-            continue;
-        auto slot = std::find(m_fonts.begin(), m_fonts.end(), nullptr);
-        if (slot == m_fonts.end())
-            slot = m_fonts.emplace(slot);
-        *slot = std::move(font);
-        return static_cast<int>(slot - m_fonts.begin());
+        if (std::shared_ptr<TT_Face> face = openFace(path))
+            return add(std::make_unique<TT_FontRecord>(TT_FontRecord{.face = std::move(face)}));
     }
     OS_LOG_ERROR("load", "%.*s font not found on this system", OS_VIEW_ARGS(fileName));
     return kNoFont;
 }
 
+std::shared_ptr<TT_Face> TT_FontServer::openFace(const std::string& path)
+{
+    if (const auto known = m_faces.find(path); known != m_faces.end() && !known->second.expired())
+        return known->second.lock();
+    std::shared_ptr<TT_Face> face = TT_Face::open(m_library.get(), path);
+    if (face)
+        m_faces[path] = face;
+    return face;
+}
+
+int TT_FontServer::add(std::unique_ptr<TT_FontRecord> font)
+{
+    while (m_searchStart < m_fonts.size() && m_fonts[m_searchStart])
+        ++m_searchStart;
+    if (m_searchStart == m_fonts.size())
+        m_fonts.emplace_back();
+    m_fonts[m_searchStart] = std::move(font);
+    return static_cast<int>(m_searchStart);
+}
+
 void TT_FontServer::release(int fontId)
 {
-    if (find(fontId))
-        m_fonts[static_cast<size_t>(fontId)].reset();
-    else
+    if (!find(fontId)) {
         OS_LOG_WARNING("TT_Server", "not releasing font id=%d because bad ID or NULL slot", fontId);
+        return;
+    }
+    const auto slot = static_cast<size_t>(fontId);
+    m_fonts[slot].reset();
+    m_searchStart = std::min(m_searchStart, slot);
 }
 
 void TT_FontServer::setSize(int fontId, int width, int height)
 {
     if (TT_FontRecord* font = find(fontId))
-        font->setSize(width, height);
+        font->size = {width, height};
 }
 
 void TT_FontServer::setTransform(int fontId, float angle)
 {
+    const auto cosine = UT_saturate<FT_Fixed>(std::cos(angle) * 65536.0);
+    const auto sine = UT_saturate<FT_Fixed>(std::sin(angle) * 65536.0);
     if (TT_FontRecord* font = find(fontId))
-        font->setRotation(angle);
+        font->transform = angle == 0 ? std::nullopt : std::optional(FT_Matrix{cosine, -sine, sine, cosine});
 }
 
 std::optional<RE_Glyph> TT_FontServer::getGlyph(int fontId, unsigned code)
 {
-    TT_FontRecord* font = find(fontId);
-    const TT_GlyphEntry* entry = font ? font->getEntry(code) : nullptr;
-    return entry ? std::optional(entry->glyph) : std::nullopt;
+    const TT_FontRecord* font = find(fontId);
+    if (!font || !std::in_range<uint8_t>(code))
+        return std::nullopt;
+    return font->face->getGlyph(font->size, static_cast<uint8_t>(code));
 }
 
 std::optional<RE_GlyphBox> TT_FontServer::getGlyphMetrics(int fontId, unsigned code)

@@ -2,14 +2,17 @@
 
 #include "player/renderer/RE_FontServer.h"
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct FT_LibraryRec_;
-class TT_FontRecord;
+class TT_Face;
+struct TT_FontRecord;
 
 /// The font server over FreeType. A font's id is the lowest that is free, and every load makes a font of its
-/// own, with its own size and glyph cache.
+/// own, with its own size.
 class TT_FontServer final : public RE_FontServer {
 public:
     TT_FontServer();
@@ -27,8 +30,12 @@ private:
         void operator()(FT_LibraryRec_* library) const;
     };
 
+    [[nodiscard]] std::shared_ptr<TT_Face> openFace(const std::string& path);
+    [[nodiscard]] int add(std::unique_ptr<TT_FontRecord> font);
     [[nodiscard]] TT_FontRecord* find(int fontId) const;
 
     std::unique_ptr<FT_LibraryRec_, LibraryDeleter> m_library;
+    std::map<std::string, std::weak_ptr<TT_Face>> m_faces; ///< By path.
     std::vector<std::unique_ptr<TT_FontRecord>> m_fonts;
+    size_t m_searchStart = 0; ///< No id below it is free.
 };

@@ -1,6 +1,7 @@
 #include "player/renderer/RE_BackEnds.h"
 #include "player/renderer/RE_Renderer.h"
 #include "player/renderer/freetype/TT_FontServer.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/Environment.h"
 #include "tests/support/Files.h"
 #include "tests/support/renderer/MemoryRenderer.h"
@@ -202,6 +203,24 @@ TEST(FontServer, CachesGlyphsUntilTheSizeChangesAndRefusesHugeOnes)
     server.setSize(font, 2049, 24);
     EXPECT_FALSE(server.getGlyph(font, 'H'));
     EXPECT_FALSE(server.getGlyphMetrics(font, 'H'));
+}
+
+TEST(FontServer, NeitherManyFontsNorHugeGlyphsFillTheMemory)
+{
+    constexpr size_t kMegabyte = 1 << 20;
+    TT_FontServer server;
+    const size_t before = heapInUse();
+    for (int font = 0; font < 1000; ++font) {
+        ASSERT_EQ(server.load("arial.ttf"), font);
+        server.setSize(font, 24 << font % 2, 24);
+        ASSERT_EQ(server.getGlyph(font, 'H').value().advanceX, font % 2 == 0 ? 17 : 35);
+    }
+    EXPECT_LT(heapInUse(), before + 2 * kMegabyte);
+
+    server.setSize(0, 2048, 2048);
+    for (unsigned code = 0xC0; code <= 0xFF; ++code)
+        ASSERT_TRUE(server.getGlyph(0, code));
+    EXPECT_LT(heapInUse(), before + 48 * kMegabyte);
 }
 
 TEST(FontServer, SearchesItsFoldersAndReusesIds)

@@ -1,14 +1,13 @@
-#include "player/renderer/freetype/TT_FontRecord.h"
-
-#include "general/util/UT_Numbers.h"
-
-#include <cmath>
+#include "player/renderer/freetype/TT_Face.h"
 
 namespace {
 
-constexpr int kFirstSize = 12;
 /// Scenes choose the size, and a glyph's bitmap grows with its square.
 constexpr int kLargestSize = 2048;
+/// A cache that has grown beyond this starts afresh.
+constexpr size_t kMostCachedBytes = size_t{32} << 20;
+/// Roughly what an entry takes beside its pixels.
+constexpr size_t kEntryBytes = 256;
 /// At this many dots an inch, a point is a pixel.
 constexpr FT_UInt kResolution = 72;
 
@@ -44,64 +43,64 @@ bool loadGlyph(FT_Face face, FT_UInt index)
 
 } // namespace
 
-std::unique_ptr<TT_FontRecord> TT_FontRecord::open(FT_Library library, const std::string& path)
+std::shared_ptr<TT_Face> TT_Face::open(FT_Library library, const std::string& path)
 {
-    auto font = std::make_unique<TT_FontRecord>();
+    auto opened = std::make_shared<TT_Face>();
     FT_Face face = nullptr;
     if (FT_New_Face(library, path.c_str(), 0, &face) != FT_Err_Ok)
         return nullptr;
-    font->m_face.reset(face);
-    font->setSize(kFirstSize, kFirstSize);
-    return font;
+    opened->m_face.reset(face);
+    return opened;
 }
 
-void TT_FontRecord::setSize(int width, int height)
+std::optional<RE_Glyph> TT_Face::getGlyph(TT_Size size, uint8_t code)
 {
-    m_size.reset();
-    if (width <= kLargestSize && height <= kLargestSize
-        && FT_Set_Char_Size(m_face.get(), to26Dot6(width), to26Dot6(height), kResolution, kResolution)
-               == FT_Err_Ok)
-        m_size = TT_Size{width, height};
+    if (const auto cached = m_cache.find({size, code}); cached != m_cache.end())
+        return cached->second.glyph;
+
+    std::optional<TT_GlyphEntry> entry = selectSize(size) ? render(code) : std::nullopt;
+    if (!entry)
+        return std::nullopt;
+    if (m_cachedBytes > kMostCachedBytes) {
+        m_cache.clear();
+        m_cachedBytes = 0;
+    }
+    m_cachedBytes += kEntryBytes + entry->glyph.pixels.size();
+    return m_cache.try_emplace({size, code}, std::move(*entry)).first->second.glyph;
 }
 
-void TT_FontRecord::setRotation(float angle)
+bool TT_Face::selectSize(TT_Size size)
 {
-    const auto cosine = UT_saturate<FT_Fixed>(std::cos(angle) * 65536.0);
-    const auto sine = UT_saturate<FT_Fixed>(std::sin(angle) * 65536.0);
-    m_transform = angle == 0 ? std::nullopt : std::optional(FT_Matrix{cosine, -sine, sine, cosine});
+    if (m_size == size)
+        return true;
+    if (size.width > kLargestSize || size.height > kLargestSize)
+        return false;
+    const FT_Error error =
+        FT_Set_Char_Size(m_face.get(), to26Dot6(size.width), to26Dot6(size.height), kResolution, kResolution);
+    m_size = error == FT_Err_Ok ? std::optional(size) : std::nullopt;
+    return m_size.has_value();
 }
 
-const TT_GlyphEntry* TT_FontRecord::getEntry(unsigned code)
+std::optional<TT_GlyphEntry> TT_Face::render(uint8_t code) const
 {
-    if (!m_size || code >= m_cache.size())
-        return nullptr;
-    std::unique_ptr<TT_GlyphEntry>& entry = m_cache[code];
-    if (!entry || entry->size != *m_size)
-        entry = render(code);
-    return entry.get();
-}
-
-std::unique_ptr<TT_GlyphEntry> TT_FontRecord::render(unsigned code) const
-{
-    auto entry = std::make_unique<TT_GlyphEntry>();
+    TT_GlyphEntry entry;
     FT_Face face = m_face.get();
     FT_Glyph image = nullptr;
     if (!loadGlyph(face, FT_Get_Char_Index(face, code)) || FT_Get_Glyph(face->glyph, &image) != FT_Err_Ok)
-        return nullptr;
+        return std::nullopt;
     // On success this frees the outline and puts the bitmap in its place.
     const FT_Error error = FT_Glyph_To_Bitmap(&image, FT_RENDER_MODE_NORMAL, nullptr, true);
-    entry->bitmap.reset(image);
+    entry.bitmap.reset(image);
     if (error != FT_Err_Ok)
-        return nullptr;
+        return std::nullopt;
 
     const FT_BitmapGlyphRec& rendered = *reinterpret_cast<FT_BitmapGlyph>(image);
     const FT_Bitmap& bitmap = rendered.bitmap;
     const size_t area = size_t{bitmap.width} * bitmap.rows;
     if (area > 0 && !isPlainGrey(bitmap))
-        return nullptr;
+        return std::nullopt;
 
-    entry->size = *m_size;
-    entry->glyph = {
+    entry.glyph = {
         .pixels = {bitmap.buffer, area},
         .width = static_cast<int>(bitmap.width),
         .rows = static_cast<int>(bitmap.rows),
