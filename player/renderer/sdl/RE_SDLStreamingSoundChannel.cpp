@@ -134,11 +134,17 @@ double RE_SDLStreamingSoundChannel::measureDrift(double now)
     return elapsed - static_cast<double>(mixedFrames) / kSDLOutputFormat.rate;
 }
 
+/// The device takes a whole buffer at a time, so a sound that is in step seems up to that much off.
+double RE_SDLStreamingSoundChannel::toleratedDrift() const
+{
+    return std::max(2 * m_blockDuration, kSDLOutputFormat.blockDuration());
+}
+
 /// Reads into the converter, passing over blocks while the device is far behind.
 OS_Status RE_SDLStreamingSoundChannel::readBlock(double time, double& drift, double& timeStamp)
 {
     OS_TRY(m_stream->read(m_converter.input(), time, timeStamp));
-    for (; drift > 2 * m_blockDuration; drift -= m_blockDuration)
+    for (; drift > toleratedDrift(); drift -= m_blockDuration)
         OS_TRY(m_stream->read(m_converter.input(), time, timeStamp));
     return kOk;
 }
@@ -150,7 +156,7 @@ void RE_SDLStreamingSoundChannel::fillEntry(Entry& entry, double& drift)
     if (!m_stretcher || block.empty()) {
         std::ranges::copy(block, entry.buffer.begin());
         entry.length = block.size();
-    } else if (drift < -2 * m_blockDuration) {
+    } else if (drift < -toleratedDrift()) {
         std::ranges::copy(block, std::ranges::copy(block, entry.buffer.begin()).out);
         entry.length = 2 * block.size();
         drift += 2 * m_blockDuration;

@@ -44,6 +44,7 @@ private:
 
     [[nodiscard]] size_t after(size_t index) const { return (index + 1) % m_ring.size(); }
     [[nodiscard]] double measureDrift(double now);
+    [[nodiscard]] double toleratedDrift() const;
     OS_Status readBlock(double time, double& drift, double& timeStamp);
     void fillEntry(Entry& entry, double& drift);
 

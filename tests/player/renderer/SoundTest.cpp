@@ -99,6 +99,17 @@ TEST(SDLChannel, KeepsThePitchAtEveryRate)
     }
 }
 
+TEST(SDLChannel, DoesNotTakeTheDevicesStepsForDrift)
+{
+    // Short blocks, or frequent updates, show that the device takes 46 ms at a time.
+    for (const auto& [framesPerBlock, updatesPerSecond] : {std::pair{256, 25}, {512, 60}, {896, 500}}) {
+        Bytes expected = noise(84);
+        const Bytes output = Playback({kRate, 2, framesPerBlock, 2}, expected).play(2.5, updatesPerSecond);
+        expected.resize(output.size());
+        EXPECT_TRUE(output == expected) << framesPerBlock;
+    }
+}
+
 TEST(SDLChannel, DropsRepeatsAndRequeuesBlocksToFollowTheClock)
 {
     constexpr double kBlock = 1024.0 / kRate;
