@@ -46,6 +46,7 @@ RE_Point moved(RE_Point point, float dx, float dy)
     return {RZ_limit(point.x + RZ_truncate(dx)), RZ_limit(point.y + RZ_truncate(dy))};
 }
 
+/// A curve has no direction at an end on which its control point lies, and its outline would taper there.
 RZ_CurveSegment straightened(RZ_CurveSegment segment)
 {
     if (!segment.isLine)
@@ -81,19 +82,17 @@ public:
 
     void stroke(std::span<const RZ_CurveSegment> segments)
     {
+        RZ_CurveSegment segment = straightened(segments.front());
         // A curve on its own goes round the other way, and so cuts through other subpaths that it crosses.
-        m_reversed = segments.size() == 1 && !segments[0].isLine;
+        m_reversed = segments.size() == 1 && !segment.isLine;
 
-        Corners start = openAt(segments[0].start, startNormal(segments[0]));
-        for (size_t i = 0; i + 1 < segments.size(); ++i) {
-            const RZ_CurveSegment segment = i == 0 ? segments[i] : straightened(segments[i]);
-            start = addJoined(segment, start, startNormal(straightened(segments[i + 1])));
+        Corners start = openAt(segment.start, startNormal(segment));
+        for (const RZ_CurveSegment& following : segments.subspan(1)) {
+            const RZ_CurveSegment next = straightened(following);
+            start = addJoined(segment, start, startNormal(next));
+            segment = next;
         }
-
-        RZ_CurveSegment last = segments.back();
-        if (segments.size() > 1)
-            last.control = straightened(last).control;
-        addSides(last, start, closeAt(last.end, endNormal(last)));
+        addSides(segment, start, closeAt(segment.end, endNormal(segment)));
     }
 
 private:

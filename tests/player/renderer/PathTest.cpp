@@ -140,6 +140,8 @@ TEST_F(Path, FillsAndOutlinesAgreeWithCairo)
         {"hairpin", Shape(20, 90).line(180, 100).line(20, 115), 8, 28},
         {"subpaths", Shape(20, 20).line(180, 170).move(20, 170).line(180, 20), 6, 28},
         {"curves", Shape(20, 40).curve(60, 30, 100, 60).curve(140, 90, 150, 130).line(160, 180), 8, 28},
+        {"blunt-curves",
+         Shape(20, 40).add(2, {20, 40, 100, 40, 100, 40}).add(2, {100, 40, 160, 180, 160, 180}), 8, 28},
         {"one-curve", Shape(20, 150).curve(70, 60, 180, 40), 8, 28},
     };
     for (const auto& example : cases) {
