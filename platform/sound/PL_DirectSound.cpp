@@ -69,16 +69,18 @@ PL_DSResult PL_DirectSound::createSoundBuffer(const PL_DSBufferDescription& desc
         if (description.bytes == 0 || description.bytes % description.format.frameBytes() != 0)
             return PL_DSResult::kInvalidParam;
     }
-    if (description.bytes > PL_Mixer::kMaxSoundBytes)
+    std::unique_ptr<PL_SoundMemory> memory = PL_SoundMemory::reserve(description.bytes);
+    if (!memory)
         return PL_DSResult::kOutOfMemory;
-    buffer = std::make_unique<PL_DSBuffer>(m_output, description, std::move(voice));
+    buffer = std::make_unique<PL_DSBuffer>(m_output, description, std::move(voice), std::move(memory));
     return PL_DSResult::kOk;
 }
 
 PL_DSBuffer::PL_DSBuffer(std::shared_ptr<PL_DSOutput> output, const PL_DSBufferDescription& description,
-                         std::unique_ptr<PL_Voice> voice)
+                         std::unique_ptr<PL_Voice> voice, std::unique_ptr<PL_SoundMemory> memory)
     : m_output(std::move(output)),
       m_flags(description.flags),
+      m_memory(std::move(memory)),
       m_voice(std::move(voice)),
       m_lockable(m_voice ? description.bytes : 0, description.format.silence()),
       m_format(description.format),

@@ -7,6 +7,7 @@
 
 #include "platform/PL_Export.h"
 #include "platform/sound/PL_Mixer.h"
+#include "platform/sound/PL_SoundMemory.h"
 #include "platform/sound/PL_Voice.h"
 
 #include <cstdint>
@@ -72,7 +73,7 @@ public:
     };
 
     PL_DSBuffer(std::shared_ptr<PL_DSOutput> output, const PL_DSBufferDescription& description,
-                std::unique_ptr<PL_Voice> voice);
+                std::unique_ptr<PL_Voice> voice, std::unique_ptr<PL_SoundMemory> memory);
     ~PL_DSBuffer();
     PL_DSBuffer(const PL_DSBuffer&) = delete;
     PL_DSBuffer& operator=(const PL_DSBuffer&) = delete;
@@ -104,6 +105,7 @@ private:
 
     const std::shared_ptr<PL_DSOutput> m_output;
     const uint32_t m_flags;
+    const std::unique_ptr<PL_SoundMemory> m_memory;
     const std::unique_ptr<PL_Voice> m_voice; ///< Null in the primary buffer.
     std::vector<uint8_t> m_lockable;         ///< The copy of the ring that lock() lends.
 

@@ -28,8 +28,6 @@ public:
     /// What the device asks for at a time. Play cursors move in these steps, and much larger ones would
     /// look like drift.
     static constexpr size_t kStepFrames = 512;
-    /// The most that one sound may hold: six minutes at the mixer's own format.
-    static constexpr size_t kMaxSoundBytes = size_t{64} << 20;
 
     class Device;
     /// Keeps the device open and running.

@@ -1,6 +1,7 @@
 #include "platform/sound/PL_SoundManager.h"
 
 #include "platform/PL_Failures.h"
+#include "platform/sound/PL_SoundMemory.h"
 
 #include <atomic>
 
@@ -8,11 +9,11 @@ namespace {
 
 // A scene can start a sound again faster than it is played.
 constexpr size_t kMaxQueuedEntries = 128;
-constexpr size_t kMaxQueuedBytes = 2 * PL_Mixer::kMaxSoundBytes;
+constexpr size_t kMaxQueuedBytes = 2 * PL_SoundMemory::kMostForOneSound;
 
 std::atomic<int> g_initializations;
 
-float toGain(uintptr_t bits)
+float toGain(uint32_t bits)
 {
     return static_cast<float>(bits & 0xFFFF) / PL_SMCommand::kFullGain;
 }
@@ -59,7 +60,7 @@ PL_SMChannel::~PL_SMChannel()
 PL_SMResult PL_SMChannel::queue(const PL_SMCommand& command)
 {
     if (command.kind == PL_SMCommand::Kind::kBuffer)
-        return queueBuffer(*reinterpret_cast<const PL_SMHeader*>(command.param2));
+        return queueBuffer(*static_cast<const PL_SMHeader*>(command.data));
     if (command.kind != PL_SMCommand::Kind::kCallback || !m_callback)
         return PL_SMResult::kBadParameter;
     const auto lock = PL_Mixer::get().lock();
@@ -102,7 +103,7 @@ PL_SMResult PL_SMChannel::execute(const PL_SMCommand& command)
             ++m_current;
         return PL_SMResult::kOk;
     case PL_SMCommand::Kind::kVolume:
-        m_gains = {toGain(command.param2), toGain(command.param2 >> 16)};
+        m_gains = {toGain(command.gains), toGain(command.gains >> 16)};
         return PL_SMResult::kOk;
     default: return PL_SMResult::kBadParameter;
     }

@@ -36,15 +36,15 @@ struct PL_SMCommand {
     enum class Kind : uint16_t {
         kQuiet = 3,     ///< Ends the sound in progress, and keeps the queue.
         kCallback = 13, ///< Hands the command to the channel's callback.
-        kVolume = 46,   ///< `param2` is the right gain above the left, in 16 bits each.
-        kBuffer = 81,   ///< `param2` points to a PL_SMHeader, whose samples are copied.
+        kVolume = 46,   ///< Sets `gains`.
+        kBuffer = 81,   ///< `data` points to a PL_SMHeader, whose samples are copied.
     };
 
     static constexpr uint32_t kFullGain = 256;
 
     Kind kind = Kind::kQuiet;
-    int16_t param1 = 0;
-    uintptr_t param2 = 0;
+    uint32_t gains = 0; ///< The right one above the left, in 16 bits each.
+    void* data = nullptr;
 };
 
 /// A queue of commands that the mixer works through. Destroying it drops the sound and the queue at once,

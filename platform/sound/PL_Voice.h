@@ -13,7 +13,10 @@ struct PL_SoundFormat {
     int32_t channels = 0;
     int32_t bitsPerSample = 0;
 
-    [[nodiscard]] size_t frameBytes() const { return static_cast<size_t>(channels * bitsPerSample / 8); }
+    [[nodiscard]] size_t frameBytes() const
+    {
+        return static_cast<size_t>(channels) * static_cast<size_t>(bitsPerSample / 8);
+    }
     [[nodiscard]] uint8_t silence() const { return bitsPerSample == 8 ? 0x80 : 0; }
     bool operator==(const PL_SoundFormat&) const = default;
 };

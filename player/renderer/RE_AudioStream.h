@@ -26,7 +26,10 @@ struct RE_AudioFormat {
                && int64_t{framesPerBlock} * channels * bytesPerSample <= kMaxBlockBytes;
     }
 
-    [[nodiscard]] size_t frameBytes() const { return static_cast<size_t>(channels * bytesPerSample); }
+    [[nodiscard]] size_t frameBytes() const
+    {
+        return static_cast<size_t>(channels) * static_cast<size_t>(bytesPerSample);
+    }
     [[nodiscard]] size_t blockBytes() const { return frameBytes() * static_cast<size_t>(framesPerBlock); }
     /// In seconds.
     [[nodiscard]] double blockDuration() const { return static_cast<double>(framesPerBlock) / rate; }

@@ -64,6 +64,13 @@ void RE_GraphicRenderer::setFrameBuffer(std::span<uint32_t> pixels)
     std::ranges::fill(pixels, 0);
 }
 
+bool RE_GraphicRenderer::changeFrame(std::span<uint32_t> pixels, int width, int height)
+{
+    const bool resized = RE_GraphicRenderer::resize(width, height);
+    setFrameBuffer(pixels);
+    return resized;
+}
+
 bool RE_GraphicRenderer::setDisplayTransform(int x, int y, float scaleX, float scaleY)
 {
     m_displayTransform = {x, y, scaleX, scaleY};

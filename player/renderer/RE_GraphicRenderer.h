@@ -85,7 +85,7 @@ public:
     virtual void close() = 0;
 
     /// Makes a black frame and resets viewport, clip and matrices; on failure nothing changes. A back-end
-    /// allocates the new frame, calls this body and setFrameBuffer(), and only then frees the old frame.
+    /// allocates the new frame, calls changeFrame(), and only then frees the old frame.
     [[nodiscard]] virtual bool resize(int width, int height);
 
     /// Shows at least this part of the frame.
@@ -286,6 +286,8 @@ protected:
 
     /// Borrows the frame for the current size and paints it black; an empty span detaches the frame.
     void setFrameBuffer(std::span<uint32_t> pixels);
+    /// This class's resize(), and then setFrameBuffer().
+    [[nodiscard]] bool changeFrame(std::span<uint32_t> pixels, int width, int height);
 
 private:
     [[nodiscard]] RE_Rectangle frameRectangle() const { return {0, 0, m_width, m_height}; }

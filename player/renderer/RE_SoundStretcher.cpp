@@ -112,7 +112,7 @@ size_t RE_SoundStretcher::stretch(std::span<const uint8_t> input, std::span<uint
 
 void RE_SoundStretcher::mixDown(std::span<const uint8_t> input)
 {
-    const auto frameBytes = static_cast<size_t>(m_channels * m_bytesPerSample);
+    const auto frameBytes = static_cast<size_t>(m_channels) * static_cast<size_t>(m_bytesPerSample);
     m_signal.resize(input.size() / frameBytes);
     const uint8_t* frame = input.data();
     for (int16_t& sample : m_signal) {

@@ -49,9 +49,10 @@ OS_Status RE_QTBufferedSoundChannel::open(RE_AudioStream& stream)
     m_frames = UT_saturate<uint32_t>(static_cast<double>(m_format.rate) * m_bufferLength);
     const size_t bytes =
         (m_frames / static_cast<size_t>(m_format.framesPerBlock) + 1) * m_format.blockBytes();
-    if (bytes > PL_Mixer::kMaxSoundBytes)
-        return kOutOfMemory;
     return OS_guarded([&] {
+        m_memory = PL_SoundMemory::reserve(bytes);
+        if (!m_memory)
+            return kOutOfMemory;
         // The fraction of a block at the end is played but never loaded.
         m_samples.assign(bytes, getDeviceFormat().silence());
         m_stream = &stream;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/sound/PL_SoundMemory.h"
 #include "player/renderer/QTSound/RE_QTSoundChannel.h"
 
 #include <vector>
@@ -21,6 +22,7 @@ public:
 
 private:
     float m_bufferLength = 0;
+    std::unique_ptr<PL_SoundMemory> m_memory;
     std::vector<uint8_t> m_samples;
     size_t m_frames = 0; ///< To be played.
     size_t m_blocksRead = 0;

@@ -45,7 +45,7 @@ void RE_QTSoundChannel::sendGains()
     const uint32_t left = toGain(m_pan <= 0.5f ? m_volume : (2 - 2 * m_pan) * m_volume);
     const uint32_t right = toGain(m_pan < 0.5f ? 2 * m_pan * m_volume : m_volume);
     if (m_device)
-        m_device->execute({PL_SMCommand::Kind::kVolume, 0, right << 16 | left});
+        m_device->execute({.kind = PL_SMCommand::Kind::kVolume, .gains = right << 16 | left});
 }
 
 void RE_QTSoundChannel::sendQuiet()
@@ -56,7 +56,7 @@ void RE_QTSoundChannel::sendQuiet()
 
 void RE_QTSoundChannel::queueSamples(std::span<const uint8_t> samples)
 {
-    const PL_SMHeader header{getDeviceFormat(), samples.data(), samples.size() / m_format.frameBytes()};
+    PL_SMHeader header{getDeviceFormat(), samples.data(), samples.size() / m_format.frameBytes()};
     if (m_device)
-        m_device->queue({PL_SMCommand::Kind::kBuffer, 0, reinterpret_cast<uintptr_t>(&header)});
+        m_device->queue({.kind = PL_SMCommand::Kind::kBuffer, .data = &header});
 }

@@ -38,8 +38,7 @@ RE_QTStreamingSoundChannel::~RE_QTStreamingSoundChannel()
 
 void RE_QTStreamingSoundChannel::onBufferPlayed(const PL_SMCommand& command)
 {
-    auto& channel = *reinterpret_cast<RE_QTStreamingSoundChannel*>(command.param2);
-    channel.m_buffers[static_cast<size_t>(command.param1)].free.store(true, std::memory_order_release);
+    static_cast<Buffer*>(command.data)->free.store(true, std::memory_order_release);
 }
 
 size_t RE_QTStreamingSoundChannel::capacity() const
@@ -78,12 +77,11 @@ OS_Status RE_QTStreamingSoundChannel::update(double /*time*/)
 {
     if (!m_playing || !m_stream || !m_device)
         return kOk;
-    for (size_t index = 0; index < m_buffers.size(); ++index) {
-        if (!m_buffers[index].free.exchange(false, std::memory_order_acquire))
+    for (Buffer& buffer : m_buffers) {
+        if (!buffer.free.exchange(false, std::memory_order_acquire))
             continue;
-        refill(m_buffers[index]);
-        m_device->queue(
-            {PL_SMCommand::Kind::kCallback, static_cast<int16_t>(index), reinterpret_cast<uintptr_t>(this)});
+        refill(buffer);
+        m_device->queue({.kind = PL_SMCommand::Kind::kCallback, .data = &buffer});
     }
     return kOk;
 }

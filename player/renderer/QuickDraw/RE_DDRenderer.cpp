@@ -2,6 +2,12 @@
 
 #include "general/os/OS_Debug.h"
 
+bool RE_DDRenderer::init()
+{
+    selectPlainWhite();
+    return RE_BliterRenderer::init();
+}
+
 bool RE_DDRenderer::flush(const RE_Rectangle& area)
 {
     followPort();

@@ -10,7 +10,7 @@ class RE_DDRenderer final : public RE_BliterRenderer<RE_QuickDrawRenderer> {
 public:
     using RE_BliterRenderer::RE_BliterRenderer;
 
-    bool init() override { return RE_QuickDrawRenderer::init() && RE_BliterRenderer::init(); }
+    bool init() override;
     bool flush(const RE_Rectangle& area) override;
     std::optional<RE_ScreenFormat> hasDirectScreenAccess() override;
 

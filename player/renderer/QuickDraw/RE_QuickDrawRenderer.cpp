@@ -7,9 +7,14 @@
 
 bool RE_QuickDrawRenderer::init()
 {
+    selectPlainWhite();
+    return true;
+}
+
+void RE_QuickDrawRenderer::selectPlainWhite()
+{
     setColor(1, 1, 1, 1);
     setTexturing(false);
-    return true;
 }
 
 void RE_QuickDrawRenderer::close()
@@ -26,14 +31,13 @@ bool RE_QuickDrawRenderer::resize(int width, int height)
         return false;
     std::vector<uint32_t> frame(static_cast<size_t>(width * height));
     const auto world = PL_GraphicsWorld::create({0, 0, width - 1, height - 1}, frame, 4 * width);
-    if (!world || !RE_GraphicRenderer::resize(width, height))
+    if (!world)
         return false;
 
     m_sequence.reset(); // it describes the old frame
     m_world = world;
     m_frame.swap(frame);
-    setFrameBuffer(m_frame);
-    return true;
+    return changeFrame(m_frame, width, height);
 }
 
 bool RE_QuickDrawRenderer::flush(const RE_Rectangle& /*area*/)

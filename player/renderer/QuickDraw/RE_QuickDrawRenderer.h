@@ -20,6 +20,9 @@ public:
     void setCursor(bool hand) override;
     void refreshCursor() override;
 
+protected:
+    void selectPlainWhite();
+
 private:
     std::vector<uint32_t> m_frame;
     std::optional<PL_GraphicsWorld> m_world;

@@ -15,7 +15,7 @@ PL_RealResult RE_logRealFailure(PL_RealResult result)
     return result;
 }
 
-ML_HostClock* RE_RealClock::create(PL_RealRef<PL_RealPlayer> player)
+ML_HostClock* RE_RealClock::create(const PL_RealRef<PL_RealPlayer>& player)
 {
     return new RE_RealClock(player);
 }

@@ -7,7 +7,7 @@
 class RE_RealClock : public ML_HostClock {
 public:
     /// The record belongs to the session that it is given to, which ends it through `release`.
-    [[nodiscard]] static ML_HostClock* create(PL_RealRef<PL_RealPlayer> player);
+    [[nodiscard]] static ML_HostClock* create(const PL_RealRef<PL_RealPlayer>& player);
     /// Null unless the record is one of these.
     [[nodiscard]] static RE_RealClock* from(ML_HostClock* clock);
 

@@ -193,8 +193,9 @@ PL_RealResult RE_RealSoundChannel::onDataNeeded(uint32_t /*streamTime*/, uint32_
 bool RE_RealSoundChannel::readBlock(double offset, double& timeStamp)
 {
     const std::span block(m_block);
-    const OS_Status status =
-        m_stream->read(block.first(block.size() / (m_expandMono ? 2 : 1)), offset, timeStamp);
+    const std::span source = block.first(block.size() / (m_expandMono ? 2 : 1));
+    // The host calls here directly, past the client's entry points.
+    const OS_Status status = OS_guarded([&] { return m_stream->read(source, offset, timeStamp); });
     if (status != kOk) {
         if (status != kEndOfStream && status != kNoData)
             OS_LOG_WARNING(nullptr, "Sound read error: %d (%s)", static_cast<int>(status),

@@ -24,10 +24,7 @@ public:
     bool resize(int width, int height) override
     {
         const auto frame = m_bliter.resize(width, height);
-        if (!frame || !RE_GraphicRenderer::resize(width, height))
-            return false;
-        this->setFrameBuffer(*frame);
-        return true;
+        return frame && this->changeFrame(*frame, width, height);
     }
 
     bool setDisplayTransform(int x, int y, float scaleX, float scaleY) override

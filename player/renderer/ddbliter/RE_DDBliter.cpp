@@ -70,7 +70,7 @@ bool cutToScreen(int& sourceStart, int& sourceEnd, int& start, int& end, int scr
     if (ratio <= 0)
         return false;
     const auto inSource = [&](int length) {
-        return toCoordinate(static_cast<double>(length * kUnitRatio / ratio));
+        return toCoordinate(static_cast<double>(length * kUnitRatio) / static_cast<double>(ratio));
     };
     if (start < 0)
         sourceStart = inSource(-std::exchange(start, 0));

@@ -79,9 +79,8 @@ bool RE_SDLGraphicRenderer::resize(int width, int height)
         return false;
     }
     m_surface.swap(surface);
-    const bool resized = RE_GraphicRenderer::resize(width, height);
-    setFrameBuffer({static_cast<uint32_t*>(m_surface->pixels), static_cast<size_t>(width * height)});
-    return resized;
+    const size_t words = static_cast<size_t>(width) * static_cast<size_t>(height);
+    return changeFrame({static_cast<uint32_t*>(m_surface->pixels), words}, width, height);
 }
 
 bool RE_SDLGraphicRenderer::flush(const RE_Rectangle& area)

@@ -1,3 +1,4 @@
+#include "platform/sound/PL_SoundMemory.h"
 #include "tests/player/renderer/sound/SoundRig.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -77,6 +78,21 @@ TEST_P(MixedOutput, RefusesHostileFormatsAndLengths)
     SoundRig rig(factory, noise(4));
     EXPECT_NE(rig.openBuffered(1e30f), kOk);
     EXPECT_EQ(rig.openBuffered(-5), kOk);
+}
+
+TEST_P(MixedOutput, AllSoundsShareOneAllowanceOfMemory)
+{
+    SoundRig rig(factory, noise(4));
+    std::vector<std::unique_ptr<PL_SoundMemory>> others;
+    while (auto share = PL_SoundMemory::reserve(1 << 20))
+        others.push_back(std::move(share));
+    others.pop_back();
+
+    EXPECT_EQ(rig.openBuffered(4), kOk);
+    RE_SoundChannelHandle first = std::move(rig.channel);
+    EXPECT_NE(rig.openBuffered(4), kOk);
+    first.reset();
+    EXPECT_EQ(rig.openBuffered(4), kOk);
 }
 
 } // namespace
