@@ -110,7 +110,12 @@ TEST_F(Host, EndsCleanlyOnAnInterrupt)
     EXPECT_EQ(process.wait().exitStatus, 0);
 }
 
-TEST_F(Host, ShowsAWindowThatSpacePauses)
+class HostInMode : public Host, public testing::WithParamInterface<int> {};
+
+// SDL's own drawing, and that of the platform layer on pixels lent by the host.
+INSTANTIATE_TEST_SUITE_P(OnX11, HostInMode, testing::Values(3, 1), testing::PrintToStringParamName());
+
+TEST_P(HostInMode, ShowsAWindowThatSpacePauses)
 {
     makeClip(40, "-skip_iods 0 -an");
     Process server("exec Xvfb -displayfd 1 -screen 0 320x240x24 -nolisten tcp -noreset 2>/dev/null");
@@ -128,7 +133,7 @@ TEST_F(Host, ShowsAWindowThatSpacePauses)
 
     // Xlib does not free two small texts that it copies while SDL opens the window.
     const ScopedVariable leaks("LSAN_OPTIONS", "suppressions=" + m_folder.write("leaks", "leak:libX11.so\n"));
-    Process player(m_player + m_clip);
+    Process player(m_player + UT_format("--mode %d ", GetParam()) + m_clip);
     const Picture first = reference(0.0);
     ASSERT_TRUE(waitUntil([&] { return psnr(screenshot(), first) > 12.0; }))
         << "the colour bars never showed";

@@ -1,6 +1,8 @@
 #include "lumisto/clock.h"
 #include "player/renderer/RealSound/RE_RealSoundRenderer.h"
 #include "tests/support/Environment.h"
+#include "tests/support/Process.h"
+#include "tests/support/player/Player.h"
 #include "tests/support/renderer/Sound.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +100,7 @@ struct Host final : PL_RealStream,
             return kRealOk;
         }
         written += std::to_string(data.time) + ":" + std::to_string(static_cast<int>(data.type)) + " ";
+        heard.insert(heard.end(), block.begin(), block.end());
         expected = data.time + static_cast<uint32_t>(block.size() / 4 * 1000 / kRate);
         return kRealOk;
     }
@@ -117,6 +120,7 @@ struct Host final : PL_RealStream,
     PL_RealAudioFormat format;
     PL_RealRef<PL_RealDataCallback> callback;
     Bytes block;
+    Bytes heard;
     std::string written;
     std::string calls;
 };
@@ -222,6 +226,48 @@ TEST_F(RealSound, OpenFailsForAHostErrorOrABlockTooLargeOnceWidened)
     stream.format.framesPerBlock = 20000;
     EXPECT_EQ(channel->open(stream), kInternalError);
     EXPECT_EQ(stream.clock, nullptr);
+}
+
+TEST(RealSoundClient, PlaysAFileThroughTheSoundHandleAndInTheHostsTime)
+{
+    Host host;
+    Player player(Player::Clock::kReal);
+    const std::string clip = player.folder().path("tone.mp4");
+    ffmpeg("-f lavfi -i testsrc=s=64x48:d=3 -f lavfi -i sine=1000:d=3 -ac 2 -c:v mpeg4 -c:a aac -skip_iods 0 "
+           + clip);
+    const auto timeAt = [&](uint32_t playTime) {
+        host.playTime = playTime;
+        OS_sleep(2); // A session reads its clock once a millisecond.
+        double time = -1;
+        EXPECT_EQ(player.call(&CL_HostBlock::idle, CL_OWN_CLOCK, &time), kOk);
+        return time;
+    };
+    player.call(&CL_HostBlock::setClock, nullptr);
+    player.call(&CL_HostBlock::setSoundHandle, static_cast<PL_RealStream*>(&host));
+    player.start(clip);
+    ASSERT_TRUE(waitUntil([&] { return timeAt(0), static_cast<bool>(host.callback); }));
+    EXPECT_EQ(host.format.samplesPerSecond, 44100U);
+
+    EXPECT_TRUE(host.ask(1000).starts_with("0:2 23:0 46:0 70:0 "));
+    const Samples heard = toSamples(host.heard);
+    const Samples source = toSamples(ffmpeg("-ignore_editlist 1 -i " + clip + " -f s16le -"));
+    ASSERT_GE(heard.size(), 2U * kRate);
+    EXPECT_TRUE(std::equal(heard.begin(), heard.end(), source.begin(),
+                           [](int a, int b) { return std::abs(a - b) <= 1; }));
+
+    const double origin = timeAt(0);
+    EXPECT_NEAR(timeAt(800) - origin, 0.8, 0.001);
+    player.pause();
+    EXPECT_EQ(host.calls, "begin pause ");
+    player.play(2);
+    EXPECT_NEAR(timeAt(900), 2.1, 0.001);
+    EXPECT_EQ(host.calls, "begin pause seek begin ");
+    EXPECT_TRUE(host.ask(1).ends_with(":2 "));
+
+    EXPECT_EQ(player.call(&CL_HostBlock::close), kOk);
+    EXPECT_EQ(host.calls, "begin pause seek begin stop ");
+    EXPECT_FALSE(host.callback);
+    EXPECT_EQ(host.references, 0U);
 }
 
 } // namespace
