@@ -55,7 +55,8 @@ std::shared_ptr<TT_Face> TT_Face::open(FT_Library library, const std::string& pa
 
 std::optional<RE_Glyph> TT_Face::getGlyph(TT_Size size, uint8_t code)
 {
-    if (const auto cached = m_cache.find({size, code}); cached != m_cache.end())
+    const std::tuple key(size.width, size.height, code);
+    if (const auto cached = m_cache.find(key); cached != m_cache.end())
         return cached->second.glyph;
 
     std::optional<TT_GlyphEntry> entry = selectSize(size) ? render(code) : std::nullopt;
@@ -66,7 +67,7 @@ std::optional<RE_Glyph> TT_Face::getGlyph(TT_Size size, uint8_t code)
         m_cachedBytes = 0;
     }
     m_cachedBytes += kEntryBytes + entry->glyph.pixels.size();
-    return m_cache.try_emplace({size, code}, std::move(*entry)).first->second.glyph;
+    return m_cache.try_emplace(key, std::move(*entry)).first->second.glyph;
 }
 
 bool TT_Face::selectSize(TT_Size size)

@@ -6,11 +6,11 @@
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
 
-#include <compare>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 
 struct TT_Deleter {
     void operator()(FT_Face face) const { FT_Done_Face(face); }
@@ -22,7 +22,7 @@ struct TT_Size {
     int width = 0;
     int height = 0;
 
-    auto operator<=>(const TT_Size&) const = default;
+    bool operator==(const TT_Size&) const = default;
 };
 
 /// A rendered character.
@@ -48,6 +48,6 @@ private:
 
     std::unique_ptr<FT_FaceRec, TT_Deleter> m_face;
     std::optional<TT_Size> m_size; ///< That which FreeType is set to.
-    std::map<std::pair<TT_Size, uint8_t>, TT_GlyphEntry> m_cache;
+    std::map<std::tuple<int, int, uint8_t>, TT_GlyphEntry> m_cache; ///< By width, height and character.
     size_t m_cachedBytes = 0;
 };
