@@ -250,6 +250,8 @@ bool DL_SLDepacketizer::continuesPendingUnit(const DL_Packet& packet)
         if (packet.Marker || packet.RTPTime != pending()->RTPTime)
             emit(takePending());
     }
+    // Without start flags, only the end of the skipped unit tells where the next one begins.
+    m_state.lastEndFlag = packet.Marker;
     OS_LOG_WARNING(kLogCategory, "SL es=%d Skip in seq packet %d", m_esId, packet.ExtendedSequenceNumber);
     return false;
 }

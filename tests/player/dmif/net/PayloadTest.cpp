@@ -171,7 +171,9 @@ TEST(SLPayload, FollowsItsConfiguration)
         const char* units;
     } cases[] = {
         {bare, {{0, 0, kMore, "AA"}, {1, 0, kEnd, "BB"}, {2, 0, kEnd, "CC"}}, "AABB@6/5, CC@46/45"},
-        {bare, {{0, 0, kMore, "AA"}, {2, 0, kMore, "BB"}, {3, 0, kEnd, "CC"}}, "AA@6/5 corrupted"},
+        {bare,
+         {{0, 0, kMore, "AA"}, {2, 0, kMore, "BB"}, {3, 0, kEnd, "CC"}, {4, 0, kEnd, "DD"}},
+         "AA@6/5 corrupted, DD@6/5 gap"},
         {full,
          {{0, 9, kMore, "93 07 AA"}, {1, 9, kEnd, "00 BB"}, {2, 20, kEnd, "85 CC"}},
          "AABB@9/7, CC@20 dependent"},
