@@ -3,28 +3,9 @@
 #include "general/os/OS_Debug.h"
 #include "general/scenegraph/SG_Visitor.h"
 
-#include <atomic>
 #include <unordered_set>
 
 namespace {
-
-constexpr size_t kInstanceAllowance = size_t{256} << 20;
-
-/// What the living instances of this process have taken of it.
-std::atomic<size_t> g_reservedForInstances{0};
-
-bool hasRoomFor(size_t size)
-{
-    return g_reservedForInstances + size <= kInstanceAllowance;
-}
-
-bool reserve(size_t size)
-{
-    if (g_reservedForInstances.fetch_add(size) + size <= kInstanceAllowance)
-        return true;
-    g_reservedForInstances -= size;
-    return false;
-}
 
 /// Adds up roughly how many bytes a new instance of a PROTO takes.
 class SizeEstimate {
@@ -46,7 +27,7 @@ private:
     {
         m_bytes += sizeof(SG_Node) + node.getTypeName().size() + node.getDEFName().size();
         for (int index = 0; index < node.getFieldCount(); ++index)
-            addField(node.getField(index));
+            m_bytes += sizeof(SG_MFNode) + SG_estimateValueSize(node.getField(index));
         if (const SG_Proto* proto = node.asProto())
             addBody(proto->getBodyScene());
     }
@@ -58,22 +39,6 @@ private:
             m_bytes += sizeof(SG_Route) + route->getDEFName().size();
         if (body.getRootNode())
             addSubtree(*body.getRootNode());
-    }
-
-    void addField(const SG_Field* field)
-    {
-        m_bytes += sizeof(SG_MFNode);
-        if (const auto* text = SG_fieldCast<SG_SFString>(field)) {
-            m_bytes += text->getLength();
-        } else if (const auto* image = SG_fieldCast<SG_SFImage>(field)) {
-            m_bytes += image->getValue().pixels.size();
-        } else if (const auto* texts = SG_fieldCast<SG_MFString>(field)) {
-            for (const auto& entry : texts->getValues())
-                m_bytes += sizeof(entry) + (entry ? entry->size() : 0);
-        } else if (const auto* list = SG_fieldCast<SG_MField>(field)) {
-            m_bytes += sizeof(double) * static_cast<size_t>(list->getCount())
-                       * static_cast<size_t>(list->getScalarsPerElement());
-        }
     }
 
     std::unordered_set<const SG_Node*> m_counted;
@@ -88,10 +53,7 @@ SG_Proto::SG_Proto(std::string_view name) : SG_Node(name)
     contain(m_body.getRootField());
 }
 
-SG_Proto::~SG_Proto()
-{
-    g_reservedForInstances -= m_reservedSize;
-}
+SG_Proto::~SG_Proto() = default;
 
 void SG_Proto::releaseContents()
 {
@@ -146,14 +108,13 @@ SG_Ref<SG_Proto> SG_Proto::createInstance()
 {
     // A body can grow, since commands reach the default nodes that it shares with other PROTOs. But a
     // refusal must stay cheap, so what was too large last time is not measured again.
-    if (hasRoomFor(m_instanceSize))
+    if (SG_Reservation::hasRoomFor(m_instanceSize))
         m_instanceSize = SizeEstimate(*this).getBytes();
     auto instance = SG_makeNode<SG_Proto>(getTypeName());
-    if (!reserve(m_instanceSize)) {
+    if (!instance->m_reservation.growTo(m_instanceSize)) {
         OS_LOG_ERROR("NodeCreator", "%s : PROTO instances take too much memory", getTypeName().c_str());
         return nullptr;
     }
-    instance->m_reservedSize = m_instanceSize;
 
     // Default nodes are shared with the definition.
     for (int index = 0; index < getFieldCount(); ++index) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "general/scenegraph/SG_Reservation.h"
 #include "general/scenegraph/SG_Scene.h"
 
 /// How BIFS codes one interface field of a PROTO.
@@ -52,8 +53,7 @@ public:
     /// Null when the body field is not mapped.
     [[nodiscard]] SG_Field* findInterfaceField(const SG_Field* bodyField) const;
 
-    /// A new instance of this definition. Null, logged, when the bodies of all instances together
-    /// would take more than 256 MiB: a few PROTOs that each use the last one twice ask for terabytes.
+    /// A new instance of this definition. Null, logged, when no SG_Reservation is left for its body.
     [[nodiscard]] SG_Ref<SG_Proto> createInstance();
 
     /// Notifies every interface field so that its value reaches the body, even where the IS route has
@@ -94,8 +94,8 @@ private:
     std::vector<std::vector<Mapping>> m_isTable; // By interface field.
     std::unordered_map<const SG_Field*, Origin> m_origins;
     std::shared_ptr<const std::vector<SG_ProtoAnnotation>> m_annotations;
-    size_t m_instanceSize = 0; // Of a definition, as last measured.
-    size_t m_reservedSize = 0; // What an instance has taken of the allowance.
+    size_t m_instanceSize = 0;    // Of a definition, as last measured.
+    SG_Reservation m_reservation; // Of an instance, for its body.
     int m_order = 0;
     bool m_isExtern = false;
 };

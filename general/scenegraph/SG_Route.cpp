@@ -65,15 +65,20 @@ private:
     static constexpr int kMaxDepth = 256;
     static inline thread_local Delivery* g_innermost = nullptr;
 
-    static void copyValue(const SG_Route* route)
+    void copyValue(SG_Route* route)
     {
-        if (route && route->isConnected())
+        if (!route || !route->isConnected())
+            return;
+        if (route->m_reservation.growTo(SG_estimateValueSize(route->m_srcField.get())))
             route->m_dstField->copyFrom(route->m_srcField.get());
+        else if (!std::exchange(m_outermost.m_hasRefused, true))
+            OS_LOG_ERROR("Route", "routed values take too much memory");
     }
 
     Delivery* m_outer;
     Delivery& m_outermost;
     int m_depth;
+    bool m_hasRefused = false;
     std::vector<SG_Weak<SG_Route>> m_postponed;
 };
 

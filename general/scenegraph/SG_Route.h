@@ -1,6 +1,7 @@
 #pragma once
 
 #include "general/scenegraph/SG_Node.h"
+#include "general/scenegraph/SG_Reservation.h"
 #include "general/scenegraph/SG_StringTable.h"
 
 /// DEF names to nodes. The entry of a deleted node gives null.
@@ -72,6 +73,7 @@ private:
     SG_WeakField m_dstField;
     SG_Weak<SG_Scene> m_scene;
     int64_t m_lastCascade = kNever;
+    SG_Reservation m_reservation; // For the largest value that it has copied.
     bool m_connected = false;
     SG_Node* m_srcNode = nullptr;
     SG_Node* m_dstNode = nullptr;

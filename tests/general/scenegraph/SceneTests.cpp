@@ -175,6 +175,16 @@ TEST_F(Protos, ExponentialExpansionIsRefusedAndItsMemoryGivenBack)
     EXPECT_TRUE(node("I").isProtoInstance());
 }
 
+TEST_F(Protos, AListThatISCarriesIntoEveryInnerInstanceCountsToo)
+{
+    std::string text = "PROTO P0 [ exposedField MFFloat k [] ] { ScalarInterpolator { key IS k } }";
+    for (int level = 1; level <= 10; ++level)
+        text += UT_format("PROTO P%d [ exposedField MFFloat k [] ] { P%d { k IS k } P%d { k IS k } }", level,
+                          level - 1, level - 1);
+    parse(text + "P10 { k [" + repeated(" 0", 20000) + "] }");
+    EXPECT_EQ(log.count("routed values take too much memory"), 1u);
+}
+
 TEST_F(Protos, InstancesThatAnErrorDropsCountUntilTheTextEnds)
 {
     parse("PROTO P [] { PixelTexture { image 256 256 4 } } Group {}" + repeated(" P without braces", 2000));
