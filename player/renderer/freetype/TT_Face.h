@@ -47,7 +47,7 @@ private:
     [[nodiscard]] std::optional<TT_GlyphEntry> render(uint8_t code) const;
 
     std::unique_ptr<FT_FaceRec, TT_Deleter> m_face;
-    std::optional<TT_Size> m_size; ///< That which FreeType is set to.
+    std::optional<TT_Size> m_size;                                  ///< That which FreeType is set to.
     std::map<std::tuple<int, int, uint8_t>, TT_GlyphEntry> m_cache; ///< By width, height and character.
     size_t m_cachedBytes = 0;
 };
