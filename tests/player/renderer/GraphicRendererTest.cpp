@@ -306,6 +306,12 @@ TEST_F(SDLDisplay, SurvivesMissingWindowsOddSizesAndFailedResizes)
     EXPECT_EQ(screen().count(0xFF7F00), 0u);
     EXPECT_TRUE(renderer->flush({0, 0, 1, 1}));
     EXPECT_EQ(screen().count(0xFF7F00), 352u * 288);
+    ASSERT_TRUE(SDL_SetVideoMode(300, 400, 32, SDL_SWSURFACE));
+    EXPECT_TRUE(renderer->flush({0, 0, 1, 1}));
+    EXPECT_EQ(screen().count(0xFF7F00), 300u * 288);
+    ASSERT_TRUE(SDL_SetVideoMode(352, 288, 16, SDL_SWSURFACE));
+    EXPECT_TRUE(renderer->flush({0, 0, 1, 1}));
+    EXPECT_EQ(*static_cast<const uint16_t*>(SDL_GetVideoSurface()->pixels), 0xFBE0);
 
     ASSERT_TRUE(renderer->resize(0, 0));
     show(Picture(4, 4));
