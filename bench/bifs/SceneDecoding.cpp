@@ -1,3 +1,4 @@
+#include "bench/support/MutedOutput.h"
 #include "bench/support/Ratio.h"
 #include "general/scenegraph/text/SG_PrintVisitor.h"
 #include "general/util/UT_Text.h"
@@ -54,6 +55,13 @@ double measureBinary(const Bytes& unit)
     return measureDecoding(SceneStream(kConfig.toBytes(), {.objectType = 2}), unit);
 }
 
+double measureText(const std::string& text)
+{
+    const MutedOutput muted;
+    const MutedOutput mutedErrors(stderr);
+    return measureDecoding(SceneStream({}, {.setup = ML_WRLDecoder_Setup}), UT_asBytes(text));
+}
+
 } // namespace
 
 void runBenchmarks()
@@ -62,9 +70,7 @@ void runBenchmarks()
     const Bytes large = makeScene(30'000);
     const double smallTime = measureBinary(small);
     const double largeTime = measureBinary(large);
-    const std::string text = toText(large);
-    const double textTime =
-        measureDecoding(SceneStream({}, {.setup = ML_WRLDecoder_Setup}), UT_asBytes(text));
+    const double textTime = measureText(toText(large));
 
     reportRatio("30,000 nodes from BIFS / from text", largeTime, textTime, 1.0);
     reportRatio("30,000 nodes from BIFS / 3,000", largeTime, smallTime, 12.0);

@@ -1,5 +1,6 @@
 // The cost of an event to one script, alone and among many, and what a long run leaves on the heap.
 
+#include "bench/support/MutedOutput.h"
 #include "bench/support/Ratio.h"
 #include "tests/support/presenter/Stage.h"
 
@@ -9,14 +10,15 @@ namespace {
 
 constexpr int kEvents = 100'000;
 
-std::string sceneOf(int scripts)
+Stage makeScene(int scripts)
 {
     std::string text = "Group { children [";
     for (int i = 0; i < scripts; ++i)
         text += UT_format("DEF S%d Script { eventIn SFFloat go eventOut SFVec2f out url \"javascript: "
                           "function go(x) { out = new SFVec2f(x, 1).multiply(2); }\" }\n",
                           i);
-    return text + "] }";
+    const MutedOutput muted;
+    return Stage(text + "] }");
 }
 
 void sendEvents(Stage& stage, int count)
@@ -30,7 +32,7 @@ void sendEvents(Stage& stage, int count)
 
 double secondsAmong(int scripts)
 {
-    Stage stage(sceneOf(scripts));
+    Stage stage = makeScene(scripts);
     return measure([&] { sendEvents(stage, kEvents / 10); });
 }
 
@@ -47,7 +49,7 @@ void runBenchmarks()
     reportRatio("an event among 1000 Script nodes, against one alone", secondsAmong(1000), secondsAmong(1),
                 1.5);
 
-    Stage stage(sceneOf(1));
+    Stage stage = makeScene(1);
     sendEvents(stage, kEvents);
     const double before = heapMegabytes();
     // Garbage comes and goes by a few megabytes between collections; only a leak shows in a long run.
