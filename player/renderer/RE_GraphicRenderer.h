@@ -120,8 +120,6 @@ public:
     [[nodiscard]] std::span<const uint32_t> getFrameBuffer() const { return m_pixels; }
     [[nodiscard]] std::span<uint32_t> getMutableFrameBuffer() { return m_pixels; }
     [[nodiscard]] RZ_Rasterizer& getRasterizer() { return *m_rasterizer; }
-    [[nodiscard]] const RE_DisplayTransform& getDisplayTransform() const { return m_displayTransform; }
-    [[nodiscard]] const std::array<float, 9>& getDisplayMatrix() const { return m_displayMatrix; }
 
     /// Paints the clip black. Unless the clip is the whole frame, drawing stays black until setColor().
     void clear();

@@ -75,7 +75,6 @@ public:
 
     [[nodiscard]] bool isResponse() const override { return false; }
     [[nodiscard]] uint32_t getCSeq() const override { return m_cseq; }
-    [[nodiscard]] std::string_view getMethod() const { return m_method; }
     [[nodiscard]] std::string_view getURL() const { return m_url; }
     [[nodiscard]] std::string_view getSession() const { return m_session; }
 
