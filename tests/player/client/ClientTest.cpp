@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -98,6 +99,19 @@ TEST(Client, PlaysPausesAndSeeksAsFFmpegDecodes)
     player.play(0.6);
     player.step(0.62);
     EXPECT_GT(psnr(player.frame(), pictureOf(clip, 15)), 40.0);
+}
+
+TEST(Client, TakesARelativeFileURLFromTheWorkingFolderAsFFmpegDoes)
+{
+    Player player;
+    makeClip(player.folder());
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(player.folder().path());
+    player.start("file:a.mp4");
+    player.stepTo(0.42);
+    const Picture expected = decodePicture("-ss 0.4 -i file:a.mp4", 320, 240);
+    std::filesystem::current_path(before);
+    EXPECT_GT(psnr(player.frame(), expected), 40.0);
 }
 
 TEST(Client, PlaysTheHostsDataAndLetsGoOfItWhenTheMediaAreDropped)
