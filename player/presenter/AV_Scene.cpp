@@ -189,7 +189,9 @@ OS_Status AV_Scene::render(RE_Renderer& renderer, double time)
             m_directBlitPossible && fillsFrame ? graphics->hasDirectScreenAccess() : std::nullopt;
         if (isDirectBlitActive()) {
             renderDirectly(renderer);
-            return kOk;
+            // A video that has turned the screen down in this pass shows its picture as a texture at once.
+            if (isDirectBlitActive())
+                return kOk;
         }
         tickObjects();
         area = composeFrame(renderer);
