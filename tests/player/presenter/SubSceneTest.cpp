@@ -318,6 +318,20 @@ TEST_F(BinaryScenes, AnAnimationStreamOnTheScenesClockAlsoPlaysInAnInline)
     }
 }
 
+TEST_F(SubScenes, AnAnimationStreamChangesTheNamedNodesOfItsScene)
+{
+    write("commands.wrl", kPixels + R"(Update { time 500 action "REPLACE" what "FIELD" ID "M.translation"
+        value "100 0" })");
+    m_player.showScene(R"(Group { children [ AnimationStream { url "commands.wrl" }
+        DEF M Transform2D { children )"
+                       + kSquare + "} ] }");
+    m_player.stepTo(0.4);
+    EXPECT_EQ(redColumn(m_player), 160);
+    m_player.stepTo(0.9);
+    EXPECT_EQ(redColumn(m_player), 260);
+    EXPECT_FALSE(m_log.contains("Can't access node"));
+}
+
 TEST_F(SubScenes, AnAnimationStreamMayBeMutedOrReplaceItsOwnScene)
 {
     write("commands.wrl", kPixels + R"(Update { time 500 action "SCENEREPLACE" node )" + kSquare + "}");
