@@ -114,6 +114,17 @@ TEST(Client, TakesARelativeFileURLFromTheWorkingFolderAsFFmpegDoes)
     EXPECT_GT(psnr(player.frame(), expected), 40.0);
 }
 
+TEST(Client, SaysWhyAPictureAloneCannotBeShown)
+{
+    Player player;
+    LogCapture log;
+    const std::string picture = player.folder().path("a.jpg");
+    ffmpeg("-f lavfi -i color=c=red:s=64x48 -frames:v 1 " + picture);
+    ASSERT_EQ(player.call(&Block::open, picture.c_str()), kOk);
+    EXPECT_EQ(player.call(&Block::init, 0u, 0u, nullptr), kInternalError);
+    EXPECT_TRUE(log.contains("the presentation has no scene: its stream of type 4 plays only in a scene's"));
+}
+
 TEST(Client, PlaysTheHostsDataAndLetsGoOfItWhenTheMediaAreDropped)
 {
     Player player;
