@@ -127,10 +127,9 @@ TEST_F(Media, VideoOfAnotherSizeThanTheSceneFallsBackToTheFrame)
 {
     Stage stage(makeClip(), kScreen);
     ASSERT_TRUE(stage.display.resize(100, 50));
-    stage.next(); // spent on switching the decoder back to texels
-    stage.next();
+    stage.next(); // switches the decoder back to texels, and shows the picture of that frame
     EXPECT_FALSE(stage.scene().isDirectBlitActive());
-    EXPECT_GT(psnr(stage.picture().crop(0, 0, 99, 49), reference(2).crop(110, 95, 99, 49)), 40)
+    EXPECT_GT(psnr(stage.picture().crop(0, 0, 99, 49), reference(1).crop(110, 95, 99, 49)), 40)
         << "a smaller frame shows the middle of it";
 
     ASSERT_TRUE(stage.display.resize(320, 240));
