@@ -99,6 +99,23 @@ TEST(SDLChannel, KeepsThePitchAtEveryRate)
     }
 }
 
+TEST(SDLChannel, ResamplesEveryOtherRateWithoutImages)
+{
+    // Above half the device's rate, a second tone is to be filtered out, not folded back.
+    for (const int rate : {11025, 22050, 88200, 176400, 8000, 32000, 48000}) {
+        const int tone = rate < 11025 ? 3000 : 5000;
+        std::string source = "0.4*sin(2*PI*" + std::to_string(tone) + "*t)";
+        if (rate > 2 * kRate - 1)
+            source += "+0.4*sin(2*PI*" + std::to_string(rate / 3) + "*t)";
+        Playback playback({rate, 1, 1024, 2}, ffmpeg("-f lavfi -i 'aevalsrc=" + source
+                                                     + ":s=" + std::to_string(rate) + ":d=2' -f s16le -"));
+        const Samples output = toSamples(playback.play(1.5, 25));
+        const auto [loudest, next] = loudestAndNext(std::span(output).subspan(kRate, 2 * 16384));
+        EXPECT_NEAR(loudest, tone, 3) << rate;
+        EXPECT_LT(next, -90) << rate;
+    }
+}
+
 TEST(SDLChannel, DoesNotTakeTheDevicesStepsForDrift)
 {
     // Short blocks, or frequent updates, show that the device takes 46 ms at a time.
