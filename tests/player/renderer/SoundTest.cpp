@@ -275,16 +275,24 @@ Bytes stretch(RE_SoundStretcher& stretcher, const Bytes& input, int64_t change)
 
 TEST(Stretcher, DropsOrRepeatsOnePeriodWithoutASeam)
 {
+    // The right channel, when there is one, follows a period of its own shape.
+    const auto stereoTone = [](size_t frames, size_t channels) {
+        Samples samples = tone(frames, 20000, channels);
+        for (size_t i = 1; channels == 2 && i < samples.size(); i += 2)
+            samples[i] = static_cast<int16_t>(samples[i] * samples[i] / 40000);
+        return samples;
+    };
     for (const size_t channels : {1u, 2u}) {
         RE_SoundStretcher stretcher;
         ASSERT_EQ(stretcher.init(static_cast<int>(channels), 2, kRate), 0);
         EXPECT_EQ(stretcher.findPeriod(tone(1024, 20000)), 200);
         for (const int sign : {-1, 1}) {
-            const Samples output = toSamples(stretch(stretcher, toBytes(tone(1024, 20000, channels)),
+            const Samples output = toSamples(stretch(stretcher, toBytes(stereoTone(1024, channels)),
                                                      sign * 8820 * 2 * static_cast<int>(channels)));
-            const Samples expected = tone(static_cast<size_t>(1024 + sign * 200), 20000, channels);
+            const Samples expected = stereoTone(static_cast<size_t>(1024 + sign * 200), channels);
             EXPECT_TRUE(
-                std::ranges::equal(output, expected, [](int a, int b) { return std::abs(a - b) <= 1; }));
+                std::ranges::equal(output, expected, [](int a, int b) { return std::abs(a - b) <= 1; }))
+                << channels << " channels, " << sign;
         }
     }
 }
@@ -317,9 +325,8 @@ TEST(Stretcher, CutsQuietBlocksAnywhereAndLeavesAperiodicOnesAlone)
     EXPECT_EQ(stretcher.init(2, 3, kRate), -2);
     EXPECT_EQ(stretch(stretcher, quiet, 100000), quiet);
 
-    // Of 8-bit stereo only the left side is kept.
     stretcher.init(2, 1, kRate);
-    EXPECT_EQ(stretch(stretcher, {1, 2, 0xF3, 4}, 100000), (Bytes{1, 1, 0xF3, 0xF3}));
+    EXPECT_EQ(stretch(stretcher, {1, 2, 0xF3, 4}, 100000), (Bytes{1, 2, 0xF3, 4}));
 }
 
 } // namespace

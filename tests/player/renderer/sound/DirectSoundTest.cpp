@@ -61,6 +61,23 @@ TEST(DirectSound, FollowsAClockThatStepsAheadOrFallsBack)
     }
 }
 
+TEST(DirectSound, KeepsBothChannelsWhileItStretchesToFollowASlowDevice)
+{
+    // The right channel is half the left, which no mix of the two gives.
+    Samples sound = tone(400 * 1024, 16000, 2);
+    for (size_t i = 0; i < sound.size(); i += 2)
+        sound[i + 1] = static_cast<int16_t>(sound[i] / 2);
+    StreamingRig rig(toBytes(sound));
+    rig.clockSpeed = 1.03;
+    const Samples heard = toSamples(rig.play(390));
+    size_t mixed = 0;
+    for (size_t i = 0; i < heard.size(); i += 2)
+        mixed += std::abs(heard[i + 1] - heard[i] / 2) > 1;
+    EXPECT_EQ(mixed, 0u);
+    // Periods were left out to catch up with the clock.
+    EXPECT_FALSE(std::equal(heard.begin() + 2 * kRate, heard.end(), sound.begin() + 2 * kRate));
+}
+
 TEST(DirectSound, RestoresALostBuffer)
 {
     StreamingRig rig(noise(200));
