@@ -116,6 +116,14 @@ TEST(SDLChannel, ResamplesEveryOtherRateWithoutImages)
     }
 }
 
+TEST(SDLChannel, PlaysAToneToItsEnd)
+{
+    for (const int rate : {kRate, 22050}) {
+        Playback playback({rate, 1, 1024, 2}, threeSecondTone(rate));
+        EXPECT_NEAR(heardSeconds(toSamples(playback.play(4, 25))), 3, 0.01) << rate;
+    }
+}
+
 TEST(SDLChannel, DoesNotTakeTheDevicesStepsForDrift)
 {
     // Short blocks, or frequent updates, show that the device takes 46 ms at a time.

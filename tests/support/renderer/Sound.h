@@ -2,6 +2,7 @@
 
 #include "player/renderer/RE_AudioStream.h"
 #include "tests/support/Files.h"
+#include "tests/support/Process.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,6 +106,24 @@ inline std::pair<double, double> loudestAndNext(std::span<const int16_t> stereo)
             next = std::max(next, levels[i]);
     }
     return {static_cast<double>(loudest) * kRate / kSize, next};
+}
+
+/// Seconds from the first sound to the last, of stereo.
+inline double heardSeconds(const Samples& heard)
+{
+    const auto first = std::ranges::find_if(heard, [](int16_t sample) { return sample != 0; });
+    const auto last = std::find_if(heard.rbegin(), heard.rend(), [](int16_t sample) { return sample != 0; });
+    return first == heard.end()
+               ? 0
+               : static_cast<double>(heard.rend() - last - (first - heard.begin())) / 2 / kRate;
+}
+
+/// Mono 16-bit at 1000 Hz, in blocks of 1024 frames, the last filled up with silence as the decoder does.
+inline Bytes threeSecondTone(int rate)
+{
+    Bytes tone = ffmpeg("-f lavfi -i sine=f=1000:r=" + std::to_string(rate) + ":d=3 -f s16le -");
+    tone.resize((tone.size() / 2048 + 1) * 2048);
+    return tone;
 }
 
 /// Hands out its blocks in order, under a clock that the test sets.

@@ -70,6 +70,15 @@ TEST_P(MixedOutput, ResamplesWithoutImages)
     }
 }
 
+TEST_P(MixedOutput, PlaysAToneToItsEnd)
+{
+    for (const int rate : {kRate, 22050}) {
+        SoundRig rig(factory, threeSecondTone(rate), {rate, 1, 1024, 2});
+        rig.startStreaming();
+        EXPECT_NEAR(heardSeconds(toSamples(rig.play(200))), 3, 0.01) << rate;
+    }
+}
+
 TEST_P(MixedOutput, SumsChannelsAndSaturates)
 {
     SoundRig rig(factory, toBytes(Samples(200000, -20000)));
