@@ -105,6 +105,56 @@ void comparePath(const char* what, int corners, int stride)
     reportRatio(what, measure(ours), measure(theirs), 1);
 }
 
+/// A ring of cubic arches, each its own subpath, filling most of the frame.
+void compareCurves(const char* what, int arches)
+{
+    std::vector<float> points;
+    std::vector<int32_t> codes;
+    for (int i = 0; i < arches; ++i) {
+        const auto at = [&](double turn, double radius) {
+            const double angle = 2 * std::numbers::pi * turn / arches;
+            points.push_back(static_cast<float>(kWidth / 2 + radius * std::sin(angle)));
+            points.push_back(static_cast<float>(kHeight / 2 - radius * std::cos(angle)));
+        };
+        if (i > 0)
+            codes.push_back(0);
+        at(i, 100);
+        at(i, 500);
+        at(i + 1, 500);
+        at(i + 1, 100);
+        codes.push_back(2);
+    }
+
+    MemoryRenderer renderer(kWidth, kHeight);
+    renderer.useFrameCoordinates();
+    renderer.setColor(1, 1, 1, 1);
+    RZ_PathRasterizer path;
+    path.setAntialias(true);
+    const auto ours = [&] {
+        if (!path.fillPath(renderer, points, codes))
+            std::abort();
+        path.setBounds(renderer, {0, 0, kWidth, kHeight});
+        path.paint(renderer);
+    };
+
+    const auto surface = own<cairo_surface_destroy>(
+        cairo_image_surface_create_for_data(reinterpret_cast<uint8_t*>(renderer.pixels().data()),
+                                            CAIRO_FORMAT_RGB24, kWidth, kHeight, 4 * kWidth));
+    const auto cairo = own<cairo_destroy>(cairo_create(surface.get()));
+    cairo_set_source_rgb(cairo.get(), 1, 1, 1);
+    cairo_set_fill_rule(cairo.get(), CAIRO_FILL_RULE_EVEN_ODD);
+    const auto theirs = [&] {
+        for (size_t i = 0; i < points.size(); i += 8) {
+            cairo_move_to(cairo.get(), points[i], points[i + 1]);
+            cairo_curve_to(cairo.get(), points[i + 2], points[i + 3], points[i + 4], points[i + 5],
+                           points[i + 6], points[i + 7]);
+            cairo_close_path(cairo.get());
+        }
+        cairo_fill(cairo.get());
+    };
+    reportRatio(what, measure(ours), measure(theirs), 1);
+}
+
 } // namespace
 
 void runBenchmarks()
@@ -119,4 +169,5 @@ void runBenchmarks()
     comparePath("anti-aliased star of 5 points / Cairo", 5, 2);
     comparePath("anti-aliased star of 101 points / Cairo", 101, 37);
     comparePath("anti-aliased ellipse of 200 sides / Cairo", 200, 1);
+    compareCurves("anti-aliased ring of 12 cubic arches / Cairo", 12);
 }
