@@ -8,6 +8,7 @@
 #include <pixman.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 
@@ -68,24 +69,17 @@ void compareImage(const char* what, int width, int height, bool filtering, doubl
     reportRatio(what, measure([&] { renderer.drawImage(kWidth, kHeight); }), measure(composite), target);
 }
 
-/// A polygon that visits the corners of a regular one, so many at a stride.
-void comparePath(const char* what, int corners, int stride)
+/// Fills a path with anti-aliasing, and `addPath` gives Cairo the same path.
+void compareFilledPath(const char* what, std::span<const float> points, std::span<const int32_t> codes,
+                       const std::function<void(cairo_t*)>& addPath)
 {
-    std::vector<float> points;
-    for (int i = 0; i < corners; ++i) {
-        const double angle = 2 * std::numbers::pi * i * stride / corners;
-        points.push_back(static_cast<float>(kWidth / 2 + 600 * std::sin(angle)));
-        points.push_back(static_cast<float>(kHeight / 2 - 350 * std::cos(angle)));
-    }
-    const std::vector<int32_t> lines(static_cast<size_t>(corners - 1), 1);
-
     MemoryRenderer renderer(kWidth, kHeight);
     renderer.useFrameCoordinates();
     renderer.setColor(1, 1, 1, 1);
     RZ_PathRasterizer path;
     path.setAntialias(true);
     const auto ours = [&] {
-        if (!path.fillPath(renderer, points, lines))
+        if (!path.fillPath(renderer, points, codes))
             std::abort();
         path.setBounds(renderer, {0, 0, kWidth, kHeight});
         path.paint(renderer);
@@ -98,11 +92,26 @@ void comparePath(const char* what, int corners, int stride)
     cairo_set_source_rgb(cairo.get(), 1, 1, 1);
     cairo_set_fill_rule(cairo.get(), CAIRO_FILL_RULE_EVEN_ODD);
     const auto theirs = [&] {
-        for (size_t i = 0; i < points.size(); i += 2)
-            cairo_line_to(cairo.get(), points[i], points[i + 1]);
+        addPath(cairo.get());
         cairo_fill(cairo.get());
     };
     reportRatio(what, measure(ours), measure(theirs), 1);
+}
+
+/// A polygon that visits the corners of a regular one, so many at a stride.
+void comparePath(const char* what, int corners, int stride)
+{
+    std::vector<float> points;
+    for (int i = 0; i < corners; ++i) {
+        const double angle = 2 * std::numbers::pi * i * stride / corners;
+        points.push_back(static_cast<float>(kWidth / 2 + 600 * std::sin(angle)));
+        points.push_back(static_cast<float>(kHeight / 2 - 350 * std::cos(angle)));
+    }
+    const std::vector<int32_t> lines(static_cast<size_t>(corners - 1), 1);
+    compareFilledPath(what, points, lines, [&](cairo_t* cairo) {
+        for (size_t i = 0; i < points.size(); i += 2)
+            cairo_line_to(cairo, points[i], points[i + 1]);
+    });
 }
 
 /// A ring of cubic arches, each its own subpath, filling most of the frame.
@@ -124,35 +133,14 @@ void compareCurves(const char* what, int arches)
         at(i + 1, 100);
         codes.push_back(2);
     }
-
-    MemoryRenderer renderer(kWidth, kHeight);
-    renderer.useFrameCoordinates();
-    renderer.setColor(1, 1, 1, 1);
-    RZ_PathRasterizer path;
-    path.setAntialias(true);
-    const auto ours = [&] {
-        if (!path.fillPath(renderer, points, codes))
-            std::abort();
-        path.setBounds(renderer, {0, 0, kWidth, kHeight});
-        path.paint(renderer);
-    };
-
-    const auto surface = own<cairo_surface_destroy>(
-        cairo_image_surface_create_for_data(reinterpret_cast<uint8_t*>(renderer.pixels().data()),
-                                            CAIRO_FORMAT_RGB24, kWidth, kHeight, 4 * kWidth));
-    const auto cairo = own<cairo_destroy>(cairo_create(surface.get()));
-    cairo_set_source_rgb(cairo.get(), 1, 1, 1);
-    cairo_set_fill_rule(cairo.get(), CAIRO_FILL_RULE_EVEN_ODD);
-    const auto theirs = [&] {
+    compareFilledPath(what, points, codes, [&](cairo_t* cairo) {
         for (size_t i = 0; i < points.size(); i += 8) {
-            cairo_move_to(cairo.get(), points[i], points[i + 1]);
-            cairo_curve_to(cairo.get(), points[i + 2], points[i + 3], points[i + 4], points[i + 5],
-                           points[i + 6], points[i + 7]);
-            cairo_close_path(cairo.get());
+            cairo_move_to(cairo, points[i], points[i + 1]);
+            cairo_curve_to(cairo, points[i + 2], points[i + 3], points[i + 4], points[i + 5], points[i + 6],
+                           points[i + 7]);
+            cairo_close_path(cairo);
         }
-        cairo_fill(cairo.get());
-    };
-    reportRatio(what, measure(ours), measure(theirs), 1);
+    });
 }
 
 } // namespace
