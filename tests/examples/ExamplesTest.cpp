@@ -48,8 +48,7 @@ TEST_P(Example, PlaysWithoutAnErrorAndShowsLife)
     player.stepTo(1.5);
     EXPECT_GT(maxDifference(player.frame(), first), 0) << "neither the time nor a click changed anything";
 
-    // A MatteTexture always logs that it has no URL.
-    EXPECT_EQ(log.count("[error:"), log.count("url field missing in texture")) << log.text();
+    EXPECT_FALSE(log.contains("[error:")) << log.text();
     EXPECT_FALSE(log.contains("does not seem to be implemented")) << log.text();
 }
 
