@@ -8,6 +8,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 using testing::EndsWith;
@@ -68,8 +69,6 @@ TEST_F(Host, ExplainsWhatWentWrong)
         {"--step 0 a.mp4", 2, "--step needs"},
         {"--start -1 a.mp4", 2, "--start needs"},
         {"a.mp4 --set", 2, "--set needs"},
-        {"--headless /no/such.mp4", 1, "lumisto-play: /no/such.mp4: file not found (MP4)\n"},
-        {"--headless " + makeClip(1, ""), 1, "-skip_iods 0"},
     };
     for (const auto& [arguments, exitStatus, text] : cases) {
         const CommandResult result = play(arguments);
@@ -79,6 +78,101 @@ TEST_F(Host, ExplainsWhatWentWrong)
 
     const ScopedVariable realDisplay("SDL_VIDEODRIVER", std::nullopt);
     EXPECT_THAT(play(m_clip).output, HasSubstr("use --headless"));
+}
+
+// Each input that the player refuses gets one line: the input, what is wrong with it, and what would play.
+TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
+{
+    makeClip(1);
+    const auto copy = [&](const std::string& name) {
+        std::filesystem::copy_file(m_clip, m_folder.path(name));
+        return m_folder.path(name);
+    };
+    const std::string fragmented = m_folder.path("fragmented.mp4");
+    ffmpeg("-i " + m_clip + " -c copy -skip_iods 0 -movflags frag_keyframe+empty_moov " + fragmented);
+    const std::string mp3 = m_folder.path("tone.mp3");
+    ffmpeg("-f lavfi -i sine=d=1 " + mp3);
+    const std::string withoutIod = m_folder.path("plain.mp4");
+    ffmpeg("-i " + m_clip + " -c copy " + withoutIod);
+    const std::string plainSdp = m_folder.write("plain.sdp", "v=0\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                                                             "m=video 5004 RTP/AVP 96\r\n");
+
+    const std::pair<std::string, const char*> cases[] = {
+        {m_folder.path(), "i/o error; a folder, not a file; the player opens an .mp4, .wrl"},
+        {m_folder.write("notes.txt", "hello\n"),
+         "by its name and opens an .mp4, .wrl, .sdp, .mtx or .m4e file"},
+        {mp3, "make an .mp4 of other media with: ffmpeg -i INPUT -c:v mpeg4"},
+        {copy("clip.mov"),
+         "an MP4 file named .mov, and the player tells a file's kind by its name: rename it"},
+        {copy("clip.m4v"), "an MP4 file named .m4v"},
+        {copy("clip"), "an MP4 file without an extension"},
+        {fragmented,
+         "bad parameter (MP4); a fragmented MP4, which the player cannot read; write it whole with: "
+         "ffmpeg -i INPUT -c copy -skip_iods 0 OUTPUT.mp4"},
+        {withoutIod,
+         "invalid media (MP4); the player needs MPEG-4 video, AAC and an initial object descriptor"},
+        {m_folder.write("empty.sdp", ""),
+         "internal error; no MPEG-4 Systems presentation in this description"},
+        {m_folder.write("noise.sdp", "\x01\x7f\xfe garbage =\n"), "with its a=mpeg4-iod line"},
+        {plainSdp, "with its a=mpeg4-iod line"},
+        {"http://127.0.0.1:9/a.mp4", "bad URL format (DL); the player streams rtsp: URLs only"},
+        {"/no/such.mp4", "file not found (MP4)"},
+    };
+    for (const auto& [source, advice] : cases) {
+        const CommandResult result = play("--headless " + source);
+        EXPECT_EQ(result.exitStatus, 1) << source;
+        EXPECT_THAT(result.output, testing::StartsWith("lumisto-play: " + source + ": "));
+        EXPECT_THAT(result.output, HasSubstr(advice));
+        EXPECT_EQ(std::ranges::count(result.output, '\n'), 1) << result.output;
+        EXPECT_LT(result.cpuSeconds, 1.0) << source;
+    }
+
+    // What the advice says works.
+    const std::string whole = m_folder.path("whole.mp4");
+    ffmpeg("-i " + fragmented + " -c copy -skip_iods 0 " + whole);
+    const std::string converted = m_folder.path("tone.mp4");
+    ffmpeg("-i " + mp3 + " -c:v mpeg4 -q:v 3 -c:a aac -skip_iods 0 " + converted);
+    for (const std::string& source : {whole, converted})
+        EXPECT_EQ(play("--headless --until 0.2 " + source).exitStatus, 0) << source;
+}
+
+// The library writes nothing to a host's standard output, and logs only what its configuration asks for.
+TEST_F(Host, LeavesTheTerminalToTheHost)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(sourcePath("examples"))) {
+        if (entry.path().extension() != ".wrl")
+            continue;
+        const CommandResult result = play("--headless --until 0.3 " + entry.path().string());
+        EXPECT_EQ(result.exitStatus, 0) << entry.path();
+        EXPECT_EQ(result.output, "") << entry.path();
+    }
+    const std::string shapes = sourcePath("examples/shapes.wrl");
+    EXPECT_THAT(play("--headless --verbose --until 0.1 " + shapes).output,
+                HasSubstr("[trace:TextParser] SG_Parser::pushDataInputSource : 0x"));
+
+    // Its lexer, values, nodes and commands all log as the parser, so that one rule reaches them all.
+    const std::string faulty = m_folder.write("faulty.wrl", R"(Group { children [
+        Shape { geometry Circle { radius "big" } }
+        = ;
+    ] }
+    ROUTE A.b TO C.d
+    REPLACE X.y BY 3
+    )");
+    const ScopedVariable errorsOnly("MPEG4_CONFIG",
+                                    m_folder.write("errors.cfg", "trace.off=*\nwarning.off=*\ninfo.off=*\n"));
+    const std::string errors = play("--headless --until 0.1 " + faulty).output;
+    EXPECT_GE(std::ranges::count(errors, '\n'), 5) << errors;
+    size_t parserLines = 0;
+    for (size_t at = errors.find("\nSG_Parser.cpp("); at != std::string::npos;
+         at = errors.find("\nSG_Parser.cpp(", at + 1))
+        ++parserLines;
+    EXPECT_TRUE(errors.starts_with("SG_Parser.cpp(")) << errors;
+    EXPECT_EQ(parserLines + 1, static_cast<size_t>(std::ranges::count(errors, '\n'))) << errors;
+
+    const ScopedVariable rule("MPEG4_CONFIG",
+                              m_folder.write("rule.cfg", "trace.off=*\nwarning.off=*\ninfo.off=*\n"
+                                                         "error.off=SG_Parser\n"));
+    EXPECT_EQ(play("--headless --until 0.1 " + faulty).output, "");
 }
 
 TEST_F(Host, PlaysTheToneAtItsPitchAndLevel)
