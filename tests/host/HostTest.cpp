@@ -270,6 +270,34 @@ TEST_F(Host, AnInstalledCopyServesAHostInCAndWritesNothingIntoItself)
                   .exitStatus,
               0);
     EXPECT_THAT(runCommand(program + " " + m_clip + " 2>&1").output, EndsWith("a.mp4: no error\n"));
+
+    // A window that a host in C makes, and the statistics overlay that it reads.
+    const std::string windowHost = m_folder.path("window_host");
+    ASSERT_EQ(runCommand(C_COMPILER " -Wall -Wextra -Werror " + sourcePath("tests/host/window_host.c")
+                         + sanitizers + " $(pkg-config --cflags --libs lumisto) -o " + windowHost)
+                  .exitStatus,
+              0);
+    const ScopedVariable overlay("MPEG4_CONFIG",
+                                 m_folder.write("overlay.cfg", "trace.off=*\nwarning.off=*\n"
+                                                               "info.off=*\nmedia.debugger=true\n"));
+    const CommandResult drawn = runCommand(windowHost + " " + m_clip + " 0.5 " + m_frames + " 2>&1");
+    ASSERT_EQ(drawn.exitStatus, 0) << drawn.output;
+    double shown = 0;
+    int areas = 0;
+    char line[64] = {};
+    ASSERT_EQ(std::sscanf(drawn.output.c_str(), "%*s no error at %lf, %d areas, overlay: %63[^\n]", &shown,
+                          &areas, line),
+              3)
+        << drawn.output;
+    EXPECT_GT(areas, 5);
+    EXPECT_STRNE(line, "none");
+    const Picture window = frames().at(0);
+    keepPicture("window-in-c", window);
+    // The frame that is due at the time shown, give or take one of 25 a second.
+    double best = 0;
+    for (const double due : {shown - 0.04, shown, shown + 0.04})
+        best = std::max(best, psnr(window, reference(std::max(due, 0.0))));
+    EXPECT_GT(best, 35.0) << shown;
     EXPECT_EQ(runCommand(listing).output, before);
 }
 
