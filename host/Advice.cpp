@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -132,12 +133,35 @@ std::string explainFile(const std::filesystem::path& path, OS_Status status)
     return {};
 }
 
+std::string explainStream(OS_Status status)
+{
+    constexpr uint32_t kNotFound = 404;
+    constexpr uint32_t kUnsupportedTransport = 461;
+    constexpr uint32_t kResponses = 1000;
+    const uint32_t response = status - kRTSPResponseBase;
+    switch (status) {
+    case kConnectionRefused: return "no RTSP server listens at that host and port";
+    case kHostNotFound: return "no such host";
+    case kRTSPBadContentType:
+        return "the server describes no MPEG-4 Systems presentation; its SDP needs the a=mpeg4-iod and "
+               "a=mpeg4-esid lines that scripts/complete-sdp adds";
+    default: break;
+    }
+    if (response == kNotFound)
+        return "the server has nothing at that path";
+    if (response == kUnsupportedTransport)
+        return "the server refuses the transport; try --set network.protocol=udp, tcp or http";
+    if (response < kResponses)
+        return "the server answered " + std::to_string(response);
+    return {};
+}
+
 std::string explainURL(const std::string& scheme, OS_Status status)
 {
-    if (status == kBadURL && scheme != "rtsp")
+    if (scheme == "rtsp")
+        return explainStream(status);
+    if (status == kBadURL)
         return "the player streams rtsp: URLs only; download the file and play it from disk";
-    if (status == kConnectionRefused && scheme == "rtsp")
-        return "no RTSP server listens at that host and port";
     return {};
 }
 

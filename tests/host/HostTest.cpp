@@ -2,6 +2,7 @@
 #include "tests/support/Environment.h"
 #include "tests/support/Picture.h"
 #include "tests/support/Process.h"
+#include "tests/support/net/StreamClip.h"
 
 #include <gmock/gmock.h>
 
@@ -125,6 +126,21 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
         EXPECT_THAT(result.output, HasSubstr(advice));
         EXPECT_EQ(std::ranges::count(result.output, '\n'), 1) << result.output;
         EXPECT_LT(result.cpuSeconds, 1.0) << source;
+    }
+
+    // GStreamer's server, with its own description, which is no MPEG-4 Systems presentation.
+    const StreamClip stream({.seconds = 1});
+    const GStreamerServer server(stream, GStreamerServer::Description::kStock);
+    const std::pair<std::string, const char*> streams[] = {
+        {server.url(), "RTSP bad content type (DL); the server describes no MPEG-4 Systems presentation; its "
+                       "SDP needs the a=mpeg4-iod"},
+        {server.url() + "-not", "RTSP response 404 file not found (DL); the server has nothing at that path"},
+    };
+    for (const auto& [source, advice] : streams) {
+        const CommandResult result = play("--headless --set network.protocol=tcp " + source);
+        EXPECT_EQ(result.exitStatus, 1) << source;
+        EXPECT_THAT(result.output, testing::StartsWith("lumisto-play: " + source + ": " + advice));
+        EXPECT_EQ(std::ranges::count(result.output, '\n'), 1) << result.output;
     }
 
     // What the advice says works.
