@@ -61,7 +61,8 @@ size_t LogCapture::count(std::string_view part) const
 std::string LogCapture::problems() const
 {
     std::string kept;
-    std::string_view log = text();
+    const std::string all = text();
+    std::string_view log = all;
     while (!log.empty()) {
         const size_t end = std::min(log.find('\n'), log.size() - 1) + 1;
         if (const std::string_view line = log.substr(0, end);
