@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <thread>
 
-using testing::EndsWith;
 using testing::HasSubstr;
 
 namespace {
@@ -285,7 +284,7 @@ TEST_F(Host, AnInstalledCopyServesAHostInCAndWritesNothingIntoItself)
                          + sanitizers + " $(pkg-config --cflags --libs lumisto sdl) -o " + program)
                   .exitStatus,
               0);
-    EXPECT_THAT(runCommand(program + " " + m_clip + " 2>&1").output, EndsWith("a.mp4: no error\n"));
+    EXPECT_EQ(runCommand(program + " " + m_clip + " 2>&1").output, m_clip + ": no error\n");
 
     // A window that a host in C makes, and the statistics overlay that it reads.
     const std::string windowHost = m_folder.path("window_host");
