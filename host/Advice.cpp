@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -22,10 +23,15 @@ constexpr std::string_view kUnfragmenting = "ffmpeg -i INPUT -c copy -skip_iods 
 std::vector<std::string> topLevelAtoms(const std::filesystem::path& path)
 {
     constexpr int kAtomsLooked = 64;
-    constexpr uint64_t kHeaderBytes = 8;
-    constexpr uint64_t kLargeHeaderBytes = 16;
+    constexpr size_t kSizeBytes = 4;
+    constexpr size_t kTypeBytes = 4;
+    constexpr uint64_t kHeaderBytes = kSizeBytes + kTypeBytes;
+    constexpr uint64_t kLargeHeaderBytes = kHeaderBytes + sizeof(uint64_t);
 
     std::vector<std::string> types;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) // a pipe would wait for a writer
+        return types;
     std::ifstream file(path, std::ios::binary);
     for (uint64_t offset = 0; file && types.size() < kAtomsLooked;) {
         std::array<unsigned char, kLargeHeaderBytes> header{};
@@ -33,7 +39,7 @@ std::vector<std::string> topLevelAtoms(const std::filesystem::path& path)
             || !file.read(reinterpret_cast<char*>(header.data()), kHeaderBytes))
             break;
         uint64_t size = 0;
-        for (size_t i = 0; i < 4; ++i)
+        for (size_t i = 0; i < kSizeBytes; ++i)
             size = size << 8 | header[i];
         if (size == 1) {
             if (!file.read(reinterpret_cast<char*>(header.data() + kHeaderBytes), kHeaderBytes))
@@ -42,7 +48,7 @@ std::vector<std::string> topLevelAtoms(const std::filesystem::path& path)
             for (size_t i = kHeaderBytes; i < kLargeHeaderBytes; ++i)
                 size = size << 8 | header[i];
         }
-        types.emplace_back(reinterpret_cast<const char*>(header.data() + 4), 4);
+        types.emplace_back(reinterpret_cast<const char*>(header.data() + kSizeBytes), kTypeBytes);
         if (size < kHeaderBytes) // 0 runs to the end of the file
             break;
         offset += size;
