@@ -176,9 +176,8 @@ struct CL_HostBlock {
     /** Like open, for one stream whose packets the host receives itself. */
     OS_Status (*openPacketStream)(CL_HostBlock* block, const char* url, DL_PacketSource* source);
 
-    /** The host's audio services; from the next init on, sound goes there in every mode. The handle is a
-     * PL_RealStream, an interface of RealPlayer's audio services in C++, which this library installs no
-     * header for. */
+    /** The host's audio services, a PL_SoundHandle of lumisto/platform.h; from the next init on, sound goes
+     * there in every mode. */
     void (*setSoundHandle)(CL_HostBlock* block, void* handle);
 
     void (*reserved30)(CL_HostBlock* block);

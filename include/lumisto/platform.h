@@ -14,22 +14,28 @@
  *     player.destroy(&player);
  *     PL_closeWindow(window);
  *
+ * A host that plays the sound itself hands the player its audio services through setSoundHandle, made
+ * with PL_openSoundHandle.
+ *
  * Every call is for the thread that steps the player.
  */
 #pragma once
 
 #include "lumisto/status.h"
 
+#include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
 class PL_Window;
 class PL_TextWindow;
+class PL_SoundHandle;
 extern "C" {
 #else
 typedef struct PL_Window PL_Window;
 typedef struct PL_TextWindow PL_TextWindow;
+typedef struct PL_SoundHandle PL_SoundHandle;
 #endif
 
 /** A window of black pixels of its own; null when it cannot be had. It must outlive the player's renderer. */
@@ -78,6 +84,40 @@ enum PL_Key {
 
 /** Hands a key press to the window. */
 LUMISTO_EXPORT void PL_sendKey(PL_TextWindow* window, int16_t key);
+
+/** The audio services of a host. The player opens a stream for each sound that plays and writes blocks of
+ * interleaved signed little-endian samples to it, each at a time in milliseconds of the host's clock, which
+ * is also the clock of the presentation. Each function receives `context`. */
+typedef struct PL_AudioServices {
+    void* context;
+    /** Milliseconds of sound that the host has played. */
+    uint32_t (*getPlayTime)(void* context);
+    /** The clock starts, pauses, stops and goes back to 0; false when it cannot. */
+    bool (*start)(void* context);
+    bool (*pause)(void* context);
+    bool (*stop)(void* context);
+    bool (*rewind)(void* context);
+    /** A new stream, by a number of the host's choice that is not negative; -1 refuses it. */
+    int (*openStream)(void* context, int channels, int bitsPerSample, int samplesPerSecond);
+    /** The time of the sample that the stream expects next. */
+    uint32_t (*getExpectedTime)(void* context, int stream);
+    /** Samples that begin at `time`; `restarts` when they follow a pause or a seek rather than the last
+     * block. False when the host cannot take them. */
+    bool (*write)(void* context, int stream, const void* samples, size_t bytes, uint32_t time, bool restarts);
+    /** The stream ends; no write follows. */
+    void (*closeStream)(void* context, int stream);
+} PL_AudioServices;
+
+/** A sound handle for setSoundHandle over the services, which are copied; null when there is no memory.
+ * It must outlive the player. */
+LUMISTO_EXPORT PL_SoundHandle* PL_openSoundHandle(const PL_AudioServices* services);
+
+/** Null does nothing. */
+LUMISTO_EXPORT void PL_closeSoundHandle(PL_SoundHandle* handle);
+
+/** Asks every stream that is open for at least that many milliseconds of samples more, which it writes
+ * before this returns. A host calls it when its streams run short. */
+LUMISTO_EXPORT void PL_requestSound(PL_SoundHandle* handle, uint32_t milliseconds);
 
 #ifdef __cplusplus
 }

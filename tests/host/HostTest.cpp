@@ -16,6 +16,29 @@ using testing::HasSubstr;
 
 namespace {
 
+struct Tone {
+    double frames = 0; ///< of 44100 a second
+    double level = 0;  ///< root mean square
+    double pitch = 0;  ///< Hz, from the upward crossings of 0
+};
+
+/// The first channel of 16-bit stereo. Only what sounds is measured, since a busy machine leaves gaps.
+Tone measureTone(const Bytes& bytes)
+{
+    constexpr double kRate = 44100;
+    double energy = 0, count = 0, crossings = 0;
+    int16_t previous = 0, sample = 0;
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4, previous = sample) {
+        std::memcpy(&sample, &bytes[i], sizeof sample);
+        energy += sample * sample;
+        count += sample != 0 || previous != 0;
+        crossings += previous < 0 && sample >= 0;
+    }
+    if (count == 0)
+        return {};
+    return {count, std::sqrt(energy / count), crossings * kRate / count};
+}
+
 class Host : public testing::Test {
 protected:
     std::string makeClip(int seconds, const std::string& options = "-skip_iods 0")
@@ -196,19 +219,10 @@ TEST_F(Host, PlaysTheToneAtItsPitchAndLevel)
         file("SDL_DISKAUDIOFILE", m_frames);
     ASSERT_EQ(play("--headless " + makeClip(3)).exitStatus, 0);
 
-    // Only what sounds is measured, since a busy machine leaves gaps.
-    const Bytes bytes = readFile(m_frames);
-    double energy = 0, count = 0, crossings = 0;
-    int16_t previous = 0, sample = 0;
-    for (size_t i = 0; i + 4 <= bytes.size(); i += 4, previous = sample) {
-        std::memcpy(&sample, &bytes[i], sizeof sample);
-        energy += sample * sample;
-        count += sample != 0 || previous != 0;
-        crossings += previous < 0 && sample >= 0;
-    }
-    ASSERT_GT(count, 22050);
-    EXPECT_NEAR(std::sqrt(energy / count), 2044, 100);
-    EXPECT_NEAR(crossings * 44100 / count, 1000, 30);
+    const Tone tone = measureTone(readFile(m_frames));
+    ASSERT_GT(tone.frames, 22050);
+    EXPECT_NEAR(tone.level, 2044, 100);
+    EXPECT_NEAR(tone.pitch, 1000, 30);
 }
 
 TEST_F(Host, EndsCleanlyOnAnInterrupt)
@@ -313,6 +327,20 @@ TEST_F(Host, AnInstalledCopyServesAHostInCAndWritesNothingIntoItself)
     for (const double due : {shown - 0.04, shown, shown + 0.04})
         best = std::max(best, psnr(window, reference(std::max(due, 0.0))));
     EXPECT_GT(best, 35.0) << shown;
+
+    // Audio services of a host in C, which hears the tone at its pitch.
+    const std::string soundHost = m_folder.path("sound_host");
+    ASSERT_EQ(runCommand(C_COMPILER " -Wall -Wextra -Werror " + sourcePath("tests/host/sound_host.c")
+                         + sanitizers + " $(pkg-config --cflags --libs lumisto sdl) -o " + soundHost)
+                  .exitStatus,
+              0);
+    const CommandResult heard = runCommand(soundHost + " " + m_clip + " 0.9 " + m_frames + " 2>&1");
+    ASSERT_EQ(heard.exitStatus, 0) << heard.output;
+    EXPECT_THAT(heard.output, testing::StartsWith("stream: 2 channels, 16 bits, 44100 Hz\n")) << heard.output;
+    const Tone tone = measureTone(readFile(m_frames));
+    EXPECT_GT(tone.frames, 22050);
+    EXPECT_NEAR(tone.level, 2044, 100);
+    EXPECT_NEAR(tone.pitch, 1000, 30);
     EXPECT_EQ(runCommand(listing).output, before);
 }
 
