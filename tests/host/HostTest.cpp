@@ -2,18 +2,42 @@
 #include "tests/support/Environment.h"
 #include "tests/support/Picture.h"
 #include "tests/support/Process.h"
+#include "tests/support/net/StreamClip.h"
 
 #include <gmock/gmock.h>
 
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
-using testing::EndsWith;
 using testing::HasSubstr;
 
 namespace {
+
+struct Tone {
+    double frames = 0; ///< of 44100 a second
+    double level = 0;  ///< root mean square
+    double pitch = 0;  ///< Hz, from the upward crossings of 0
+};
+
+/// The first channel of 16-bit stereo. Only what sounds is measured, since a busy machine leaves gaps.
+Tone measureTone(const Bytes& bytes)
+{
+    constexpr double kRate = 44100;
+    double energy = 0, count = 0, crossings = 0;
+    int16_t previous = 0, sample = 0;
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4, previous = sample) {
+        std::memcpy(&sample, &bytes[i], sizeof sample);
+        energy += sample * sample;
+        count += sample != 0 || previous != 0;
+        crossings += previous < 0 && sample >= 0;
+    }
+    if (count == 0)
+        return {};
+    return {count, std::sqrt(energy / count), crossings * kRate / count};
+}
 
 class Host : public testing::Test {
 protected:
@@ -68,8 +92,6 @@ TEST_F(Host, ExplainsWhatWentWrong)
         {"--step 0 a.mp4", 2, "--step needs"},
         {"--start -1 a.mp4", 2, "--start needs"},
         {"a.mp4 --set", 2, "--set needs"},
-        {"--headless /no/such.mp4", 1, "lumisto-play: /no/such.mp4: file not found (MP4)\n"},
-        {"--headless " + makeClip(1, ""), 1, "-skip_iods 0"},
     };
     for (const auto& [arguments, exitStatus, text] : cases) {
         const CommandResult result = play(arguments);
@@ -81,25 +103,126 @@ TEST_F(Host, ExplainsWhatWentWrong)
     EXPECT_THAT(play(m_clip).output, HasSubstr("use --headless"));
 }
 
+// Each input that the player refuses gets one line: the input, what is wrong with it, and what would play.
+TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
+{
+    makeClip(1);
+    const auto copy = [&](const std::string& name) {
+        std::filesystem::copy_file(m_clip, m_folder.path(name));
+        return m_folder.path(name);
+    };
+    const std::string fragmented = m_folder.path("fragmented.mp4");
+    ffmpeg("-i " + m_clip + " -c copy -skip_iods 0 -movflags frag_keyframe+empty_moov " + fragmented);
+    const std::string mp3 = m_folder.path("tone.mp3");
+    ffmpeg("-f lavfi -i sine=d=1 " + mp3);
+    const std::string withoutIod = m_folder.path("plain.mp4");
+    ffmpeg("-i " + m_clip + " -c copy " + withoutIod);
+    const std::string plainSdp = m_folder.write("plain.sdp", "v=0\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                                                             "m=video 5004 RTP/AVP 96\r\n");
+
+    const std::pair<std::string, const char*> cases[] = {
+        {m_folder.path(), "i/o error; a folder, not a file; the player opens an .mp4, .wrl"},
+        {m_folder.write("notes.txt", "hello\n"),
+         "by its name and opens an .mp4, .wrl, .sdp, .mtx or .m4e file"},
+        {mp3, "make an .mp4 of other media with: ffmpeg -i INPUT -c:v mpeg4"},
+        {copy("clip.mov"),
+         "an MP4 file named .mov, and the player tells a file's kind by its name: rename it"},
+        {copy("clip.m4v"), "an MP4 file named .m4v"},
+        {copy("clip"), "an MP4 file without an extension"},
+        {fragmented,
+         "bad parameter (MP4); a fragmented MP4, which the player cannot read; write it whole with: "
+         "ffmpeg -i INPUT -c copy -skip_iods 0 OUTPUT.mp4"},
+        {withoutIod,
+         "invalid media (MP4); the player needs MPEG-4 video, AAC and an initial object descriptor"},
+        {m_folder.write("empty.sdp", ""),
+         "internal error; no MPEG-4 Systems presentation in this description"},
+        {m_folder.write("noise.sdp", "\x01\x7f\xfe garbage =\n"), "with its a=mpeg4-iod line"},
+        {plainSdp, "with its a=mpeg4-iod line"},
+        {"http://127.0.0.1:9/a.mp4", "bad URL format (DL); the player streams rtsp: URLs only"},
+        {"/no/such.mp4", "file not found (MP4)"},
+    };
+    for (const auto& [source, advice] : cases) {
+        const CommandResult result = play("--headless " + source);
+        EXPECT_EQ(result.exitStatus, 1) << source;
+        EXPECT_THAT(result.output, testing::StartsWith("lumisto-play: " + source + ": "));
+        EXPECT_THAT(result.output, HasSubstr(advice));
+        EXPECT_EQ(std::ranges::count(result.output, '\n'), 1) << result.output;
+        EXPECT_LT(result.cpuSeconds, 1.0) << source;
+    }
+
+    // GStreamer's server, with its own description, which is no MPEG-4 Systems presentation.
+    const StreamClip stream({.seconds = 1});
+    const GStreamerServer server(stream, GStreamerServer::Description::kStock);
+    const std::pair<std::string, const char*> streams[] = {
+        {server.url(), "RTSP bad content type (DL); the server describes no MPEG-4 Systems presentation; its "
+                       "SDP needs the a=mpeg4-iod"},
+        {server.url() + "-not", "RTSP response 404 file not found (DL); the server has nothing at that path"},
+    };
+    for (const auto& [source, advice] : streams) {
+        const CommandResult result = play("--headless --set network.protocol=tcp " + source);
+        EXPECT_EQ(result.exitStatus, 1) << source;
+        EXPECT_THAT(result.output, testing::StartsWith("lumisto-play: " + source + ": " + advice));
+        EXPECT_EQ(std::ranges::count(result.output, '\n'), 1) << result.output;
+    }
+
+    // What the advice says works.
+    const std::string whole = m_folder.path("whole.mp4");
+    ffmpeg("-i " + fragmented + " -c copy -skip_iods 0 " + whole);
+    const std::string converted = m_folder.path("tone.mp4");
+    ffmpeg("-i " + mp3 + " -c:v mpeg4 -q:v 3 -c:a aac -skip_iods 0 " + converted);
+    for (const std::string& source : {whole, converted})
+        EXPECT_EQ(play("--headless --until 0.2 " + source).exitStatus, 0) << source;
+}
+
+// The library writes nothing to a host's standard output, and logs only what its configuration asks for.
+TEST_F(Host, LeavesTheTerminalToTheHost)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(sourcePath("examples"))) {
+        if (entry.path().extension() != ".wrl")
+            continue;
+        const CommandResult result = play("--headless --until 0.3 " + entry.path().string());
+        EXPECT_EQ(result.exitStatus, 0) << entry.path();
+        EXPECT_EQ(result.output, "") << entry.path();
+    }
+    const std::string shapes = sourcePath("examples/shapes.wrl");
+    EXPECT_THAT(play("--headless --verbose --until 0.1 " + shapes).output,
+                HasSubstr("[trace:TextParser] SG_Parser::pushDataInputSource : 0x"));
+
+    // Its lexer, values, nodes and commands all log as the parser, so that one rule reaches them all.
+    const std::string faulty = m_folder.write("faulty.wrl", R"(Group { children [
+        Shape { geometry Circle { radius "big" } }
+        = ;
+    ] }
+    ROUTE A.b TO C.d
+    REPLACE X.y BY 3
+    )");
+    const ScopedVariable errorsOnly("MPEG4_CONFIG",
+                                    m_folder.write("errors.cfg", "trace.off=*\nwarning.off=*\ninfo.off=*\n"));
+    const std::string errors = play("--headless --until 0.1 " + faulty).output;
+    EXPECT_GE(std::ranges::count(errors, '\n'), 5) << errors;
+    size_t parserLines = 0;
+    for (size_t at = errors.find("\nSG_Parser.cpp("); at != std::string::npos;
+         at = errors.find("\nSG_Parser.cpp(", at + 1))
+        ++parserLines;
+    EXPECT_TRUE(errors.starts_with("SG_Parser.cpp(")) << errors;
+    EXPECT_EQ(parserLines + 1, static_cast<size_t>(std::ranges::count(errors, '\n'))) << errors;
+
+    const ScopedVariable rule("MPEG4_CONFIG",
+                              m_folder.write("rule.cfg", "trace.off=*\nwarning.off=*\ninfo.off=*\n"
+                                                         "error.off=SG_Parser\n"));
+    EXPECT_EQ(play("--headless --until 0.1 " + faulty).output, "");
+}
+
 TEST_F(Host, PlaysTheToneAtItsPitchAndLevel)
 {
     const ScopedVariable driver("SDL_AUDIODRIVER", "disk"), delay("SDL_DISKAUDIODELAY", "46"),
         file("SDL_DISKAUDIOFILE", m_frames);
     ASSERT_EQ(play("--headless " + makeClip(3)).exitStatus, 0);
 
-    // Only what sounds is measured, since a busy machine leaves gaps.
-    const Bytes bytes = readFile(m_frames);
-    double energy = 0, count = 0, crossings = 0;
-    int16_t previous = 0, sample = 0;
-    for (size_t i = 0; i + 4 <= bytes.size(); i += 4, previous = sample) {
-        std::memcpy(&sample, &bytes[i], sizeof sample);
-        energy += sample * sample;
-        count += sample != 0 || previous != 0;
-        crossings += previous < 0 && sample >= 0;
-    }
-    ASSERT_GT(count, 22050);
-    EXPECT_NEAR(std::sqrt(energy / count), 2044, 100);
-    EXPECT_NEAR(crossings * 44100 / count, 1000, 30);
+    const Tone tone = measureTone(readFile(m_frames));
+    ASSERT_GT(tone.frames, 22050);
+    EXPECT_NEAR(tone.level, 2044, 100);
+    EXPECT_NEAR(tone.pitch, 1000, 30);
 }
 
 TEST_F(Host, EndsCleanlyOnAnInterrupt)
@@ -175,7 +298,49 @@ TEST_F(Host, AnInstalledCopyServesAHostInCAndWritesNothingIntoItself)
                          + sanitizers + " $(pkg-config --cflags --libs lumisto sdl) -o " + program)
                   .exitStatus,
               0);
-    EXPECT_THAT(runCommand(program + " " + m_clip + " 2>&1").output, EndsWith("a.mp4: no error\n"));
+    EXPECT_EQ(runCommand(program + " " + m_clip + " 2>&1").output, m_clip + ": no error\n");
+
+    // A window that a host in C makes, and the statistics overlay that it reads.
+    const std::string windowHost = m_folder.path("window_host");
+    ASSERT_EQ(runCommand(C_COMPILER " -Wall -Wextra -Werror " + sourcePath("tests/host/window_host.c")
+                         + sanitizers + " $(pkg-config --cflags --libs lumisto) -o " + windowHost)
+                  .exitStatus,
+              0);
+    const ScopedVariable overlay("MPEG4_CONFIG",
+                                 m_folder.write("overlay.cfg", "trace.off=*\nwarning.off=*\n"
+                                                               "info.off=*\nmedia.debugger=true\n"));
+    const CommandResult drawn = runCommand(windowHost + " " + m_clip + " 0.5 " + m_frames + " 2>&1");
+    ASSERT_EQ(drawn.exitStatus, 0) << drawn.output;
+    double shown = 0;
+    int areas = 0;
+    char line[64] = {};
+    ASSERT_EQ(std::sscanf(drawn.output.c_str(), "%*s no error at %lf, %d areas, overlay: %63[^\n]", &shown,
+                          &areas, line),
+              3)
+        << drawn.output;
+    EXPECT_GT(areas, 5);
+    EXPECT_STRNE(line, "none");
+    const Picture window = frames().at(0);
+    keepPicture("window-in-c", window);
+    // The frame that is due at the time shown, give or take one of 25 a second.
+    double best = 0;
+    for (const double due : {shown - 0.04, shown, shown + 0.04})
+        best = std::max(best, psnr(window, reference(std::max(due, 0.0))));
+    EXPECT_GT(best, 35.0) << shown;
+
+    // Audio services of a host in C, which hears the tone at its pitch.
+    const std::string soundHost = m_folder.path("sound_host");
+    ASSERT_EQ(runCommand(C_COMPILER " -Wall -Wextra -Werror " + sourcePath("tests/host/sound_host.c")
+                         + sanitizers + " $(pkg-config --cflags --libs lumisto sdl) -o " + soundHost)
+                  .exitStatus,
+              0);
+    const CommandResult heard = runCommand(soundHost + " " + m_clip + " 0.9 " + m_frames + " 2>&1");
+    ASSERT_EQ(heard.exitStatus, 0) << heard.output;
+    EXPECT_THAT(heard.output, testing::StartsWith("stream: 2 channels, 16 bits, 44100 Hz\n")) << heard.output;
+    const Tone tone = measureTone(readFile(m_frames));
+    EXPECT_GT(tone.frames, 22050);
+    EXPECT_NEAR(tone.level, 2044, 100);
+    EXPECT_NEAR(tone.pitch, 1000, 30);
     EXPECT_EQ(runCommand(listing).output, before);
 }
 

@@ -73,7 +73,7 @@ TEST_F(Routes, GoInertWithEitherNodeAndMayGoDuringTheirOwnDelivery)
     field<SG_SFString>("B", "description").setValue("new");
     EXPECT_EQ(value("C", "description"), "\"new\"");
     EXPECT_EQ(remover.updates, 1);
-    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(log.problems(), "");
 }
 
 TEST_F(Routes, AreRemovedByNameOrByTheirEnds)
@@ -110,7 +110,7 @@ TEST_F(Protos, WholeListsReachTheBodyAlsoThroughANestedInstance)
     field<SG_MFVec2f>("A", "p").removeElement(0);
     EXPECT_EQ(textOf(bodyNode(node("A")).getField(0)), "[ 3 4, 5 6 ]");
     EXPECT_EQ(textOf(bodyNode(node("B")).getField(0)), "[ 7 8 ]");
-    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(log.problems(), "");
 }
 
 const std::string kRelay = R"(PROTO Relay [ eventIn SFFloat in  eventOut SFFloat out ] {
@@ -148,7 +148,7 @@ TEST_F(Protos, AMappingEndsWithItsBodyNode)
     childrenOf(bodyNode(node("I"))).clear();
     EXPECT_EQ(value("I", "s"), "\"kept\"");
     field<SG_SFString>("I", "s").setValue("nowhere to go");
-    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(log.problems(), "");
 
     EXPECT_FALSE(childrenOf(bodyNode(node("I"))).appendNode(&node("I")));
 }
