@@ -117,6 +117,8 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
     ffmpeg("-f lavfi -i sine=d=1 " + mp3);
     const std::string withoutIod = m_folder.path("plain.mp4");
     ffmpeg("-i " + m_clip + " -c copy " + withoutIod);
+    const std::string picture = m_folder.path("picture.jpg");
+    ffmpeg("-f lavfi -i color=red:s=64x48 -frames:v 1 " + picture);
     const std::string plainSdp = m_folder.write("plain.sdp", "v=0\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
                                                              "m=video 5004 RTP/AVP 96\r\n");
 
@@ -140,6 +142,8 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
         {plainSdp, "with its a=mpeg4-iod line"},
         {"http://127.0.0.1:9/a.mp4", "bad URL format (DL); the player streams rtsp: URLs only"},
         {"/no/such.mp4", "file not found (MP4)"},
+        {picture, "internal error; a picture alone has no scene to be shown in; name it in the url of an "
+                  "ImageTexture"},
     };
     for (const auto& [source, advice] : cases) {
         const CommandResult result = play("--headless " + source);
