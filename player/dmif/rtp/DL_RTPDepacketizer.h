@@ -159,8 +159,8 @@ private:
     bool m_active = false;
     bool m_noRTCPSync = false;
     bool m_ackMode = false;
-    bool m_followsSender =
-        false; ///< A sender report has tied the media clock to the sender's since it was set.
+    /// A sender report has moved the media clock since the clock was last set.
+    bool m_followsSender = false;
     uint32_t m_payloadType = 0;
     uint32_t m_clockRate = 0;
     std::optional<uint32_t> m_alternateSSRC;

@@ -102,10 +102,10 @@ void DL_RTPDepacketizer::handleSenderReport(const DL_RTCPPacket& packet)
 /// Brings the media clock towards the sender's, which showed `reportMediaTime` at the local time
 /// `reportTime`.
 ///
-/// The clock may already be presenting, and a step forward would make whatever it steps over overdue at once,
-/// a step back would hold the picture and the sound. Only the first report after the clock was set may step
-/// it back in full, since the clock may have started long before the sender did; every other difference is
-/// slewed, by a small step at each report. Sender and receiver clocks drift by far less than that.
+/// The clock may be presenting already: a step forward would make whatever it steps over overdue at once, and
+/// a step back would hold the picture and the sound. So a difference is corrected by at most a small step at
+/// each report, which follows any drift between the two clocks. Only the first report after the clock was
+/// set may set it back in full, for a sender that began after the clock did: nothing is lost that way.
 void DL_RTPDepacketizer::followSender(uint32_t now, uint32_t reportTime, int64_t reportMediaTime)
 {
     constexpr double kLargestStepSeconds = 0.02;
