@@ -178,9 +178,11 @@ public:
                          kStarts[static_cast<int>(m_case.start)]);
     }
 
-    /// False once it has all it waits for: the units that begin at these times.
-    bool sample(int64_t lastVideoTime, int64_t lastAudioTime)
+    /// False once it has all it waits for: the units of these sample numbers.
+    bool sample(size_t lastVideoSample, size_t lastAudioSample)
     {
+        const int64_t lastVideoTime = kVideoFrame * static_cast<int64_t>(lastVideoSample);
+        const int64_t lastAudioTime = kAudioFrame * static_cast<int64_t>(lastAudioSample);
         const auto reaches = [](const std::vector<Unit>& units, int64_t time) {
             return !units.empty() && units.back().cts >= time;
         };
@@ -209,13 +211,13 @@ public:
 
         // The newest data lags the sender by at most a unit, and the clock lags it by the buffer time.
         const double newest = static_cast<double>(m_newestVideoTime) / kVideoRate;
-        if (newest - video > m_case.bufferTime + 0.25)
+        if (newest - video > m_case.bufferTime + kLagTolerance)
             fault(UT_format("the clock at %.3f s is more than the buffer time behind the data at %.3f s",
                             video, newest));
         // Seeking forward, and back for a pause: the server sends from the key frame before.
-        if (m_case.start == Start::kAfterASeek && !m_paused && video >= 0.6)
-            pauseAndResume(1.7);
-        if (m_case.start == Start::kAfterAPause && !m_paused && video >= 1.0)
+        if (m_case.start == Start::kAfterASeek && !m_paused && video >= kSeekFrom)
+            pauseAndResume(kSeekTo);
+        if (m_case.start == Start::kAfterAPause && !m_paused && video >= kPauseAt)
             pauseAndResume(video);
         return true;
     }
@@ -236,6 +238,10 @@ private:
     static constexpr int64_t kVideoFrame = 3600;
     static constexpr int64_t kAudioFrame = 1024;
     static constexpr double kSyncTolerance = 0.04;
+    static constexpr double kLagTolerance = 0.25;
+    static constexpr double kSeekFrom = 0.6;
+    static constexpr double kSeekTo = 1.7;
+    static constexpr double kPauseAt = 1.0;
 
     struct Reading {
         std::chrono::steady_clock::time_point time;
@@ -375,13 +381,12 @@ TEST(GStreamerSession, KeepsEveryClockWithItsDataAndTheOthers)
         }
     }
 
-    // The player holds the last picture back, and the server the last sound.
+    // The player holds the last picture back, and the sound may end a frame early after a seek.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (bool waiting = true; waiting && std::chrono::steady_clock::now() < deadline;) {
         waiting = false;
         for (ClockWatch& watch : watches)
-            waiting |= watch.sample(3600 * static_cast<int64_t>(video.size() - 2),
-                                    1024 * static_cast<int64_t>(audio.size() - 3));
+            waiting |= watch.sample(video.size() - 2, audio.size() - 3);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     for (ClockWatch& watch : watches)
