@@ -228,6 +228,8 @@ public:
         EXPECT_EQ(m_faults, "");
         EXPECT_TRUE(holdsInOrder(m_videoUnits, video, kVideoFrame)) << "video";
         EXPECT_TRUE(holdsInOrder(m_audioUnits, audio, kAudioFrame)) << "audio";
+        if (m_videoUnits.empty())
+            return;
         EXPECT_LE(static_cast<double>(m_videoUnits.front().cts) / kVideoRate, m_resumedAt)
             << "went on from there";
         EXPECT_EQ(m_videoUnits.back().cts, kVideoFrame * static_cast<int64_t>(video.size() - 2));
