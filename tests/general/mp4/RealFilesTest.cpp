@@ -173,6 +173,19 @@ TEST_F(RealFiles, EditListsLoseNoSample)
     EXPECT_EQ(delayed.front().DTS, 12800 - 512);
 }
 
+TEST_F(RealFiles, CutsAndNegativeOffsetsGiveFfprobesTimes)
+{
+    const std::string whole = make(kSources + "-bf 2", "whole.mp4");
+    for (const std::string& path :
+         {make("-ss 0.9 -i " + whole + " -c copy", "cut.mp4"),
+          make(kSources + "-bf 2 -movflags +negative_cts_offsets", "negative.mp4")}) {
+        SCOPED_TRACE(path);
+        const MP4MoviePtr movie = openFile(path);
+        for (const uint32_t trackID : {1, 2})
+            EXPECT_EQ(describe(*movie, trackID), probe(path, trackID));
+    }
+}
+
 TEST_F(RealFiles, FilesThatOpenButCannotBePlayed)
 {
     MP4Handle bytes;
