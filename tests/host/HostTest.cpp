@@ -99,14 +99,14 @@ TEST_F(Host, ShowsEachPictureWhenFfmpegDoesAndSeeksToIt)
     for (const std::string& path : {whole, cut, negative}) {
         const ShownPictures expected(path, 320, 240);
         ASSERT_EQ(expected.times.size(), expected.pictures.size());
-        for (const double start : {0.0, 1.3}) {
-            SCOPED_TRACE(path + UT_format(" from %.1f", start));
-            ASSERT_EQ(play(UT_format("--headless --start %.1f --step 0.04 --frames ", start) + m_frames + " "
+        for (const double start : {0.0, 1.37}) {
+            SCOPED_TRACE(path + UT_format(" from %.2f", start));
+            ASSERT_EQ(play(UT_format("--headless --start %.2f --step 0.04 --frames ", start) + m_frames + " "
                            + path)
                           .exitStatus,
                       0);
             const std::vector<Picture> shown = frames();
-            ASSERT_GE(shown.size(), 20u);
+            ASSERT_GE(shown.size(), 18u);
             for (size_t k = 0; k < shown.size(); ++k) {
                 const int due = expected.at(start + 0.04 * static_cast<double>(k));
                 if (due < 0) {

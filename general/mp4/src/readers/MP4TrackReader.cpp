@@ -57,15 +57,20 @@ MP4Status MP4TrackReader::loadSegments(const EditListAtom& editList, uint32_t mo
         return MP4_FAIL(kInvalidMedia);
     const auto toMediaScale = [&](uint64_t time) { return time * mediaTimeScale / movieTimeScale; };
     uint64_t trackTime = 0;
+    uint64_t lastEnd = 0;
     for (const EditListAtom::Edit& edit : editList.edits()) {
         const uint64_t start = toMediaScale(trackTime);
         trackTime += edit.segmentDuration;
         const uint64_t end = toMediaScale(trackTime);
+        // Times that wrap would leave the edits out of order.
+        if (start < lastEnd || end < start)
+            return MP4_FAIL(kInvalidMedia);
+        lastEnd = end;
         if (edit.isEmpty())
             continue;
         const auto mediaStart = static_cast<uint64_t>(edit.mediaTime);
         const uint64_t mediaEnd = mediaStart + (end - start);
-        if (end < start || mediaEnd < mediaStart)
+        if (mediaEnd < mediaStart)
             return MP4_FAIL(kInvalidMedia);
         // An edit whose media time lies beyond the media plays nothing.
         uint32_t firstSample = 0;
@@ -148,8 +153,7 @@ MP4Status MP4TrackReader::getNextPacket(MP4Handle& packet)
 /// The edit that plays a time of the track, else the next one, else the last.
 size_t MP4TrackReader::segmentAt(uint64_t time) const
 {
-    const auto playing =
-        std::ranges::find_if(m_segments, [time](const Segment& each) { return time < each.trackEnd; });
+    const auto playing = std::ranges::upper_bound(m_segments, time, {}, &Segment::trackEnd);
     return playing != m_segments.end() ? static_cast<size_t>(playing - m_segments.begin())
                                        : m_segments.size() - 1;
 }
