@@ -91,12 +91,15 @@ TEST_F(Host, ShowsEachPictureWhenFfmpegDoesAndSeeksToIt)
 {
     const std::string whole = makeClip(3, "-skip_iods 0 -bf 2");
     const std::string cut = m_folder.path("cut.mp4");
+    const std::string hidden = m_folder.path("hidden.mp4");
     const std::string negative = m_folder.path("negative.mp4");
     ffmpeg("-ss 0.9 -i " + whole + " -c copy -skip_iods 0 " + cut);
+    // This one starts with a key frame that is decoded but never shown.
+    ffmpeg("-ss 1 -i " + whole + " -c copy -skip_iods 0 " + hidden);
     m_clip = negative;
     makeClip(3, "-skip_iods 0 -bf 2 -movflags +negative_cts_offsets");
 
-    for (const std::string& path : {whole, cut, negative}) {
+    for (const std::string& path : {whole, cut, hidden, negative}) {
         const ShownPictures expected(path, 320, 240);
         ASSERT_EQ(expected.times.size(), expected.pictures.size());
         for (const double start : {0.0, 1.37}) {
@@ -106,7 +109,7 @@ TEST_F(Host, ShowsEachPictureWhenFfmpegDoesAndSeeksToIt)
                           .exitStatus,
                       0);
             const std::vector<Picture> shown = frames();
-            ASSERT_GE(shown.size(), 18u);
+            ASSERT_GE(shown.size(), 15u);
             for (size_t k = 0; k < shown.size(); ++k) {
                 const int due = expected.at(start + 0.04 * static_cast<double>(k));
                 if (due < 0) {
