@@ -25,11 +25,11 @@ TEST(TrackReader, FollowsTheEdits)
         std::initializer_list<std::pair<uint32_t, int32_t>> edits;
         const char* played;
     };
-    // The track is one of sound, so an edit decodes from a second before its media time: one sample.
+    // The track is one of sound, so an edit at its start decodes from a second before: one sample.
     const Case cases[]{
         {{}, "1@0 2@10 3@20 4@30 5@40 6@50"},           {{{30, 20}}, "2@-10 3@0 4@10 5@20"},
         {{{100, -1}, {20, 0}, {5, -1}}, "1@100 2@110"}, {{{99, 40}, {10, 0}}, "4@-10 5@0 6@10 1@99"},
-        {{{10, 500}, {10, 10}, {10, 60}}, "1@0 2@10"},
+        {{{10, 500}, {10, 10}, {10, 60}}, "2@10"},
     };
     for (const Case& each : cases) {
         SmallFile file;
@@ -45,11 +45,11 @@ TEST(TrackReader, SeeksToTheEditThatPlaysTheTime)
     file.setEdits({{100, -1}, {20, 10}, {1000, -1}, {30, 30}});
     const MemoryMovie movie(file);
     const MP4TrackReaderPtr reader = readerOf(*movie, 1);
-    EXPECT_EQ(seekBack(*reader, 0), 90);
-    EXPECT_EQ(play(*reader), "1@90 2@100 3@110 3@1110 4@1120 5@1130 6@1140");
+    EXPECT_EQ(seekBack(*reader, 0), 100);
+    EXPECT_EQ(play(*reader), "2@100 3@110 4@1120 5@1130 6@1140");
     EXPECT_EQ(seekBack(*reader, 115), 110);
-    EXPECT_EQ(play(*reader), "3@110 3@1110 4@1120 5@1130 6@1140");
-    EXPECT_EQ(seekBack(*reader, 500), 1110);
+    EXPECT_EQ(play(*reader), "3@110 4@1120 5@1130 6@1140");
+    EXPECT_EQ(seekBack(*reader, 500), 1120);
     EXPECT_EQ(seekBack(*reader, 1135), 1130);
     EXPECT_EQ(play(*reader), "5@1130 6@1140");
 }

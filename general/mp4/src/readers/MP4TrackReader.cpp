@@ -15,6 +15,10 @@ constexpr uint32_t kSyncSamples = kMP4SearchSyncSamples | kMP4SearchIncludesStar
 /// A sync sample is seldom shown more than a picture or two after the next one is decoded.
 constexpr int kMostStepsBack = 4;
 
+/// How far ahead of the start of a track its sound is decoded: AAC needs the frame before, and ffmpeg goes
+/// back this far.
+constexpr uint64_t kSoundPrerollSeconds = 1;
+
 /// Whether a sample is shown at or before a media time; the sums could overflow.
 bool isShownBy(const MP4SampleTimes& times, uint64_t time)
 {
@@ -39,7 +43,7 @@ MP4Status MP4TrackReader::open()
     uint32_t handlerType = 0;
     MP4_TRY(MP4GetMediaHandlerDescription(m_media, handlerType));
     if (handlerType == kMP4AudioHandler)
-        m_preroll = mediaTimeScale;
+        m_preroll = uint64_t{mediaTimeScale} * kSoundPrerollSeconds;
     const SampleTableAtom* tables = m_media.sampleTable();
     m_decodingShift = tables && tables->decodingOffset ? tables->decodingOffset->getDecodingShift() : 0;
     if (track.editList() && track.editList()->getEntryCount() != 0)
@@ -75,9 +79,12 @@ MP4Status MP4TrackReader::loadSegments(const EditListAtom& editList, uint32_t mo
         // An edit whose media time lies beyond the media plays nothing.
         uint32_t firstSample = 0;
         MP4_TRY(MP4MediaTimeToSampleNum(m_media, mediaStart, firstSample));
+        // Sound decoded ahead of the track's start comes before time 0, where the decoder drops it; before a
+        // later edit it would be heard.
+        const uint64_t preroll = start == 0 ? std::min(mediaStart, m_preroll) : 0;
         MP4SampleTimes times;
         if (firstSample <= m_sampleCount)
-            MP4_TRY(findStart(mediaStart - std::min(mediaStart, m_preroll), firstSample, times));
+            MP4_TRY(findStart(mediaStart - preroll, firstSample, times));
         m_segments.push_back({std::max(firstSample, 1U), mediaStart, mediaEnd, start, end});
     }
     return m_segments.empty() ? MP4_FAIL(kInvalidMedia) : MP4Status::kOk;

@@ -9,8 +9,8 @@ class EditListAtom;
 
 /// Hands out the samples of a track in decoding order, following the edits that the track had when the reader
 /// was opened, with the times of MP4AccessUnit. Edit rates are ignored. Each edit is decoded from the sync
-/// sample that its first picture needs, and sound from up to a second before, as the decoders need the
-/// samples before; so samples before the edit's media time are decoded but not shown.
+/// sample that its first picture needs, and the sound at the start of the track from up to a second before,
+/// as the decoders need the samples before; so samples before an edit's media time are decoded but not shown.
 class MP4TrackReader {
 public:
     explicit MP4TrackReader(MP4Media& media) : m_media(media) {}
@@ -75,7 +75,7 @@ private:
     uint32_t m_sampleDescriptionIndex = 1;
     uint32_t m_packetSequenceNumber = 0;
     uint64_t m_decodingShift = 0;
-    uint64_t m_preroll = 0; ///< How long before an edit's media time it is decoded from.
+    uint64_t m_preroll = 0; ///< How long before its media time the edit that starts the track is decoded.
     MP4Handle m_packetPayload;
 };
 
