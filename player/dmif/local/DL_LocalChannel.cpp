@@ -36,7 +36,6 @@ OS_Status DL_LocalChannel::play(int64_t playTime, double start, double end, doub
     m_deliveredBytes = 0;
     m_lastDTS = kNoTime;
     m_furthest = reached; // Skipping back to where the reader stands gains nothing.
-
     m_endOfStream = false;
     m_playing = true;
     return kOk;

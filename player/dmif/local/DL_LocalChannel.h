@@ -49,10 +49,10 @@ protected:
     uint32_t m_timeScale = 0;
     uint32_t m_versionId = 0;
     int64_t m_startOffset = 0; ///< The ticks for which the stream is delayed; never negative.
-    /// Until a unit has been delivered since play; a unit decoded before its edit starts has a negative time.
+    /// Stands for no time, where -1 will not do: a unit decoded before its edit starts has a negative time.
     static constexpr int64_t kNoTime = std::numeric_limits<int64_t>::min();
 
-    int64_t m_lastDTS = kNoTime;
+    int64_t m_lastDTS = kNoTime; ///< Until a unit has been delivered since play.
     bool m_attached = false;
     bool m_playing = false;
     bool m_endOfStream = false;
