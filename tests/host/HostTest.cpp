@@ -6,6 +6,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -61,7 +64,7 @@ protected:
 
     const ScopedVariable m_shippedConfiguration{"MPEG4_CONFIG", std::nullopt};
     const TempDir m_folder;
-    const std::string m_clip = m_folder.path("a.mp4");
+    std::string m_clip = m_folder.path("a.mp4");
     const std::string m_frames = m_folder.path("frames");
     const std::string m_player = "exec " + buildPath("bin/lumisto-play") + " ";
 };
@@ -81,6 +84,72 @@ TEST_F(Host, WritesEachSteppedFrameAndSaysNothing)
         play("--headless --verbose --step 0.04 --until 0.12 --frames " + m_frames + " " + m_clip).output,
         HasSubstr("[info:?] Opening file:/"));
     EXPECT_EQ(frames().size(), 3u);
+}
+
+/// The pictures that ffmpeg decodes from a file, with the times at which it shows them.
+struct ShownPictures {
+    ShownPictures(const std::string& path, int width, int height)
+        : pictures(decodePictures("-i " + path + " -map 0:v -fps_mode passthrough", width, height))
+    {
+        std::istringstream lines(runCommand("ffprobe -v error -select_streams v -show_entries "
+                                            "frame=best_effort_timestamp_time -of csv=p=0 "
+                                            + path)
+                                     .output);
+        for (std::string line; std::getline(lines, line);)
+            times.push_back(std::stod(line));
+    }
+
+    /// The last one due by then; -1 before the first.
+    [[nodiscard]] int at(double time) const
+    {
+        return static_cast<int>(std::ranges::upper_bound(times, time + 1e-6) - times.begin()) - 1;
+    }
+
+    std::vector<Picture> pictures;
+    std::vector<double> times;
+};
+
+// Files with B-frames carry an edit that hides the first frame's delay, as do cut files, which also hide
+// pictures and sound before the cut. Nothing may be shown before a track's first picture.
+TEST_F(Host, ShowsEachPictureWhenFfmpegDoesAndSeeksToIt)
+{
+    const std::string whole = makeClip(3, "-skip_iods 0 -bf 2");
+    const std::string cut = m_folder.path("cut.mp4");
+    const std::string hidden = m_folder.path("hidden.mp4");
+    const std::string negative = m_folder.path("negative.mp4");
+    ffmpeg("-ss 0.9 -i " + whole + " -c copy -skip_iods 0 " + cut);
+    // This one starts with a key frame that is decoded but never shown.
+    ffmpeg("-ss 1 -i " + whole + " -c copy -skip_iods 0 " + hidden);
+    m_clip = negative;
+    makeClip(3, "-skip_iods 0 -bf 2 -movflags +negative_cts_offsets");
+
+    for (const std::string& path : {whole, cut, hidden, negative}) {
+        const ShownPictures expected(path, 320, 240);
+        ASSERT_EQ(expected.times.size(), expected.pictures.size());
+        for (const double start : {0.0, 1.37}) {
+            SCOPED_TRACE(path + UT_format(" from %.2f", start));
+            ASSERT_EQ(play(UT_format("--headless --start %.2f --step 0.04 --frames ", start) + m_frames + " "
+                           + path)
+                          .exitStatus,
+                      0);
+            const std::vector<Picture> shown = frames();
+            ASSERT_GE(shown.size(), 15u);
+            for (size_t k = 0; k < shown.size(); ++k) {
+                const int due = expected.at(start + 0.04 * static_cast<double>(k));
+                if (due < 0) {
+                    EXPECT_EQ(shown[k].count(0), shown[k].pixels.size()) << k;
+                    continue;
+                }
+                const double likeness = psnr(shown[k], expected.pictures[due]);
+                EXPECT_GT(likeness, 40.0) << k;
+                for (const int other : {due - 1, due + 1}) {
+                    if (other >= 0 && other < std::ssize(expected.pictures)) {
+                        EXPECT_GT(likeness, psnr(shown[k], expected.pictures[other])) << k;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(Host, ExplainsWhatWentWrong)
