@@ -193,7 +193,7 @@ TEST_F(Media, StillPicturesOfAnotherSizeShowWhenTheyAreDue)
             SCOPED_TRACE(std::string(codec) + (screen ? " on a screen" : ""));
             Stage stage({m_path, 352, 288}, screen);
             // ffmpeg makes a picture only from the time at which one begins.
-            for (const auto [time, begun] :
+            for (const auto& [time, begun] :
                  {std::pair(0.0, 0.0), {0.5, 0.0}, {1.0, 1.0}, {2.0, 2.0}, {2.96, 2.0}})
                 EXPECT_TRUE(isNear(stage.at(time).at(176, 144), middleAt(m_path, begun))) << time;
             EXPECT_FALSE(stage.scene().isDirectBlitActive());
