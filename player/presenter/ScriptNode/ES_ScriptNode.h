@@ -40,7 +40,8 @@ private:
     [[nodiscard]] ES_Field* findField(const SG_Field& field) const;
     bool evaluateUrl(std::string_view text);
     bool callFunction(const char* name, const JS::HandleValueArray& arguments);
-    void reportFailure();
+    /// After a call failed: logs why, and switches the script off when it ran out of time.
+    void reportFailure(const char* what);
     void commit();
 
     std::shared_ptr<ES_Engine> m_engine; ///< First, as the roots below must go before it.
@@ -52,4 +53,5 @@ private:
     ES_FieldVector m_fields; ///< Never changed once made: the accessors of the fields point into it.
     bool m_initialized = false;
     bool m_hasEventsProcessed = false;
+    bool m_switchedOff = false; ///< For good, once a call ran out of time.
 };

@@ -240,15 +240,90 @@ TEST(HostileScript, InTheThousandsLeavesTheFirstOnesRunning)
         uses += " USE Q";
     const LogCapture log;
     Stage stage("Group { children [" + counter("P") + counter("Q") + uses + "] }");
+    // They start a frame's share of script time at a time.
+    for (int frame = 0; frame < 1000 && !log.contains("JS Engine Global Object not initialized!"); ++frame)
+        stage.next();
     EXPECT_TRUE(log.contains("JS Engine Global Object not initialized!"));
     EXPECT_FALSE(log.contains("failed"));
+    stage.next();
     EXPECT_EQ(fire(stage, "P"), "P1");
 }
 
-TEST(HostileScript, IsStoppedAfterFiveSeconds)
+/// A scene of `count` Scripts that each run `code` when the TimeSensor ticks or when they start, and of one
+/// that counts its events.
+std::string scriptsThatRun(int count, const char* event, const char* code)
 {
-    expectResults({{"for (;;) try { a.rotationAngle = {valueOf() { for (;;); }}; } catch (e) {}", "",
-                    "script stopped after 5 seconds"}});
+    std::string scripts;
+    for (int i = 0; i < count; ++i)
+        scripts +=
+            UT_format(R"(DEF S%d Script { eventIn SFFloat tick  url "javascript: function %s() { %s }" })", i,
+                      event, code);
+    std::string routes;
+    for (int i = 0; i < count; ++i)
+        routes += UT_format(" ROUTE T.fraction_changed TO S%d.tick", i);
+    return "Group { children [ DEF T TimeSensor { loop TRUE cycleInterval 1 } " + scripts + R"(
+        DEF C Script { eventIn SFFloat tick  eventOut SFInt32 n  url "javascript: function tick() { ++n; }" }
+        ] } ROUTE T.fraction_changed TO C.tick)"
+           + routes;
+}
+
+TEST(HostileScript, ThatRunsOutOfTimeIsSwitchedOffAndTheSceneKeepsItsFrameRate)
+{
+    constexpr double kCallTime = 0.2;
+    constexpr double kFrameTime = 0.05;
+    // Time is measured on the wall clock, and this machine may be shared or slowed by a sanitizer.
+    constexpr double kSlack = 0.3;
+    const ScopedConfig callTime("script.callTime", std::to_string(kCallTime));
+    const ScopedConfig frameTime("script.frameTime", std::to_string(kFrameTime));
+    const struct {
+        int count;
+        const char* event;
+        const char* code;
+    } cases[] = {
+        {1, "tick", "for (;;) {}"},
+        {20, "initialize", "for (;;) {}"},
+        {3, "tick", "for (;;) try { a.b = {valueOf() { for (;;); }}; } catch (e) {}"},
+        {3, "tick", "while (true) try { for (;;) {} } finally { for (;;) {} }"},
+    };
+    for (const auto& [count, event, code] : cases) {
+        SCOPED_TRACE(code);
+        const LogCapture log;
+        Stage stage(scriptsThatRun(count, event, code));
+        double longest = 0;
+        for (int frame = 0; frame < count + 10; ++frame) {
+            const auto start = std::chrono::steady_clock::now();
+            stage.next();
+            longest = std::max(
+                longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        EXPECT_LT(longest, kCallTime + kFrameTime + kSlack);
+        EXPECT_EQ(log.count("switched off: it ran for more than 0.2 s (script.callTime)"),
+                  static_cast<size_t>(count))
+            << log.text();
+        EXPECT_EQ(log.count("call function"), 0u) << log.text();
+        const int counted = stage.field<SG_SFInt32>("C.n").getValue();
+        EXPECT_GE(counted, 5);
+        // The node stays, and the rest of the scene plays.
+        stage.next();
+        EXPECT_EQ(stage.field<SG_SFInt32>("C.n").getValue(), counted + 1);
+        EXPECT_NO_THROW(stage.node("S0"));
+    }
+}
+
+TEST(HostileScript, CallsThatAFrameHasNoTimeForWaitForTheNext)
+{
+    const ScopedConfig frameTime("script.frameTime", "0.05");
+    const LogCapture log;
+    // Each tick takes 30 ms: two of them use up a frame's time.
+    Stage stage(scriptsThatRun(4, "tick", "for (const end = Date.now() + 30; Date.now() < end;) {}"));
+    stage.next();
+    const int first = stage.field<SG_SFInt32>("C.n").getValue();
+    stage.next();
+    stage.next();
+    EXPECT_GT(stage.field<SG_SFInt32>("C.n").getValue(), first);
+    EXPECT_EQ(log.count("switched off"), 0u) << log.text();
+    EXPECT_GE(log.count("the other calls wait for the next frame"), 1u) << log.text();
+    EXPECT_LE(log.count("the other calls wait for the next frame"), 4u) << log.text();
 }
 
 } // namespace
