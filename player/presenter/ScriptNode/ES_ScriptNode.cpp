@@ -1,7 +1,9 @@
 #include "player/presenter/ScriptNode/ES_ScriptNode.h"
 
+#include "general/os/OS_Config.h"
 #include "general/os/OS_Text.h"
 #include "general/util/UT_Text.h"
+#include "player/presenter/ScriptNode/ES_TextGuard.h"
 
 #include <js/CompilationAndEvaluation.h>
 #include <js/SourceText.h>
@@ -9,6 +11,7 @@
 namespace {
 
 constexpr size_t kHostSlot = 0;
+constexpr double kMaxRoutes = 10000;
 
 bool print(const ES_Call& call)
 {
@@ -79,7 +82,7 @@ bool ES_ScriptNode::initEngine()
     JS::SetReservedSlot(m_global, kHostSlot, JS::PrivateValue(this));
 
     const JSAutoRealm realm(m_cx, m_global);
-    if (!initClasses())
+    if (!ES_guardTextOperations(m_cx) || !initClasses())
         return ES_FAIL("JS Engine Custom classes not initialized!\n");
     return Browser_create(m_cx, m_global, "Browser")
            && ES_defineFunctions(m_cx, m_global, kGlobalFunctions, nullptr);
@@ -251,6 +254,18 @@ void ES_ScriptNode::reportFailure(const char* what)
                  m_engine->getCallTime());
     else if (what && !m_switchedOff)
         ES_ERROR("%s", what);
+}
+
+bool ES_ScriptNode::takeRoute()
+{
+    static const double limit = OS_getConfigDouble("script.maxRoutes", kMaxRoutes);
+    if (m_routes >= limit)
+        return ES_FAIL(
+            "Browser.addRoute refused: the script has added %u routes, as many as script.maxRoutes "
+            "allows",
+            m_routes);
+    ++m_routes;
+    return true;
 }
 
 void ES_ScriptNode::commit()

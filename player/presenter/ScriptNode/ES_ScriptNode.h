@@ -28,6 +28,15 @@ public:
     /// For native functions: the host whose script is running.
     [[nodiscard]] static ES_ScriptNode& of(JSContext* cx);
     [[nodiscard]] const AV_ScriptLink& getLink() const { return m_link; }
+
+    /// Counts a route that the script adds; false, logged, once it has as many as script.maxRoutes allows.
+    [[nodiscard]] bool takeRoute();
+    /// For a route that the script deletes.
+    void giveBackRoute()
+    {
+        if (m_routes > 0)
+            --m_routes;
+    }
     [[nodiscard]] JS::HandleObject getPrototype(const ES_Class& type) const { return m_prototypes.at(&type); }
 
 private:
@@ -54,4 +63,5 @@ private:
     bool m_initialized = false;
     bool m_hasEventsProcessed = false;
     bool m_switchedOff = false; ///< For good, once a call ran out of time.
+    uint32_t m_routes = 0;      ///< Added by the script and not deleted by it.
 };

@@ -233,6 +233,33 @@ TEST(HostileScript, IsStoppedAtTheLimitsOfStackAndMemory)
     });
 }
 
+TEST(HostileScript, GetsNoTextThatTheTimeLimitCouldNotStopNorRoutesWithoutEnd)
+{
+    expectResults({
+        {"s = 'a'.repeat(1 << 20); s.indexOf('a'.repeat(1 << 19) + 'b')", "",
+         "String.prototype.indexOf refused: it would cost as much as a text of 134217984 characters"},
+        {"s = 'a'.repeat(1 << 20); s.indexOf('a'.repeat(4095) + 'b')", "-1"},
+        {"'a'.repeat(1 << 20).split('').length", "1048576"},
+        {"'a'.repeat(1 << 20).split({toString() { return 'a'.repeat(1 << 19); }})", "",
+         "String.prototype.split refused"},
+        {"'ab'.repeat(1 << 19 | 1)", "", "String.prototype.repeat refused"},
+        {"'ab'.padEnd(1e9, 'c')", "", "String.prototype.padEnd refused"},
+        {"'a'.repeat(1 << 20).replaceAll('', 'xx')", "", "String.prototype.replaceAll refused"},
+        {"'a'.repeat(1 << 20).replaceAll('aa', 'b').length", "524288"},
+        // What the methods do is unchanged.
+        {"[String.prototype.indexOf.call(12345, '3'), 'abc'.replace(/b/, m => m + m), 'a-b'.split(/-/)]",
+         "2,abbc,a,b"},
+        {"var k = 0; 'x'.repeat({valueOf() { ++k; return 2; }}) + k", "xx1"},
+        {"try { String.prototype.indexOf.call(null, 'a'); } catch (e) { e.constructor.name }", "TypeError"},
+        {"for (i = 0; i < 10000; ++i) Browser.addRoute(a, 'scale', b, 'scale'); i", "10000"},
+        {"for (i = 0; i < 1e6; ++i) Browser.addRoute(a, 'scale', b, 'scale'); i", "",
+         "Browser.addRoute refused: the script has added 10000 routes, as many as script.maxRoutes allows"},
+        {"for (i = 0; i < 1e5; ++i) { Browser.addRoute(a, 'scale', b, 'scale');"
+         " Browser.deleteRoute(a, 'scale', b, 'scale'); } i",
+         "100000"},
+    });
+}
+
 TEST(HostileScript, InTheThousandsLeavesTheFirstOnesRunning)
 {
     std::string uses;
