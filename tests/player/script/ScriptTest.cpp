@@ -333,7 +333,7 @@ TEST(HostileScript, ThatRunsOutOfTimeIsSwitchedOffAndTheSceneKeepsItsFrameRate)
         // The node stays, and the rest of the scene plays.
         stage.next();
         EXPECT_EQ(stage.field<SG_SFInt32>("C.n").getValue(), counted + 1);
-        EXPECT_NO_THROW(stage.node("S0"));
+        EXPECT_EQ(stage.node("S0").getTypeName(), "Script");
     }
 }
 
