@@ -17,7 +17,7 @@ constexpr int kStorageLimitMegabytes = 128;
 constexpr size_t kStackLimit = 2 << 20;
 constexpr double kCallTimeSeconds = 1;
 constexpr double kFrameTimeSeconds = 0.1;
-constexpr float kWatchPeriodSeconds = 0.25f;
+constexpr float kWatchPeriodSeconds = 0.125f;
 
 const JSClass globalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
 
@@ -122,7 +122,9 @@ void ES_Engine::beginFrame()
 {
     if (const auto engine = t_engine.lock()) {
         engine->m_frameUsed = Seconds(0);
-        engine->m_frameReported = false;
+        // One line for a run of frames that each kept calls back.
+        if (!std::exchange(engine->m_keptCalls, false))
+            engine->m_frameReported = false;
     }
 }
 
@@ -131,6 +133,7 @@ bool ES_Engine::hasFrameTime()
     const auto engine = t_engine.lock();
     if (!engine || engine->m_depth > 0 || engine->m_frameUsed < engine->m_frameTime)
         return true;
+    engine->m_keptCalls = true;
     if (!std::exchange(engine->m_frameReported, true))
         ES_ERROR(
             "the scripts of this frame have run for %.3f s (script.frameTime is %g): the other calls wait "
@@ -219,7 +222,7 @@ void ES_Engine::watchTime()
 {
     constexpr float kShortestPeriod = 0.01f;
     const float period =
-        std::clamp(static_cast<float>(m_callTime.count() / 4), kShortestPeriod, kWatchPeriodSeconds);
+        std::clamp(static_cast<float>(m_callTime.count() / 8), kShortestPeriod, kWatchPeriodSeconds);
     while (OS_conditionTimedWait(m_stop, period) == OS_WaitResult::kTimedOut) {
         if (m_depth > 0 && isAvailable())
             JS_RequestInterruptCallback(m_cx);

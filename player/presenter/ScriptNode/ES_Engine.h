@@ -81,7 +81,8 @@ private:
     Clock::time_point m_deadline;
     Seconds m_frameUsed{0};
     bool m_outOfTime = false;
-    bool m_frameReported = false; ///< Whether a call kept for the next frame has been logged in this one.
+    bool m_frameReported = false; ///< Whether calls kept for a later frame have been logged.
+    bool m_keptCalls = false;     ///< In the current frame.
     OS_InterruptWatch m_interrupts;
     std::atomic<int> m_depth = 0;
     OS_Condition m_stop;

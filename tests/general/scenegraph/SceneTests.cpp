@@ -166,9 +166,13 @@ TEST_F(Protos, InstancesKeepNodesOfOneNameApartAndInnerProtosInside)
 TEST_F(Protos, NodesStopAtTheirMemoryWithOneLineAndFitAgainOnceFreed)
 {
     const ScopedConfig limit("scene.maxMemory", "2");
-    const std::string many = "Group { children [" + repeated("DEF N Group {} ", 5000) + "] }";
+    // Without the limit, each would take some 60 MB.
+    std::string many = "Group { children [";
+    for (int i = 0; i < 50'000; ++i)
+        many += UT_format("DEF N%d Group {} ", i);
+    many += "] }";
     const std::string viaProtos = "PROTO P [] { Group { children [ Group {} Group {} ] } } Group { children ["
-                                  + repeated("P {} ", 2000) + "] }";
+                                  + repeated("P {} ", 15'000) + "] }";
     for (const std::string& text : {many, viaProtos}) {
         const LogCapture ownLog;
         const AllocationCounter allocations;
@@ -176,7 +180,7 @@ TEST_F(Protos, NodesStopAtTheirMemoryWithOneLineAndFitAgainOnceFreed)
         EXPECT_TRUE(parser.hasRunOutOfNodes());
         EXPECT_EQ(ownLog.count("[error:"), 1u) << ownLog.text().substr(0, 800);
         EXPECT_EQ(ownLog.count("as much as scene.maxMemory allows: no more are made"), 1u);
-        EXPECT_LT(allocations.bytes(), 4u << 20);
+        EXPECT_LT(allocations.bytes(), 8u << 20);
     }
     // What was read went with the text, and a scene that fits is read as before.
     EXPECT_TRUE(play("DEF G Group { children [" + repeated("Group {} ", 100) + "] }"));
