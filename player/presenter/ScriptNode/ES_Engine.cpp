@@ -153,8 +153,13 @@ ES_Engine::~ES_Engine()
 
 bool ES_Engine::setUp()
 {
-    m_callTime = Seconds(OS_getConfigDouble("script.callTime", kCallTimeSeconds));
-    m_frameTime = Seconds(OS_getConfigDouble("script.frameTime", kFrameTimeSeconds));
+    // Past an hour a deadline could overflow the clock.
+    constexpr double kShortest = 0.001;
+    constexpr double kLongest = 3600;
+    m_callTime =
+        Seconds(std::clamp(OS_getConfigDouble("script.callTime", kCallTimeSeconds), kShortest, kLongest));
+    m_frameTime =
+        Seconds(std::clamp(OS_getConfigDouble("script.frameTime", kFrameTimeSeconds), 0.0, kLongest));
     JS_SetContextPrivate(m_cx, this);
     JS_SetNativeStackQuota(m_cx, stackQuota());
     JS::SetJobQueue(m_cx, &g_jobQueue);
