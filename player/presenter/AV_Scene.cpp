@@ -68,9 +68,16 @@ AV_Scene::~AV_Scene()
 
 OS_Status AV_Scene::init()
 {
-    if (!m_media || m_media->getStatus() != kOk
-        || m_media->getStreamType() != OD_StreamType::kSceneDescription)
+    if (!m_media || m_media->getStatus() != kOk)
         return kInternalError;
+    if (const OD_StreamType type = m_media->getStreamType(); type != OD_StreamType::kSceneDescription) {
+        // Such as a lone JPEG: its session describes the stream and makes no scene around it.
+        OS_LOG_ERROR("AV_Scene::init",
+                     "the presentation has no scene: its stream of type %u plays only in a scene's "
+                     "ImageTexture, MovieTexture or AudioClip",
+                     static_cast<unsigned>(type));
+        return kInternalError;
+    }
     incrementMediaCount();
     openSceneGraph();
     setPixelMetric(m_media->get<kPropertyPixelMetric>().value_or(false));
@@ -191,7 +198,9 @@ OS_Status AV_Scene::render(RE_Renderer& renderer, double time)
             m_directBlitPossible && fillsFrame ? graphics->hasDirectScreenAccess() : std::nullopt;
         if (isDirectBlitActive()) {
             renderDirectly(renderer);
-            return kOk;
+            // A video that has turned the screen down in this pass shows its picture as a texture at once.
+            if (isDirectBlitActive())
+                return kOk;
         }
         tickObjects();
         area = composeFrame(renderer);

@@ -57,6 +57,8 @@ OS_Status ML_WRLDecoder::open(const ML_DecoderOpenParams& params)
     SG_Parser parser;
     parser.pushDataInputSource(specificInfo(params));
     m_config = BI_Config::of(parser.parseNode().get());
+    // A stream that animates a scene, rather than bringing its own, names the nodes of that scene.
+    m_parser.setOuterScene(static_cast<SG_Scene*>(params.scene));
     return kOk;
 }
 
@@ -111,6 +113,8 @@ OS_Status ML_WRLDecoder::readAhead(double time, uint32_t flag)
         releaseUnit();
         return kOutOfMemory;
     }
+    if (m_pending && m_pending->getAction() == SG_UpdateNode::Action::kReplaceScene)
+        m_parser.setOuterScene(nullptr); // From here on the stream's own scene is the one it changes.
     if (m_pending)
         return kOk;
     releaseUnit();

@@ -180,9 +180,13 @@ TEST(DataReferences, NameOtherFiles)
     const TempDir folder;
     const std::string data = folder.write("data", fromHex(zeros(8) + "11 12 13 14 15 16"));
     ASSERT_EQ(mkfifo(folder.path("fifo").c_str(), 0600), 0);
-    const std::vector<std::pair<std::string, MP4Status>> cases{
-        {"data", kOk},           {"file:" + data, kOk}, {"file://" + data, kOk}, {"missing", kFileNotFound},
-        {"fifo", kFileNotFound}, {"", kBadData}};
+    const std::vector<std::pair<std::string, MP4Status>> cases{{"data", kOk},
+                                                               {data, kOk},
+                                                               {"file:" + data, kOk},
+                                                               {"file://" + data, kOk},
+                                                               {"missing", kFileNotFound},
+                                                               {"fifo", kFileNotFound},
+                                                               {"", kBadData}};
     for (const auto& [location, status] : cases) {
         SmallFile file{.mediaData = "", .dataEntry = fullAtom("url ", toHex(UT_asBytes(location)))};
         const MP4MoviePtr movie = openFile(folder.write("movie.mp4", file.bytes()));

@@ -78,6 +78,9 @@ TEST(Paths, SurviveTheWayToAURLAndBack)
     EXPECT_EQ(OS_pathToURL("//a/b"), "file:/a/b");
     ASSERT_EQ(chdir("/usr"), 0);
     EXPECT_EQ(OS_pathToURL("./at 10:30.mp4"), "file:/usr/./at 10:30.mp4");
+    EXPECT_EQ(OS_pathToURL("file:a.mp4"), "file:/usr/a.mp4");
+    EXPECT_EQ(OS_pathToURL("FILE:a/b.mp4"), "file:/usr/a/b.mp4");
+    EXPECT_EQ(OS_pathToURL("file:/a.mp4"), "file:/a.mp4");
 }
 
 TEST(Paths, ThePerUserFolderIsPrivate)

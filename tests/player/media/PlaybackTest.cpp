@@ -150,7 +150,7 @@ TEST_F(Playback, DecodesAJPEGSequenceOnTheThreadAndLoops)
 
 TEST_F(Playback, AnUnsupportedCodecFailsOnlyItsOwnStream)
 {
-    encode("-f lavfi -i testsrc2=s=176x144:d=0.2 -f lavfi -i sine=d=0.2 -c:v jpeg2000 -c:a aac");
+    encode("-f lavfi -i testsrc2=s=176x144:d=0.2 -f lavfi -i sine=d=0.2 -c:v png -c:a aac");
     file.emplace(path, PlayingFile::kAudio);
     ML_MediaHandle video;
     ASSERT_EQ(file->root->openChild(PlayingFile::kVideo, video), kOk);
