@@ -30,7 +30,7 @@ volatile std::sig_atomic_t g_hostSignals = 0;
 void watchOneTermination()
 {
     struct sigaction host {};
-    host.sa_handler = [](int) { ++g_hostSignals; };
+    host.sa_handler = [](int) { g_hostSignals = g_hostSignals + 1; };
     sigaction(SIGTERM, &host, nullptr);
     signal(SIGINT, SIG_IGN);
     {
