@@ -4,6 +4,7 @@
 #include "general/os/OS_Debug.h"
 #include "general/os/OS_Text.h"
 #include "general/scenegraph/text/SG_PrintVisitor.h"
+#include "player/presenter/ScriptNode/ES_Engine.h"
 #include "player/presenter/bindable/AV_Background2D.h"
 #include "player/presenter/panel/AV_GUIPanel.h"
 #include "player/presenter/scene/AV_SceneAccess.h"
@@ -174,6 +175,7 @@ OS_Status AV_Scene::render(RE_Renderer& renderer, double time)
     m_time = time;
     ++m_frameNumber;
     m_commandBudget.beginFrame();
+    ES_Engine::beginFrame();
     if (graphics && getSceneWidth() == kUnknownSize)
         setSceneSize(graphics->getWidth(), graphics->getHeight());
 

@@ -306,6 +306,24 @@ TEST_F(Host, EndsCleanlyOnAnInterrupt)
     EXPECT_EQ(process.wait().exitStatus, 0);
 }
 
+TEST_F(Host, EndsWithinASecondOfATerminationAlsoInsideAScript)
+{
+    std::string scripts;
+    for (int i = 0; i < 100; ++i)
+        scripts += R"(Script { url "javascript: function initialize() {
+            Browser.loadURL(new MFString('looping'), new MFString()); for (;;) {} }" })";
+    const std::string scene = m_folder.write("scene.wrl", "Group { children [" + scripts + "] }");
+    Process process(m_player + "--headless --until 1000 " + scene + " 2>&1");
+    while (process.readLine().find("looping") == std::string::npos) {
+    }
+    const auto start = std::chrono::steady_clock::now();
+    process.sendSignal(SIGTERM);
+    const CommandResult result = process.wait();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_THAT(result.output, HasSubstr("scripts stopped: the process is asked to end"));
+}
+
 class HostInMode : public Host, public testing::WithParamInterface<int> {};
 
 // SDL's own drawing, and that of the platform layer on pixels lent by the host.

@@ -21,6 +21,9 @@ public:
     /// Forgets all names, PROTOs and counts; the input sources stay.
     void reset();
 
+    /// Whether the nodes took all the memory that they may, which ended the input, until a new input.
+    [[nodiscard]] bool hasRunOutOfNodes() const { return hasEnded(); }
+
     /// The next command, with its targets resolved; a plain scene is one scene replacement.
     /// Null at the end of the input or after an error that ends the command.
     [[nodiscard]] SG_Ref<SG_UpdateNode> parseUpdate();

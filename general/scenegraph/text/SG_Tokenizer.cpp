@@ -93,6 +93,8 @@ void SG_Tokenizer::push(Source source)
 {
     if (!m_sources.empty())
         m_sources.back().savedLine = m_line;
+    else
+        m_hasEnded = false;
     m_sources.push_back(std::move(source));
     m_line = 1;
     m_isPushedBack = false;
@@ -185,6 +187,8 @@ SG_Token SG_Tokenizer::getToken()
 
 SG_Token SG_Tokenizer::nextToken()
 {
+    if (m_hasEnded)
+        return SG_TOKEN_EOF;
     for (;;) {
         m_text.clear();
         switch (const int character = readChar()) {

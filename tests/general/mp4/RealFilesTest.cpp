@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -270,6 +272,31 @@ TEST_F(RealFiles, FfprobeReadsAMovieBuiltInMemory)
     for (const uint32_t trackID : {1, 2})
         EXPECT_EQ(probe(copy, trackID), probe(original, trackID));
     EXPECT_EQ(ffmpeg("-i " + copy + " -map 0:v -f md5 -"), ffmpeg("-i " + original + " -map 0:v -f md5 -"));
+}
+
+TEST_F(RealFiles, FreeSpaceOfAnySizeIsPassedOverUnread)
+{
+    const std::string path = make(kPlain);
+    const std::string expected = probe(path, 1);
+    for (const uint32_t type : {MP4FourCC("free"), MP4FourCC("abcd")}) {
+        SCOPED_TRACE(type);
+        // 512 MiB of free space, which the file system holds as a hole.
+        constexpr uint32_t kFreeSize = 512u << 20;
+        FILE* file = std::fopen(path.c_str(), "ab");
+        ASSERT_NE(file, nullptr);
+        const Bytes header = fromHex(words({kFreeSize, type}));
+        std::fwrite(header.data(), 1, header.size(), file);
+        std::fclose(file);
+        ASSERT_EQ(truncate(path.c_str(),
+                           static_cast<off_t>(std::filesystem::file_size(path) + kFreeSize - header.size())),
+                  0);
+        ASSERT_EQ(probe(path, 1), expected) << "ffprobe takes the file as it was";
+
+        const AllocationCounter allocations;
+        const MP4MoviePtr movie = openFile(path);
+        EXPECT_EQ(describe(*movie, 1), expected);
+        EXPECT_LT(allocations.bytes(), 16u << 20);
+    }
 }
 
 TEST_F(RealFiles, DumpModePrintsNestedFields)

@@ -163,6 +163,31 @@ TEST_F(Protos, InstancesKeepNodesOfOneNameApartAndInnerProtosInside)
     EXPECT_TRUE(log.contains("invalid node name 'Inner'"));
 }
 
+TEST_F(Protos, NodesStopAtTheirMemoryWithOneLineAndFitAgainOnceFreed)
+{
+    const ScopedConfig limit("scene.maxMemory", "2");
+    // Without the limit, each would take some 60 MB.
+    std::string many = "Group { children [";
+    for (int i = 0; i < 50'000; ++i)
+        many += UT_format("DEF N%d Group {} ", i);
+    many += "] }";
+    const std::string viaProtos = "PROTO P [] { Group { children [ Group {} Group {} ] } } Group { children ["
+                                  + repeated("P {} ", 15'000) + "] }";
+    for (const std::string& text : {many, viaProtos}) {
+        const LogCapture ownLog;
+        const AllocationCounter allocations;
+        std::ignore = parse(text); // Only as far as the nodes went.
+        EXPECT_TRUE(parser.hasRunOutOfNodes());
+        EXPECT_EQ(ownLog.count("[error:"), 1u) << ownLog.text().substr(0, 800);
+        EXPECT_EQ(ownLog.count("as much as scene.maxMemory allows: no more are made"), 1u);
+        EXPECT_LT(allocations.bytes(), 8u << 20);
+    }
+    // What was read went with the text, and a scene that fits is read as before.
+    EXPECT_TRUE(play("DEF G Group { children [" + repeated("Group {} ", 100) + "] }"));
+    EXPECT_FALSE(parser.hasRunOutOfNodes());
+    EXPECT_EQ(node("G").getFieldAs<SG_MFNode>("children")->getCount(), 100);
+}
+
 TEST_F(Protos, ExponentialExpansionIsRefusedAndItsMemoryGivenBack)
 {
     std::string text = "PROTO P0 [] { PixelTexture { image 256 256 4 } }";
