@@ -313,6 +313,17 @@ std::string DL_NetworkChannel::getName() const
     return m_chain ? m_chain->transport->getDescription() : std::string();
 }
 
+DL_StreamProgress DL_NetworkChannel::GetProgress() const
+{
+    if (!m_chain)
+        return {};
+    DL_ChannelStatistics statistics;
+    m_chain->transport->getStatistics(statistics);
+    return {.datagrams = static_cast<uint32_t>(statistics.transportPackets),
+            .senderByes = m_chain->rtp.getSenderByeCount(),
+            .isEmpty = m_chain->units.isEmpty() && m_chain->queue.isEmpty()};
+}
+
 DL_ChannelStatistics DL_NetworkChannel::getStatistics()
 {
     const std::scoped_lock lock(m_context.dispatcher);

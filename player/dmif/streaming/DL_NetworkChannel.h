@@ -57,6 +57,7 @@ public:
     OS_Status Attach(const DL_ChannelSetup& setup) override;
     void Detach() override;
     void Shutdown() override;
+    DL_StreamProgress GetProgress() const override;
 
 private:
     struct Chain;

@@ -4,7 +4,9 @@
 #include "general/os/OS_Debug.h"
 #include "general/os/OS_File.h"
 #include "general/os/OS_Text.h"
+#include "general/util/UT_Numbers.h"
 #include "general/util/UT_URL.h"
+#include "lumisto/status_messages.h"
 #include "player/dmif/rtsp/DL_RTSPSession.h"
 #include "player/dmif/streaming/DL_NetworkChannel.h"
 #include "player/dmif/streaming/DL_NetworkDataBufferChannel.h"
@@ -18,6 +20,10 @@
 namespace {
 
 constexpr double kDefaultBufferTime = 5.0;
+/// As long as an RTSP answer is waited for.
+constexpr double kDefaultSilenceTimeout = 10.0;
+/// What a failure waits beyond the buffer time for the streams to be played out.
+constexpr double kPlayOutMargin = 1.0;
 constexpr uint32_t kSupportedISMAVersion = 0x10000;
 
 OS_Status checkCompliance(const std::optional<DL_SDPIsmaCompliance>& isma)
@@ -76,6 +82,8 @@ OS_Status DL_NetworkSession::makeNetSession(const UT_Properties* properties)
     const double bufferTime = m_properties.getDouble("network.bufferSize", 0.0);
     m_bufferTime = bufferTime > 0.0 ? bufferTime : kDefaultBufferTime;
     m_freezer.emplace(m_clock->getRate(), m_bufferTime);
+    const double silence = m_properties.getDouble("network.silenceTimeout", kDefaultSilenceTimeout);
+    m_silenceTicks = UT_saturate<uint32_t>(std::max(silence, 0.0) * m_clock->getRate());
     OS_TRY(m_dispatcher.start());
 
     DL_NetSessionListener& listener = *this;
@@ -160,6 +168,8 @@ void DL_NetworkSession::openChannel(DL_Channel& channel)
     OS_Status status = findStream(channel, stream);
     if (status == kOk && !stream->channel->IsSetup())
         status = stream->channel->Setup();
+    if (status == kOk && !stream->isConnected)
+        status = m_setupFailure;
 
     if (status != kOk || stream->isConnected)
         m_listener->onChannelOpened(status, channel);
@@ -174,6 +184,10 @@ void DL_NetworkSession::setupChannel(DL_Channel& channel, const DL_ChannelSetup&
     OS_Status status = findStream(channel, stream);
     if (status == kOk)
         status = channel.isAttached() ? kChannelAlreadyAttached : stream->channel->Attach(setup);
+    if (status == kOk && !stream->isConnected && m_setupFailure != kOk) {
+        stream->channel->Detach();
+        status = m_setupFailure;
+    }
 
     if (status != kOk || stream->isConnected)
         m_listener->onChannelSetup(status, channel);
@@ -188,6 +202,14 @@ void DL_NetworkSession::OnSetupDone(OS_Status status, DL_RTPTransport& transport
     if (!OS_ASSERT_TEXT(stream != m_streams.end(), "channel != NULL"))
         return;
     stream->isConnected = status == kOk;
+    // A server may refuse one stream and serve the others, and be asked again. No answer, or one that cannot
+    // be used, leaves the presentation without that stream for good.
+    const bool isRefusal = status >= kRTSPResponseBase && status < kHTTPResponseBase;
+    if (status != kOk && !isRefusal && m_setupFailure == kOk) {
+        OS_LOG_WARNING(nullptr, "Cannot set up the stream of ES %d: %s", stream->channel->getESID(),
+                       OS_getErrorString(status));
+        m_setupFailure = status;
+    }
 
     DL_NetChannel& channel = *stream->channel;
     if (!channel.isAttached())
@@ -224,6 +246,12 @@ void DL_NetworkSession::OnPlayDone(OS_Status status, double start, double end)
 {
     m_playing = status == kOk;
     m_playAnswerTime = m_clock->now();
+    m_endSeenAt.reset();
+    for (Stream& stream : m_streams) {
+        stream.watch.heardAt = m_playAnswerTime;
+        stream.watch.wasHeard = false;
+        stream.watch.isSilenceReported = false;
+    }
     if (m_netSession->UsesWallClockPrebuffer())
         m_freezer->disable();
     m_listener->onPlayDone(status, start, end);
@@ -261,6 +289,12 @@ void DL_NetworkSession::OnTeardownDone(OS_Status status)
         m_listener->onInitDone(m_initError, {});
     else
         m_listener->onDeinitDone(status);
+}
+
+void DL_NetworkSession::OnConnectionLost(OS_Status status)
+{
+    if (m_opened && m_lostStatus == kOk)
+        m_lostStatus = status;
 }
 
 void DL_NetworkSession::onReposition()
@@ -311,6 +345,65 @@ bool DL_NetworkSession::isFrozen(double* freezeTime)
 {
     const std::scoped_lock lock(m_dispatcher);
     return m_opened && m_freezer->isFrozen(m_clock->now(), freezeTime);
+}
+
+OS_Status DL_NetworkSession::getDeliveryStatus()
+{
+    const std::scoped_lock lock(m_dispatcher);
+    if (!m_opened || !m_playing)
+        return kOk;
+    const uint32_t now = m_clock->now();
+    const Outlook outlook = watchStreams(now);
+
+    // A connection that ends once everything has been sent is no loss.
+    OS_Status status = outlook.isWatched && outlook.allSaidBye ? kOk : m_lostStatus;
+    if (status == kOk && outlook.anyStalled)
+        status = kTimedOut;
+    if (status == kOk && outlook.isWatched && outlook.allEnded && isLive())
+        status = kEndOfStream;
+    if (status == kOk) {
+        m_endSeenAt.reset();
+        return kOk;
+    }
+
+    const uint32_t seenAt = m_endSeenAt.value_or(now);
+    m_endSeenAt = seenAt;
+    const double playOutTicks = (m_bufferTime + kPlayOutMargin) * m_clock->getRate();
+    return outlook.allEmpty || now - seenAt >= playOutTicks ? status : kOk;
+}
+
+DL_NetworkSession::Outlook DL_NetworkSession::watchStreams(uint32_t now)
+{
+    Outlook outlook;
+    for (Stream& stream : m_streams) {
+        const DL_NetChannel& channel = *stream.channel;
+        if (!channel.isAttached() || !channel.GetTransport())
+            continue;
+        const DL_StreamProgress progress = channel.GetProgress();
+        Watch& watch = stream.watch;
+        if (progress.datagrams != watch.progress.datagrams) {
+            watch.heardAt = now;
+            watch.wasHeard = true;
+        }
+        if (progress.senderByes != watch.progress.senderByes)
+            watch.datagramsAtBye = progress.datagrams;
+        watch.progress = progress;
+
+        // Before the first datagram, the sender of a presentation without an end may just not have begun.
+        const bool saidBye = watch.datagramsAtBye == progress.datagrams;
+        const bool isSilent = !saidBye && m_silenceTicks != 0 && now - watch.heardAt >= m_silenceTicks
+                              && (watch.wasHeard || !isLive());
+        if (isSilent && !std::exchange(watch.isSilenceReported, true)) {
+            OS_LOG_WARNING(nullptr, "Nothing received on ES %d for %.1f s", channel.getESID(),
+                           static_cast<double>(now - watch.heardAt) / m_clock->getRate());
+        }
+        outlook.isWatched = true;
+        outlook.allSaidBye &= saidBye;
+        outlook.allEnded &= saidBye || isSilent;
+        outlook.anyStalled |= isSilent && !isLive();
+        outlook.allEmpty &= progress.isEmpty;
+    }
+    return outlook;
 }
 
 std::unique_ptr<DL_Session> DL_NetworkSession::clone() const
