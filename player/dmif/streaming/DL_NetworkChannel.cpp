@@ -159,6 +159,8 @@ OS_Status DL_NetworkChannel::makeTransport(Chain& chain) const
     const bool isTunnelled = chain.transportKind == DL_TransportKind::kTunnelled;
     if (!isTunnelled && chain.transportKind != DL_TransportKind::kInterleaved) {
         auto udp = std::make_unique<DL_UDPChannel>();
+        // Without RTSP the ports cannot be agreed on: the sender was told them with the description.
+        udp->setPortsAreFixed(m_context.netSession.GetSessionType() == DL_NetSession::SESSION_TYPE_SDP);
         OS_TRY(udp->Preinit(&chain.rtp, &m_context.dispatcher, &m_media, &m_context.properties));
         chain.transport = std::move(udp);
         return kOk;

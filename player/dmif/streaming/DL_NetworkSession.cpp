@@ -167,7 +167,7 @@ void DL_NetworkSession::openChannel(DL_Channel& channel)
     Stream* stream = nullptr;
     OS_Status status = findStream(channel, stream);
     if (status == kOk && !stream->channel->IsSetup())
-        status = stream->channel->Setup();
+        status = noteSetupFailure(stream->channel->Setup());
     if (status == kOk && !stream->isConnected)
         status = m_setupFailure;
 
@@ -183,7 +183,8 @@ void DL_NetworkSession::setupChannel(DL_Channel& channel, const DL_ChannelSetup&
     Stream* stream = nullptr;
     OS_Status status = findStream(channel, stream);
     if (status == kOk)
-        status = channel.isAttached() ? kChannelAlreadyAttached : stream->channel->Attach(setup);
+        status =
+            channel.isAttached() ? kChannelAlreadyAttached : noteSetupFailure(stream->channel->Attach(setup));
     if (status == kOk && !stream->isConnected && m_setupFailure != kOk) {
         stream->channel->Detach();
         status = m_setupFailure;
@@ -195,6 +196,16 @@ void DL_NetworkSession::setupChannel(DL_Channel& channel, const DL_ChannelSetup&
         m_netSession->Setup(*stream->channel->GetTransport());
 }
 
+/// A server may refuse one stream and serve the others, and be asked again. No answer, one that cannot be
+/// used, or a socket that cannot be had leaves the presentation without that stream for good.
+OS_Status DL_NetworkSession::noteSetupFailure(OS_Status status)
+{
+    const bool isRefusal = status >= kRTSPResponseBase && status < kHTTPResponseBase;
+    if (status != kOk && !isRefusal && m_setupFailure == kOk)
+        m_setupFailure = status;
+    return status;
+}
+
 void DL_NetworkSession::OnSetupDone(OS_Status status, DL_RTPTransport& transport)
 {
     const auto stream = std::ranges::find_if(
@@ -202,14 +213,9 @@ void DL_NetworkSession::OnSetupDone(OS_Status status, DL_RTPTransport& transport
     if (!OS_ASSERT_TEXT(stream != m_streams.end(), "channel != NULL"))
         return;
     stream->isConnected = status == kOk;
-    // A server may refuse one stream and serve the others, and be asked again. No answer, or one that cannot
-    // be used, leaves the presentation without that stream for good.
-    const bool isRefusal = status >= kRTSPResponseBase && status < kHTTPResponseBase;
-    if (status != kOk && !isRefusal && m_setupFailure == kOk) {
+    if (noteSetupFailure(status) != kOk)
         OS_LOG_WARNING(nullptr, "Cannot set up the stream of ES %d: %s", stream->channel->getESID(),
                        OS_getErrorString(status));
-        m_setupFailure = status;
-    }
 
     DL_NetChannel& channel = *stream->channel;
     if (!channel.isAttached())
@@ -352,6 +358,8 @@ OS_Status DL_NetworkSession::getDeliveryStatus()
     const std::scoped_lock lock(m_dispatcher);
     if (!m_opened || !m_playing)
         return kOk;
+    if (m_setupFailure != kOk)
+        return m_setupFailure;
     const uint32_t now = m_clock->now();
     const Outlook outlook = watchStreams(now);
 

@@ -92,6 +92,7 @@ private:
     OS_Status makeChannels(const DL_SDPSessionDescription& description, std::span<const uint8_t> iod);
     OS_Status makeDataBufferChannels(std::span<const uint8_t> iod);
     OS_Status findStream(const DL_Channel& channel, Stream*& stream);
+    OS_Status noteSetupFailure(OS_Status status);
     Outlook watchStreams(uint32_t now);
     [[nodiscard]] bool isLive() const { return m_duration <= 0.0; }
 
