@@ -120,7 +120,8 @@ OS_Status DL_NetworkChannel::Setup()
 
     return OS_guarded([&]() -> OS_Status {
         auto chain = std::make_unique<Chain>(*this);
-        OS_TRY(chain->memory->array().init(0));
+        // Packets may come before the stream is attached, which sizes the array for its bit rate.
+        OS_TRY(chain->memory->array().init(kMinBufferSize));
         chain->rtp.createLocalSource();
         chain->rtp.configure(m_media.getPayloadType(), 0, m_clockRate);
         OS_TRY(makeTransport(*chain));
@@ -189,14 +190,13 @@ OS_Status DL_NetworkChannel::Attach(const DL_ChannelSetup& setup)
         OS_TRY(Setup());
     }
 
-    DL_BufferAllocator& array = m_chain->memory->array();
-    if (array.getUsedBytes() != 0) {
+    // Before the first attach, the packets are those of the first play, which came early.
+    if (std::exchange(m_wasAttached, true) && !m_chain->memory->array().isEmpty()) {
         OS_LOG_WARNING(nullptr,
                        "Channel %d has a non-empty buffer on Attach, this is equivalent to a memory leak!",
                        m_esId);
     }
-    if (const size_t size = getBufferSize(setup); size > array.getCapacity())
-        OS_TRY(array.resize(size));
+    OS_TRY(m_chain->memory->grow(getBufferSize(setup)));
 
     if (setup.slConfig.timeStampResolution != m_clockRate) {
         OS_LOG_WARNING(nullptr, "Channel %d has mismatch between SL and RTP time scale: SL=%d RTP=%d", m_esId,

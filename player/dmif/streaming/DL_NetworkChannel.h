@@ -85,5 +85,6 @@ private:
     std::unique_ptr<Chain> m_chain;
     std::atomic<bool> m_attached = false;
     bool m_isDiscrete = false; ///< Known only when the channel is attached before it is set up.
+    bool m_wasAttached = false;
     float m_bufferTime = 0.0f;
 };

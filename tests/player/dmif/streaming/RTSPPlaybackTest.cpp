@@ -79,6 +79,30 @@ TEST_P(EachTransport, ClosesPromptlyWhenTheServerIsKilled)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }
 
+// An ISMA presentation sets its streams up, and so has the server send, before the media layer attaches them.
+// Before, what came first was dropped, and with it the first key frame.
+TEST_P(EachTransport, LumistoPlayKeepsWhatComesBeforeTheStreamsAreAttached)
+{
+    const StreamClip clip = makeSmallClip(2);
+    const GStreamerServer server(clip, Description::kISMA);
+    const TempDir folder;
+    const LogCapture log;
+    const CommandResult result = runCommand(
+        UT_format("%s --headless --verbose --until 1 --set network.bufferSize=1 --set network.protocol=%s "
+                  "--frames %s %s 2>&1",
+                  buildPath("bin/lumisto-play").c_str(), GetParam(), folder.path("frames").c_str(),
+                  server.url().c_str()));
+    EXPECT_EQ(result.exitStatus, 0);
+    for (const char* loss : {"Failed to allocate RTP packet", "Alloc failed for interleaved channel",
+                             "non-empty buffer on Attach"})
+        EXPECT_FALSE(log.contains(loss)) << loss;
+
+    std::vector<int> shown = ClipFrames(clip).identifyAll(folder.path("frames"));
+    std::erase(shown, -1);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), 0) << testing::PrintToString(shown);
+}
+
 INSTANTIATE_TEST_SUITE_P(RTSP, EachTransport, testing::Values("udp", "tcp", "http"),
                          [](const auto& info) { return info.param; });
 
