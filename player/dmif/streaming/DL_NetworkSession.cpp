@@ -25,6 +25,8 @@ constexpr double kDefaultSilenceTimeout = 10.0;
 /// What a failure waits beyond the buffer time for the streams to be played out.
 constexpr double kPlayOutMargin = 1.0;
 constexpr uint32_t kSupportedISMAVersion = 0x10000;
+/// Of the socket statuses, Winsock's numbers less 10000 above kSocketErrorBase.
+constexpr uint32_t kLastWSAError = 1999;
 
 OS_Status checkCompliance(const std::optional<DL_SDPIsmaCompliance>& isma)
 {
@@ -196,12 +198,15 @@ void DL_NetworkSession::setupChannel(DL_Channel& channel, const DL_ChannelSetup&
         m_netSession->Setup(*stream->channel->GetTransport());
 }
 
-/// A server may refuse one stream and serve the others, and be asked again. No answer, one that cannot be
-/// used, or a socket that cannot be had leaves the presentation without that stream for good.
+/// A server may refuse one stream and serve the others, and be asked again, and a stream of an unknown
+/// format is only left out. But no answer, one that cannot be used, or a socket that cannot be had leaves
+/// the presentation without a stream that it has, for good.
 OS_Status DL_NetworkSession::noteSetupFailure(OS_Status status)
 {
-    const bool isRefusal = status >= kRTSPResponseBase && status < kHTTPResponseBase;
-    if (status != kOk && !isRefusal && m_setupFailure == kOk)
+    const bool isSocketFailure = status >= kSocketInternalError && status <= kSocketErrorBase + kLastWSAError;
+    const bool isLasting = status == kTimedOut || status == kRTSPBadTransport
+                           || status == kRTSPBrokenConnection || isSocketFailure;
+    if (isLasting && m_setupFailure == kOk)
         m_setupFailure = status;
     return status;
 }

@@ -45,7 +45,8 @@ TEST_P(GStreamerGoes, LumistoPlaySaysSoInOneLine)
     const StreamClip clip = makeSmallClip(12);
     const std::pair<int, const char*> cases[] = {{SIGKILL, "RTSP broken connection (DL)"},
                                                  {SIGSTOP, "timed out (DL)"}};
-    for (const auto& [signal, message] : cases) {
+    for (const auto& [signalToSend, message] : cases) {
+        const int signal = signalToSend; // which a lambda can capture
         const GStreamerServer server(clip);
         const PlayerRun run = play(server.url(), UT_format("--set network.protocol=%s", GetParam()), [&] {
             std::this_thread::sleep_for(2500ms);
@@ -66,7 +67,8 @@ class SetupAnswer : public testing::TestWithParam<std::pair<const char*, const c
 
 TEST_P(SetupAnswer, FailsTheOpen)
 {
-    const auto [transport, message] = GetParam();
+    const char* const transport = GetParam().first;
+    const std::string message = GetParam().second;
     const StreamClip clip = makeSmallClip(2);
     const std::string description =
         clip.complete(clip.describe("rtp://127.0.0.1:9", "rtp://127.0.0.1:11"), true) + "a=range:npt=0-2\r\n";
