@@ -24,6 +24,8 @@ constexpr double kDefaultBufferTime = 5.0;
 constexpr double kDefaultSilenceTimeout = 10.0;
 /// What a failure waits beyond the buffer time for the streams to be played out.
 constexpr double kPlayOutMargin = 1.0;
+/// How far ahead of real time a server may send: the most that PLAY asks for, and a second more.
+constexpr double kLongestSendAhead = 7.0;
 constexpr uint32_t kSupportedISMAVersion = 0x10000;
 /// Of the socket statuses, Winsock's numbers less 10000 above kSocketErrorBase.
 constexpr uint32_t kLastWSAError = 1999;
@@ -257,7 +259,7 @@ void DL_NetworkSession::OnPlayDone(OS_Status status, double start, double end)
 {
     m_playing = status == kOk;
     m_playAnswerTime = m_clock->now();
-    m_endSeenAt.reset();
+    m_endStatus.reset();
     for (Stream& stream : m_streams) {
         stream.watch.heardAt = m_playAnswerTime;
         stream.watch.wasHeard = false;
@@ -367,22 +369,38 @@ OS_Status DL_NetworkSession::getDeliveryStatus()
         return m_setupFailure;
     const uint32_t now = m_clock->now();
     const Outlook outlook = watchStreams(now);
-
-    // A connection that ends once everything has been sent is no loss.
-    OS_Status status = outlook.isWatched && outlook.allSaidBye ? kOk : m_lostStatus;
-    if (status == kOk && outlook.anyStalled)
-        status = kTimedOut;
-    if (status == kOk && outlook.isWatched && outlook.allEnded && isLive())
-        status = kEndOfStream;
-    if (status == kOk) {
-        m_endSeenAt.reset();
-        return kOk;
+    if (!m_endStatus) {
+        m_endStatus = judge(outlook, now);
+        if (*m_endStatus == kOk) {
+            m_endStatus.reset();
+            return kOk;
+        }
+        m_endSeenAt = now;
     }
 
-    const uint32_t seenAt = m_endSeenAt.value_or(now);
-    m_endSeenAt = seenAt;
     const double playOutTicks = (m_bufferTime + kPlayOutMargin) * m_clock->getRate();
-    return outlook.allEmpty || now - seenAt >= playOutTicks ? status : kOk;
+    return outlook.allEmpty || now - m_endSeenAt >= playOutTicks ? *m_endStatus : kOk;
+}
+
+/// How the delivery stands now, whatever is still buffered.
+OS_Status DL_NetworkSession::judge(const Outlook& outlook, uint32_t now) const
+{
+    // A connection that ends once everything has been sent is no loss.
+    const bool isDone = outlook.isWatched && (outlook.allSaidBye || mayHaveSentAll(now));
+    if (m_lostStatus != kOk && !isDone)
+        return m_lostStatus;
+    if (outlook.anyStalled)
+        return kTimedOut;
+    return outlook.isWatched && outlook.allEnded && isLive() ? kEndOfStream : kOk;
+}
+
+/// Whether a server that sends in real time, or not too far ahead, may have sent the whole range by then.
+bool DL_NetworkSession::mayHaveSentAll(uint32_t time) const
+{
+    if (isLive())
+        return false;
+    const double remaining = m_duration - std::max(m_playStart, 0.0) - kLongestSendAhead;
+    return static_cast<double>(time - m_playAnswerTime) >= remaining * m_clock->getRate();
 }
 
 DL_NetworkSession::Outlook DL_NetworkSession::watchStreams(uint32_t now)
@@ -404,8 +422,9 @@ DL_NetworkSession::Outlook DL_NetworkSession::watchStreams(uint32_t now)
 
         // Before the first datagram, the sender of a presentation without an end may just not have begun.
         const bool saidBye = watch.datagramsAtBye == progress.datagrams;
+        // Silence from where the range may have been sent whole is its end, which not every server marks.
         const bool isSilent = !saidBye && m_silenceTicks != 0 && now - watch.heardAt >= m_silenceTicks
-                              && (watch.wasHeard || !isLive());
+                              && (watch.wasHeard || !isLive()) && !mayHaveSentAll(watch.heardAt);
         if (isSilent && !std::exchange(watch.isSilenceReported, true)) {
             OS_LOG_WARNING(nullptr, "Nothing received on ES %d for %.1f s", channel.getESID(),
                            static_cast<double>(now - watch.heardAt) / m_clock->getRate());

@@ -94,6 +94,8 @@ private:
     OS_Status findStream(const DL_Channel& channel, Stream*& stream);
     OS_Status noteSetupFailure(OS_Status status);
     Outlook watchStreams(uint32_t now);
+    [[nodiscard]] OS_Status judge(const Outlook& outlook, uint32_t now) const;
+    [[nodiscard]] bool mayHaveSentAll(uint32_t time) const;
     [[nodiscard]] bool isLive() const { return m_duration <= 0.0; }
 
     DL_Source m_source;
@@ -115,8 +117,9 @@ private:
     double m_playStart = -1.0;
     uint32_t m_playAnswerTime = 0;
 
-    uint32_t m_silenceTicks = 0;         ///< 0 when silence is never given up on.
-    OS_Status m_setupFailure = kOk;      ///< Fails every later set-up: the presentation cannot be whole.
-    OS_Status m_lostStatus = kOk;        ///< Of the control connection.
-    std::optional<uint32_t> m_endSeenAt; ///< When getDeliveryStatus first found the delivery over.
+    uint32_t m_silenceTicks = 0;          ///< 0 when silence is never given up on.
+    OS_Status m_setupFailure = kOk;       ///< Fails every later set-up: the presentation cannot be whole.
+    OS_Status m_lostStatus = kOk;         ///< Of the control connection.
+    std::optional<OS_Status> m_endStatus; ///< How getDeliveryStatus found the delivery to end, once it did.
+    uint32_t m_endSeenAt = 0;
 };
