@@ -166,6 +166,28 @@ TEST(RTSP, StopsTheClockWhileTheServerStallsAndGoesOnFromThere)
     EXPECT_FALSE(viewer.log.contains("[error:")) << viewer.log.text();
 }
 
+// Nothing is sent while paused, nor expected: only a playing stream that stays silent has stalled.
+TEST(RTSP, APauseLongerThanTheSilenceTimeOutIsNoStall)
+{
+    const StreamClip clip = makeSmallClip(4);
+    const GStreamerServer server(clip, Description::kComplete);
+    Viewer viewer(clip, "tcp");
+    ASSERT_EQ(viewer.player.call(&Block::setProperty, "network.silenceTimeout", "1"), kOk);
+    viewer.player.start(server.url());
+    ASSERT_TRUE(viewer.shows(0, 10));
+    viewer.player.pause();
+    for (int i = 0; i < 25; ++i) { // 2.5 s
+        viewer.player.step(0.44);
+        std::this_thread::sleep_for(100ms);
+    }
+    viewer.player.play(0.44);
+    EXPECT_TRUE(viewer.shows(12, 40));
+    OS_Status status = kNotReady;
+    EXPECT_TRUE(viewer.player.call(&Block::isReady, &status));
+    EXPECT_EQ(status, kOk);
+    EXPECT_FALSE(viewer.log.contains("Nothing received")) << viewer.log.text();
+}
+
 TEST(RTSP, ReorderedAndRepeatedPacketsChangeNothing)
 {
     const StreamClip clip = makeSmallClip(2);
