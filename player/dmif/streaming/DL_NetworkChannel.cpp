@@ -233,8 +233,9 @@ void DL_NetworkChannel::Detach()
     if (!OS_ASSERT(m_attached))
         return;
     m_attached = false;
-    // An array that still holds packets keeps its size.
-    static_cast<void>(m_chain->memory->array().resize(0));
+    // An array that still holds packets keeps its size. Packets keep coming until the server is told, so the
+    // array keeps the minimum that it had from the set-up.
+    static_cast<void>(m_chain->memory->array().resize(kMinBufferSize));
 }
 
 void DL_NetworkChannel::Shutdown()
