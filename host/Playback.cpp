@@ -26,6 +26,10 @@ constexpr uint32_t kFallbackHeight = 288;
 /// A multiple of the step that misses the end only by rounding is not before it.
 constexpr double kTimeTolerance = 1e-9;
 
+/// How long a step waits at least for the player to show its time. A live source never does, since its
+/// streams keep their own time.
+constexpr auto kShortestStepWait = 100ms;
+
 volatile std::sig_atomic_t g_interrupted = 0;
 
 /// The first signal ends the loop; a second one ends the process, should a server keep the player waiting.
@@ -158,7 +162,16 @@ void Playback::waitUntilReady()
         if (m_ended)
             return;
     }
-    check(status);
+    checkPlaying(status);
+}
+
+/// The end of a presentation that has no duration of its own, such as a live one, comes as a status.
+void Playback::checkPlaying(OS_Status status)
+{
+    if (status == kEndOfStream)
+        m_ended = true;
+    else
+        check(status);
 }
 
 void Playback::drawInRealTime()
@@ -169,7 +182,7 @@ void Playback::drawInRealTime()
     finishFrame();
 
     if (OS_Status status = kOk; m_player.isReady(&m_player, &status))
-        check(status);
+        checkPlaying(status);
     m_ended |= m_time >= m_end;
 }
 
@@ -184,12 +197,20 @@ void Playback::drawNextStep()
 
     // The player takes a new time only in a new millisecond.
     m_time = time;
-    for (double drawn = -1.0; drawn != time && !g_interrupted;) {
+    const auto stepLength = std::chrono::duration<double>(*m_options.step);
+    const auto giveUp = Clock::now()
+                        + std::max<Clock::duration>(std::chrono::duration_cast<Clock::duration>(stepLength),
+                                                    kShortestStepWait);
+    for (double drawn = -1.0; drawn != time && !g_interrupted && m_lastIdle < giveUp;) {
         std::this_thread::sleep_until(std::chrono::floor<std::chrono::milliseconds>(m_lastIdle) + 1ms);
         check(m_player.idle(&m_player, time, &drawn));
         m_lastIdle = Clock::now();
-        if (!m_player.isReady(&m_player, nullptr))
+        OS_Status status = kOk;
+        if (!m_player.isReady(&m_player, &status))
             break;
+        checkPlaying(status);
+        if (m_ended)
+            return;
     }
     finishFrame();
 }

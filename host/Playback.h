@@ -29,6 +29,7 @@ private:
     void open();
     void startAt(double time);
     void waitUntilReady();
+    void checkPlaying(OS_Status status);
     void drawInRealTime();
     void drawNextStep();
     void finishFrame();

@@ -4,6 +4,7 @@
 #include "general/os/OS_Status.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -179,6 +180,13 @@ bool DL_BufferAllocator::isEmpty() const
 {
     const std::scoped_lock lock(m_mutex);
     return !m_buffer || isOneFreeBlock();
+}
+
+bool DL_BufferAllocator::owns(const void* payload) const
+{
+    const std::scoped_lock lock(m_mutex);
+    const std::less<const void*> before;
+    return m_buffer && !before(payload, m_buffer) && before(payload, m_buffer + m_size);
 }
 
 size_t DL_BufferAllocator::getUsedBytes() const

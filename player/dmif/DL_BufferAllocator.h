@@ -42,6 +42,8 @@ public:
     void free(void* payload) override;
 
     [[nodiscard]] bool isEmpty() const;
+    /// Whether a block lies in the array, whether in use or not.
+    [[nodiscard]] bool owns(const void* payload) const;
     /// Bytes in use, tag words included.
     [[nodiscard]] size_t getUsedBytes() const;
     [[nodiscard]] size_t getCapacity() const;

@@ -39,6 +39,7 @@ public:
     double getBufferTime() const override { return m_session.getBufferTime(); }
     bool isPrebuffered() override { return m_session.isPrebuffered(); }
     bool isFrozen(double* freezeTime) override { return m_session.isFrozen(freezeTime); }
+    OS_Status getDeliveryStatus() override { return m_session.getDeliveryStatus(); }
     /// A clone of the wrapped session, without a wrapper.
     std::unique_ptr<DL_Session> clone() const override { return m_session.clone(); }
     bool detectVideoSize(uint32_t& width, uint32_t& height) override

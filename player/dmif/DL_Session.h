@@ -80,6 +80,10 @@ public:
     /// Whether late data has stopped the streams' clocks; if so, a non-null `freezeTime` receives the media
     /// time, in seconds, at which they stopped.
     [[nodiscard]] virtual bool isFrozen(double* freezeTime) = 0;
+    /// Not the answer to a request: kOk while the delivery goes on, kEndOfStream once a presentation without
+    /// an end has ended, else why the delivery has stopped. Either comes once what was received has been
+    /// handed out, or the buffer time after it was known.
+    [[nodiscard]] virtual OS_Status getDeliveryStatus() { return kOk; }
 
     /// A new session of the same kind for the same source, not yet initialised.
     [[nodiscard]] virtual std::unique_ptr<DL_Session> clone() const = 0;

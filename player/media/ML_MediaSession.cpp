@@ -3,6 +3,7 @@
 #include "general/os/OS_Clock.h"
 #include "general/os/OS_Config.h"
 #include "general/os/OS_Debug.h"
+#include "lumisto/status_messages.h"
 #include "player/media/decoding/ML_DecoderSpecificInfo.h"
 
 #include <algorithm>
@@ -110,6 +111,7 @@ void ML_MediaSession::setTime(double time, uint64_t milliseconds)
     m_delivery->processEvents();
     checkPreroll();
     checkRebuffering();
+    checkDelivery();
 }
 
 void ML_MediaSession::advanceClock(double time, uint64_t milliseconds)
@@ -165,6 +167,18 @@ void ML_MediaSession::checkRebuffering()
     if (m_state->getId() == StateId::kRebuffering
         && (!m_delivery->isFrozen(&freezeTime) || freezeTime != m_freezeTime))
         m_state->resume();
+}
+
+void ML_MediaSession::checkDelivery()
+{
+    if (m_clockStatus != kOk || !isPlaying())
+        return;
+    if (const OS_Status status = m_delivery->getDeliveryStatus(); status != kOk) {
+        if (status != kEndOfStream)
+            OS_LOG_WARNING(nullptr, "Delivery of %s stopped at %f: %s", getURL().c_str(), m_clockTime,
+                           OS_getErrorString(status));
+        m_clockStatus = status; // which stops the clock
+    }
 }
 
 void ML_MediaSession::setHostClock(ML_HostClock* clock)

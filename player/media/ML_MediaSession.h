@@ -57,7 +57,8 @@ public:
     /// Begins a preroll that is under way anew, so that it includes the streams attached since.
     void restartPreroll();
 
-    /// Each is kNotReady while under way, then kOk or the failure.
+    /// Each is kNotReady while under way, then kOk or the failure. The clock's also becomes kEndOfStream, or
+    /// the failure, when the delivery of a playing presentation stops.
     OS_Status getOpenStatus() const { return m_openStatus; }
     OS_Status getClockStatus() const { return m_clockStatus; }
     /// Of the preroll, which a running clock has behind it.
@@ -115,6 +116,7 @@ private:
     double paceBase();
     void checkPreroll();
     void checkRebuffering();
+    void checkDelivery();
     [[nodiscard]] bool isPrerolledAt(double time) const
     {
         return m_prerollStatus == kOk && time == m_prerollTime;

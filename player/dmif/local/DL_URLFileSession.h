@@ -34,6 +34,7 @@ public:
     double getBufferTime() const override { return m_target ? m_target->getBufferTime() : -1.0; }
     bool isPrebuffered() override { return m_target && m_target->isPrebuffered(); }
     bool isFrozen(double* freezeTime) override { return m_target && m_target->isFrozen(freezeTime); }
+    OS_Status getDeliveryStatus() override { return m_target ? m_target->getDeliveryStatus() : kOk; }
     bool needsAllChannels() override { return m_target && m_target->needsAllChannels(); }
     bool detectVideoSize(uint32_t& width, uint32_t& height) override
     {

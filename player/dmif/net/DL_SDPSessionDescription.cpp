@@ -1,5 +1,6 @@
 #include "player/dmif/net/DL_SDPSessionDescription.h"
 
+#include "general/os/OS_Debug.h"
 #include "player/dmif/net/DL_SDPParser.h"
 
 #include <algorithm>
@@ -114,8 +115,11 @@ OS_Status DL_SDPSessionDescription::parseMediaList(DL_SDPParser& parser)
 {
     // An "m=" line that ends the text names no format, so it describes nothing that could be received.
     for (bool atMediaLine = true; atMediaLine && parser.HasMoreLines();) {
-        if (m_media.size() == kMaxMediaCount)
-            return kOutOfMemory;
+        // Memory is not what runs out: the player takes no more streams than this.
+        if (m_media.size() == kMaxMediaCount) {
+            OS_LOG_WARNING(nullptr, "The description has more than %zu media", kMaxMediaCount);
+            return kNotImplemented;
+        }
         DL_SDPMediaDescription& media = m_media.emplace_back();
         media.inherit(*this);
         atMediaLine = media.parse(parser);

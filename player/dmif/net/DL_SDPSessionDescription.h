@@ -23,7 +23,7 @@ public:
     /// The address that holds unless the text names another.
     void setConnectionAddress(std::string_view address);
 
-    /// kOutOfMemory, also for more than kMaxMediaCount sections.
+    /// kOutOfMemory; kNotImplemented for more than kMaxMediaCount sections.
     OS_Status parse(DL_SDPParser& parser);
     OS_Status parseText(std::string_view text);
 

@@ -34,6 +34,7 @@ public:
 
     /// The smallest and the largest CTS. Visits every unit.
     [[nodiscard]] DL_TimeStampRange getCTSRange() const;
+    [[nodiscard]] bool isEmpty() const { return m_head == nullptr; }
 
     /// Drops what precedes the last random access point at or before `time` and returns its CTS; -1, with
     /// nothing dropped, when there is none.

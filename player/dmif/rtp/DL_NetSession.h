@@ -33,6 +33,10 @@ public:
     virtual void OnPlayDone(OS_Status status, double start, double end) = 0;
     virtual void OnPauseDone(OS_Status status) = 0;
     virtual void OnTeardownDone(OS_Status status) = 0;
+
+    /// Not an answer: the control connection failed for good while no teardown was under way. Any request
+    /// that was waiting has had its own answer first.
+    virtual void OnConnectionLost(OS_Status /*status*/) {}
 };
 
 /// The protocol side of a network presentation: an RTSP conversation, or an SDP description on its own.

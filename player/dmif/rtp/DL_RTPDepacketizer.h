@@ -87,6 +87,8 @@ public:
     [[nodiscard]] DL_Allocator& getRTCPAllocator() const { return m_allocator; }
     [[nodiscard]] uint32_t getClockRate() const { return m_clockRate; }
     [[nodiscard]] bool isAckMode() const { return m_ackMode; }
+    /// How many RTCP BYE packets have named the sender (RFC 3550, 6.6): it says that it has stopped.
+    [[nodiscard]] uint32_t getSenderByeCount() const { return m_senderByes; }
     [[nodiscard]] static bool isSending() { return false; }
 
 private:
@@ -166,6 +168,7 @@ private:
     std::optional<uint32_t> m_alternateSSRC;
     Reception m_reception;
     DL_RTCPMemberTable m_members;
+    uint32_t m_senderByes = 0;
 
     // The report schedule (RFC 3550, 6.3), in ticks of the session's clock.
     uint32_t m_bandwidth = 0;

@@ -137,8 +137,11 @@ void DL_RTPDepacketizer::handleReceiverReport(const DL_RTCPPacket& packet)
 void DL_RTPDepacketizer::handleBye(const DL_RTCPPacket& packet)
 {
     const size_t count = std::min(packet.itemCount, packet.body.size() / sizeof(uint32_t));
-    for (size_t i = 0; i < count; ++i)
-        m_members.markLeaving(UT_loadBigEndian<uint32_t>(packet.body.subspan(i * sizeof(uint32_t))));
+    for (size_t i = 0; i < count; ++i) {
+        const auto ssrc = UT_loadBigEndian<uint32_t>(packet.body.subspan(i * sizeof(uint32_t)));
+        m_senderByes += ssrc == m_members.getSender() || ssrc == m_alternateSSRC;
+        m_members.markLeaving(ssrc);
+    }
 }
 
 void DL_RTPDepacketizer::markHeard(uint32_t ssrc)

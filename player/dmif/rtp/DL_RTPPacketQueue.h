@@ -28,6 +28,7 @@ public:
     void deliverAll(bool force, int64_t timeLimit);
 
     [[nodiscard]] DL_TimeStampRange getMediaTimeRange() const;
+    [[nodiscard]] bool isEmpty() const { return m_headRTPPacket == nullptr; }
 
     /// Drops every packet and waits for number 0.
     void flush();

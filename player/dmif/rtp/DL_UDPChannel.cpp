@@ -5,6 +5,7 @@
 #include "general/os/OS_Utils.h"
 #include "general/util/UT_Properties.h"
 #include "general/util/UT_Text.h"
+#include "lumisto/status_messages.h"
 #include "player/dmif/net/DL_SDPMediaDescription.h"
 #include "player/dmif/net/DL_SDPParser.h"
 #include "player/dmif/rtp/DL_RTPDepacketizer.h"
@@ -107,27 +108,40 @@ OS_Status DL_UDPChannel::openSockets()
     constexpr int kMaxAttempts = 127;
     constexpr int kReceiveBufferSize = 82000;
 
+    OS_Status status = kInternalError;
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         m_localPorts = takeLocalPorts();
-        m_rtpSocket = openSocket(m_serverPorts.rtp, m_localPorts.rtp);
-        m_rtcpSocket = m_rtpSocket ? openSocket(m_serverPorts.rtcp, m_localPorts.rtcp) : nullptr;
-        if (m_rtcpSocket) {
+        status = openSocket(m_serverPorts.rtp, m_localPorts.rtp, m_rtpSocket);
+        const bool isRTCP = status == kOk;
+        if (isRTCP)
+            status = openSocket(m_serverPorts.rtcp, m_localPorts.rtcp, m_rtcpSocket);
+        if (status == kOk) {
             if (m_rtpSocket->setReceiveBufferSize(kReceiveBufferSize) != kOk)
                 OS_LOG_WARNING("", "Failed to set RTP receive buffer size");
             return kOk;
         }
         m_dispatcher->closeHandle(std::move(m_rtpSocket));
+        m_dispatcher->closeHandle(std::move(m_rtcpSocket));
+
+        // Elsewhere, nothing would ever arrive.
+        if (m_portsAreFixed) {
+            const DL_PortPair& bound = m_multicast ? m_serverPorts : m_localPorts;
+            OS_LOG_ERROR("UDPChannel", "Cannot receive ES %d on port %u: %s", m_esId,
+                         isRTCP ? bound.rtcp : bound.rtp, OS_getErrorString(status));
+            return status;
+        }
     }
     return kInternalError;
 }
 
-std::unique_ptr<DL_SocketHandle> DL_UDPChannel::openSocket(uint32_t serverPort, uint32_t localPort) const
+OS_Status DL_UDPChannel::openSocket(uint32_t serverPort, uint32_t localPort,
+                                    std::unique_ptr<DL_SocketHandle>& socket) const
 {
-    auto socket = std::make_unique<DL_SocketHandle>(*m_dispatcher, OS_SocketKind::kDatagram, serverPort,
-                                                    static_cast<uint16_t>(localPort));
-    if ((m_multicast && socket->setMulticastTTL(m_ttlValue) != kOk) || socket->open() != kOk)
-        return nullptr;
-    return socket;
+    socket = std::make_unique<DL_SocketHandle>(*m_dispatcher, OS_SocketKind::kDatagram, serverPort,
+                                               static_cast<uint16_t>(localPort));
+    if (m_multicast)
+        OS_TRY(socket->setMulticastTTL(m_ttlValue));
+    return socket->open();
 }
 
 bool DL_UDPChannel::isReliable() const

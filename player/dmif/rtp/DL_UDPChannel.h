@@ -22,6 +22,9 @@ public:
 
     /// Opens the sockets; no other call is valid before it has succeeded. The depacketizer and the dispatcher
     /// are borrowed; the description and the properties (which may be null) are only read here.
+    /// Before Preinit: whether the sender was told the ports beforehand, so that no others will do.
+    void setPortsAreFixed(bool fixed) { m_portsAreFixed = fixed; }
+
     OS_Status Preinit(DL_RTPDepacketizer* depacketizer, DL_IODispatcher* dispatcher,
                       const DL_SDPMediaDescription* description, const UT_Properties* properties);
 
@@ -48,7 +51,8 @@ private:
 
     void checkTTL();
     OS_Status openSockets();
-    [[nodiscard]] std::unique_ptr<DL_SocketHandle> openSocket(uint32_t serverPort, uint32_t localPort) const;
+    OS_Status openSocket(uint32_t serverPort, uint32_t localPort,
+                         std::unique_ptr<DL_SocketHandle>& socket) const;
     [[nodiscard]] std::string_view chooseDestination(std::string_view source) const;
     void stopListening();
 
@@ -70,6 +74,7 @@ private:
     std::string m_proxyHost; ///< Empty without an RTSP proxy.
 
     bool m_multicast = false;
+    bool m_portsAreFixed = false;
     uint16_t m_ttlValue = 0;
     DL_PortPair m_localPorts;
     DL_PortPair m_serverPorts;

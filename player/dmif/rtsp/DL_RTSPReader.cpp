@@ -53,6 +53,7 @@ void DL_RTSPReader::close()
     m_state = State::kStopped;
     m_dispatcher.cancel(*this);
     m_currentHandler = nullptr;
+    m_connectionHandler = nullptr;
     m_pending.clear();
     m_channels.clear();
 }
@@ -127,7 +128,10 @@ OS_Status DL_RTSPReader::receive()
         std::memmove(m_buffer.data(), m_buffer.data() + std::exchange(m_readPos, 0), m_writePos);
     }
     size_t count = 0;
-    OS_TRY(m_handle->read(std::span(m_buffer).subspan(m_writePos), count));
+    const OS_Status status = m_handle->read(std::span(m_buffer).subspan(m_writePos), count);
+    // The socket's "not connected" for a peer that has closed would read as a failure to connect.
+    if (status != kOk)
+        return status == kNotConnected ? kRTSPBrokenConnection : status;
     m_writePos += count;
     return kOk;
 }
@@ -284,9 +288,15 @@ void DL_RTSPReader::fail(OS_Status status)
     }
     m_dispatcher.cancel(*this);
 
+    bool goesOn = true;
     while (DL_RTSPResponseHandler* handler = takeOldestHandler()) {
-        if (!handler->onError(status) || !isFatal)
+        goesOn = handler->onError(status);
+        if (!goesOn || !isFatal)
             break;
+    }
+    if (isFatal && goesOn) {
+        if (DL_RTSPResponseHandler* handler = std::exchange(m_connectionHandler, nullptr))
+            static_cast<void>(handler->onError(status));
     }
     if (!m_dispatcher.isScheduled(*this))
         restartTimeout();

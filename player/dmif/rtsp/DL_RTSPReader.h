@@ -60,6 +60,10 @@ public:
     /// Reports that a request could not be written, which fails the connection.
     void failRequest(OS_Status status) { fail(status); }
 
+    /// Told once, after the waiting requests, when the connection fails for good; its onResponse is never
+    /// called. Borrowed until close.
+    void setConnectionHandler(DL_RTSPResponseHandler* handler) { m_connectionHandler = handler; }
+
     /// Makes the request that is being waited for time out at once.
     void expireNow();
 
@@ -116,6 +120,7 @@ private:
     std::string m_headerText;
     std::unique_ptr<DL_RTSPMessage> m_message; ///< The first message decides the kind of all.
     DL_RTSPResponseHandler* m_currentHandler = nullptr;
+    DL_RTSPResponseHandler* m_connectionHandler = nullptr;
     std::string m_body;
     size_t m_bodyLength = 0;
 };

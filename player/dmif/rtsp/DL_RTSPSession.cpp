@@ -2,9 +2,11 @@
 
 #include "player/dmif/rtsp/DL_RTSPSession.h"
 
+#include "general/os/OS_Debug.h"
 #include "general/os/OS_Utils.h"
 #include "general/util/UT_Numbers.h"
 #include "general/util/UT_URL.h"
+#include "lumisto/status_messages.h"
 #include "player/dmif/net/DL_HTTPSocketHandle.h"
 #include "player/dmif/net/DL_SocketHandle.h"
 #include "player/dmif/rtsp/DL_RTSPConnection.h"
@@ -76,6 +78,13 @@ std::optional<float> DL_RTSPSession::ConnectHandler::onTimer(uint32_t /*now*/)
     return std::nullopt;
 }
 
+bool DL_RTSPSession::ConnectionWatcher::onError(OS_Status status)
+{
+    OS_LOG_WARNING("RTSPSession", "The connection to the server is lost: %s", OS_getErrorString(status));
+    m_session.m_listener.OnConnectionLost(status);
+    return true;
+}
+
 DL_RTSPSession::DL_RTSPSession(DL_IODispatcher& dispatcher, const DL_SystemClock& clock,
                                DL_NetSessionListener& listener, UT_Properties& properties, double bufferTime)
     : m_dispatcher(dispatcher),
@@ -145,6 +154,7 @@ OS_Status DL_RTSPSession::onConnected()
     DL_RTSPConnection& connection = *m_connection;
     OS_TRY(connection.handle->onConnected());
     OS_TRY(connection.reader->setIOHandle(connection.handle.get()));
+    connection.reader->setConnectionHandler(&m_connectionWatcher);
     connection.writer.setIOHandle(connection.handle.get());
     connection.isEstablished = true;
     startKeepAlive();

@@ -77,6 +77,21 @@ private:
         DL_RTSPSession& m_session;
     };
 
+    /// Hears of a connection that fails while nothing waits for an answer.
+    class ConnectionWatcher final : public DL_RTSPResponseHandler {
+    public:
+        explicit ConnectionWatcher(DL_RTSPSession& session) : m_session(session) {}
+
+        bool onError(OS_Status status) override;
+        bool onResponse(const DL_RTSPMessage& /*message*/, std::string_view /*body*/) override
+        {
+            return true;
+        }
+
+    private:
+        DL_RTSPSession& m_session;
+    };
+
     class KeepAliveTimer final : public DL_TimerHandler {
     public:
         explicit KeepAliveTimer(DL_RTSPSession& session) : m_session(session) {}
@@ -146,6 +161,7 @@ private:
 
     // These outlive every connection, so none is destroyed while it runs.
     ConnectHandler m_connectHandler{*this};
+    ConnectionWatcher m_connectionWatcher{*this};
     KeepAliveTimer m_keepAliveTimer{*this};
     AnswerHandler m_describeHandler{*this, &DL_RTSPSession::onDescribeAnswer, &DL_RTSPSession::failOpen};
     AnswerHandler m_iodHandler{*this, &DL_RTSPSession::onIODAnswer, &DL_RTSPSession::failOpen};

@@ -4,6 +4,13 @@
 
 class DL_RTPTransport;
 
+/// What a session watches of a stream to tell one that goes on from one that has stalled or ended.
+struct DL_StreamProgress {
+    uint64_t datagrams = 0;  ///< Received so far, RTCP included. Only a change means anything.
+    uint32_t senderByes = 0; ///< RTCP BYE packets of the sender so far.
+    bool isEmpty = true;     ///< Nothing is left to hand to the media layer.
+};
+
 /// A channel as a network session sees it: set up once, then attached and detached any number of times.
 ///
 /// The calls declared here need the dispatcher's lock; those of DL_Channel take it themselves. A unit that
@@ -18,6 +25,9 @@ public:
     [[nodiscard]] virtual DL_RTPTransport* GetTransport() const = 0;
     virtual OS_Status Attach(const DL_ChannelSetup& setup) = 0;
     virtual void Detach() = 0;
+
+    /// A stream without a transport of its own never changes.
+    [[nodiscard]] virtual DL_StreamProgress GetProgress() const { return {}; }
 
     /// Gives up sockets and buffers for good. What is left answers every call as a channel without data.
     virtual void Shutdown() = 0;

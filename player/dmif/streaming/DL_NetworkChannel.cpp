@@ -120,7 +120,8 @@ OS_Status DL_NetworkChannel::Setup()
 
     return OS_guarded([&]() -> OS_Status {
         auto chain = std::make_unique<Chain>(*this);
-        OS_TRY(chain->memory->array().init(0));
+        // Packets may come before the stream is attached, which sizes the array for its bit rate.
+        OS_TRY(chain->memory->array().init(kMinBufferSize));
         chain->rtp.createLocalSource();
         chain->rtp.configure(m_media.getPayloadType(), 0, m_clockRate);
         OS_TRY(makeTransport(*chain));
@@ -159,6 +160,8 @@ OS_Status DL_NetworkChannel::makeTransport(Chain& chain) const
     const bool isTunnelled = chain.transportKind == DL_TransportKind::kTunnelled;
     if (!isTunnelled && chain.transportKind != DL_TransportKind::kInterleaved) {
         auto udp = std::make_unique<DL_UDPChannel>();
+        // Without RTSP the ports cannot be agreed on: the sender was told them with the description.
+        udp->setPortsAreFixed(m_context.netSession.GetSessionType() == DL_NetSession::SESSION_TYPE_SDP);
         OS_TRY(udp->Preinit(&chain.rtp, &m_context.dispatcher, &m_media, &m_context.properties));
         chain.transport = std::move(udp);
         return kOk;
@@ -187,14 +190,13 @@ OS_Status DL_NetworkChannel::Attach(const DL_ChannelSetup& setup)
         OS_TRY(Setup());
     }
 
-    DL_BufferAllocator& array = m_chain->memory->array();
-    if (array.getUsedBytes() != 0) {
+    // Before the first attach, the packets are those of the first play, which came early.
+    if (std::exchange(m_wasAttached, true) && !m_chain->memory->array().isEmpty()) {
         OS_LOG_WARNING(nullptr,
                        "Channel %d has a non-empty buffer on Attach, this is equivalent to a memory leak!",
                        m_esId);
     }
-    if (const size_t size = getBufferSize(setup); size > array.getCapacity())
-        OS_TRY(array.resize(size));
+    OS_TRY(m_chain->memory->grow(getBufferSize(setup)));
 
     if (setup.slConfig.timeStampResolution != m_clockRate) {
         OS_LOG_WARNING(nullptr, "Channel %d has mismatch between SL and RTP time scale: SL=%d RTP=%d", m_esId,
@@ -231,8 +233,9 @@ void DL_NetworkChannel::Detach()
     if (!OS_ASSERT(m_attached))
         return;
     m_attached = false;
-    // An array that still holds packets keeps its size.
-    static_cast<void>(m_chain->memory->array().resize(0));
+    // An array that still holds packets keeps its size. Packets keep coming until the server is told, so the
+    // array keeps the minimum that it had from the set-up.
+    static_cast<void>(m_chain->memory->array().resize(kMinBufferSize));
 }
 
 void DL_NetworkChannel::Shutdown()
@@ -311,6 +314,17 @@ std::string DL_NetworkChannel::getName() const
 {
     const std::scoped_lock lock(m_context.dispatcher);
     return m_chain ? m_chain->transport->getDescription() : std::string();
+}
+
+DL_StreamProgress DL_NetworkChannel::GetProgress() const
+{
+    if (!m_chain)
+        return {};
+    DL_ChannelStatistics statistics;
+    m_chain->transport->getStatistics(statistics);
+    return {.datagrams = static_cast<uint32_t>(statistics.transportPackets),
+            .senderByes = m_chain->rtp.getSenderByeCount(),
+            .isEmpty = m_chain->units.isEmpty() && m_chain->queue.isEmpty()};
 }
 
 DL_ChannelStatistics DL_NetworkChannel::getStatistics()

@@ -57,6 +57,7 @@ public:
     OS_Status Attach(const DL_ChannelSetup& setup) override;
     void Detach() override;
     void Shutdown() override;
+    DL_StreamProgress GetProgress() const override;
 
 private:
     struct Chain;
@@ -84,5 +85,6 @@ private:
     std::unique_ptr<Chain> m_chain;
     std::atomic<bool> m_attached = false;
     bool m_isDiscrete = false; ///< Known only when the channel is attached before it is set up.
+    bool m_wasAttached = false;
     float m_bufferTime = 0.0f;
 };

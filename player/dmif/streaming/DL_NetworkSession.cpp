@@ -4,7 +4,9 @@
 #include "general/os/OS_Debug.h"
 #include "general/os/OS_File.h"
 #include "general/os/OS_Text.h"
+#include "general/util/UT_Numbers.h"
 #include "general/util/UT_URL.h"
+#include "lumisto/status_messages.h"
 #include "player/dmif/rtsp/DL_RTSPSession.h"
 #include "player/dmif/streaming/DL_NetworkChannel.h"
 #include "player/dmif/streaming/DL_NetworkDataBufferChannel.h"
@@ -18,7 +20,15 @@
 namespace {
 
 constexpr double kDefaultBufferTime = 5.0;
+/// As long as an RTSP answer is waited for.
+constexpr double kDefaultSilenceTimeout = 10.0;
+/// What a failure waits beyond the buffer time for the streams to be played out.
+constexpr double kPlayOutMargin = 1.0;
+/// How far ahead of real time a server may send: the most that PLAY asks for, and a second more.
+constexpr double kLongestSendAhead = 7.0;
 constexpr uint32_t kSupportedISMAVersion = 0x10000;
+/// Of the socket statuses, Winsock's numbers less 10000 above kSocketErrorBase.
+constexpr uint32_t kLastWSAError = 1999;
 
 OS_Status checkCompliance(const std::optional<DL_SDPIsmaCompliance>& isma)
 {
@@ -76,6 +86,8 @@ OS_Status DL_NetworkSession::makeNetSession(const UT_Properties* properties)
     const double bufferTime = m_properties.getDouble("network.bufferSize", 0.0);
     m_bufferTime = bufferTime > 0.0 ? bufferTime : kDefaultBufferTime;
     m_freezer.emplace(m_clock->getRate(), m_bufferTime);
+    const double silence = m_properties.getDouble("network.silenceTimeout", kDefaultSilenceTimeout);
+    m_silenceTicks = UT_saturate<uint32_t>(std::max(silence, 0.0) * m_clock->getRate());
     OS_TRY(m_dispatcher.start());
 
     DL_NetSessionListener& listener = *this;
@@ -159,7 +171,9 @@ void DL_NetworkSession::openChannel(DL_Channel& channel)
     Stream* stream = nullptr;
     OS_Status status = findStream(channel, stream);
     if (status == kOk && !stream->channel->IsSetup())
-        status = stream->channel->Setup();
+        status = noteSetupFailure(stream->channel->Setup());
+    if (status == kOk && !stream->isConnected)
+        status = m_setupFailure;
 
     if (status != kOk || stream->isConnected)
         m_listener->onChannelOpened(status, channel);
@@ -173,12 +187,30 @@ void DL_NetworkSession::setupChannel(DL_Channel& channel, const DL_ChannelSetup&
     Stream* stream = nullptr;
     OS_Status status = findStream(channel, stream);
     if (status == kOk)
-        status = channel.isAttached() ? kChannelAlreadyAttached : stream->channel->Attach(setup);
+        status =
+            channel.isAttached() ? kChannelAlreadyAttached : noteSetupFailure(stream->channel->Attach(setup));
+    if (status == kOk && !stream->isConnected && m_setupFailure != kOk) {
+        stream->channel->Detach();
+        status = m_setupFailure;
+    }
 
     if (status != kOk || stream->isConnected)
         m_listener->onChannelSetup(status, channel);
     else
         m_netSession->Setup(*stream->channel->GetTransport());
+}
+
+/// A server may refuse one stream and serve the others, and be asked again, and a stream of an unknown
+/// format is only left out. But no answer, one that cannot be used, or a socket that cannot be had leaves
+/// the presentation without a stream that it has, for good.
+OS_Status DL_NetworkSession::noteSetupFailure(OS_Status status)
+{
+    const bool isSocketFailure = status >= kSocketInternalError && status <= kSocketErrorBase + kLastWSAError;
+    const bool isLasting = status == kTimedOut || status == kRTSPBadTransport
+                           || status == kRTSPBrokenConnection || isSocketFailure;
+    if (isLasting && m_setupFailure == kOk)
+        m_setupFailure = status;
+    return status;
 }
 
 void DL_NetworkSession::OnSetupDone(OS_Status status, DL_RTPTransport& transport)
@@ -188,6 +220,9 @@ void DL_NetworkSession::OnSetupDone(OS_Status status, DL_RTPTransport& transport
     if (!OS_ASSERT_TEXT(stream != m_streams.end(), "channel != NULL"))
         return;
     stream->isConnected = status == kOk;
+    if (noteSetupFailure(status) != kOk)
+        OS_LOG_WARNING(nullptr, "Cannot set up the stream of ES %d: %s", stream->channel->getESID(),
+                       OS_getErrorString(status));
 
     DL_NetChannel& channel = *stream->channel;
     if (!channel.isAttached())
@@ -224,6 +259,12 @@ void DL_NetworkSession::OnPlayDone(OS_Status status, double start, double end)
 {
     m_playing = status == kOk;
     m_playAnswerTime = m_clock->now();
+    m_endStatus.reset();
+    for (Stream& stream : m_streams) {
+        stream.watch.heardAt = m_playAnswerTime;
+        stream.watch.wasHeard = false;
+        stream.watch.isSilenceReported = false;
+    }
     if (m_netSession->UsesWallClockPrebuffer())
         m_freezer->disable();
     m_listener->onPlayDone(status, start, end);
@@ -261,6 +302,12 @@ void DL_NetworkSession::OnTeardownDone(OS_Status status)
         m_listener->onInitDone(m_initError, {});
     else
         m_listener->onDeinitDone(status);
+}
+
+void DL_NetworkSession::OnConnectionLost(OS_Status status)
+{
+    if (m_opened && m_lostStatus == kOk)
+        m_lostStatus = status;
 }
 
 void DL_NetworkSession::onReposition()
@@ -311,6 +358,84 @@ bool DL_NetworkSession::isFrozen(double* freezeTime)
 {
     const std::scoped_lock lock(m_dispatcher);
     return m_opened && m_freezer->isFrozen(m_clock->now(), freezeTime);
+}
+
+OS_Status DL_NetworkSession::getDeliveryStatus()
+{
+    const std::scoped_lock lock(m_dispatcher);
+    if (!m_opened || !m_playing)
+        return kOk;
+    if (m_setupFailure != kOk)
+        return m_setupFailure;
+    const uint32_t now = m_clock->now();
+    const Outlook outlook = watchStreams(now);
+    if (!m_endStatus) {
+        m_endStatus = judge(outlook, now);
+        if (*m_endStatus == kOk) {
+            m_endStatus.reset();
+            return kOk;
+        }
+        m_endSeenAt = now;
+    }
+
+    const double playOutTicks = (m_bufferTime + kPlayOutMargin) * m_clock->getRate();
+    return outlook.allEmpty || now - m_endSeenAt >= playOutTicks ? *m_endStatus : kOk;
+}
+
+/// How the delivery stands now, whatever is still buffered.
+OS_Status DL_NetworkSession::judge(const Outlook& outlook, uint32_t now) const
+{
+    // A connection that ends once everything has been sent is no loss.
+    const bool isDone = outlook.isWatched && (outlook.allSaidBye || mayHaveSentAll(now));
+    if (m_lostStatus != kOk && !isDone)
+        return m_lostStatus;
+    if (outlook.anyStalled)
+        return kTimedOut;
+    return outlook.isWatched && outlook.allEnded && isLive() ? kEndOfStream : kOk;
+}
+
+/// Whether a server that sends in real time, or not too far ahead, may have sent the whole range by then.
+bool DL_NetworkSession::mayHaveSentAll(uint32_t time) const
+{
+    if (isLive())
+        return false;
+    const double remaining = m_duration - std::max(m_playStart, 0.0) - kLongestSendAhead;
+    return static_cast<double>(time - m_playAnswerTime) >= remaining * m_clock->getRate();
+}
+
+DL_NetworkSession::Outlook DL_NetworkSession::watchStreams(uint32_t now)
+{
+    Outlook outlook;
+    for (Stream& stream : m_streams) {
+        const DL_NetChannel& channel = *stream.channel;
+        if (!channel.isAttached() || !channel.GetTransport())
+            continue;
+        const DL_StreamProgress progress = channel.GetProgress();
+        Watch& watch = stream.watch;
+        if (progress.datagrams != watch.progress.datagrams) {
+            watch.heardAt = now;
+            watch.wasHeard = true;
+        }
+        if (progress.senderByes != watch.progress.senderByes)
+            watch.datagramsAtBye = progress.datagrams;
+        watch.progress = progress;
+
+        // Before the first datagram, the sender of a presentation without an end may just not have begun.
+        const bool saidBye = watch.datagramsAtBye == progress.datagrams;
+        // Silence from where the range may have been sent whole is its end, which not every server marks.
+        const bool isSilent = !saidBye && m_silenceTicks != 0 && now - watch.heardAt >= m_silenceTicks
+                              && (watch.wasHeard || !isLive()) && !mayHaveSentAll(watch.heardAt);
+        if (isSilent && !std::exchange(watch.isSilenceReported, true)) {
+            OS_LOG_WARNING(nullptr, "Nothing received on ES %d for %.1f s", channel.getESID(),
+                           static_cast<double>(now - watch.heardAt) / m_clock->getRate());
+        }
+        outlook.isWatched = true;
+        outlook.allSaidBye &= saidBye;
+        outlook.allEnded &= saidBye || isSilent;
+        outlook.anyStalled |= isSilent && !isLive();
+        outlook.allEmpty &= progress.isEmpty;
+    }
+    return outlook;
 }
 
 std::unique_ptr<DL_Session> DL_NetworkSession::clone() const

@@ -46,6 +46,9 @@ public:
     double getBufferTime() const override { return m_bufferTime; }
     bool isPrebuffered() override;
     bool isFrozen(double* freezeTime) override;
+    /// Also watches the streams: one that has been silent for "network.silenceTimeout" seconds (10 by
+    /// default, 0 for never) while playing has stalled or, in a presentation without an end, has ended.
+    OS_Status getDeliveryStatus() override;
     std::unique_ptr<DL_Session> clone() const override;
     bool needsAllChannels() override;
 
@@ -53,9 +56,28 @@ public:
     OS_Status getProperty(Property property, std::span<std::byte> buffer, size_t* written = nullptr);
 
 private:
+    /// What getDeliveryStatus last saw of a stream, in ticks of the session's clock.
+    struct Watch {
+        DL_StreamProgress progress;
+        uint32_t heardAt = 0;                   ///< When the datagram count last changed.
+        bool wasHeard = false;                  ///< Since playing began.
+        std::optional<uint64_t> datagramsAtBye; ///< Nothing came after the sender's goodbye while equal.
+        bool isSilenceReported = false;
+    };
+
     struct Stream {
         std::unique_ptr<DL_NetChannel> channel;
         bool isConnected = false; ///< The protocol has set it up, or has no need to.
+        Watch watch;
+    };
+
+    /// How the streams stand, as getDeliveryStatus sees them.
+    struct Outlook {
+        bool isWatched = false; ///< Some attached stream has a transport.
+        bool allSaidBye = true;
+        bool allEnded = true; ///< Said goodbye, or went silent without an end to wait for.
+        bool anyStalled = false;
+        bool allEmpty = true;
     };
 
     void OnOpenDone(OS_Status status, const DL_SDPSessionDescription* description,
@@ -64,11 +86,17 @@ private:
     void OnPlayDone(OS_Status status, double start, double end) override;
     void OnPauseDone(OS_Status status) override;
     void OnTeardownDone(OS_Status status) override;
+    void OnConnectionLost(OS_Status status) override;
 
     OS_Status makeNetSession(const UT_Properties* properties);
     OS_Status makeChannels(const DL_SDPSessionDescription& description, std::span<const uint8_t> iod);
     OS_Status makeDataBufferChannels(std::span<const uint8_t> iod);
     OS_Status findStream(const DL_Channel& channel, Stream*& stream);
+    OS_Status noteSetupFailure(OS_Status status);
+    Outlook watchStreams(uint32_t now);
+    [[nodiscard]] OS_Status judge(const Outlook& outlook, uint32_t now) const;
+    [[nodiscard]] bool mayHaveSentAll(uint32_t time) const;
+    [[nodiscard]] bool isLive() const { return m_duration <= 0.0; }
 
     DL_Source m_source;
     std::unique_ptr<DL_SystemClock> m_clock;
@@ -88,4 +116,10 @@ private:
     bool m_playing = false;
     double m_playStart = -1.0;
     uint32_t m_playAnswerTime = 0;
+
+    uint32_t m_silenceTicks = 0;          ///< 0 when silence is never given up on.
+    OS_Status m_setupFailure = kOk;       ///< Fails every later set-up: the presentation cannot be whole.
+    OS_Status m_lostStatus = kOk;         ///< Of the control connection.
+    std::optional<OS_Status> m_endStatus; ///< How getDeliveryStatus found the delivery to end, once it did.
+    uint32_t m_endSeenAt = 0;
 };

@@ -33,6 +33,7 @@ public:
     double getBufferTime() const override { return current()->getBufferTime(); }
     bool isPrebuffered() override { return current()->isPrebuffered(); }
     bool isFrozen(double* freezeTime) override { return current()->isFrozen(freezeTime); }
+    OS_Status getDeliveryStatus() override { return current()->getDeliveryStatus(); }
     std::unique_ptr<DL_Session> clone() const override;
     bool needsAllChannels() override { return current()->needsAllChannels(); }
 

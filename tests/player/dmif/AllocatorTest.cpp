@@ -1,5 +1,6 @@
 #include "player/dmif/DL_BufferAllocator.h"
 #include "player/dmif/DL_Packet.h"
+#include "player/dmif/streaming/DL_ChannelMemory.h"
 #include "tests/support/Environment.h"
 
 #include <algorithm>
@@ -132,6 +133,32 @@ TEST(BufferAllocator, WorksAsARingWhenTheListenerDropsTheOldestPacket)
     }
     EXPECT_EQ(DL_Packet::create(allocator, std::vector<uint8_t>(16 * 1024)), nullptr);
     EXPECT_TRUE(allocator.isEmpty());
+}
+
+// A stream's first packets may come before it is attached, which sizes its memory.
+TEST(ChannelMemory, GrowsWhileItHoldsBlocksAndTakesEachBackWhereItCameFrom)
+{
+    struct : DL_AllocatorListener {
+        bool onOutOfMemory() override { return false; }
+    } listener;
+    DL_ChannelMemory::Handle memory = DL_ChannelMemory::create(listener);
+    ASSERT_EQ(memory->array().init(1024), kOk);
+    auto* early = static_cast<uint8_t*>(memory->allocate(900));
+    ASSERT_NE(early, nullptr);
+    std::fill_n(early, 900, uint8_t{0xA5});
+
+    ASSERT_EQ(memory->grow(64 * 1024), kOk);
+    EXPECT_GE(memory->array().getCapacity(), 64u * 1024);
+    EXPECT_TRUE(memory->array().isEmpty()) << "a new array";
+    void* late = memory->allocate(32 * 1024);
+    ASSERT_NE(late, nullptr);
+    EXPECT_TRUE(std::all_of(early, early + 900, [](uint8_t byte) { return byte == 0xA5; }));
+
+    memory->free(early);
+    memory->free(late);
+    EXPECT_TRUE(memory->array().isEmpty());
+    ASSERT_EQ(memory->grow(128 * 1024), kOk); // in place, now that it is empty
+    EXPECT_GE(memory->array().getCapacity(), 128u * 1024);
 }
 
 TEST(Packet, AChainGoesBackWithItsLastReference)

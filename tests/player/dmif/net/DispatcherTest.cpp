@@ -136,7 +136,7 @@ TEST(Tunnel, JudgesTheAnswerToItsGet)
         {"HTTP/1.0 4294768688 Wraps to success\r\n\r\n", kHTTPBadResponse},
         {"Hello\r\n\r\n", kHTTPBadResponse},
         {"HTTP/1.0 200 OK\r\n" + std::string(70000, 'x'), kHTTPBadResponse},
-        {"", kNotConnected},
+        {"", kRTSPBrokenConnection},
     };
     for (const auto& [answer, status] : cases) {
         ScriptedServer server;

@@ -190,7 +190,7 @@ TEST(RTSP, FailsTheOpenOnABadAnswer)
         {"HTTP/1.1 400 Bad Request\r\n\r\n", kRTSPBadResponse},
         {"RTSP/1.0 200 OK\r\nCSeq: 1\r\nContent-Length: 16777217\r\n\r\n", kRTSPBadResponse},
         {"RTSP/1.0 200 OK\r\nX: " + std::string(200000, 'x'), kRTSPBadResponse},
-        {"RTSP/1.0 200 OK\r\nCSeq: 1\r\nContent-Length: 100\r\n\r\nv=0", kNotConnected},
+        {"RTSP/1.0 200 OK\r\nCSeq: 1\r\nContent-Length: 100\r\n\r\nv=0", kRTSPBrokenConnection},
         {"REDIRECT * RTSP/1.1\r\nCSeq: 1\r\n\r\n", kRTSPBadRequest},
         {"REDIRECT * RTSP/1.0\r\nCSeq: 1\r\n\r\n", kRTSPBadLocation},
         {"REDIRECT * RTSP/1.0\r\nCSeq: 1\r\nLocation: rtsp://127.0.0.1/\r\n X: smuggled\r\n\r\n", kBadURL},

@@ -91,7 +91,7 @@ TEST(SDP, RefusesEndlessMedia)
     std::string text;
     for (int i = 0; i < 100000; ++i)
         text += "m=\n";
-    EXPECT_EQ(DL_SDPSessionDescription().parseText(text), kOutOfMemory);
+    EXPECT_EQ(DL_SDPSessionDescription().parseText(text), kNotImplemented);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "general/util/UT_Text.h"
 #include "tests/player/dmif/streaming/SessionRig.h"
+#include "tests/support/net/PrivateNetwork.h"
 #include "tests/support/net/ScriptedServer.h"
 #include "tests/support/net/StreamClip.h"
 
@@ -29,6 +30,7 @@ void expectNothingToTell(DL_Session& session)
 
 TEST(NetworkSession, OpensOnlyAPresentationOfAKnownVersion)
 {
+    RUN_IN_PRIVATE_NETWORK(); // an SDP session listens on the ports that its sender was told
     const std::string iod = kOpaqueIOD;
     const std::pair<std::string, OS_Status> cases[] = {
         {"", kInternalError},
@@ -57,6 +59,7 @@ TEST(NetworkSession, OpensOnlyAPresentationOfAKnownVersion)
 
 TEST(NetworkSession, RefusesRequestsOutOfOrderAndIsNoWorseForThem)
 {
+    RUN_IN_PRIVATE_NETWORK(); // an SDP session listens on the ports that its sender was told
     DL_NetworkSession unopened({"rtsp://127.0.0.1/a"});
     expectNothingToTell(unopened);
 
@@ -102,6 +105,7 @@ TEST(NetworkSession, RefusesRequestsOutOfOrderAndIsNoWorseForThem)
 
 TEST(NetworkSession, PrebuffersOnTheWallClockWhenItHasNoServer)
 {
+    RUN_IN_PRIVATE_NETWORK(); // an SDP session listens on the ports that its sender was told
     for (const auto& [setting, milliseconds] : {std::pair("-1", 5000u), std::pair("2.5", 2500u)}) {
         SessionRig rig;
         rig.properties.setString("network.bufferSize", setting);
@@ -121,6 +125,7 @@ TEST(NetworkSession, PrebuffersOnTheWallClockWhenItHasNoServer)
 
 TEST(NetworkSession, GivesAPropertyOnlyToABufferOfItsSize)
 {
+    RUN_IN_PRIVATE_NETWORK(); // an SDP session listens on the ports that its sender was told
     using Property = DL_NetworkSession::Property;
     SessionRig rig;
     ASSERT_EQ(rig.openSDP(describe()), kOk);
@@ -137,6 +142,7 @@ TEST(NetworkSession, GivesAPropertyOnlyToABufferOfItsSize)
 
 TEST(NetworkChannel, TakesItsFormatFromTheDescription)
 {
+    RUN_IN_PRIVATE_NETWORK(); // an SDP session listens on the ports that its sender was told
     struct Case {
         const char* lines;
         OS_Status setup;
@@ -172,6 +178,7 @@ TEST(NetworkChannel, TakesItsFormatFromTheDescription)
 
 TEST(NetworkChannel, CapsABufferSizeThatPassesThirtyTwoBits)
 {
+    RUN_IN_PRIVATE_NETWORK(); // an SDP session listens on the ports that its sender was told
     SessionRig rig;
     ASSERT_EQ(rig.openSDP(describe()), kOk);
     rig->setupChannel(rig.channel(kESID), continuousStream(3.0f, 0x1'0000'0000 / 3 * 2 + 800));
@@ -223,6 +230,7 @@ protected:
 
 TEST_F(Reception, GoesOnAfterAUnitThatNeverEndsAndDropsTheOldestWhenFull)
 {
+    RUN_IN_PRIVATE_NETWORK(); // an SDP session listens on the ports that its sender was told
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(sendFrame(0, 200'000, false));
     for (uint32_t number = 1; number <= 60; ++number)
@@ -245,6 +253,7 @@ TEST_F(Reception, GoesOnAfterAUnitThatNeverEndsAndDropsTheOldestWhenFull)
 
 TEST_F(Reception, IsWrittenToThePacketDump)
 {
+    RUN_IN_PRIVATE_NETWORK(); // an SDP session listens on the ports that its sender was told
     const TempDir folder;
     const ScopedConfig dump("packetdump.output", folder.path("dump"));
     ASSERT_NO_FATAL_FAILURE(start());
@@ -261,6 +270,7 @@ TEST_F(Reception, IsWrittenToThePacketDump)
 
 TEST(DataBufferChannel, DeliversItsUnitOnceAndFollowsThePlayAnswers)
 {
+    RUN_IN_PRIVATE_NETWORK(); // an SDP session listens on the ports that its sender was told
     const StreamClip clip({.seconds = 1});
     SessionRig rig;
     ASSERT_EQ(rig.openSDP(clip.complete(clip.describe("rtp://127.0.0.1:9", ""), false)), kOk);

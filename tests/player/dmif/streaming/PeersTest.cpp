@@ -20,6 +20,7 @@ constexpr uint32_t kAudio = StreamClip::kAudioESID;
 
 TEST(FFmpegUnicast, DeliversEverySampleOfACompletedDescription)
 {
+    RUN_IN_PRIVATE_NETWORK(); // an SDP session listens on the ports that its sender was told
     const StreamClip clip({.seconds = 2});
     std::optional<std::array<UDPPeer, 4>> reserved(std::in_place);
     std::array<int, 4> ports{};

@@ -111,6 +111,30 @@ TEST_P(EachTransport, ClosesPromptlyWhenTheServerIsKilled)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }
 
+// An ISMA presentation sets its streams up, and so has the server send, before the media layer attaches them.
+// Before, what came first was dropped, and with it the first key frame.
+TEST_P(EachTransport, LumistoPlayKeepsWhatComesBeforeTheStreamsAreAttached)
+{
+    const StreamClip clip = makeSmallClip(2);
+    const GStreamerServer server(clip, Description::kISMA);
+    const TempDir folder;
+    const LogCapture log;
+    const CommandResult result = runCommand(
+        UT_format("%s --headless --verbose --until 1 --set network.bufferSize=1 --set network.protocol=%s "
+                  "--frames %s %s 2>&1",
+                  buildPath("bin/lumisto-play").c_str(), GetParam(), folder.path("frames").c_str(),
+                  server.url().c_str()));
+    EXPECT_EQ(result.exitStatus, 0);
+    for (const char* loss : {"Failed to allocate RTP packet", "Alloc failed for interleaved channel",
+                             "non-empty buffer on Attach"})
+        EXPECT_FALSE(log.contains(loss)) << loss;
+
+    std::vector<int> shown = ClipFrames(clip).identifyAll(folder.path("frames"));
+    std::erase(shown, -1);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), 0) << testing::PrintToString(shown);
+}
+
 INSTANTIATE_TEST_SUITE_P(RTSP, EachTransport, testing::Values("udp", "tcp", "http"),
                          [](const auto& info) { return info.param; });
 
@@ -172,6 +196,28 @@ TEST(RTSP, StopsTheClockWhileTheServerStallsAndGoesOnFromThere)
     const int later = static_cast<int>((frozenTime + 2.0) / Player::kFrameDuration);
     EXPECT_TRUE(waitUntil([&] { return viewer.stepNow() >= later; }, 20s)) << viewer.log.text();
     EXPECT_FALSE(viewer.log.contains("[error:")) << viewer.log.text();
+}
+
+// Nothing is sent while paused, nor expected: only a playing stream that stays silent has stalled.
+TEST(RTSP, APauseLongerThanTheSilenceTimeOutIsNoStall)
+{
+    const StreamClip clip = makeSmallClip(4);
+    const GStreamerServer server(clip, Description::kComplete);
+    Viewer viewer(clip, "tcp");
+    ASSERT_EQ(viewer.player.call(&Block::setProperty, "network.silenceTimeout", "1"), kOk);
+    viewer.player.start(server.url());
+    ASSERT_TRUE(viewer.shows(0, 10));
+    viewer.player.pause();
+    for (int i = 0; i < 25; ++i) { // 2.5 s
+        viewer.player.step(0.44);
+        std::this_thread::sleep_for(100ms);
+    }
+    viewer.player.play(0.44);
+    EXPECT_TRUE(viewer.shows(12, 40));
+    OS_Status status = kNotReady;
+    EXPECT_TRUE(viewer.player.call(&Block::isReady, &status));
+    EXPECT_EQ(status, kOk);
+    EXPECT_FALSE(viewer.log.contains("Nothing received")) << viewer.log.text();
 }
 
 TEST(RTSP, ReorderedAndRepeatedPacketsChangeNothing)

@@ -267,13 +267,14 @@ TEST(OverlayPlayback, AgreesWithAnRTSPStream)
         [&] {
             EXPECT_EQ(player.call(&CL_HostBlock::idle, -1.0, nullptr), kOk);
             video = rowOf('v');
+            // The transport carries the units and their headers, but its half second may end apart.
             return !video.empty() && isNear("fr", 25, 0.2) && isNear("Akbs", rate, 0.2)
-                   && isNear("Buft", 1, 0.7) && isNear("Bufk", valueOf(video, "Buft") * rate / 8, 0.5);
+                   && isNear("Buft", 1, 0.7) && isNear("Bufk", valueOf(video, "Buft") * rate / 8, 0.5)
+                   && valueOf(video, "Tkbs") > valueOf(video, "Akbs") * 0.9;
         },
         std::chrono::seconds(15)))
         << testing::PrintToString(lines());
     EXPECT_THAT(video, testing::IsSupersetOf({Pair("Kts", "vt*"), Pair("esid", "201"), Pair("RTPl", "0")}));
-    EXPECT_GT(valueOf(video, "Tkbs"), valueOf(video, "Akbs") * 0.9);
     EXPECT_NEAR(valueOf(video, "AUk"), bytesUntil(samples, (valueOf(video, "AUn") - 1) * 0.04) / 1024, 2);
     EXPECT_EQ(player.call(&CL_HostBlock::close), kOk);
 }

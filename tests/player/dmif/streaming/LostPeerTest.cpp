@@ -1,0 +1,194 @@
+// lumisto-play when its server or sender goes away, or never answers: one line and exit 1, or the end.
+
+#include "general/util/UT_Text.h"
+#include "tests/player/dmif/streaming/Viewer.h"
+#include "tests/support/net/PrivateNetwork.h"
+#include "tests/support/net/ScriptedServer.h"
+
+#include <chrono>
+#include <csignal>
+#include <gmock/gmock.h>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+/// The exit status, what it wrote, and how long it ran.
+struct PlayerRun {
+    CommandResult result;
+    Clock::duration length;
+};
+
+/// Plays with a second of buffer and a silence time-out of two seconds, and does `meanwhile` while it runs.
+/// A player that does not end by itself is stopped after a minute.
+PlayerRun play(const std::string& source, const std::string& options,
+               const std::function<void()>& meanwhile = {})
+{
+    const auto start = Clock::now();
+    Process player(UT_format(
+        "exec timeout 60 %s --headless --set network.bufferSize=1 --set network.silenceTimeout=2 %s "
+        "'%s' 2>&1",
+        buildPath("bin/lumisto-play").c_str(), options.c_str(), source.c_str()));
+    if (meanwhile)
+        meanwhile();
+    CommandResult result = player.wait();
+    return {std::move(result), Clock::now() - start};
+}
+
+class GStreamerGoes : public testing::TestWithParam<const char*> {};
+
+// Before, it played out what it held and stood still until the clip's nominal end, then exited 0.
+TEST_P(GStreamerGoes, LumistoPlaySaysSoInOneLine)
+{
+    const StreamClip clip = makeSmallClip(12);
+    const std::pair<int, const char*> cases[] = {{SIGKILL, "RTSP broken connection (DL)"},
+                                                 {SIGSTOP, "timed out (DL)"}};
+    for (const auto& [signalToSend, message] : cases) {
+        const int signal = signalToSend; // which a lambda can capture
+        const GStreamerServer server(clip);
+        const PlayerRun run = play(server.url(), UT_format("--set network.protocol=%s", GetParam()), [&] {
+            std::this_thread::sleep_for(2500ms);
+            server.process().sendSignal(signal);
+        });
+        server.process().sendSignal(SIGKILL);
+        EXPECT_EQ(run.result.exitStatus, 1) << message;
+        EXPECT_EQ(run.result.output, "lumisto-play: " + server.url() + ": " + message + "\n");
+        EXPECT_LT(run.length, 11s) << message << ": before the end of the clip";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RTSP, GStreamerGoes, testing::Values("udp", "tcp", "http"),
+                         [](const auto& info) { return info.param; });
+
+/// A server of the test's own, which describes a clip and then answers SETUP as it is told.
+class SetupAnswer : public testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(SetupAnswer, FailsTheOpen)
+{
+    const char* const transport = GetParam().first;
+    const std::string message = GetParam().second;
+    const StreamClip clip = makeSmallClip(2);
+    const std::string description =
+        clip.complete(clip.describe("rtp://127.0.0.1:9", "rtp://127.0.0.1:11"), true) + "a=range:npt=0-2\r\n";
+    ScriptedServer server;
+    std::thread peer([&] {
+        ScriptedConnection connection = server.accept();
+        connection.serve("Content-Type: application/sdp\r\n", description);
+        if (*transport == '\0') {
+            static_cast<void>(connection.readRequest());
+            while (!connection.readSome().empty()) { // keeps the connection until the client leaves
+            }
+        } else {
+            connection.serve(UT_format("Transport: %s\r\nSession: 1\r\n", transport));
+            while (!connection.readSome().empty()) {
+            }
+        }
+    });
+    const PlayerRun run = play(server.url(), "--set network.protocol=tcp");
+    peer.join();
+    EXPECT_EQ(run.result.exitStatus, 1);
+    EXPECT_EQ(run.result.output, "lumisto-play: " + server.url() + ": " + message + "\n");
+    // Before, each stream waited for its own SETUP to time out, and then an empty scene played.
+    EXPECT_LT(run.length, 19s);
+}
+
+INSTANTIATE_TEST_SUITE_P(RTSP, SetupAnswer,
+                         testing::Values(std::pair("", "timed out (DL)"),
+                                         std::pair("RTP/AVP/TCP;interleaved=9-3",
+                                                   "RTSP bad transport header (DL)")),
+                         [](const auto& info) { return *info.param.first ? "Garbage" : "None"; });
+
+/// ffmpeg sends to the ports that the player takes first, as the README has it, and says goodbye at its end.
+class FFmpegSender {
+    static constexpr const char* kSendBye = "-rtpflags send_bye";
+
+public:
+    FFmpegSender(const StreamClip& clip, const TempDir& folder, bool loops)
+        : m_process(
+            UT_format("exec ffmpeg -v error -nostdin -re %s -i %s -sdp_file %s"
+                      " -map 0:v -c copy %s -f rtp 'rtp://127.0.0.1:6970?localrtpport=5004'"
+                      " -map 0:a -c copy %s -muxdelay 0 -f rtp 'rtp://127.0.0.1:6972?localrtpport=5006'",
+                      loops ? "-stream_loop -1" : "", clip.path().c_str(), folder.path("plain.sdp").c_str(),
+                      kSendBye, kSendBye))
+    {
+        const std::string plain = folder.path("plain.sdp");
+        EXPECT_TRUE(waitUntil([&] { return fileExists(plain) && !readFile(plain).empty(); }));
+        const CommandResult made =
+            runCommand(UT_format("%s --sender-port 5004 %s > %s", sourcePath("scripts/complete-sdp").c_str(),
+                                 plain.c_str(), folder.path("stream.sdp").c_str()));
+        EXPECT_EQ(made.exitStatus, 0) << made.output;
+    }
+
+    [[nodiscard]] const Process& process() const { return m_process; }
+
+private:
+    Process m_process;
+};
+
+// Before, the player ran on for ever, silently, after the sender had stopped.
+TEST(FFmpegLive, EndsWhenTheSenderStopsOrSaysGoodbye)
+{
+    RUN_IN_PRIVATE_NETWORK();
+    const StreamClip clip = makeSmallClip(3);
+    const TempDir folder;
+    {
+        const FFmpegSender sender(clip, folder, true);
+        const PlayerRun run = play(folder.path("stream.sdp"), "", [&] {
+            std::this_thread::sleep_for(2s);
+            sender.process().sendSignal(SIGSTOP);
+        });
+        sender.process().sendSignal(SIGKILL);
+        EXPECT_EQ(run.result.exitStatus, 0) << run.result.output;
+        EXPECT_EQ(run.result.output, "");
+        EXPECT_LT(run.length, 10s);
+    }
+
+    // ffmpeg's RTCP BYE at its end ends the presentation before any silence could.
+    const FFmpegSender sender(clip, folder, false);
+    const PlayerRun run =
+        play(folder.path("stream.sdp"), "--set network.silenceTimeout=30 --frames " + folder.path("frames"));
+    EXPECT_EQ(run.result.exitStatus, 0) << run.result.output;
+    EXPECT_EQ(run.result.output, "");
+    EXPECT_LT(run.length, 10s);
+    EXPECT_GT(ClipFrames(clip).identifyAll(folder.path("frames")).size(), 40u);
+}
+
+// Before, a stepped run of a live source waited for ever for its first step.
+TEST(FFmpegLive, StepsEndAtUntil)
+{
+    RUN_IN_PRIVATE_NETWORK();
+    const StreamClip clip = makeSmallClip(3);
+    const TempDir folder;
+    const FFmpegSender sender(clip, folder, true);
+    const PlayerRun run =
+        play(folder.path("stream.sdp"), "--step 0.1 --until 1 --frames " + folder.path("frames"));
+    EXPECT_EQ(run.result.exitStatus, 0) << run.result.output;
+    EXPECT_EQ(run.result.output, "");
+    EXPECT_EQ(readFile(folder.path("frames")).size(), 10u * 176 * 144 * 4) << "a frame for each step";
+    EXPECT_LT(run.length, 10s);
+}
+
+// Before, it listened on other ports, where nothing came, and showed black.
+TEST(SDP, FailsWhenAnotherProgramHoldsItsPort)
+{
+    RUN_IN_PRIVATE_NETWORK();
+    const StreamClip clip = makeSmallClip(1);
+    const TempDir folder;
+    const ScopedVariable shippedConfiguration("MPEG4_CONFIG", std::nullopt); // which shows errors
+    const std::string sdp = folder.write(
+        "stream.sdp", clip.complete(clip.describe("rtp://127.0.0.1:5004", "rtp://127.0.0.1:5006"), false));
+    for (const uint16_t port : {6970, 6973}) {
+        OS_Socket holder;
+        ASSERT_EQ(OS_socketCreate(OS_SocketKind::kDatagram, kLoopbackAddress, port, holder), kOk);
+        const PlayerRun run = play(sdp, "");
+        EXPECT_EQ(run.result.exitStatus, 1);
+        EXPECT_THAT(run.result.output, testing::HasSubstr(UT_format("on port %d: ", port)));
+        EXPECT_THAT(
+            run.result.output,
+            testing::EndsWith("lumisto-play: " + sdp + ": address or port number is already in use (OS)\n"));
+    }
+}
+
+} // namespace
