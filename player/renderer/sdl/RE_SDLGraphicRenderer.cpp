@@ -4,10 +4,10 @@
 #include "general/util/UT_ConvertPixels.h"
 #include "general/util/UT_Numbers.h"
 #include "player/renderer/RE_CursorImage.h"
+#include "player/renderer/rasterizer/RZ_RowKernels.h"
 #include "player/renderer/sdl/RE_SDLSubsystem.h"
 
 #include <algorithm>
-#include <cstring>
 #include <tuple>
 #include <utility>
 
@@ -60,8 +60,8 @@ bool takesPixelsAsTheyAre(const SDL_Surface& screen)
            && clip.y == 0 && clip.w == screen.w && clip.h == screen.h;
 }
 
-/// Copies `area`, which lies inside both surfaces. Where there is nothing to convert or clip, memcpy takes
-/// half the time of SDL's own copying loop.
+/// Copies `area`, which lies inside both surfaces. Where there is nothing to convert or clip, a plain copy
+/// takes half the time of SDL's own copying loop.
 bool blit(SDL_Surface& frame, SDL_Surface& screen, const RE_Rectangle& area)
 {
     const int width = area.right() - area.left();
@@ -72,12 +72,14 @@ bool blit(SDL_Surface& frame, SDL_Surface& screen, const RE_Rectangle& area)
         return SDL_BlitSurface(&frame, &from, &screen, &to) >= 0;
     }
 
+    // Both surfaces hold whole 32-bit words, each row at a multiple of four bytes.
     const auto at = [&area](const SDL_Surface& surface, int y) {
-        return static_cast<uint8_t*>(surface.pixels) + ptrdiff_t{y} * surface.pitch
-               + ptrdiff_t{area.left()} * ptrdiff_t{sizeof(uint32_t)};
+        return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface.pixels)
+                                           + ptrdiff_t{y} * surface.pitch)
+               + area.left();
     };
     for (int y = area.top(); y < area.bottom(); ++y)
-        std::memcpy(at(screen, y), at(frame, y), static_cast<size_t>(width) * sizeof(uint32_t));
+        RZ_copyRow({at(screen, y), static_cast<size_t>(width)}, at(frame, y));
     return true;
 }
 
