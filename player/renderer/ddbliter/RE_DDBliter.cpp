@@ -2,9 +2,9 @@
 
 #include "general/os/OS_Config.h"
 #include "general/os/OS_Debug.h"
+#include "general/util/UT_MoveBytes.h"
 #include "general/util/UT_Numbers.h"
 #include "player/renderer/ddbliter/RE_DDLog.h"
-#include "player/renderer/rasterizer/RZ_RowKernels.h"
 
 #include <atomic>
 #include <cstring>
@@ -25,10 +25,9 @@ int toCoordinate(double value)
     return std::clamp(UT_saturate<int>(value), -kLimit, kLimit);
 }
 
-/// 32-bit surfaces have whole words, each row at a multiple of four bytes.
 void storeRow32(std::span<const uint32_t> row, uint8_t* out)
 {
-    RZ_copyRow({reinterpret_cast<uint32_t*>(out), row.size()}, row.data());
+    UT_moveBytes(out, row.data(), row.size_bytes());
 }
 
 void storeRow24(std::span<const uint32_t> row, uint8_t* out)

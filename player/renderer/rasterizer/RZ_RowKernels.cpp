@@ -1,10 +1,8 @@
 #include "player/renderer/rasterizer/RZ_RowKernels.h"
 
 #include "general/os/OS_Compiler.h"
+#include "general/util/UT_MoveBytes.h"
 #include "player/renderer/rasterizer/RZ_Blend.h"
-
-#include <cstring>
-#include <functional>
 
 OS_TARGET_CLONES void RZ_fillRow(std::span<uint32_t> pixels, uint32_t color)
 {
@@ -18,26 +16,9 @@ OS_TARGET_CLONES void RZ_blendRow(std::span<uint32_t> pixels, uint32_t color, ui
         pixel = RZ_blend8(pixel, color, weight);
 }
 
-OS_TARGET_CLONES void RZ_copyRow(std::span<uint32_t> pixels, const uint32_t* texels)
-{
-    uint32_t* to = pixels.data();
-    const size_t count = pixels.size();
-    if (std::less{}(to, texels + count) && std::less{}(texels, to + count)) {
-        std::memmove(to, texels, pixels.size_bytes());
-        return;
-    }
-    // Blocks of a constant size become plain vector moves, which the compiler does not turn back into a call.
-    constexpr size_t kBlock = 16;
-    size_t i = 0;
-    for (; i + kBlock <= count; i += kBlock)
-        std::memcpy(to + i, texels + i, kBlock * sizeof(uint32_t));
-    for (; i < count; ++i)
-        to[i] = texels[i];
-}
-
 void RZ_copyTexels(std::span<uint32_t> pixels, const uint32_t* texels, uint32_t, uint32_t)
 {
-    RZ_copyRow(pixels, texels);
+    UT_moveBytes(pixels.data(), texels, pixels.size_bytes());
 }
 
 OS_TARGET_CLONES void RZ_blendTexels(std::span<uint32_t> pixels, const uint32_t* texels, uint32_t,

@@ -7,10 +7,6 @@
 #include <span>
 
 void RZ_fillRow(std::span<uint32_t> pixels, uint32_t color);
-/// Copies a row that may overlap its source. Unlike memmove, it keeps its speed whatever the distance of the
-/// two rows: libc's string copy slows down tenfold on some processors when the destination lies a few
-/// bytes past the source modulo a page, which two frames side by side easily do.
-void RZ_copyRow(std::span<uint32_t> pixels, const uint32_t* texels);
 void RZ_blendRow(std::span<uint32_t> pixels, uint32_t color, uint32_t weight);
 
 /// Puts a row of texels on the frame, given the current colour and a weight for the whole row. A grey texel

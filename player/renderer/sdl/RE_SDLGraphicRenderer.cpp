@@ -2,9 +2,9 @@
 
 #include "general/os/OS_Debug.h"
 #include "general/util/UT_ConvertPixels.h"
+#include "general/util/UT_MoveBytes.h"
 #include "general/util/UT_Numbers.h"
 #include "player/renderer/RE_CursorImage.h"
-#include "player/renderer/rasterizer/RZ_RowKernels.h"
 #include "player/renderer/sdl/RE_SDLSubsystem.h"
 
 #include <algorithm>
@@ -72,14 +72,12 @@ bool blit(SDL_Surface& frame, SDL_Surface& screen, const RE_Rectangle& area)
         return SDL_BlitSurface(&frame, &from, &screen, &to) >= 0;
     }
 
-    // Both surfaces hold whole 32-bit words, each row at a multiple of four bytes.
     const auto at = [&area](const SDL_Surface& surface, int y) {
-        return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface.pixels)
-                                           + ptrdiff_t{y} * surface.pitch)
-               + area.left();
+        return static_cast<uint8_t*>(surface.pixels) + ptrdiff_t{y} * surface.pitch
+               + ptrdiff_t{area.left()} * ptrdiff_t{sizeof(uint32_t)};
     };
     for (int y = area.top(); y < area.bottom(); ++y)
-        RZ_copyRow({at(screen, y), static_cast<size_t>(width)}, at(frame, y));
+        UT_moveBytes(at(screen, y), at(frame, y), static_cast<size_t>(width) * sizeof(uint32_t));
     return true;
 }
 

@@ -1,5 +1,4 @@
 #include "player/renderer/rasterizer/RZ_Rasterizer.h"
-#include "player/renderer/rasterizer/RZ_RowKernels.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/Environment.h"
 #include "tests/support/renderer/DrawingScript.h"
@@ -8,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
-#include <numeric>
 #include <random>
 
 namespace {
@@ -384,20 +381,6 @@ TEST_F(Rasterizer, DrawingAgainAllocatesNothing)
     const AllocationCounter allocations;
     drawAll();
     EXPECT_EQ(allocations.count(), 0u);
-}
-
-TEST(RowCopy, CopiesAsMemmoveAtEveryDistanceAndOverlap)
-{
-    std::vector<uint32_t> words(400);
-    for (const ptrdiff_t distance : {-40, -17, -1, 1, 2, 16, 17, 100}) {
-        for (const size_t count : {0, 1, 15, 16, 33, 150}) {
-            std::iota(words.begin(), words.end(), 1u);
-            std::vector<uint32_t> expected = words;
-            std::memmove(&expected[100 + distance], &expected[100], count * sizeof(uint32_t));
-            RZ_copyRow({&words[static_cast<size_t>(100 + distance)], count}, &words[100]);
-            EXPECT_EQ(words, expected) << distance << " " << count;
-        }
-    }
 }
 
 TEST(RandomDrawing, ChangesNoPixelOutsideTheClip)
