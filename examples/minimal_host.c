@@ -20,11 +20,9 @@ static OS_Status play(CL_HostBlock* player, const char* source)
     player->getNaturalSize(player, &width, &height);
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || !SDL_SetVideoMode((int)width, (int)height, 32, 0))
         return kInternalError;
-    player->setWindowSize(player, width, height);
-    if ((status = player->init(player, 0, 0, NULL)) != kOk)
+    if ((status = player->setWindowSize(player, width, height)) != kOk
+        || (status = player->init(player, 0, 0, NULL)) != kOk || (status = player->play(player, 0.0)) != kOk)
         return status;
-
-    player->play(player, 0.0);
     player->isReady(player, &status);
 
     const double duration = player->getDuration(player);

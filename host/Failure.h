@@ -2,6 +2,7 @@
 
 #include "lumisto/status_messages.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -9,6 +10,14 @@
 class Failure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+
+    /// A status of the player, which the host explains for the input that it was given.
+    explicit Failure(OS_Status status) : std::runtime_error(OS_getErrorString(status)), m_status(status) {}
+
+    [[nodiscard]] std::optional<OS_Status> getStatus() const { return m_status; }
+
+private:
+    std::optional<OS_Status> m_status;
 };
 
 /// Ends the program with exit status 2.
@@ -19,12 +28,6 @@ public:
 
 inline void check(OS_Status status)
 {
-    if (status == kOk)
-        return;
-    std::string message = OS_getErrorString(status);
-    if (status == kMP4InvalidMedia) {
-        message += "; the player needs MPEG-4 video, AAC and an initial object descriptor, as written by: "
-                   "ffmpeg -i INPUT -c:v mpeg4 -q:v 3 -c:a aac -skip_iods 0 OUTPUT.mp4";
-    }
-    throw Failure(message);
+    if (status != kOk)
+        throw Failure(status);
 }

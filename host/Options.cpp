@@ -30,16 +30,17 @@ std::pair<std::string, std::string> parseProperty(const std::string& text)
 
 const char* const Options::kHelp = R"(Usage: lumisto-play [OPTION...] FILE-OR-URL
 Plays an MPEG-4 presentation: an .mp4, .wrl, .sdp, .mtx or .m4e file, or an rtsp: URL.
+A file's kind is told by its name.
 
   --mode N         rendering mode: 0 QuickDraw, 1 and 2 DirectDraw, 3 SDL (the default),
-                   4 DirectDraw with the Sound Manager
+                   4 and any other number DirectDraw with the Sound Manager
   --set KEY=VALUE  set a property, such as network.protocol=udp; may be repeated
   --start S        begin at S seconds
   --until S        end at S seconds; the default is the duration, if there is one
   --headless       open no window and no sound device
   --step S         draw a frame for every S seconds, without waiting for the clock
   --frames FILE    write every frame: rows top first, bytes blue, green, red, unused
-  --verbose        log warnings and information too
+  --verbose        log traces, warnings and information too
   --help           show this text
   --version        show the version
 

@@ -34,13 +34,14 @@ void loadPlayerLibrary(const Options& options, CL_HostBlock& block)
 {
     const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "lib";
 
-    std::string lines;
+    // The media file library logs each failure at every level that it passes on its way up, which tells a
+    // developer where it began; a user is better served by the one line that the host makes of the status.
+    std::string lines = "error.off=* mp4err\n";
     if (options.verbose)
-        lines += "trace.on=*\nwarning.on=*\ninfo.on=*\n";
+        lines = "trace.on=*\nwarning.on=*\ninfo.on=*\n";
     if (options.step) // every picture must be there, in the very frame in which it is due
         lines += "media.threadedDecoder=false\nmedia.autoSkip=false\n";
-    if (!lines.empty())
-        prependConfiguration(lines, folder);
+    prependConfiguration(lines, folder);
 
     void* library = dlopen((folder / "liblmsmp4core.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     void* setup = library ? dlsym(library, "CL_Client_Setup") : nullptr;

@@ -1,5 +1,6 @@
 // lumisto-play: a window, input, and the loop that steps the player.
 
+#include "host/Advice.h"
 #include "host/Failure.h"
 #include "host/Options.h"
 #include "host/Playback.h"
@@ -22,6 +23,11 @@ int main(int argc, char** argv)
     } catch (const UsageError& error) {
         std::fprintf(stderr, "lumisto-play: %s (see --help)\n", error.what());
         return kBadUsage;
+    } catch (const Failure& failure) {
+        const auto status = failure.getStatus();
+        const std::string text = status ? explainFailure(options.source, *status) : failure.what();
+        std::fprintf(stderr, "lumisto-play: %s: %s\n", options.source.c_str(), text.c_str());
+        return EXIT_FAILURE;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "lumisto-play: %s: %s\n", options.source.c_str(), error.what());
         return EXIT_FAILURE;

@@ -8,6 +8,7 @@
 #include <pixman.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 
@@ -68,24 +69,17 @@ void compareImage(const char* what, int width, int height, bool filtering, doubl
     reportRatio(what, measure([&] { renderer.drawImage(kWidth, kHeight); }), measure(composite), target);
 }
 
-/// A polygon that visits the corners of a regular one, so many at a stride.
-void comparePath(const char* what, int corners, int stride)
+/// Fills a path with anti-aliasing, and `addPath` gives Cairo the same path.
+void compareFilledPath(const char* what, std::span<const float> points, std::span<const int32_t> codes,
+                       const std::function<void(cairo_t*)>& addPath)
 {
-    std::vector<float> points;
-    for (int i = 0; i < corners; ++i) {
-        const double angle = 2 * std::numbers::pi * i * stride / corners;
-        points.push_back(static_cast<float>(kWidth / 2 + 600 * std::sin(angle)));
-        points.push_back(static_cast<float>(kHeight / 2 - 350 * std::cos(angle)));
-    }
-    const std::vector<int32_t> lines(static_cast<size_t>(corners - 1), 1);
-
     MemoryRenderer renderer(kWidth, kHeight);
     renderer.useFrameCoordinates();
     renderer.setColor(1, 1, 1, 1);
     RZ_PathRasterizer path;
     path.setAntialias(true);
     const auto ours = [&] {
-        if (!path.fillPath(renderer, points, lines))
+        if (!path.fillPath(renderer, points, codes))
             std::abort();
         path.setBounds(renderer, {0, 0, kWidth, kHeight});
         path.paint(renderer);
@@ -98,11 +92,55 @@ void comparePath(const char* what, int corners, int stride)
     cairo_set_source_rgb(cairo.get(), 1, 1, 1);
     cairo_set_fill_rule(cairo.get(), CAIRO_FILL_RULE_EVEN_ODD);
     const auto theirs = [&] {
-        for (size_t i = 0; i < points.size(); i += 2)
-            cairo_line_to(cairo.get(), points[i], points[i + 1]);
+        addPath(cairo.get());
         cairo_fill(cairo.get());
     };
     reportRatio(what, measure(ours), measure(theirs), 1);
+}
+
+/// A polygon that visits the corners of a regular one, so many at a stride.
+void comparePath(const char* what, int corners, int stride)
+{
+    std::vector<float> points;
+    for (int i = 0; i < corners; ++i) {
+        const double angle = 2 * std::numbers::pi * i * stride / corners;
+        points.push_back(static_cast<float>(kWidth / 2 + 600 * std::sin(angle)));
+        points.push_back(static_cast<float>(kHeight / 2 - 350 * std::cos(angle)));
+    }
+    const std::vector<int32_t> lines(static_cast<size_t>(corners - 1), 1);
+    compareFilledPath(what, points, lines, [&](cairo_t* cairo) {
+        for (size_t i = 0; i < points.size(); i += 2)
+            cairo_line_to(cairo, points[i], points[i + 1]);
+    });
+}
+
+/// A ring of cubic arches, each its own subpath, filling most of the frame.
+void compareCurves(const char* what, int arches)
+{
+    std::vector<float> points;
+    std::vector<int32_t> codes;
+    for (int i = 0; i < arches; ++i) {
+        const auto at = [&](double turn, double radius) {
+            const double angle = 2 * std::numbers::pi * turn / arches;
+            points.push_back(static_cast<float>(kWidth / 2 + radius * std::sin(angle)));
+            points.push_back(static_cast<float>(kHeight / 2 - radius * std::cos(angle)));
+        };
+        if (i > 0)
+            codes.push_back(0);
+        at(i, 100);
+        at(i, 500);
+        at(i + 1, 500);
+        at(i + 1, 100);
+        codes.push_back(2);
+    }
+    compareFilledPath(what, points, codes, [&](cairo_t* cairo) {
+        for (size_t i = 0; i < points.size(); i += 8) {
+            cairo_move_to(cairo, points[i], points[i + 1]);
+            cairo_curve_to(cairo, points[i + 2], points[i + 3], points[i + 4], points[i + 5], points[i + 6],
+                           points[i + 7]);
+            cairo_close_path(cairo);
+        }
+    });
 }
 
 } // namespace
@@ -119,4 +157,5 @@ void runBenchmarks()
     comparePath("anti-aliased star of 5 points / Cairo", 5, 2);
     comparePath("anti-aliased star of 101 points / Cairo", 101, 37);
     comparePath("anti-aliased ellipse of 200 sides / Cairo", 200, 1);
+    compareCurves("anti-aliased ring of 12 cubic arches / Cairo", 12);
 }

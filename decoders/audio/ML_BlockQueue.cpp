@@ -1,6 +1,7 @@
 #include "decoders/audio/ML_BlockQueue.h"
 
 #include <algorithm>
+#include <cmath>
 
 OS_Status ML_BlockQueue::append(const AVFrame& frame, std::optional<double> start)
 {
@@ -10,7 +11,22 @@ OS_Status ML_BlockQueue::append(const AVFrame& frame, std::optional<double> star
         const int64_t framesBefore = queued + swr_get_delay(m_resampler.get(), m_format.sampleRate);
         m_time = *start - static_cast<double>(framesBefore) / m_format.sampleRate;
     }
-    return resample(const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
+    OS_TRY(resample(const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples));
+    dropEarlySamples();
+    return kOk;
+}
+
+/// Sound from before the presentation starts is decoded only for what follows: an edit of the file hides
+/// the encoder's priming so.
+void ML_BlockQueue::dropEarlySamples()
+{
+    if (m_time >= 0.0)
+        return;
+    const auto channels = static_cast<size_t>(m_format.channels);
+    const size_t early = std::min(static_cast<size_t>(std::llround(-m_time * m_format.sampleRate)),
+                                  m_samples.size() / channels);
+    m_samples.erase(m_samples.begin(), m_samples.begin() + static_cast<std::ptrdiff_t>(early * channels));
+    m_time += static_cast<double>(early) / m_format.sampleRate;
 }
 
 void ML_BlockQueue::finish()

@@ -21,6 +21,7 @@ public:
     [[nodiscard]] const ML_AudioFormat& format() const { return m_format; }
 
     /// `start` is the time of the frame's first sample; without one it follows on from the last frame.
+    /// Samples before time 0 are dropped.
     OS_Status append(const AVFrame& frame, std::optional<double> start);
     /// The stream has ended: fills up the last block with silence.
     void finish();
@@ -43,6 +44,7 @@ private:
 
     OS_Status prepareResampler(const AVFrame& frame);
     OS_Status resample(const uint8_t** planes, int frames);
+    void dropEarlySamples();
 
     ML_AudioFormat m_format;
     Input m_input;

@@ -91,7 +91,9 @@ void exerciseTrack(MP4Track& track)
     readSome(*reader);
     for (const MP4Direction direction : {MP4Direction::kBackward, MP4Direction::kForward}) {
         for (const uint64_t target : {duration / 2, uint64_t{0}, duration + 1}) {
-            (void)MP4TrackReader_seek(*reader, target, direction, time);
+            int64_t reached = 0;
+            (void)MP4TrackReader_locate(*reader, target, direction, reached);
+            (void)MP4TrackReader_seek(*reader, target, direction, reached);
             readSome(*reader);
         }
     }

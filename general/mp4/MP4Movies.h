@@ -298,10 +298,16 @@ MP4Status MP4TrackReader_getNextAccessUnitNoDuration(MP4TrackReader& reader, MP4
 /// set.
 MP4Status MP4TrackReader_getNextPacket(MP4TrackReader& reader, MP4Handle& packet);
 
-/// Moves to the nearest sync sample in a direction and reports its decoding time. Both times are media times.
+/// Moves to a sync sample for a time on the track's timeline, in the media time scale, and reports the
+/// decoding time that it will be delivered with. Backwards, it is the sync sample from which the picture due
+/// at that time can be decoded; forwards, the first one that the media decodes at or after that time.
 /// kEndOfFile when no sync sample follows.
 MP4Status MP4TrackReader_seek(MP4TrackReader& reader, uint64_t time, MP4Direction direction,
-                              uint64_t& actualTime);
+                              int64_t& actualTime);
+
+/// Where MP4TrackReader_seek would arrive; the reader stays where it is.
+MP4Status MP4TrackReader_locate(const MP4TrackReader& reader, uint64_t time, MP4Direction direction,
+                                int64_t& actualTime);
 
 /// Options for the ES descriptors that the reader of an object descriptor track inserts.
 MP4Status MP4TrackReader_setESDescriptorOptions(MP4TrackReader& reader,

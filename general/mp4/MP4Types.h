@@ -166,13 +166,16 @@ struct MP4Sample : MP4SampleTimes {
     uint32_t descriptionIndex = 0;
 };
 
-/// A sample as a track reader delivers it. Times are in the media time scale, modulo 2^32, and include the
-/// start of the edit that is being played.
+/// A sample as a track reader delivers it. Times are on the track's timeline, in the media time scale, as
+/// ISO/IEC 14496-12 places them: the time in the media, less the media time at which its edit starts, plus
+/// the start of that edit on the track. Decoding times also move back by the largest negative composition
+/// offset, so that no sample is shown before it is decoded. Times are modulo 2^32, except that a sample
+/// which is decoded before its edit starts, and so never shown, may have a negative time.
 struct MP4AccessUnit {
     uint32_t size = 0;
     uint32_t flags = 0;
-    uint32_t CTS = 0;
-    uint32_t DTS = 0;
+    int64_t CTS = 0;
+    int64_t DTS = 0;
     uint32_t duration = 0;
 
     [[nodiscard]] bool isRandomAccessPoint() const { return (flags & kMP4SampleNotSync) == 0; }

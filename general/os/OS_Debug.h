@@ -11,16 +11,24 @@
 
 enum class OS_LogLevel : uint32_t { kTrace, kWarning, kError, kInfo };
 
+/// The source that a line names and that the rules match: the file, or the component that a build names
+/// for all of its files with OS_LOG_NAME, so that one rule reaches every line of that component.
+#ifdef OS_LOG_NAME
+#define OS_LOG_SOURCE OS_LOG_NAME
+#else
+#define OS_LOG_SOURCE __FILE_NAME__
+#endif
+
 /// Each macro takes a category (free text, or nullptr), a printf format and its arguments.
-#define OS_LOG_TRACE(category, ...) OS_logTrace(category, __FILE_NAME__, __LINE__, __VA_ARGS__)
-#define OS_LOG_WARNING(category, ...) OS_logWarning(category, __FILE_NAME__, __LINE__, __VA_ARGS__)
-#define OS_LOG_ERROR(category, ...) OS_logError(category, __FILE_NAME__, __LINE__, __VA_ARGS__)
-#define OS_LOG_INFO(category, ...) OS_logInfo(category, __FILE_NAME__, __LINE__, __VA_ARGS__)
+#define OS_LOG_TRACE(category, ...) OS_logTrace(category, OS_LOG_SOURCE, __LINE__, __VA_ARGS__)
+#define OS_LOG_WARNING(category, ...) OS_logWarning(category, OS_LOG_SOURCE, __LINE__, __VA_ARGS__)
+#define OS_LOG_ERROR(category, ...) OS_logError(category, OS_LOG_SOURCE, __LINE__, __VA_ARGS__)
+#define OS_LOG_INFO(category, ...) OS_logInfo(category, OS_LOG_SOURCE, __LINE__, __VA_ARGS__)
 
 /// Logs a condition that does not hold and yields it. An assertion is present in every build and never
 /// stops the program, so `if (!OS_ASSERT(...)) return ...;` is the way to back out.
 #define OS_ASSERT(condition) OS_ASSERT_TEXT(condition, #condition)
-#define OS_ASSERT_TEXT(condition, text) OS_check(static_cast<bool>(condition), __FILE_NAME__, __LINE__, text)
+#define OS_ASSERT_TEXT(condition, text) OS_check(static_cast<bool>(condition), OS_LOG_SOURCE, __LINE__, text)
 
 /// The two arguments that a "%.*s" needs to print a string view.
 #define OS_VIEW_ARGS(view) static_cast<int>((view).size()), ((view).empty() ? "" : (view).data())

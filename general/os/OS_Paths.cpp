@@ -2,6 +2,7 @@
 
 #include "general/os/OS_File.h"
 #include "general/os/OS_Permanent.h"
+#include "general/os/OS_Text.h"
 
 #include <array>
 #include <cerrno>
@@ -119,8 +120,13 @@ std::string OS_pathToURL(std::string_view path)
 {
     const size_t colon = path.find(':');
     const bool hasScheme = colon != std::string_view::npos && colon < path.find('/');
-    if (path.empty() || hasScheme)
+    // "file:a.mp4" names a file of the working folder, as "a.mp4" does.
+    const bool isRelativeFileURL = hasScheme && OS_equalsIgnoreCase(path.substr(0, colon + 1), kFileScheme)
+                                   && colon + 1 < path.size() && path[colon + 1] != '/';
+    if (path.empty() || (hasScheme && !isRelativeFileURL))
         return std::string(path);
+    if (isRelativeFileURL)
+        path.remove_prefix(colon + 1);
 
     std::string url(kFileScheme);
     std::array<char, PATH_MAX> folder{};

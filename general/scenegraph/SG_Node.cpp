@@ -2,6 +2,7 @@
 
 #include "general/os/OS_Debug.h"
 #include "general/scenegraph/SG_Proto.h"
+#include "general/scenegraph/SG_Reservation.h"
 
 namespace {
 
@@ -11,13 +12,18 @@ constexpr int kCycle = -1;
 } // namespace
 
 SG_Node::SG_Node(std::string_view typeName, int fieldCount)
-    : m_typeName(typeName), m_fields(static_cast<size_t>(std::max(fieldCount, 0)))
-{}
+    : m_typeName(typeName),
+      m_fields(static_cast<size_t>(std::max(fieldCount, 0))),
+      m_memory(SG_NodeMemory::estimate(m_fields.size()))
+{
+    SG_NodeMemory::charge(m_memory);
+}
 
 SG_Node::~SG_Node()
 {
     // While this node's members are still there for the fields to look at.
     m_fields.clear();
+    SG_NodeMemory::discharge(m_memory);
 }
 
 SG_Field* SG_Node::getFieldByName(std::string_view name) const
@@ -47,6 +53,9 @@ bool SG_Node::appendField(std::unique_ptr<SG_Field> field)
     if (!adopt(*field, getFieldCount()))
         return false;
     m_fields.push_back(std::move(field));
+    const size_t more = SG_NodeMemory::estimate(1) - SG_NodeMemory::estimate(0);
+    SG_NodeMemory::charge(more);
+    m_memory += more;
     return true;
 }
 

@@ -159,4 +159,5 @@ private:
     int m_pins = 0;
     int m_height = 1; // Above that of every child; may overstate after removals.
     bool m_awaitsFree = false;
+    size_t m_memory; // Charged to SG_NodeMemory.
 };

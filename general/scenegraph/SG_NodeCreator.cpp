@@ -1,5 +1,6 @@
 #include "general/scenegraph/SG_NodeCreator.h"
 
+#include "general/scenegraph/SG_Reservation.h"
 #include "general/scenegraph/commands/SG_UpdateNode.h"
 
 namespace {
@@ -72,13 +73,13 @@ SG_NodeRef SG_NodeCreator::createNode(std::string_view typeName) const
     if (const auto index = SG_NodeTypeTable::find(typeName))
         return createBuiltinNode(*index);
     if (SG_Proto* proto = findProto(typeName))
-        return proto->createInstance();
+        return SG_NodeMemory::hasRoom() ? proto->createInstance() : nullptr;
     return nullptr;
 }
 
 SG_NodeRef SG_NodeCreator::createBuiltinNode(int index)
 {
-    if (index < 0 || index >= SG_NodeTypeTable::kCount)
+    if (index < 0 || index >= SG_NodeTypeTable::kCount || !SG_NodeMemory::hasRoom())
         return nullptr;
     const auto typeIndex = static_cast<size_t>(index);
     const Fields& models = getModelFields(typeIndex);

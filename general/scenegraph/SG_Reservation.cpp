@@ -1,5 +1,7 @@
 #include "general/scenegraph/SG_Reservation.h"
 
+#include "general/os/OS_Config.h"
+#include "general/os/OS_Debug.h"
 #include "general/scenegraph/SG_Node.h"
 
 #include <atomic>
@@ -9,6 +11,23 @@ namespace {
 constexpr size_t kAllowance = size_t{256} << 20;
 
 std::atomic<size_t> g_reserved{0};
+
+constexpr double kNodeMemoryMegabytes = 256;
+constexpr double kBytesPerMegabyte = 1 << 20;
+/// A field of a kind that holds nodes, and the heap's own share of it.
+constexpr size_t kFieldCost = 128;
+/// The node's slot in its parent's list and in the heap, and the object that presents it, as measured on
+/// scenes of many Group nodes.
+constexpr size_t kNodeOverhead = 512;
+
+std::atomic<size_t> g_nodeBytes{0};
+std::atomic<bool> g_nodeLimitReported{false};
+
+size_t nodeMemoryLimit()
+{
+    return static_cast<size_t>(OS_getConfigDouble("scene.maxMemory", kNodeMemoryMegabytes)
+                               * kBytesPerMegabyte);
+}
 
 } // namespace
 
@@ -33,6 +52,35 @@ bool SG_Reservation::growTo(size_t size)
     }
     m_size = size;
     return true;
+}
+
+size_t SG_NodeMemory::estimate(size_t fieldCount)
+{
+    return sizeof(SG_Node) + kNodeOverhead + sizeof(std::unique_ptr<SG_Field>) + fieldCount * kFieldCost;
+}
+
+void SG_NodeMemory::charge(size_t bytes)
+{
+    g_nodeBytes += bytes;
+}
+
+void SG_NodeMemory::discharge(size_t bytes)
+{
+    g_nodeBytes -= bytes;
+}
+
+bool SG_NodeMemory::hasRoom()
+{
+    const size_t limit = nodeMemoryLimit();
+    const size_t used = g_nodeBytes;
+    if (used < limit) {
+        g_nodeLimitReported = false;
+        return true;
+    }
+    if (!g_nodeLimitReported.exchange(true))
+        OS_LOG_ERROR("Node", "The nodes take %zu MB, as much as scene.maxMemory allows: no more are made",
+                     used >> 20);
+    return false;
 }
 
 size_t SG_estimateValueSize(const SG_Field* field)

@@ -23,5 +23,18 @@ private:
     size_t m_size = 0;
 };
 
+/// Roughly the bytes that the nodes of the process take, with the objects that present them, against the
+/// setting scene.maxMemory (256 MB): a few megabytes of text can ask for a node apiece. Any thread.
+class SG_NodeMemory {
+public:
+    /// What a node with that many fields in their own slots takes.
+    [[nodiscard]] static size_t estimate(size_t fieldCount);
+    static void charge(size_t bytes);
+    static void discharge(size_t bytes);
+
+    /// False, with one line the first time since the nodes last fitted, when they take all they may.
+    [[nodiscard]] static bool hasRoom();
+};
+
 /// Roughly how many bytes a field's text, image or list takes beyond the field itself.
 [[nodiscard]] size_t SG_estimateValueSize(const SG_Field* field);

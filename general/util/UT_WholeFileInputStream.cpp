@@ -1,5 +1,6 @@
 #include "general/util/UT_WholeFileInputStream.h"
 
+#include "general/os/OS_Config.h"
 #include "general/os/OS_Debug.h"
 #include "general/os/OS_File.h"
 #include "general/util/UT_Numbers.h"
@@ -15,6 +16,11 @@ constexpr uint32_t kSceneStream = 3;
 constexpr uint32_t kVisualStream = 4;
 constexpr uint32_t kJPEGObjectType = 0x6C;
 constexpr uint32_t kTextSceneObjectType = 0xC4;
+
+/// Above the raw bytes of the largest picture that the decoders take, 8192 x 8192 in 24 bits.
+constexpr UT_WholeFileInputStream::Limit kPictureLimit = {"media.maxPictureFile", 192, "picture"};
+constexpr UT_WholeFileInputStream::Limit kSceneLimit = {"media.maxSceneFile", 64, "scene"};
+constexpr double kBytesPerMegabyte = 1 << 20;
 
 std::vector<uint8_t> describeJPEG(std::span<const uint8_t> file)
 {
@@ -46,8 +52,16 @@ std::vector<uint8_t> findSceneConfiguration(std::string_view text)
 
 } // namespace
 
-OS_Status UT_WholeFileInputStream::read(UT_StreamInfo& info)
+OS_Status UT_WholeFileInputStream::read(UT_StreamInfo& info, const Limit& limit)
 {
+    uint32_t size = 0;
+    OS_TRY(OS_getFileSize(m_fileName, size));
+    const double megabytes = OS_getConfigDouble(limit.key, limit.fallback);
+    if (static_cast<double>(size) > megabytes * kBytesPerMegabyte) {
+        OS_LOG_ERROR(nullptr, "%s is refused: %u bytes is more than %s allows for a %s (%g MB)",
+                     m_fileName.c_str(), size, limit.key, limit.kind, megabytes);
+        return kOutOfMemory;
+    }
     OS_TRY(OS_readFile(m_fileName, m_bytes));
     m_delivered = false;
     info = {.timeScale = kTimeScale,
@@ -84,7 +98,7 @@ OS_Status UT_WholeFileInputStream::nextTimeStamp(int64_t& time)
 
 OS_Status UT_JPEGInputStream::open(UT_StreamInfo& info)
 {
-    if (const OS_Status status = read(info); status != kOk) {
+    if (const OS_Status status = read(info, kPictureLimit); status != kOk) {
         OS_LOG_WARNING(nullptr, "Failed to open %s", m_fileName.c_str());
         return status;
     }
@@ -97,7 +111,7 @@ OS_Status UT_JPEGInputStream::open(UT_StreamInfo& info)
 
 OS_Status UT_TextSceneInputStream::open(UT_StreamInfo& info)
 {
-    OS_TRY(read(info));
+    OS_TRY(read(info, kSceneLimit));
     m_decoderSpecificInfo = findSceneConfiguration(UT_asText(m_bytes));
     info.objectTypeIndication = kTextSceneObjectType;
     info.streamType = kSceneStream;

@@ -8,6 +8,13 @@
 /// A file that is one access unit, at time 0.
 class UT_WholeFileInputStream : public UT_InputStream {
 public:
+    /// The largest file of a kind, in megabytes: the setting `key`, else `fallback`.
+    struct Limit {
+        const char* key;
+        double fallback;
+        const char* kind;
+    };
+
     explicit UT_WholeFileInputStream(std::string fileName) : m_fileName(std::move(fileName)) {}
 
     OS_Status nextAccessUnit(UT_StreamUnit& unit) final;
@@ -16,8 +23,9 @@ public:
     OS_Status nextTimeStamp(int64_t& time) final;
 
 protected:
-    /// Reads the file and fills in what follows from its size.
-    OS_Status read(UT_StreamInfo& info);
+    /// Reads the file and fills in what follows from its size. A file above the limit is refused unread,
+    /// with kOutOfMemory and one line.
+    OS_Status read(UT_StreamInfo& info, const Limit& limit);
 
     std::string m_fileName;
     std::vector<uint8_t> m_bytes;

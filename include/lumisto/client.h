@@ -79,7 +79,8 @@ struct CL_HostBlock {
 
     /** Makes the renderer and the scene; it follows every successful open. kInternalError when the
      * presentation is no scene or a back-end cannot be loaded. The two numbers are not used. The window
-     * is a PL_Window of liblmsplatform, which must outlive the renderer; kModeSDL needs none. */
+     * is a PL_Window of lumisto/platform.h, which must outlive the renderer; kModeSDL needs none, and
+     * kModeQuickDraw draws into the current port instead. */
     OS_Status (*init)(CL_HostBlock* block, uint32_t unused1, uint32_t unused2, void* window);
 
     /** Closes what is open and opens a URL or a file path. Waits until every stream of the initial object
@@ -175,7 +176,8 @@ struct CL_HostBlock {
     /** Like open, for one stream whose packets the host receives itself. */
     OS_Status (*openPacketStream)(CL_HostBlock* block, const char* url, DL_PacketSource* source);
 
-    /** The host's audio services; from the next init on, sound goes there in every mode. */
+    /** The host's audio services, a PL_SoundHandle of lumisto/platform.h; from the next init on, sound goes
+     * there in every mode. */
     void (*setSoundHandle)(CL_HostBlock* block, void* handle);
 
     void (*reserved30)(CL_HostBlock* block);

@@ -27,6 +27,8 @@ struct DL_Source {
     /// The local file that the URL names; kBadURL when it names none.
     OS_Status getPath(std::string& path) const;
 
-    /// Reads the host's data, or else the local file, whole. Fails with kBadURL, kFileNotFound or kIoError.
+    /// Reads the host's data, or else the local file, whole: a description, such as SDP or XML. Fails with
+    /// kBadURL, kFileNotFound or kIoError, and with kOutOfMemory, logged and unread, when it is larger than
+    /// the setting media.maxDescriptionFile allows.
     OS_Status readAll(std::string& contents) const;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 class DL_Channel;
 
@@ -13,6 +14,10 @@ public:
 protected:
     ~ML_Clock() = default;
 };
+
+/// The media time at which the host steps the root of a tree of media objects, while it gives one itself or
+/// through its clock; none while the root counts wall-clock time. The sessions of the tree share it.
+using ML_HostPace = std::optional<double>;
 
 /// The media time of a delivery channel, which for a network stream follows the sender. It stands at its
 /// start time while stopped, and never falls below it.

@@ -79,6 +79,7 @@ ML_MediaObject::ML_MediaObject(Key, ML_MediaObject* parent, std::shared_ptr<cons
     : m_parent(parent),
       m_depth(parent ? parent->m_depth + 1 : 0),
       m_treeSize(parent ? parent->m_treeSize : std::make_shared<size_t>(0)),
+      m_pace(parent ? parent->m_pace : std::make_shared<ML_HostPace>()),
       m_properties(std::move(properties)),
       m_odSet(std::make_shared<OD_ODSet>()),
       m_parentODSet(parent ? parent->m_odSet : nullptr),
@@ -122,6 +123,8 @@ ML_MediaHandle ML_MediaObject::makeChild(Origin origin)
 void ML_MediaObject::openSession(const DL_Session& prototype)
 {
     m_session = std::make_shared<ML_MediaSession>(prototype, m_properties);
+    if (!isRoot())
+        m_session->followPace(m_pace);
     step(kOwnClock);
 }
 
@@ -250,6 +253,10 @@ void ML_MediaObject::stepTree(double time, uint64_t milliseconds)
         // Before, so that this very step can end the preroll; after, for a preroll that it began.
         prerollODStreams();
         m_session->setTime(time, milliseconds);
+        if (isRoot()) {
+            const bool hostGivesTime = time >= 0.0 || m_session->getHostClock();
+            *m_pace = hostGivesTime ? ML_HostPace(m_session->getClockTime()) : std::nullopt;
+        }
         prerollODStreams();
         if (m_status == kNotReady && m_session->isOpen())
             m_status = createStreams();

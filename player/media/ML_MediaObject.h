@@ -2,6 +2,7 @@
 
 #include "general/util/UT_Decoder.h"
 #include "lumisto/clock.h"
+#include "player/media/ML_Clock.h"
 #include "player/media/ML_PropertyHolder.h"
 #include "player/media/od/OD_ObjectDescriptor.h"
 
@@ -180,7 +181,8 @@ private:
 
     ML_MediaObject* m_parent; ///< Null for a root, and once the parent has gone.
     int m_depth;
-    std::shared_ptr<size_t> m_treeSize; ///< Counts the living objects that stem from one root.
+    std::shared_ptr<size_t> m_treeSize;  ///< Counts the living objects that stem from one root.
+    std::shared_ptr<ML_HostPace> m_pace; ///< The root's, which only the root sets.
     Origin m_origin = Origin::kURL;
     std::vector<ML_MediaObject*> m_children;
     std::vector<ML_MediaHandle> m_unclaimed; ///< Children opened in advance that nobody has asked for yet.

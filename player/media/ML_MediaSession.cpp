@@ -123,9 +123,22 @@ void ML_MediaSession::advanceClock(double time, uint64_t milliseconds)
     } else if (m_clockStatus == kOk) {
         // A step's milliseconds are read once for the whole tree, so the clock may have started after them.
         const uint64_t elapsed = milliseconds - std::min(m_clockBase, milliseconds);
-        m_clockTime = m_hostClock ? m_hostClock->getTime(m_hostClock)
-                                  : m_playRange.start + static_cast<double>(elapsed) * 0.001;
+        if (m_hostClock)
+            m_clockTime = m_hostClock->getTime(m_hostClock);
+        else if (m_pace && *m_pace)
+            m_clockTime = m_playRange.start + **m_pace - paceBase();
+        else
+            m_clockTime = m_playRange.start + static_cast<double>(elapsed) * 0.001;
     }
+}
+
+/// Taken when the clock starts, or else at the first step that has a pace, so that the clock goes on from
+/// where it stands.
+double ML_MediaSession::paceBase()
+{
+    if (!m_paceBase)
+        m_paceBase = **m_pace - (m_clockTime - m_playRange.start);
+    return *m_paceBase;
 }
 
 void ML_MediaSession::checkPreroll()

@@ -42,6 +42,13 @@ public:
     void setHostClock(ML_HostClock* clock);
     [[nodiscard]] ML_HostClock* getHostClock() const { return m_hostClock; }
 
+    /// While the pace holds a time, a clock without a host clock counts its seconds on it instead of on the
+    /// wall clock, so that a child on a session of its own keeps to a host that steps faster or slower
+    /// than real time, as its root does.
+    void followPace(std::shared_ptr<const ML_HostPace> pace) { m_pace = std::move(pace); }
+    /// The media time as of the last step.
+    [[nodiscard]] double getClockTime() const { return m_clockTime; }
+
     /// The stream stays the session's until removeStream; setupStream attaches it to its channel.
     OS_Status createStream(const OD_ESDescriptor& esd, const ML_DecoderContext& context,
                            ML_MediaStream*& stream);
@@ -105,6 +112,7 @@ private:
     /// The media time as of the last step.
     double getTime(uint64_t) const override { return m_clockTime; }
     void advanceClock(double time, uint64_t milliseconds);
+    double paceBase();
     void checkPreroll();
     void checkRebuffering();
     [[nodiscard]] bool isPrerolledAt(double time) const
@@ -145,5 +153,7 @@ private:
     ML_HostClock* m_hostClock = nullptr;
     double m_clockTime = 0.0;
     uint64_t m_clockBase = 0; ///< The wall clock when play began.
+    std::shared_ptr<const ML_HostPace> m_pace;
+    std::optional<double> m_paceBase; ///< The pace at which the media time was the play start.
     uint64_t m_lastStep = UINT64_MAX;
 };

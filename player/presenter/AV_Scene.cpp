@@ -4,6 +4,7 @@
 #include "general/os/OS_Debug.h"
 #include "general/os/OS_Text.h"
 #include "general/scenegraph/text/SG_PrintVisitor.h"
+#include "player/presenter/ScriptNode/ES_Engine.h"
 #include "player/presenter/bindable/AV_Background2D.h"
 #include "player/presenter/panel/AV_GUIPanel.h"
 #include "player/presenter/scene/AV_SceneAccess.h"
@@ -67,9 +68,17 @@ AV_Scene::~AV_Scene()
 
 OS_Status AV_Scene::init()
 {
-    if (!m_media || m_media->getStatus() != kOk
-        || m_media->getStreamType() != OD_StreamType::kSceneDescription)
+    if (!m_media || m_media->getStatus() != kOk)
         return kInternalError;
+    if (const OD_StreamType type = m_media->getStreamType(); type != OD_StreamType::kSceneDescription) {
+        // Such as a lone JPEG: its session describes the stream and makes no scene around it. The host
+        // reports the status; this says why.
+        OS_LOG_WARNING("AV_Scene::init",
+                       "the presentation has no scene: its stream of type %u plays only in a scene's "
+                       "ImageTexture, MovieTexture or AudioClip",
+                       static_cast<unsigned>(type));
+        return kInternalError;
+    }
     incrementMediaCount();
     openSceneGraph();
     setPixelMetric(m_media->get<kPropertyPixelMetric>().value_or(false));
@@ -166,6 +175,7 @@ OS_Status AV_Scene::render(RE_Renderer& renderer, double time)
     m_time = time;
     ++m_frameNumber;
     m_commandBudget.beginFrame();
+    ES_Engine::beginFrame();
     if (graphics && getSceneWidth() == kUnknownSize)
         setSceneSize(graphics->getWidth(), graphics->getHeight());
 
@@ -189,7 +199,9 @@ OS_Status AV_Scene::render(RE_Renderer& renderer, double time)
             m_directBlitPossible && fillsFrame ? graphics->hasDirectScreenAccess() : std::nullopt;
         if (isDirectBlitActive()) {
             renderDirectly(renderer);
-            return kOk;
+            // A video that has turned the screen down in this pass shows its picture as a texture at once.
+            if (isDirectBlitActive())
+                return kOk;
         }
         tickObjects();
         area = composeFrame(renderer);

@@ -97,17 +97,20 @@ size_t RE_SoundStretcher::stretch(std::span<const uint8_t> input, std::span<uint
     if (!m_active)
         return input.size();
 
-    const int frameBytes = m_channels * m_bytesPerSample;
+    const auto frameBytes = static_cast<size_t>(m_channels) * static_cast<size_t>(m_bytesPerSample);
     mixDown(input);
-    const size_t frames = m_signal.size();
-    stretchMono(targetBytes / frameBytes);
-    if (m_signal.size() != frames || m_bytesPerSample == 1)
-        spread(output);
+    // The periods are found in the mix, and cut or repeated in every channel alike.
+    size_t written = 0;
+    for (const FrameRange& range : planEdit(targetBytes / static_cast<int64_t>(frameBytes))) {
+        const std::span<const uint8_t> frames =
+            input.subspan(range.first * frameBytes, range.count * frameBytes);
+        std::ranges::copy(frames, output.begin() + static_cast<ptrdiff_t>(written));
+        written += frames.size();
+    }
 
-    const int64_t outputBytes = std::ssize(m_signal) * frameBytes;
-    if (drift - seconds(outputBytes - std::ssize(input)) < kSwitchOffDrift)
+    if (drift - seconds(std::ssize(input) - static_cast<int64_t>(written)) < kSwitchOffDrift)
         m_active = false;
-    return static_cast<size_t>(outputBytes);
+    return written;
 }
 
 void RE_SoundStretcher::mixDown(std::span<const uint8_t> input)
@@ -126,42 +129,30 @@ void RE_SoundStretcher::mixDown(std::span<const uint8_t> input)
     }
 }
 
-void RE_SoundStretcher::spread(std::span<uint8_t> output) const
+RE_SoundStretcher::Edit RE_SoundStretcher::planEdit(int64_t targetFrames)
 {
-    auto byte = output.begin();
-    for (const int16_t sample : m_signal) {
-        for (int channel = 0; channel < m_channels; ++channel) {
-            if (m_bytesPerSample == 2)
-                *byte++ = static_cast<uint8_t>(sample);
-            *byte++ = static_cast<uint8_t>(sample >> 8);
-        }
-    }
-}
-
-void RE_SoundStretcher::stretchMono(int64_t targetSamples)
-{
-    const int64_t count = std::ssize(m_signal);
-    if (std::abs(targetSamples - count) < kSmallestChange)
-        return;
+    const size_t count = m_signal.size();
+    const Edit unchanged{FrameRange{0, count}, FrameRange{}};
+    if (std::abs(targetFrames - std::ssize(m_signal)) < kSmallestChange)
+        return unchanged;
 
     if (averageAmplitude(m_signal) < kQuietAmplitude) {
-        const int64_t length = std::clamp<int64_t>(targetSamples, 0, 2 * count);
-        m_signal.resize(static_cast<size_t>(length));
-        if (length > count)
-            std::copy_n(m_signal.begin(), length - count, m_signal.begin() + count);
-        return;
+        const auto length =
+            static_cast<size_t>(std::clamp<int64_t>(targetFrames, 0, 2 * std::ssize(m_signal)));
+        if (length <= count)
+            return {FrameRange{0, length}, FrameRange{}};
+        return {FrameRange{0, count}, FrameRange{0, length - count}};
     }
 
-    const int period = findPeriod(m_signal);
-    if (period <= 0)
-        return;
-    const auto splice = static_cast<ptrdiff_t>(m_splicePosition);
-    if (targetSamples < count) {
-        m_signal.erase(m_signal.begin() + splice - period, m_signal.begin() + splice);
-    } else {
-        m_signal.insert(m_signal.begin() + splice, static_cast<size_t>(period), 0);
-        std::copy_n(m_signal.begin() + splice - period, period, m_signal.begin() + splice);
-    }
+    const int found = findPeriod(m_signal);
+    if (found <= 0)
+        return unchanged;
+    const auto period = static_cast<size_t>(found);
+    const size_t splice = m_splicePosition;
+    // One period ending at the splice is left out, or the one before it is played twice.
+    if (targetFrames < std::ssize(m_signal))
+        return {FrameRange{0, splice - period}, FrameRange{splice, count - splice}};
+    return {FrameRange{0, splice}, FrameRange{splice - period, count - splice + period}};
 }
 
 int RE_SoundStretcher::findPeriod(std::span<const int16_t> samples)

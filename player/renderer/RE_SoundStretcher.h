@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -18,7 +19,7 @@ public:
     int init(int channels, int bytesPerSample, int rate);
 
     /// Moves the block's length towards `targetBytes`, which may be negative, and returns the bytes written.
-    /// `output` must be twice as long as `input`. A stereo block that changes its length becomes mono.
+    /// `output` must be twice as long as `input`. Both channels of a stereo block keep their own sound.
     [[nodiscard]] size_t stretch(std::span<const uint8_t> input, std::span<uint8_t> output,
                                  int64_t targetBytes);
 
@@ -29,10 +30,17 @@ public:
     [[nodiscard]] bool isActive() const { return m_active; }
 
 private:
+    /// So many frames of the input from the first on.
+    struct FrameRange {
+        size_t first = 0;
+        size_t count = 0;
+    };
+    /// The output as pieces of the input; the second may be empty.
+    using Edit = std::array<FrameRange, 2>;
+
     [[nodiscard]] float seconds(int64_t bytes) const;
     void mixDown(std::span<const uint8_t> input);
-    void spread(std::span<uint8_t> output) const;
-    void stretchMono(int64_t targetSamples);
+    [[nodiscard]] Edit planEdit(int64_t targetFrames);
 
     int m_channels = 0;
     int m_bytesPerSample = 0;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -17,6 +19,42 @@ std::vector<std::string> listScenes()
     }
     std::ranges::sort(names);
     return names;
+}
+
+/// A fenced block of a document. Its info string names the kind of text and, after a blank, the file that
+/// the text is.
+struct Block {
+    std::string kind;
+    std::string file;
+    std::string text;
+};
+
+std::vector<Block> blocksOf(const std::string& document)
+{
+    std::vector<Block> blocks;
+    std::istringstream lines(readText(sourcePath("docs/" + document)));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("```") || line.size() == 3)
+            continue;
+        std::istringstream info(line.substr(3));
+        Block block;
+        info >> block.kind >> block.file;
+        while (std::getline(lines, line) && line != "```")
+            block.text += line + "\n";
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
+}
+
+/// The scenes of the guide to text scenes, each a file of its own.
+std::vector<std::string> documentedScenes()
+{
+    std::vector<std::string> scenes;
+    for (Block& block : blocksOf("text-scenes.md")) {
+        if (block.kind == "wrl")
+            scenes.push_back(std::move(block.text));
+    }
+    return scenes;
 }
 
 void start(Player& player, const std::string& name)
@@ -48,13 +86,56 @@ TEST_P(Example, PlaysWithoutAnErrorAndShowsLife)
     player.stepTo(1.5);
     EXPECT_GT(maxDifference(player.frame(), first), 0) << "neither the time nor a click changed anything";
 
-    // A MatteTexture always logs that it has no URL.
-    EXPECT_EQ(log.count("[error:"), log.count("url field missing in texture")) << log.text();
+    EXPECT_FALSE(log.contains("[error:")) << log.text();
     EXPECT_FALSE(log.contains("does not seem to be implemented")) << log.text();
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Example, testing::ValuesIn(listScenes()),
                          [](const auto& info) { return info.param; });
+
+class DocumentedScene : public testing::TestWithParam<std::string> {};
+
+// Each shows what its text says: something at once, and a change with the time or the pointer.
+TEST_P(DocumentedScene, PlaysWithoutAnErrorAndShowsLife)
+{
+    const LogCapture log;
+    const TempDir folder;
+    Player player;
+    player.start(folder.write("scene.wrl", GetParam()));
+    player.stepTo(0.4);
+    const Picture first = player.frame();
+    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string picture = "text-scenes-" + name.substr(name.rfind('/') + 1);
+    keepPicture(picture, first);
+    EXPECT_GT(std::set(first.pixels.begin(), first.pixels.end()).size(), 1u);
+
+    player.move(first.width / 2, first.height / 2);
+    player.stepTo(2.0);
+    keepPicture(picture + "-later", player.frame());
+    EXPECT_GT(maxDifference(player.frame(), first), 0) << "neither the time nor the pointer changed anything";
+    EXPECT_FALSE(log.contains("[error:")) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(TextScenes, DocumentedScene, testing::ValuesIn(documentedScenes()));
+
+TEST(Examples, TheMovieDescriptionAndTheURLFileShowTheirPicture)
+{
+    const LogCapture log;
+    const TempDir folder;
+    for (const Block& block : blocksOf("movie-files.md"))
+        folder.write(block.file, block.text);
+    std::filesystem::copy_file(sourcePath("examples/fractal.jpg"), folder.path("picture.jpg"));
+    const Picture expected = decodePicture("-i " + folder.path("picture.jpg"), 160, 120);
+
+    for (const char* name : {"movie.mtx", "movie.m4e"}) {
+        Player player;
+        player.start(folder.path(name));
+        player.stepTo(1.0);
+        keepPicture(name, player.frame());
+        EXPECT_GT(psnr(player.frame(), expected), 30.0) << name;
+    }
+    EXPECT_FALSE(log.contains("[error:")) << log.text();
+}
 
 TEST(Examples, TheDemonstrationHasAButtonAndADisc)
 {

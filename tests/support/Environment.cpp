@@ -4,6 +4,7 @@
 #include "general/os/OS_File.h"
 #include "tests/support/Files.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -55,6 +56,21 @@ size_t LogCapture::count(std::string_view part) const
     for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1))
         ++found;
     return found;
+}
+
+std::string LogCapture::problems() const
+{
+    std::string kept;
+    const std::string all = text();
+    std::string_view log = all;
+    while (!log.empty()) {
+        const size_t end = std::min(log.find('\n'), log.size() - 1) + 1;
+        if (const std::string_view line = log.substr(0, end);
+            line.find(" : [trace:") == std::string_view::npos)
+            kept += line;
+        log.remove_prefix(end);
+    }
+    return kept;
 }
 
 ScopedConfig::ScopedConfig(std::string key, const std::string& value)

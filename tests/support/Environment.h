@@ -19,6 +19,9 @@ public:
     [[nodiscard]] size_t count(std::string_view part) const;
     [[nodiscard]] bool contains(std::string_view part) const { return count(part) > 0; }
 
+    /// The lines that are no traces.
+    [[nodiscard]] std::string problems() const;
+
 private:
     size_t m_start = readLog().size();
 };

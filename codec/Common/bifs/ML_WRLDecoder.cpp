@@ -57,6 +57,8 @@ OS_Status ML_WRLDecoder::open(const ML_DecoderOpenParams& params)
     SG_Parser parser;
     parser.pushDataInputSource(specificInfo(params));
     m_config = BI_Config::of(parser.parseNode().get());
+    // A stream that animates a scene, rather than bringing its own, names the nodes of that scene.
+    m_parser.setOuterScene(static_cast<SG_Scene*>(params.scene));
     return kOk;
 }
 
@@ -91,6 +93,8 @@ OS_Status ML_WRLDecoder::decodeBuffer(double time, std::span<const uint8_t> data
 {
     const ParserInput input(m_parser, data);
     std::unique_ptr<SG_UpdateFrame> frames = m_parser.parseUpdateFrames();
+    if (m_parser.hasRunOutOfNodes())
+        return kOutOfMemory;
     return frames ? handOver(std::move(frames), time, decoded) : kDecoderError;
 }
 
@@ -103,6 +107,14 @@ OS_Status ML_WRLDecoder::readAhead(double time, uint32_t flag)
         m_input.emplace(m_parser, m_unit.data);
     }
     m_pending = m_parser.parseUpdate();
+    if (m_parser.hasRunOutOfNodes()) {
+        // Half a scene is no scene: what was read goes, and the memory with it.
+        m_pending = {};
+        releaseUnit();
+        return kOutOfMemory;
+    }
+    if (m_pending && m_pending->getAction() == SG_UpdateNode::Action::kReplaceScene)
+        m_parser.setOuterScene(nullptr); // From here on the stream's own scene is the one it changes.
     if (m_pending)
         return kOk;
     releaseUnit();

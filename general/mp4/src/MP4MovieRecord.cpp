@@ -4,6 +4,9 @@ namespace {
 
 constexpr uint32_t kNewMovieTimeScale = 600;
 
+/// What a file holds besides these, such as free space or a vendor's atom, is passed over unread.
+constexpr uint32_t kKeptTypes[] = {MP4FourCC("moov"), MP4FourCC("mdat")};
+
 } // namespace
 
 MP4Status MP4MovieRecord::read(std::unique_ptr<FileMappingObject> mapping,
@@ -13,7 +16,7 @@ MP4Status MP4MovieRecord::read(std::unique_ptr<FileMappingObject> mapping,
     m_stream = std::move(stream);
     do {
         MP4AtomPtr atom;
-        MP4_TRY(MP4Atoms_parseAtom(*m_stream, atom));
+        MP4_TRY(MP4Atoms_parseOrSkipAtom(*m_stream, kKeptTypes, atom));
         if (auto movieAtom = MP4_takeAs<MovieAtom>(atom)) {
             if (m_movieAtom)
                 return MP4_FAIL(kBadData);

@@ -1,7 +1,6 @@
 #include "general/scenegraph/fields/SG_MField.h"
 
 #include "general/os/OS_Debug.h"
-#include "general/os/OS_File.h"
 
 namespace {
 
@@ -243,9 +242,9 @@ bool SG_MFFltVector::setValues(std::span<const float> floats)
 
 bool SG_MFFltVector::pack()
 {
-    if (!m_values.empty())
-        OS_print(stderr, "SG_MFFltVector::pack: packing %s to a size of %zu\n", getName().c_str(),
-                 m_values.size());
+    if (!m_values.empty() && m_values.capacity() > m_values.size())
+        OS_LOG_TRACE("Field", "SG_MFFltVector::pack: packing %s to a size of %zu\n", getName().c_str(),
+                     m_values.size());
     m_values.shrink_to_fit();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "general/scenegraph/text/SG_Parser.h"
 
 #include "general/os/OS_Text.h"
+#include "general/scenegraph/SG_Reservation.h"
 #include "general/scenegraph/text/SG_ParserLog.h"
 
 namespace {
@@ -221,6 +222,8 @@ SG_NodeRef SG_Parser::parseDEF()
     }
     const std::string name = getTokenText();
     SG_NodeRef node = parseNode();
+    if (!node && hasRunOutOfNodes())
+        return nullptr;
     if (!node) {
         SG_SYNTAX_ERROR("node expected after a DEF instead of %s", getTokenText().c_str());
         return abandonNode();
@@ -248,6 +251,10 @@ SG_NodeRef SG_Parser::parseUSE()
 SG_NodeRef SG_Parser::parseNodeOfType()
 {
     SG_NodeRef node = m_creator.createNode(getTokenText());
+    if (!node && !SG_NodeMemory::hasRoom()) {
+        endInput(); // What follows would ask for more and log each refusal.
+        return nullptr;
+    }
     if (!node) {
         SG_SYNTAX_ERROR("invalid node name '%s'", getTokenText().c_str());
         return abandonNode();

@@ -21,6 +21,9 @@ public:
     /// Forgets all names, PROTOs and counts; the input sources stay.
     void reset();
 
+    /// Whether the nodes took all the memory that they may, which ended the input, until a new input.
+    [[nodiscard]] bool hasRunOutOfNodes() const { return hasEnded(); }
+
     /// The next command, with its targets resolved; a plain scene is one scene replacement.
     /// Null at the end of the input or after an error that ends the command.
     [[nodiscard]] SG_Ref<SG_UpdateNode> parseUpdate();
@@ -30,6 +33,10 @@ public:
 
     /// Resolves what the command's "ID" names and reads its "value".
     void preprocessUpdate(SG_UpdateNode& command);
+
+    /// The scene whose DEF names the "ID" of a command may name besides those of the input, as those of a
+    /// stream that changes a scene made elsewhere; none by default. The input's own names come first.
+    void setOuterScene(SG_Scene* scene) { m_outerScene = scene; }
 
     /// One node; null for "NULL", an error or the end of the input.
     [[nodiscard]] SG_NodeRef parseNode();
@@ -136,6 +143,7 @@ private:
     void resolveReplacement(SG_UpdateNode& command);
     void resolveRouteReplacement(SG_UpdateNode& command);
     void resolveSceneReplacement(SG_UpdateNode& command);
+    [[nodiscard]] SG_Node* findTarget(const std::string& name) const;
     SG_Node* resolveNode(SG_UpdateNode& command, const char* commandName);
     SG_Field* resolveField(SG_UpdateNode& command, const TargetMessages& messages);
     SG_MField* resolveList(SG_UpdateNode& command, const TargetMessages& messages);
@@ -143,6 +151,7 @@ private:
     SG_NodeCreator m_creator;
     SG_DEFTable m_defs;
     SG_Weak<SG_Scene> m_scene;
+    SG_Weak<SG_Scene> m_outerScene;
     std::vector<std::unique_ptr<SG_Scene>> m_ownScenes; // Homes of PROTOs declared outside any scene.
     SG_Proto* m_proto = nullptr;
     SG_NodeRef m_config;

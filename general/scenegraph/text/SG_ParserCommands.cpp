@@ -313,10 +313,17 @@ void SG_Parser::resolveSceneReplacement(SG_UpdateNode& command)
     }
 }
 
+SG_Node* SG_Parser::findTarget(const std::string& name) const
+{
+    if (SG_Node* node = m_defs.get(name).get())
+        return node;
+    return m_outerScene ? m_outerScene->getDEFTable().get(name).get() : nullptr;
+}
+
 SG_Node* SG_Parser::resolveNode(SG_UpdateNode& command, const char* commandName)
 {
     const std::string& id = command.id().getValue();
-    SG_Node* node = m_defs.get(id).get();
+    SG_Node* node = findTarget(id);
     if (!node)
         OS_LOG_ERROR("textParser", "%s: Can't access node ID %s", commandName, id.c_str());
     command.setTargetNode(node);
@@ -330,7 +337,7 @@ SG_Field* SG_Parser::resolveField(SG_UpdateNode& command, const TargetMessages& 
     const FieldPath path =
         dot != std::string::npos ? FieldPath(id.substr(0, dot), id.substr(dot + 1)) : FieldPath({}, {});
 
-    SG_Node* node = m_defs.get(path.node).get();
+    SG_Node* node = findTarget(path.node);
     if (!node) {
         messages.noNode.log(id, path.node);
         return nullptr;

@@ -51,17 +51,14 @@ bool endsLine(int c)
     return c == '\n' || c == kEnd;
 }
 
-void trace(std::string_view line)
-{
-    OS_write(stdout, line);
-    std::fflush(stdout);
-}
+/// The parser's own traces go to the log, so that a host's output stays its own.
+#define SG_PARSER_TRACE(...) OS_LOG_TRACE("TextParser", __VA_ARGS__)
 
 } // namespace
 
 void SG_Tokenizer::pushFileInputSource(const std::string& path, bool popable)
 {
-    trace(UT_format("SG_Parser::pushFileInputSource : %s\n", path.c_str()));
+    SG_PARSER_TRACE("SG_Parser::pushFileInputSource : %s\n", path.c_str());
     auto file = std::make_unique<File>(File{path, {}});
     if (!countAnotherFile())
         SG_SYNTAX_ERROR("too many nested files at %s", path.c_str());
@@ -81,14 +78,14 @@ bool SG_Tokenizer::countAnotherFile()
 
 void SG_Tokenizer::pushStringInputSource(const char* text)
 {
-    trace(UT_format("SG_Parser::pushStringInputSource : %p\n", static_cast<const void*>(text)));
+    SG_PARSER_TRACE("SG_Parser::pushStringInputSource : %p\n", static_cast<const void*>(text));
     if (text)
         push({text});
 }
 
 void SG_Tokenizer::pushDataInputSource(std::span<const uint8_t> data)
 {
-    trace(UT_format("SG_Parser::pushDataInputSource : %p\n", static_cast<const void*>(data.data())));
+    SG_PARSER_TRACE("SG_Parser::pushDataInputSource : %p\n", static_cast<const void*>(data.data()));
     push({UT_asText(data)});
 }
 
@@ -96,6 +93,8 @@ void SG_Tokenizer::push(Source source)
 {
     if (!m_sources.empty())
         m_sources.back().savedLine = m_line;
+    else
+        m_hasEnded = false;
     m_sources.push_back(std::move(source));
     m_line = 1;
     m_isPushedBack = false;
@@ -103,7 +102,7 @@ void SG_Tokenizer::push(Source source)
 
 void SG_Tokenizer::popInputSource()
 {
-    trace("SG_Parser::popInputSource\n");
+    SG_PARSER_TRACE("SG_Parser::popInputSource\n");
     m_isPushedBack = false;
     if (m_sources.empty())
         return;
@@ -116,14 +115,17 @@ void SG_Tokenizer::popInputSource()
 /// False when this is the end of the input.
 bool SG_Tokenizer::leaveExhaustedSource()
 {
-    trace("***** EOF REACHED\n");
-    for (auto source = m_sources.rbegin(); source != m_sources.rend(); ++source)
-        trace(source->file ? UT_format("Reader from file (%s), popable=%d\n", source->file->path.c_str(),
-                                       source->popable)
-                           : UT_format("Reader from buffer, popable=%d\n", source->popable));
+    SG_PARSER_TRACE("***** EOF REACHED\n");
+    for (auto source = m_sources.rbegin(); source != m_sources.rend(); ++source) {
+        if (source->file)
+            SG_PARSER_TRACE("Reader from file (%s), popable=%d\n", source->file->path.c_str(),
+                            source->popable);
+        else
+            SG_PARSER_TRACE("Reader from buffer, popable=%d\n", source->popable);
+    }
     if (m_sources.empty() || !m_sources.back().popable)
         return false;
-    trace("***** EOF REACHED: poping source\n");
+    SG_PARSER_TRACE("***** EOF REACHED: poping source\n");
     popInputSource();
     return true;
 }
@@ -185,6 +187,8 @@ SG_Token SG_Tokenizer::getToken()
 
 SG_Token SG_Tokenizer::nextToken()
 {
+    if (m_hasEnded)
+        return SG_TOKEN_EOF;
     for (;;) {
         m_text.clear();
         switch (const int character = readChar()) {
@@ -323,7 +327,8 @@ void SG_Tokenizer::echoLine()
     m_text = "#?";
     if (collectWhile(readChar(), [](int c) { return !endsLine(c); }) == '\n')
         m_text += '\n';
-    trace(m_text);
+    // The scene's own words, which its author asked to see.
+    OS_LOG_INFO("TextParser", "%s", m_text.c_str());
 }
 
 void SG_Tokenizer::scanAnnotations()

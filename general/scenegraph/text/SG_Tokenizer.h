@@ -51,6 +51,10 @@ public:
     /// Reading may leave files on the stack. Pop down to the earlier count to be rid of a source.
     [[nodiscard]] size_t getInputSourceCount() const { return m_sources.size(); }
 
+    /// Makes every later token the end of the input, until a first source is pushed again.
+    void endInput() { m_hasEnded = true; }
+    [[nodiscard]] bool hasEnded() const { return m_hasEnded; }
+
     /// The token that was pushed back, or else a new one.
     SG_Token getToken();
     void pushBackToken() { m_isPushedBack = true; }
@@ -123,4 +127,5 @@ private:
     int m_line = 1;
     int m_filesOpened = 0;
     bool m_isPushedBack = false;
+    bool m_hasEnded = false;
 };

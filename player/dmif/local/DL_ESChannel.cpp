@@ -100,7 +100,7 @@ OS_Status DL_ESChannel::getBufferedTimeRange(DL_TimeRange& range)
 OS_Status DL_ESChannel::skipToRandomAccessPoint(int64_t time, int64_t& newTime)
 {
     newTime = -1;
-    return m_lastDTS >= 0 ? skipAhead(time, newTime) : kOk;
+    return m_lastDTS != kNoTime ? skipAhead(time, newTime) : kOk;
 }
 
 double DL_ESChannel::getDuration() const

@@ -34,7 +34,8 @@ OS_Status DL_LocalChannel::play(int64_t playTime, double start, double end, doub
     m_end = end;
     m_deliveredUnits = 0;
     m_deliveredBytes = 0;
-    m_lastDTS = m_furthest = -1;
+    m_lastDTS = kNoTime;
+    m_furthest = reached; // Skipping back to where the reader stands gains nothing.
     m_endOfStream = false;
     m_playing = true;
     return kOk;

@@ -3,6 +3,7 @@
 #include "player/dmif/DL_Channel.h"
 
 #include <cstdint>
+#include <limits>
 
 /// What the channels over files have in common: the range being played, the clock that follows from it, and
 /// the one packet record that is refilled for every access unit.
@@ -48,7 +49,10 @@ protected:
     uint32_t m_timeScale = 0;
     uint32_t m_versionId = 0;
     int64_t m_startOffset = 0; ///< The ticks for which the stream is delayed; never negative.
-    int64_t m_lastDTS = -1;    ///< -1 until a unit has been delivered since play.
+    /// Stands for no time, where -1 will not do: a unit decoded before its edit starts has a negative time.
+    static constexpr int64_t kNoTime = std::numeric_limits<int64_t>::min();
+
+    int64_t m_lastDTS = kNoTime; ///< Until a unit has been delivered since play.
     bool m_attached = false;
     bool m_playing = false;
     bool m_endOfStream = false;
@@ -58,7 +62,7 @@ private:
     int64_t m_playTime = 0;
     double m_start = -1.0;
     double m_end = -1.0;
-    int64_t m_furthest = -1; ///< The latest time delivered or skipped to since play.
+    int64_t m_furthest = kNoTime; ///< The latest time delivered or skipped to since play.
     uint32_t m_deliveredUnits = 0;
     uint64_t m_deliveredBytes = 0;
 };

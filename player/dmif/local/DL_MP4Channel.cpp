@@ -24,7 +24,6 @@ OS_Status DL_MP4Channel::init()
     DL_TRY_MP4(MP4GetTrackID(m_track, m_esId));
     DL_TRY_MP4(MP4GetTrackMedia(m_track, m_media));
     DL_TRY_MP4(MP4GetMediaTimeScale(*m_media, m_timeScale));
-    OS_TRY(readStartOffset());
     OS_TRY(readVersionId());
 
     MP4DecoderInformation decoder;
@@ -32,19 +31,6 @@ OS_Status DL_MP4Channel::init()
     DL_TRY_MP4(MP4GetMediaDecoderInformation(*m_media, 1, decoder, &m_decoderSpecificInfo));
     m_streamType = static_cast<OD_StreamType>(decoder.streamType);
     return MP4ErrorToResult(MP4TrackReader_create(m_track, m_reader));
-}
-
-/// The reader adds a leading empty edit to the time stamps that it delivers, but seeks in media time.
-OS_Status DL_MP4Channel::readStartOffset()
-{
-    uint32_t movieTimeScale = 0;
-    DL_TRY_MP4(MP4GetMovieTimeScale(*m_movie, movieTimeScale));
-    if (movieTimeScale != 0) {
-        // Time stamps come modulo 2^32.
-        const uint64_t offset = uint64_t{MP4GetTrackOffset(m_track)} * m_timeScale / movieTimeScale;
-        m_startOffset = static_cast<uint32_t>(offset);
-    }
-    return kOk;
 }
 
 OS_Status DL_MP4Channel::readVersionId()
@@ -97,20 +83,19 @@ OS_Status DL_MP4Channel::play(int64_t playTime, double start, double end, double
     return DL_LocalChannel::play(playTime, start, end, playedStart);
 }
 
+/// The reader maps the track's timeline onto its media, edits and all.
 OS_Status DL_MP4Channel::seek(int64_t time, int64_t& reached)
 {
-    uint64_t mediaTime = 0;
-    DL_TRY_MP4(MP4TrackReader_seek(*m_reader, toStreamTime(time), MP4Direction::kBackward, mediaTime));
-    reached = m_nextTime = toPresentationTime(mediaTime != kMP4NoTime ? mediaTime : 0);
+    DL_TRY_MP4(MP4TrackReader_seek(*m_reader, static_cast<uint64_t>(std::max<int64_t>(time, 0)),
+                                   MP4Direction::kBackward, reached));
+    m_nextTime = reached;
     return kOk;
 }
 
 OS_Status DL_MP4Channel::findRandomAccessPoint(int64_t time, int64_t& found)
 {
-    uint64_t mediaTime = 0;
-    DL_TRY_MP4(MP4GetMediaNextInterestingTime(*m_media, kMP4SearchSyncSamples | kMP4SearchIncludesStart,
-                                              toStreamTime(time), MP4Direction::kBackward, mediaTime));
-    found = mediaTime != kMP4NoTime ? toPresentationTime(mediaTime) : -1;
+    DL_TRY_MP4(MP4TrackReader_locate(*m_reader, static_cast<uint64_t>(std::max<int64_t>(time, 0)),
+                                     MP4Direction::kBackward, found));
     return kOk;
 }
 

@@ -37,7 +37,6 @@ public:
 private:
     OS_Status seek(int64_t time, int64_t& reached) override;
     OS_Status findRandomAccessPoint(int64_t time, int64_t& found) override;
-    OS_Status readStartOffset();
     OS_Status readVersionId();
 
     std::shared_ptr<MP4Movie> m_movie;

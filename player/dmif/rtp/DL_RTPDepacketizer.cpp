@@ -138,6 +138,7 @@ void DL_RTPDepacketizer::activate(const DL_PlayInfo& play)
 {
     OS_ASSERT(!m_active);
     m_timeMapper.setReferenceSeconds(play.now, play.start - play.prebuffer, play.newPosition);
+    m_followsSender = false;
     m_queue.start(play.start, play.end, play.newPosition);
     m_active = true;
 }
@@ -288,6 +289,7 @@ void DL_RTPDepacketizer::resync()
 {
     resetStatistics();
     m_timeMapper.setReferenceSeconds(m_clock.now(), 0.0, true);
+    m_followsSender = false;
     m_queue.reset();
 }
 

@@ -139,6 +139,7 @@ private:
     void handleSenderReport(const DL_RTCPPacket& packet);
     void handleReceiverReport(const DL_RTCPPacket& packet);
     void handleBye(const DL_RTCPPacket& packet);
+    void followSender(uint32_t now, uint32_t reportTime, int64_t reportMediaTime);
     void markHeard(uint32_t ssrc);
     void noteRTCPSize(size_t size);
     void estimateBandwidth(uint32_t now);
@@ -158,6 +159,8 @@ private:
     bool m_active = false;
     bool m_noRTCPSync = false;
     bool m_ackMode = false;
+    /// A sender report has moved the media clock since the clock was last set.
+    bool m_followsSender = false;
     uint32_t m_payloadType = 0;
     uint32_t m_clockRate = 0;
     std::optional<uint32_t> m_alternateSSRC;

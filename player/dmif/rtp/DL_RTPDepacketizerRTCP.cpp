@@ -11,6 +11,7 @@
 #include "player/dmif/rtp/DL_TimeMath.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -95,8 +96,30 @@ void DL_RTPDepacketizer::handleSenderReport(const DL_RTCPPacket& packet)
     if (ntpTime != 0)
         m_senderClock.update(ntpTime, now);
     if (!m_noRTCPSync && OS_equalsIgnoreCase(OS_getConfig("network.rtcpSynchro", "true"), "true"))
-        m_timeMapper.setReference(ntpTime != 0 ? m_senderClock.map(ntpTime) : now,
-                                  toMediaTime(now, relativeTime));
+        followSender(now, ntpTime != 0 ? m_senderClock.map(ntpTime) : now, toMediaTime(now, relativeTime));
+}
+
+/// Brings the media clock towards the sender's, which showed `reportMediaTime` at the local time
+/// `reportTime`.
+///
+/// The clock may be presenting already: a step forward would make whatever it steps over overdue at once, and
+/// a step back would hold the picture and the sound. So a difference is corrected by at most a small step at
+/// each report, which follows any drift between the two clocks. Only the first report after the clock was
+/// set may set it back in full, for a sender that began after the clock did: nothing is lost that way.
+void DL_RTPDepacketizer::followSender(uint32_t now, uint32_t reportTime, int64_t reportMediaTime)
+{
+    constexpr double kLargestStepSeconds = 0.02;
+
+    const int64_t sinceReport =
+        DL_rescale(static_cast<int32_t>(now - reportTime), m_clockRate, m_clock.getRate());
+    const int64_t error = reportMediaTime + sinceReport - m_timeMapper.toMediaTime(now);
+    const bool isFirst = !std::exchange(m_followsSender, true);
+    if (isFirst && error < 0) {
+        m_timeMapper.setReference(reportTime, reportMediaTime);
+        return;
+    }
+    const auto largestStep = static_cast<int64_t>(kLargestStepSeconds * m_clockRate);
+    m_timeMapper.shift(std::clamp(error, -largestStep, largestStep));
 }
 
 void DL_RTPDepacketizer::handleReceiverReport(const DL_RTCPPacket& packet)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player/dmif/rtp/DL_OCRFreezer.h"
+#include "player/dmif/rtp/DL_TimeMath.h"
 
 #include <cstdint>
 
@@ -22,6 +23,9 @@ public:
     void setReferenceSeconds(uint32_t clockTime, double seconds, bool newPosition);
 
     void setReference(uint32_t clockTime, int64_t mediaTime);
+
+    /// Moves the clock by `ticks` of media time from now on, frozen or not.
+    void shift(int64_t ticks) { m_referenceMediaTime = DL_clampTime(m_referenceMediaTime + ticks); }
 
     [[nodiscard]] int64_t toMediaTime(uint32_t clockTime) const;
 

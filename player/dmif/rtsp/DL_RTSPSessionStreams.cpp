@@ -235,7 +235,10 @@ OS_Status DL_RTSPSession::parseRange(const DL_RTSPMessage& answer)
 
 double DL_RTSPSession::parsePrebuffer(const DL_RTSPMessage& answer)
 {
-    constexpr double kDefaultPrebuffer = 0.5;
+    // A server that does not say how far ahead it sends is taken to send in real time. Assuming a lead that
+    // it does not have would start the clocks behind the sender, and the first sender report would then have
+    // to choose between making what was buffered overdue and running late for good.
+    constexpr double kDefaultPrebuffer = 0.0;
 
     const std::optional<std::string_view> value = answer.getHeader("x-prebuffer");
     if (!value)

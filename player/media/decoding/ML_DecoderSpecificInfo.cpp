@@ -30,7 +30,8 @@ bool isStillImage(const OD_DecoderConfigDescriptor& config)
     ML_VisualObjectType type{};
     switch (config.objectTypeIndication) {
     case OD_ObjectType::kJPEG:
-    case OD_ObjectType::kJPEG2000: return true;
+    case OD_ObjectType::kJPEG2000:
+    case OD_ObjectType::kJPEG2000Private: return true;
     case OD_ObjectType::kMPEG4Visual:
         return ML_parseVisualObjectType(config.decoderSpecificInfo, type) == kOk
                && type == ML_VisualObjectType::kStillTexture;

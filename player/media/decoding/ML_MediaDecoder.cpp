@@ -40,7 +40,8 @@ OS_Status chooseVisualPlugin(OD_DecoderConfigDescriptor& config, const Plugin*& 
 {
     switch (config.objectTypeIndication) {
     case OD_ObjectType::kJPEG: plugin = &kJPEG; return kOk;
-    case OD_ObjectType::kJPEG2000: plugin = &kJPEG2000; return kOk;
+    case OD_ObjectType::kJPEG2000:
+    case OD_ObjectType::kJPEG2000Private: plugin = &kJPEG2000; return kOk;
     case OD_ObjectType::kMPEG4Visual: break;
     default: return kNoDecoderForObjectType;
     }

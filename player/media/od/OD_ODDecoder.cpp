@@ -32,7 +32,8 @@ const char* nameOf(OD_ObjectType type)
     case OD_ObjectType::kH263Alternate: return "H263 (private)";
     case OD_ObjectType::kQuickTimeVisual: return "Visual QuickTime (private)";
     case OD_ObjectType::kTextScene: return "WRL (private)";
-    case OD_ObjectType::kJPEG2000: return "JPEG 2000 (private)";
+    case OD_ObjectType::kJPEG2000: return "Visual ISO/IEC 15444-1";
+    case OD_ObjectType::kJPEG2000Private: return "JPEG 2000 (private)";
     case OD_ObjectType::kUnspecified: return "no object type specified";
     default: return nullptr;
     }

@@ -24,11 +24,12 @@ enum class OD_ObjectType : uint8_t {
     kMPEG4Visual = 0x20,
     kMPEG4Audio = 0x40,
     kJPEG = 0x6C,
+    kJPEG2000 = 0x6E,
     kH263 = 0xC0,
     kH263Alternate = 0xC2,
     kQuickTimeVisual = 0xC3,
     kTextScene = 0xC4,
-    kJPEG2000 = 0xC5,
+    kJPEG2000Private = 0xC5, ///< from before JPEG 2000 had a value of its own
     kUnspecified = 0xFF,
 };
 

@@ -14,7 +14,7 @@ OS_Status AV_Script::init()
         if (SG_Field* field = getNode()->getField(i); field && SG_receivesEvents(field->getScope()))
             field->addObserver(*this);
     }
-    if (getScene().getHostThread().isCurrent())
+    if (getScene().getHostThread().isCurrent() && ES_Engine::hasFrameTime())
         startHost();
     else
         postEvent(m_url);
@@ -66,7 +66,8 @@ void AV_Script::update(SG_Field* field)
 {
     if (getNode()->isDeleted())
         return;
-    if (!getScene().getHostThread().isCurrent())
+    // Once the scripts of a frame have had their time, the event waits for the next.
+    if (!getScene().getHostThread().isCurrent() || !ES_Engine::hasFrameTime())
         return postEvent(field);
     if (field == m_url) {
         const auto engine = ES_Engine::acquire(); // It need not restart between the two scripts.
@@ -82,7 +83,7 @@ void AV_Script::update(SG_Field* field)
 void AV_Script::tick(double time)
 {
     m_time = time;
-    if (const auto host = m_host; host && m_eventsPending) {
+    if (const auto host = m_host; host && m_eventsPending && ES_Engine::hasFrameTime()) {
         host->eventsProcessed(time);
         m_eventsPending = false;
     }

@@ -55,14 +55,16 @@ bool Browser_changeRoute(const ES_Call& call)
     SG_Scene* scene = from->getContainer()->getScene();
     if (!scene)
         return ES_FAIL("Cannot find related SG_Field for %s", kFrom.nodeLabel);
+    ES_ScriptNode& host = ES_ScriptNode::of(call.cx);
     if (!Add) {
-        scene->removeRouteBetween(from->getContainer(), from, to->getContainer(), to);
+        if (scene->removeRouteBetween(from->getContainer(), from, to->getContainer(), to))
+            host.giveBackRoute();
         return true;
     }
     auto route = std::make_unique<SG_Route>();
     if (!route->connect({}, from->getContainer(), to->getContainer(), from, to))
         return ES_FAIL("Cannot route %s to %s", from->getTypeName(), to->getTypeName());
-    return scene->addRoute(std::move(route));
+    return host.takeRoute() && scene->addRoute(std::move(route));
 }
 
 /// An empty list gives an empty text.

@@ -1,5 +1,7 @@
 #include "player/presenter/ScriptNode/ES_Engine.h"
 
+#include "general/os/OS_Config.h"
+
 #include <algorithm>
 #include <js/Initialization.h>
 #include <js/Promise.h>
@@ -13,8 +15,9 @@ constexpr uint32_t kMaxRealms = 2048;
 /// For the contents of arrays, strings and buffers, which lie outside the heap.
 constexpr int kStorageLimitMegabytes = 128;
 constexpr size_t kStackLimit = 2 << 20;
-constexpr int kTimeLimitSeconds = 5;
-constexpr float kWatchPeriodSeconds = 0.25f;
+constexpr double kCallTimeSeconds = 1;
+constexpr double kFrameTimeSeconds = 0.1;
+constexpr float kWatchPeriodSeconds = 0.125f;
 
 const JSClass globalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
 
@@ -35,6 +38,9 @@ class NoJobQueue final : public JS::JobQueue {
 };
 
 NoJobQueue g_jobQueue;
+
+thread_local std::weak_ptr<ES_Engine> t_engine;
+std::atomic<bool> g_interruptReported = false;
 
 /// The engine starts once in a process, and must stop its threads before its own statics go. A static that
 /// is made on first use is destroyed before those, whether the engine was linked in or loaded later.
@@ -68,14 +74,23 @@ size_t stackQuota()
 
 ES_Engine::Run::Run(ES_Engine& engine) : m_engine(engine)
 {
-    if (engine.m_depth++ == 0)
-        engine.m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimitSeconds);
+    if (engine.m_depth++ != 0)
+        return;
+    engine.m_runStart = Clock::now();
+    engine.m_deadline = engine.m_runStart + std::chrono::duration_cast<Clock::duration>(engine.m_callTime);
+    engine.m_outOfTime = false;
+}
+
+ES_Engine::Run::~Run()
+{
+    if (--m_engine.m_depth == 0)
+        m_engine.m_frameUsed += Clock::now() - m_engine.m_runStart;
 }
 
 std::shared_ptr<ES_Engine> ES_Engine::acquire()
 {
     static const Library library;
-    thread_local std::weak_ptr<ES_Engine> shared;
+    std::weak_ptr<ES_Engine>& shared = t_engine;
 
     if (!isAvailable()) {
         ES_ERROR("JS Engine Runtime not initialized!\n");
@@ -103,6 +118,30 @@ bool ES_Engine::isAvailable()
     return g_available;
 }
 
+void ES_Engine::beginFrame()
+{
+    if (const auto engine = t_engine.lock()) {
+        engine->m_frameUsed = Seconds(0);
+        // One line for a run of frames that each kept calls back.
+        if (!std::exchange(engine->m_keptCalls, false))
+            engine->m_frameReported = false;
+    }
+}
+
+bool ES_Engine::hasFrameTime()
+{
+    const auto engine = t_engine.lock();
+    if (!engine || engine->m_depth > 0 || engine->m_frameUsed < engine->m_frameTime)
+        return true;
+    engine->m_keptCalls = true;
+    if (!std::exchange(engine->m_frameReported, true))
+        ES_ERROR(
+            "the scripts of this frame have run for %.3f s (script.frameTime is %g): the other calls wait "
+            "for the next frame",
+            engine->m_frameUsed.count(), engine->m_frameTime.count());
+    return false;
+}
+
 ES_Engine::~ES_Engine()
 {
     OS_conditionSignal(m_stop);
@@ -114,6 +153,13 @@ ES_Engine::~ES_Engine()
 
 bool ES_Engine::setUp()
 {
+    // Past an hour a deadline could overflow the clock.
+    constexpr double kShortest = 0.001;
+    constexpr double kLongest = 3600;
+    m_callTime =
+        Seconds(std::clamp(OS_getConfigDouble("script.callTime", kCallTimeSeconds), kShortest, kLongest));
+    m_frameTime =
+        Seconds(std::clamp(OS_getConfigDouble("script.frameTime", kFrameTimeSeconds), 0.0, kLongest));
     JS_SetContextPrivate(m_cx, this);
     JS_SetNativeStackQuota(m_cx, stackQuota());
     JS::SetJobQueue(m_cx, &g_jobQueue);
@@ -179,7 +225,10 @@ bool ES_Engine::isOverStorageLimit() const
 // Polling keeps the cost of a call down to reading the clock.
 void ES_Engine::watchTime()
 {
-    while (OS_conditionTimedWait(m_stop, kWatchPeriodSeconds) == OS_WaitResult::kTimedOut) {
+    constexpr float kShortestPeriod = 0.01f;
+    const float period =
+        std::clamp(static_cast<float>(m_callTime.count() / 8), kShortestPeriod, kWatchPeriodSeconds);
+    while (OS_conditionTimedWait(m_stop, period) == OS_WaitResult::kTimedOut) {
         if (m_depth > 0 && isAvailable())
             JS_RequestInterruptCallback(m_cx);
     }
@@ -189,8 +238,15 @@ bool ES_Engine::checkLimits()
 {
     if (m_depth == 0)
         return true;
-    if (std::chrono::steady_clock::now() >= m_deadline)
-        return ES_FAIL("script stopped after %d seconds", kTimeLimitSeconds);
+    if (OS_isInterruptRequested()) {
+        if (!g_interruptReported.exchange(true))
+            ES_ERROR("scripts stopped: the process is asked to end");
+        return false;
+    }
+    if (m_outOfTime || Clock::now() >= m_deadline) {
+        m_outOfTime = true;
+        return false;
+    }
     if (!std::exchange(m_hasCollected, false) || !isOverStorageLimit())
         return true;
     JS_GC(m_cx); // It may have become garbage since.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "general/os/OS_Condition.h"
+#include "general/os/OS_Interrupt.h"
 #include "general/os/OS_Thread.h"
 #include "player/presenter/ScriptNode/ES_Api.h"
 
@@ -9,13 +10,17 @@
 
 /// The engine context that the Script nodes of one thread share, with its limits on memory, stack and time.
 /// It lasts from the first script host to the last, so a presentation without scripts never starts it.
+///
+/// Time is bounded twice: one outermost call may run for the setting script.callTime, and once the calls of
+/// a frame have run for script.frameTime, the others wait for the next frame (hasFrameTime()). A SIGINT or
+/// SIGTERM stops whatever runs, and every later call.
 class ES_Engine {
 public:
     /// The time that script code is running. Whatever it sets off shares the outermost run's time limit.
     class Run {
     public:
         explicit Run(ES_Engine& engine);
-        ~Run() { --m_engine.m_depth; }
+        ~Run();
         Run(const Run&) = delete;
         Run& operator=(const Run&) = delete;
 
@@ -30,6 +35,13 @@ public:
     /// False once the process has begun to exit, when nothing may run any more.
     [[nodiscard]] static bool isAvailable();
 
+    /// Starts the script time of a new frame for the engine of the calling thread, if it has one.
+    static void beginFrame();
+
+    /// Whether a script may be called now on the calling thread: inside a run, or while its frame has time.
+    /// A call that may not is for the caller to keep for the next frame.
+    [[nodiscard]] static bool hasFrameTime();
+
     explicit ES_Engine(JSContext* cx) : m_cx(cx) {}
     ~ES_Engine();
     ES_Engine(const ES_Engine&) = delete;
@@ -42,8 +54,13 @@ public:
     [[nodiscard]] JSObject* newRealm();
     void releaseRealm();
 
-    /// False, logged, when the current run has used up its time or the scripts hold too much storage.
+    /// False when the current run has used up its time (not logged: the host whose script it was says so),
+    /// when the process is asked to end, or, logged, when the scripts hold too much storage.
     [[nodiscard]] bool checkLimits();
+
+    /// Whether the current outermost run, or the last one, was stopped at its time limit.
+    [[nodiscard]] bool hasRunOutOfTime() const { return m_outOfTime; }
+    [[nodiscard]] double getCallTime() const { return m_callTime.count(); }
 
 private:
     bool setUp();
@@ -56,7 +73,17 @@ private:
     bool m_hasCollected = false; ///< Since the storage was last measured.
     uint32_t m_liveRealms = 0;
     uint32_t m_releasedRealms = 0; ///< Since the last collection.
-    std::chrono::steady_clock::time_point m_deadline;
+    using Clock = std::chrono::steady_clock;
+    using Seconds = std::chrono::duration<double>;
+    Seconds m_callTime;
+    Seconds m_frameTime;
+    Clock::time_point m_runStart;
+    Clock::time_point m_deadline;
+    Seconds m_frameUsed{0};
+    bool m_outOfTime = false;
+    bool m_frameReported = false; ///< Whether calls kept for a later frame have been logged.
+    bool m_keptCalls = false;     ///< In the current frame.
+    OS_InterruptWatch m_interrupts;
     std::atomic<int> m_depth = 0;
     OS_Condition m_stop;
     std::unique_ptr<OS_Thread> m_watchdog;

@@ -1,6 +1,9 @@
 #include "player/presenter/ScriptNode/ES_ScriptNode.h"
 
+#include "general/os/OS_Config.h"
 #include "general/os/OS_Text.h"
+#include "general/util/UT_Text.h"
+#include "player/presenter/ScriptNode/ES_TextGuard.h"
 
 #include <js/CompilationAndEvaluation.h>
 #include <js/SourceText.h>
@@ -8,6 +11,7 @@
 namespace {
 
 constexpr size_t kHostSlot = 0;
+constexpr double kMaxRoutes = 10000;
 
 bool print(const ES_Call& call)
 {
@@ -78,7 +82,7 @@ bool ES_ScriptNode::initEngine()
     JS::SetReservedSlot(m_global, kHostSlot, JS::PrivateValue(this));
 
     const JSAutoRealm realm(m_cx, m_global);
-    if (!initClasses())
+    if (!ES_guardTextOperations(m_cx) || !initClasses())
         return ES_FAIL("JS Engine Custom classes not initialized!\n");
     return Browser_create(m_cx, m_global, "Browser")
            && ES_defineFunctions(m_cx, m_global, kGlobalFunctions, nullptr);
@@ -103,7 +107,7 @@ bool ES_ScriptNode::initClasses()
 template <typename Body>
 void ES_ScriptNode::enter(Body body)
 {
-    if (!m_cx || !ES_Engine::isAvailable())
+    if (!m_cx || m_switchedOff || !ES_Engine::isAvailable())
         return;
     const SG_DeferredFree deferred;
     const ES_Engine::Run run(*m_engine);
@@ -158,8 +162,11 @@ void ES_ScriptNode::initialize()
         const auto script = scriptOf(*url->getString(0));
         if (!script)
             return;
-        if (!evaluateUrl(*script))
-            return ES_ERROR("Script evaluation failed!");
+        if (!evaluateUrl(*script)) {
+            if (!m_switchedOff)
+                ES_ERROR("Script evaluation failed!");
+            return;
+        }
 
         m_initialized = true;
         if (JS_Field_hasFunction(m_cx, m_global, "initialize")
@@ -171,7 +178,8 @@ void ES_ScriptNode::initialize()
 
 void ES_ScriptNode::shutdown()
 {
-    if (!std::exchange(m_initialized, false))
+    // A scene that closes must not wait for its scripts beyond what one frame grants them.
+    if (!std::exchange(m_initialized, false) || !ES_Engine::hasFrameTime())
         return;
     enter([this] {
         if (!JS_Field_hasFunction(m_cx, m_global, "shutdown")
@@ -188,7 +196,7 @@ void ES_ScriptNode::processEvent(const SG_Field& field, double time)
         if (ES_Field* wrapper = findField(field)) {
             wrapper->dropWorkCopy(); // What the script wrote to the last event must not hide this one.
             if (!wrapper->getJSValue(m_cx, arguments[0]))
-                return reportFailure();
+                return reportFailure(nullptr);
         } else {
             ES_ERROR("can not find the related field:");
             arguments[0].setNull();
@@ -219,8 +227,8 @@ bool ES_ScriptNode::evaluateUrl(std::string_view text)
     if (m_engine->checkLimits() && source.init(m_cx, wide.data(), wide.size(), JS::SourceOwnership::Borrowed)
         && JS::Evaluate(m_cx, options, source, &result))
         return true;
-    reportFailure();
-    return ES_FAIL("evaluation of the url failed\n");
+    reportFailure("evaluation of the url failed\n");
+    return false;
 }
 
 bool ES_ScriptNode::callFunction(const char* name, const JS::HandleValueArray& arguments)
@@ -230,15 +238,34 @@ bool ES_ScriptNode::callFunction(const char* name, const JS::HandleValueArray& a
         JS_MaybeGC(m_cx);
         return true;
     }
-    reportFailure();
-    return ES_FAIL("call function [%s] failed\n", name);
+    reportFailure(UT_format("call function [%s] failed\n", name).c_str());
+    return false;
 }
 
-void ES_ScriptNode::reportFailure()
+void ES_ScriptNode::reportFailure(const char* what)
 {
     if (JS_IsThrowingOutOfMemory(m_cx))
         JS_GC(m_cx);
     JS_Field_reportError(m_cx);
+    // Run again, it would run out again, and a scene would wait for it at every event.
+    if (m_engine->hasRunOutOfTime() && !std::exchange(m_switchedOff, true))
+        ES_ERROR("Script of %s switched off: it ran for more than %g s (script.callTime)",
+                 m_node->getDEFName().empty() ? "a node without a name" : m_node->getDEFName().c_str(),
+                 m_engine->getCallTime());
+    else if (what && !m_switchedOff)
+        ES_ERROR("%s", what);
+}
+
+bool ES_ScriptNode::takeRoute()
+{
+    static const double limit = OS_getConfigDouble("script.maxRoutes", kMaxRoutes);
+    if (m_routes >= limit)
+        return ES_FAIL(
+            "Browser.addRoute refused: the script has added %u routes, as many as script.maxRoutes "
+            "allows",
+            m_routes);
+    ++m_routes;
+    return true;
 }
 
 void ES_ScriptNode::commit()

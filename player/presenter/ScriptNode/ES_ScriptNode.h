@@ -28,6 +28,15 @@ public:
     /// For native functions: the host whose script is running.
     [[nodiscard]] static ES_ScriptNode& of(JSContext* cx);
     [[nodiscard]] const AV_ScriptLink& getLink() const { return m_link; }
+
+    /// Counts a route that the script adds; false, logged, once it has as many as script.maxRoutes allows.
+    [[nodiscard]] bool takeRoute();
+    /// For a route that the script deletes.
+    void giveBackRoute()
+    {
+        if (m_routes > 0)
+            --m_routes;
+    }
     [[nodiscard]] JS::HandleObject getPrototype(const ES_Class& type) const { return m_prototypes.at(&type); }
 
 private:
@@ -40,7 +49,8 @@ private:
     [[nodiscard]] ES_Field* findField(const SG_Field& field) const;
     bool evaluateUrl(std::string_view text);
     bool callFunction(const char* name, const JS::HandleValueArray& arguments);
-    void reportFailure();
+    /// After a call failed: logs why, and switches the script off when it ran out of time.
+    void reportFailure(const char* what);
     void commit();
 
     std::shared_ptr<ES_Engine> m_engine; ///< First, as the roots below must go before it.
@@ -52,4 +62,6 @@ private:
     ES_FieldVector m_fields; ///< Never changed once made: the accessors of the fields point into it.
     bool m_initialized = false;
     bool m_hasEventsProcessed = false;
+    bool m_switchedOff = false; ///< For good, once a call ran out of time.
+    uint32_t m_routes = 0;      ///< Added by the script and not deleted by it.
 };

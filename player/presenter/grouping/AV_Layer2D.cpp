@@ -130,8 +130,20 @@ bool AV_Layer2D::needRender(RE_Renderer& renderer)
     return AV_Group::needRender(renderer);
 }
 
+/// What the layer does not show cannot be pointed at. A geometry that holds the pointer since a press claims
+/// it wherever it goes, so such events still go in.
+bool AV_Layer2D::isOutside(const AV_Event& event) const
+{
+    const RE_Point point = event.getPosition();
+    const bool shown = point.x >= m_bounds.left() && point.x < m_bounds.right() && point.y >= m_bounds.top()
+                       && point.y < m_bounds.bottom();
+    return event.isPointerEvent() && !event.getHitGeometry() && !shown;
+}
+
 OS_Status AV_Layer2D::processEvent(AV_Event& event)
 {
+    if (isOutside(event))
+        return kOk;
     const AV_Vector2 outerPosition = event.getScenePosition();
     const RE_Viewport& place = getPlacement();
     const RE_Point centre{place.x + (place.width >> 1), place.y + (place.height >> 1)};

@@ -25,6 +25,7 @@ private:
     void backgroundChanged(SG_Node* node);
     void prepareBackground(RE_Renderer& renderer);
     [[nodiscard]] AV_Vector2 getAreaSize() const;
+    [[nodiscard]] bool isOutside(const AV_Event& event) const;
 
     SG_SFNode* m_backgroundField = nullptr;
     AV_Owned<AV_Background2D> m_ownBackground; ///< For the node that the field held at first.

@@ -10,7 +10,7 @@ OS_Status AV_MatteTexture::init()
 
 OS_Status AV_MatteTexture::becomePrimary()
 {
-    std::ignore = AV_Texture::init();
+    // A MatteTexture has no url of its own: its sources are its surface fields.
     auto& [a, b, alpha] = m_surfaces;
     if (!follow(a.field, "surfaceA"))
         return missingField("surface1", "MatteTexture");

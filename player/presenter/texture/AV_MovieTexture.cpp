@@ -160,16 +160,17 @@ void AV_MovieTexture::readFrame(RE_GraphicRenderer& graphics)
     }
 
     reportTransparency(picture.transparent);
-    if (getScene().checkDirectBlit(picture.width, picture.height))
-        showPicture(graphics, frame, picture);
-    else
+    if (!getScene().checkDirectBlit(picture.width, picture.height))
         m_directBlitAllowed = false;
+    // Texels of another size serve the texture path, and only planes meant for the screen are lost.
+    if (m_directBlitAllowed || !m_planar)
+        showPicture(graphics, frame, picture);
     // Last, since the routes may take the media away.
     send(m_duration, context.getDuration());
 }
 
 /// Asks the decoder for planar pictures while they go straight to the screen, and else for texels. False when
-/// that costs this frame's picture.
+/// the decoder gives neither what the path needs.
 bool AV_MovieTexture::choosePictureFormat()
 {
     AV_Scene& scene = getScene();
@@ -185,13 +186,15 @@ bool AV_MovieTexture::choosePictureFormat()
         == kOk;
     m_planar = direct && switched;
     m_loaded = false;
-    if (!switched) {
-        OS_LOG_WARNING("readFrame", "the video decoder does NOT support YUV");
-        OS_ASSERT_TEXT(direct, "0");
-        m_directBlitAllowed = false;
-        scene.giveUpDirectBlit();
-    }
-    return m_planar;
+    // The format applies from the next picture on, which this very frame may fetch.
+    if (switched)
+        return true;
+    OS_LOG_WARNING("readFrame", "the video decoder does NOT support YUV");
+    OS_ASSERT_TEXT(direct, "0");
+    m_directBlitAllowed = false;
+    scene.giveUpDirectBlit();
+    // Its texels go through the texture path, in this frame too.
+    return direct;
 }
 
 void AV_MovieTexture::showPicture(RE_GraphicRenderer& graphics, const UT_DecodedUnit& frame,

@@ -27,9 +27,6 @@ constexpr double kFarBehindSeconds = 0.3;
 constexpr int kToleratedBlocks = 2;
 constexpr int kMostEarlyBlocks = 20;
 
-/// The end of a sound is muted this early, before the cursor can run into old data.
-constexpr double kMutedEndSeconds = 0.3;
-
 } // namespace
 
 size_t RE_DDStreamingSoundChannel::blocksToHold() const
@@ -127,8 +124,26 @@ OS_Status RE_DDStreamingSoundChannel::update(double /*time*/)
         return kOk;
 
     checkSync(time);
+    const bool ended = m_endMarker.has_value();
     OS_TRY(write(std::span(m_output).first(gatherBlocks())));
+    if (!ended && m_endMarker)
+        silenceAhead();
     return setVolume(m_volume);
+}
+
+/// Wipes what the cursor would play after the data written last, so that the end of a stream is heard up to
+/// its last sample, and then silence, not the sound of a lap before. The fill position stays.
+void RE_DDStreamingSoundChannel::silenceAhead()
+{
+    const size_t queued = (m_bufferBytes + m_fillPosition - m_cursors.play) % m_bufferBytes;
+    PL_SoundFormat format;
+    PL_DSBuffer::Regions regions;
+    if (m_buffer->getFormat(format) != PL_DSResult::kOk
+        || m_buffer->lock(m_fillPosition, m_bufferBytes - queued, regions) != PL_DSResult::kOk)
+        return;
+    std::ranges::fill(regions.first, format.silence());
+    std::ranges::fill(regions.second, format.silence());
+    static_cast<void>(m_buffer->unlock(regions));
 }
 
 bool RE_DDStreamingSoundChannel::readCursors()
@@ -141,7 +156,8 @@ bool RE_DDStreamingSoundChannel::readCursors()
     return true;
 }
 
-/// Silences the buffer near the end of the stream. True when this update is to write nothing.
+/// Silences the buffer once the cursor has played the end of the stream. True when this update is to write
+/// nothing.
 bool RE_DDStreamingSoundChannel::handleEnd(double time)
 {
     if (m_fillTime == 0 && time != 0)
@@ -154,7 +170,7 @@ bool RE_DDStreamingSoundChannel::handleEnd(double time)
         const size_t end = *m_endMarker + (m_endLap == EndLap::kNext ? m_bufferBytes : 0);
         remaining = m_format.seconds(static_cast<double>(end) - static_cast<double>(m_cursors.play));
     }
-    if (remaining > kMutedEndSeconds)
+    if (remaining > 0)
         return false;
 
     m_endLap = EndLap::kReached;

@@ -49,6 +49,7 @@ private:
     OS_Status readBlock();
     [[nodiscard]] size_t gatherBlocks();
     OS_Status write(std::span<const uint8_t> bytes);
+    void silenceAhead();
     void mute();
 
     bool m_playing = false;

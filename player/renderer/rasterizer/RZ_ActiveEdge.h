@@ -6,7 +6,7 @@
 /// An edge of a path while it is scanned: knows where it crosses the current row.
 class RZ_ActiveEdge {
 public:
-    /// Starts at `row`, which the edge must cross.
+    /// Starts at `row`, which the edge must cross; x is where it crosses the middle of each row.
     RZ_ActiveEdge(const RZ_PathEdge& edge, int row, bool antialias);
 
     [[nodiscard]] int x() const { return m_x; }

@@ -1,5 +1,6 @@
 #include "player/renderer/rasterizer/RZ_CurveSegment.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -19,6 +20,41 @@ std::pair<RZ_CurveSegment, RZ_CurveSegment> split(const RZ_CurveSegment& whole, 
     const RE_Point middle = between(first, second);
     return {{whole.start, first, middle, whole.isLine}, {middle, second, whole.end, whole.isLine}};
 }
+
+struct Vector {
+    double x = 0;
+    double y = 0;
+
+    friend Vector operator+(Vector a, Vector b) { return {a.x + b.x, a.y + b.y}; }
+    friend Vector operator-(Vector a, Vector b) { return {a.x - b.x, a.y - b.y}; }
+    friend Vector operator*(double factor, Vector a) { return {factor * a.x, factor * a.y}; }
+};
+
+RE_Point rounded(Vector point)
+{
+    return {static_cast<int>(std::lround(point.x)), static_cast<int>(std::lround(point.y))};
+}
+
+/// A cubic in power form, a + t (b + t (c + t d)), which gives points and slopes anywhere without drift.
+class Cubic {
+public:
+    explicit Cubic(const std::array<RE_Point, 4>& points)
+    {
+        const auto at = [&](size_t i) { return Vector{double(points[i].x), double(points[i].y)}; };
+        m_a = at(0);
+        m_b = 3 * (at(1) - at(0));
+        m_c = 3 * (at(2) - 2 * at(1) + at(0));
+        m_d = at(3) - 3 * at(2) + 3 * at(1) - at(0);
+    }
+
+    [[nodiscard]] Vector point(double t) const { return m_a + t * (m_b + t * (m_c + t * m_d)); }
+    [[nodiscard]] Vector slope(double t) const { return m_b + t * (2 * m_c + 3 * t * m_d); }
+    /// A sixth of the third derivative, on which alone the error of a quadratic stand-in depends.
+    [[nodiscard]] double bend() const { return std::hypot(m_d.x, m_d.y); }
+
+private:
+    Vector m_a, m_b, m_c, m_d;
+};
 
 } // namespace
 
@@ -52,4 +88,31 @@ void RZ_CurveSegment::fixDegenerate()
     if (control == start)
         control = end;
     isLine = control == end;
+}
+
+void RZ_CurveSegment::appendCubic(const std::array<RE_Point, 4>& points, double tolerance,
+                                  std::vector<RZ_CurveSegment>& segments)
+{
+    // The quadratic whose control point is the mean of the two that its ends' tangents give strays at most
+    // sqrt(3) / 36 |P3 - 3 P2 + 3 P1 - P0| from the cubic, and that falls with the cube of the pieces.
+    constexpr double kError = 0.048112522432468816;
+    constexpr int kMostPieces = 64;
+    const Cubic cubic(points);
+    const double pieces = std::ceil(std::cbrt(kError * cubic.bend() / tolerance));
+    const int count = std::clamp(static_cast<int>(pieces), 1, kMostPieces);
+
+    const double step = 1.0 / count;
+    RE_Point start = points[0];
+    for (int k = 1; k <= count; ++k) {
+        const double from = (k - 1) * step, to = k * step;
+        const Vector first = cubic.point(from), last = cubic.point(to);
+        // The two inner points of this piece as a cubic of its own, each taken on to where its tangent meets.
+        const Vector near = first + (step / 2) * cubic.slope(from);
+        const Vector far = last - (step / 2) * cubic.slope(to);
+        const RE_Point end = k == count ? points[3] : rounded(last);
+        RZ_CurveSegment piece{start, rounded(0.5 * (near + far)), end, false};
+        piece.fixDegenerate();
+        segments.push_back(piece);
+        start = end;
+    }
 }

@@ -2,7 +2,9 @@
 
 #include "player/renderer/RE_Rectangle.h"
 
+#include <array>
 #include <utility>
+#include <vector>
 
 /// A straight line or a quadratic Bézier curve, in the path rasterizer's units.
 struct RZ_CurveSegment {
@@ -28,4 +30,8 @@ struct RZ_CurveSegment {
 
     /// Makes a line of a curve whose control point is one of its ends.
     void fixDegenerate();
+
+    /// Appends quadratics that stay within `tolerance` of the cubic Bézier curve over these four points.
+    static void appendCubic(const std::array<RE_Point, 4>& cubic, double tolerance,
+                            std::vector<RZ_CurveSegment>& segments);
 };

@@ -9,6 +9,9 @@ namespace {
 
 enum PathCode : int32_t { kMoveTo = 0, kLineTo = 1, kCurveTo = 2, kStop = 3 };
 
+/// How far, in rasterizer units, the quadratics that draw a cubic may stray from it.
+constexpr double kTolerance = 0.25;
+
 /// Reads points and codes as subpaths of projected segments.
 class PathReader {
 public:
@@ -39,7 +42,7 @@ public:
                 segments.push_back(RZ_CurveSegment::line(point(0), point(1)));
                 skip(1);
             } else if (code == kCurveTo && pointsLeft() >= 3) {
-                segments.push_back({point(0), quadraticControl(), point(3), false});
+                RZ_CurveSegment::appendCubic({point(0), point(1), point(2), point(3)}, kTolerance, segments);
                 skip(3);
             } else if (code == kCurveTo || code == kStop) {
                 m_refused = true;
@@ -62,13 +65,6 @@ private:
     [[nodiscard]] RE_Point point(size_t index) const
     {
         return m_renderer.projectPointScaled(m_points[2 * index], m_points[2 * index + 1], m_scale);
-    }
-
-    /// A cubic is drawn as the quadratic that shares its end tangent; its first control point is not used.
-    [[nodiscard]] RE_Point quadraticControl() const
-    {
-        const auto along = [this](size_t axis) { return (3 * m_points[4 + axis] - m_points[6 + axis]) / 2; };
-        return m_renderer.projectPointScaled(along(0), along(1), m_scale);
     }
 
     const RE_GraphicRenderer& m_renderer;

@@ -16,8 +16,8 @@ class RE_GraphicRenderer;
 ///     }
 ///
 /// Points are (x, y) pairs in the renderer's current coordinates. The path starts at the first point, and
-/// each code takes the next ones: 0 moves to a point, 1 draws a line to it, 2 draws a curve over three
-/// points, 3 (stop) is refused, and any other code is skipped.
+/// each code takes the next ones: 0 moves to a point, 1 draws a line to it, 2 draws a cubic Bézier curve over
+/// three points, 3 (stop) is refused, and any other code is skipped.
 ///
 /// Owned by the scene object that draws the path; it keeps no reference to the renderer. Host thread only.
 class RZ_PathRasterizer {

@@ -41,9 +41,11 @@ Vector endNormal(const RZ_CurveSegment& segment)
     return normal(segment.isLine ? segment.start : segment.control, segment.end);
 }
 
+/// Rounded, since cutting offsets towards zero would make every slanted or curved outline thinner.
 RE_Point moved(RE_Point point, float dx, float dy)
 {
-    return {RZ_limit(point.x + RZ_truncate(dx)), RZ_limit(point.y + RZ_truncate(dy))};
+    return {RZ_limit(point.x + RZ_truncate(std::nearbyint(dx))),
+            RZ_limit(point.y + RZ_truncate(std::nearbyint(dy)))};
 }
 
 /// A curve has no direction at an end on which its control point lies, and its outline would taper there.

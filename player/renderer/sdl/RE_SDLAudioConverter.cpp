@@ -10,11 +10,6 @@ namespace {
 constexpr int kRate = kSDLOutputFormat.rate;
 constexpr size_t kChannels = kSDLOutputFormat.channels;
 
-bool sdlConvertsRate(int rate)
-{
-    return rate == kRate / 4 || rate == kRate / 2 || rate == kRate || rate == kRate * 2 || rate == kRate * 4;
-}
-
 OS_Status refuse(const char* reason)
 {
     OS_LOG_ERROR("sdlsound", "Unable to build audio convertor: %s", reason);
@@ -42,7 +37,7 @@ OS_Status RE_SDLAudioConverter::open(const RE_AudioFormat& format)
         return refuse("invalid rate, channel count or block size");
 
     m_resampler.reset();
-    if (!sdlConvertsRate(format.rate)) {
+    if (format.rate != kRate) {
         m_resampler = PL_Resampler::create(kChannels, format.rate, kRate);
         if (!m_resampler)
             return refuse("rate out of range");

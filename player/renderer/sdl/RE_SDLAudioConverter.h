@@ -14,8 +14,9 @@ struct SDL_AudioCVT;
 /// What the device is opened with; a block is what its callback asks for at a time.
 inline constexpr RE_AudioFormat kSDLOutputFormat{44100, 2, 2048, 2};
 
-/// Brings the blocks of a stream into kSDLOutputFormat. SDL converts samples and channels, but it can only
-/// double or halve a rate and plays any other out of tune, so those go through a resampler.
+/// Brings the blocks of a stream into kSDLOutputFormat. SDL converts samples and channels, and every other
+/// rate goes through a resampler: SDL plays most out of tune, and doubles or halves the others by repeating
+/// or dropping samples, which leaves loud mirror images of the sound.
 class RE_SDLAudioConverter {
 public:
     RE_SDLAudioConverter();

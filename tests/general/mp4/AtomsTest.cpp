@@ -98,7 +98,6 @@ TEST(Atoms, AreWrittenBackAsTheyWereRead)
         {fullAtom("stsh", words({1}) + counting(8)), "shadow sync"},
         {fullAtom("stdp", counting(6)), "degradation prioritye"},
         {fullAtom("cprt", "15C7 616200"), "copyright"},
-        {atom("skip", counting(12)), "free space"},
         {atom("uuid", counting(20)), "unknown atom"},
         {toHex(SmallFile{.mediaData = ""}.bytes()), "movie"},
     };
@@ -124,6 +123,8 @@ TEST(Atoms, AreWrittenBackInTheirPlainForm)
         {atom("url ", words({1}) + "6100"), atom("url ", words({1}))},
         {fullAtom("url ", "61"), fullAtom("url ", "6100")},
         {fullAtom("cprt", "15C7"), fullAtom("cprt", "15C7 00")},
+        // Free space keeps its length, not its bytes.
+        {atom("minf", atom("skip", counting(12)) + next), atom("minf", atom("skip", zeros(12)) + next)},
         {atom("udta", atom("AAAA", "01") + next + atom("AAAA", "02")),
          atom("udta", atom("AAAA", "01") + atom("AAAA", "02") + next)},
     };

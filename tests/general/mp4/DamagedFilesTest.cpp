@@ -13,7 +13,7 @@ MP4Status openAndPlay(MP4Bytes bytes)
     MP4Track* track = nullptr;
     MP4TrackReaderPtr reader;
     Unit unit;
-    uint64_t time = 0;
+    int64_t time = 0;
     MP4_TRY(MP4NewMovieFromHandle(movie, bytes));
     MP4_TRY(MP4GetMovieIOD(*movie, unit.data));
     MP4_TRY(MP4GetMovieIndTrack(*movie, 1, track));

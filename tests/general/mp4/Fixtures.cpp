@@ -105,9 +105,9 @@ MP4TrackReaderPtr readerOf(MP4Movie& movie, uint32_t trackID)
     return reader;
 }
 
-uint64_t seekBack(MP4TrackReader& reader, uint64_t time)
+int64_t seekBack(MP4TrackReader& reader, uint64_t time)
 {
-    uint64_t reached = 0;
+    int64_t reached = 0;
     must(MP4TrackReader_seek(reader, time, MP4Direction::kBackward, reached));
     return reached;
 }

@@ -85,7 +85,7 @@ MP4MoviePtr openFile(const std::string& path);
 MP4Track& trackOf(MP4Movie& movie, uint32_t trackID);
 MP4Media& mediaOf(MP4Movie& movie, uint32_t trackID);
 MP4TrackReaderPtr readerOf(MP4Movie& movie, uint32_t trackID);
-uint64_t seekBack(MP4TrackReader& reader, uint64_t time);
+int64_t seekBack(MP4TrackReader& reader, uint64_t time);
 
 struct Unit : MP4AccessUnit {
     Bytes data;

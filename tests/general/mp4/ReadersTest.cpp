@@ -14,7 +14,8 @@ std::string play(MP4TrackReader& reader)
 {
     std::string text;
     for (const Unit& unit : readAll(reader))
-        text += UT_format("%s%d@%u", text.empty() ? "" : " ", unit.data.at(0), unit.DTS);
+        text += UT_format("%s%d@%lld", text.empty() ? "" : " ", unit.data.at(0),
+                          static_cast<long long>(unit.DTS));
     return text;
 }
 
@@ -24,10 +25,11 @@ TEST(TrackReader, FollowsTheEdits)
         std::initializer_list<std::pair<uint32_t, int32_t>> edits;
         const char* played;
     };
+    // The track is one of sound, so an edit at its start decodes from a second before: one sample.
     const Case cases[]{
-        {{}, "1@0 2@10 3@20 4@30 5@40 6@50"},           {{{30, 20}}, "3@20 4@30 5@40"},
-        {{{100, -1}, {20, 0}, {5, -1}}, "1@100 2@110"}, {{{99, 40}, {10, 0}}, "5@40 6@50 1@99"},
-        {{{10, 500}, {10, 10}, {10, 60}}, "2@20"},
+        {{}, "1@0 2@10 3@20 4@30 5@40 6@50"},           {{{30, 20}}, "2@-10 3@0 4@10 5@20"},
+        {{{100, -1}, {20, 0}, {5, -1}}, "1@100 2@110"}, {{{99, 40}, {10, 0}}, "4@-10 5@0 6@10 1@99"},
+        {{{10, 500}, {10, 10}, {10, 60}}, "2@10"},
     };
     for (const Case& each : cases) {
         SmallFile file;
@@ -37,19 +39,45 @@ TEST(TrackReader, FollowsTheEdits)
     }
 }
 
-TEST(TrackReader, SeeksToTheEditThatHoldsTheSample)
+TEST(TrackReader, SeeksToTheEditThatPlaysTheTime)
 {
     SmallFile file;
     file.setEdits({{100, -1}, {20, 10}, {1000, -1}, {30, 30}});
     const MemoryMovie movie(file);
     const MP4TrackReaderPtr reader = readerOf(*movie, 1);
-    EXPECT_EQ(seekBack(*reader, 0), 0U);
-    EXPECT_EQ(play(*reader), "1@100 2@110 3@120 4@1150 5@1160 6@1170");
-    seekBack(*reader, 25);
-    EXPECT_EQ(play(*reader), "3@120 4@1150 5@1160 6@1170");
-    seekBack(*reader, 50);
-    seekBack(*reader, 40);
-    EXPECT_EQ(play(*reader), "5@1160 6@1170");
+    EXPECT_EQ(seekBack(*reader, 0), 100);
+    EXPECT_EQ(play(*reader), "2@100 3@110 4@1120 5@1130 6@1140");
+    EXPECT_EQ(seekBack(*reader, 115), 110);
+    EXPECT_EQ(play(*reader), "3@110 4@1120 5@1130 6@1140");
+    EXPECT_EQ(seekBack(*reader, 500), 1120);
+    EXPECT_EQ(seekBack(*reader, 1135), 1130);
+    EXPECT_EQ(play(*reader), "5@1130 6@1140");
+}
+
+/// Sample 2 is a sync sample that is shown after sample 3.
+TEST(TrackReader, DecodesAnEditFromTheSyncSampleThatItsFirstPictureNeeds)
+{
+    SmallFile file;
+    file.tableExtras =
+        fullAtom("ctts", words({4, 1, 0, 1, 20, 1, 0, 3, 10})) + fullAtom("stss", words({2, 1, 2}));
+    file.setEdits({{40, 15}});
+    const MemoryMovie movie(file);
+    const MP4TrackReaderPtr reader = readerOf(*movie, 1);
+    EXPECT_EQ(play(*reader), "1@-15 2@-5 3@5 4@15 5@25 6@35");
+    EXPECT_EQ(seekBack(*reader, 10), -15) << "sample 2 is shown at 15";
+    EXPECT_EQ(seekBack(*reader, 15), -5);
+}
+
+/// Negative composition offsets, as in a version 1 table, move every decoding time back by the largest.
+TEST(TrackReader, ShiftsDecodingTimesBeforeTheirPictures)
+{
+    SmallFile file;
+    file.tableExtras = atom("ctts", words({0x01000000, 4, 1, 0, 1, 20, 2, static_cast<uint32_t>(-10), 2, 0}));
+    const MemoryMovie movie(file);
+    std::string times;
+    for (const Unit& unit : readAll(*readerOf(*movie, 1)))
+        times += UT_format(" %lld/%lld", static_cast<long long>(unit.DTS), static_cast<long long>(unit.CTS));
+    EXPECT_EQ(times, " -10/0 0/30 10/10 20/20 30/40 40/50");
 }
 
 TEST(TrackReader, WrapsSamplesInSLPackets)
@@ -180,9 +208,13 @@ TEST(DataReferences, NameOtherFiles)
     const TempDir folder;
     const std::string data = folder.write("data", fromHex(zeros(8) + "11 12 13 14 15 16"));
     ASSERT_EQ(mkfifo(folder.path("fifo").c_str(), 0600), 0);
-    const std::vector<std::pair<std::string, MP4Status>> cases{
-        {"data", kOk},           {"file:" + data, kOk}, {"file://" + data, kOk}, {"missing", kFileNotFound},
-        {"fifo", kFileNotFound}, {"", kBadData}};
+    const std::vector<std::pair<std::string, MP4Status>> cases{{"data", kOk},
+                                                               {data, kOk},
+                                                               {"file:" + data, kOk},
+                                                               {"file://" + data, kOk},
+                                                               {"missing", kFileNotFound},
+                                                               {"fifo", kFileNotFound},
+                                                               {"", kBadData}};
     for (const auto& [location, status] : cases) {
         SmallFile file{.mediaData = "", .dataEntry = fullAtom("url ", toHex(UT_asBytes(location)))};
         const MP4MoviePtr movie = openFile(folder.write("movie.mp4", file.bytes()));

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -29,14 +31,14 @@ uint32_t adler32(const Bytes& data)
     return b << 16 | a;
 }
 
-/// A line for each packet of a track, as ffprobe sees it.
+/// A line for each packet of a track, as ffprobe sees it with the edits applied. Of the flags only the key
+/// frame's is kept: the reader does not mark the samples that are decoded but not shown.
 std::string probe(const std::string& path, uint32_t trackID)
 {
-    return runCommand(
-               UT_format("ffprobe -v error -ignore_editlist 1 -select_streams %u -show_data_hash adler32 "
-                         "-show_entries packet=pts,dts,size,flags,data_hash -of default=nw=1:nk=1 %s "
-                         "| paste -d, - - - - - | sed 's/,\\(.\\)_*,a/,\\1,a/'",
-                         trackID - 1, path.c_str()))
+    return runCommand(UT_format("ffprobe -v error -select_streams %u -show_data_hash adler32 "
+                                "-show_entries packet=pts,dts,size,flags,data_hash -of default=nw=1:nk=1 %s "
+                                "| paste -d, - - - - - | sed 's/,\\(.\\)[_D]*,a/,\\1,a/'",
+                                trackID - 1, path.c_str()))
         .output;
 }
 
@@ -46,7 +48,8 @@ std::string describe(MP4Movie& movie, uint32_t trackID)
     seekBack(*reader, 0);
     std::string lines;
     for (const Unit& unit : readAll(*reader)) {
-        lines += UT_format("%u,%u,%u,%c,adler32:%08x\n", unit.CTS, unit.DTS, unit.size,
+        lines += UT_format("%lld,%lld,%u,%c,adler32:%08x\n", static_cast<long long>(unit.CTS),
+                           static_cast<long long>(unit.DTS), unit.size,
                            unit.isRandomAccessPoint() ? 'K' : '_', adler32(unit.data));
     }
     return lines;
@@ -117,20 +120,20 @@ TEST_F(RealFiles, SeeksLandOnSyncSamples)
     const MP4MoviePtr movie = openFile(make(kPlain));
     const MP4TrackReaderPtr reader = readerOf(*movie, 1);
     // ffprobe lists key frames at 0, 6442, 12586, 18730 and 24874.
-    uint64_t reached = 0;
-    EXPECT_EQ(seekBack(*reader, 13312), 12586U);
+    int64_t reached = 0;
+    EXPECT_EQ(seekBack(*reader, 13312), 12586);
     EXPECT_EQ(readAll(*reader).size(), 26U);
     must(MP4TrackReader_seek(*reader, 13312, MP4Direction::kForward, reached));
-    EXPECT_EQ(reached, 18730U);
-    EXPECT_EQ(readAll(*reader).front().DTS, 18730U);
+    EXPECT_EQ(reached, 18730);
+    EXPECT_EQ(readAll(*reader).front().DTS, 18730);
     EXPECT_EQ(MP4TrackReader_seek(*reader, 25400, MP4Direction::kForward, reached), MP4Status::kEndOfFile);
-    EXPECT_EQ(seekBack(*reader, 1'000'000), 24874U);
+    EXPECT_EQ(seekBack(*reader, 1'000'000), 24874);
 
     // Audio has no sync table: every sample will do.
     const MP4TrackReaderPtr audio = readerOf(*movie, 2);
-    EXPECT_EQ(seekBack(*audio, 2050), 2048U);
+    EXPECT_EQ(seekBack(*audio, 2050), 2048);
     must(MP4TrackReader_seek(*audio, 2050, MP4Direction::kForward, reached));
-    EXPECT_EQ(reached, 3072U);
+    EXPECT_EQ(reached, 3072);
 }
 
 TEST_F(RealFiles, DescriptorsOfThePlainFile)
@@ -168,7 +171,21 @@ TEST_F(RealFiles, EditListsLoseNoSample)
 
     const std::vector<Unit> delayed = playFromStart(make(kSources + "-bf 2 -output_ts_offset 1"), 1);
     ASSERT_EQ(delayed.size(), 50U);
-    EXPECT_EQ(delayed.front().DTS, 12800U);
+    EXPECT_EQ(delayed.front().CTS, 12800);
+    EXPECT_EQ(delayed.front().DTS, 12800 - 512);
+}
+
+TEST_F(RealFiles, CutsAndNegativeOffsetsGiveFfprobesTimes)
+{
+    const std::string whole = make(kSources + "-bf 2", "whole.mp4");
+    for (const std::string& path :
+         {make("-ss 0.9 -i " + whole + " -c copy", "cut.mp4"),
+          make(kSources + "-bf 2 -movflags +negative_cts_offsets", "negative.mp4")}) {
+        SCOPED_TRACE(path);
+        const MP4MoviePtr movie = openFile(path);
+        for (const uint32_t trackID : {1, 2})
+            EXPECT_EQ(describe(*movie, trackID), probe(path, trackID));
+    }
 }
 
 TEST_F(RealFiles, FilesThatOpenButCannotBePlayed)
@@ -179,7 +196,7 @@ TEST_F(RealFiles, FilesThatOpenButCannotBePlayed)
     EXPECT_EQ(MP4GetMovieIOD(*fragmented, bytes), MP4Status::kBadParameter);
     EXPECT_EQ(MP4GetMovieProfileAndLevels(*fragmented, levels), MP4Status::kInvalidMedia);
     const MP4TrackReaderPtr reader = readerOf(*fragmented, 1);
-    EXPECT_EQ(seekBack(*reader, 0), 0U);
+    EXPECT_EQ(seekBack(*reader, 0), 0);
     EXPECT_TRUE(readAll(*reader).empty());
 
     MP4DecoderInformation decoder;
@@ -255,6 +272,31 @@ TEST_F(RealFiles, FfprobeReadsAMovieBuiltInMemory)
     for (const uint32_t trackID : {1, 2})
         EXPECT_EQ(probe(copy, trackID), probe(original, trackID));
     EXPECT_EQ(ffmpeg("-i " + copy + " -map 0:v -f md5 -"), ffmpeg("-i " + original + " -map 0:v -f md5 -"));
+}
+
+TEST_F(RealFiles, FreeSpaceOfAnySizeIsPassedOverUnread)
+{
+    const std::string path = make(kPlain);
+    const std::string expected = probe(path, 1);
+    for (const uint32_t type : {MP4FourCC("free"), MP4FourCC("abcd")}) {
+        SCOPED_TRACE(type);
+        // 512 MiB of free space, which the file system holds as a hole.
+        constexpr uint32_t kFreeSize = 512u << 20;
+        FILE* file = std::fopen(path.c_str(), "ab");
+        ASSERT_NE(file, nullptr);
+        const Bytes header = fromHex(words({kFreeSize, type}));
+        std::fwrite(header.data(), 1, header.size(), file);
+        std::fclose(file);
+        ASSERT_EQ(truncate(path.c_str(),
+                           static_cast<off_t>(std::filesystem::file_size(path) + kFreeSize - header.size())),
+                  0);
+        ASSERT_EQ(probe(path, 1), expected) << "ffprobe takes the file as it was";
+
+        const AllocationCounter allocations;
+        const MP4MoviePtr movie = openFile(path);
+        EXPECT_EQ(describe(*movie, 1), expected);
+        EXPECT_LT(allocations.bytes(), 16u << 20);
+    }
 }
 
 TEST_F(RealFiles, DumpModePrintsNestedFields)

@@ -2,6 +2,7 @@
 #include "general/os/OS_Condition.h"
 #include "general/os/OS_DebugMemory.h"
 #include "general/os/OS_File.h"
+#include "general/os/OS_Interrupt.h"
 #include "general/os/OS_Mutex.h"
 #include "general/os/OS_Paths.h"
 #include "general/os/OS_Socket.h"
@@ -15,11 +16,41 @@
 
 #include <gmock/gmock.h>
 
+#include <csignal>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+volatile std::sig_atomic_t g_hostSignals = 0;
+
+/// In a process of its own, since the request stays once it has come.
+void watchOneTermination()
+{
+    struct sigaction host {};
+    host.sa_handler = [](int) { g_hostSignals = g_hostSignals + 1; };
+    sigaction(SIGTERM, &host, nullptr);
+    signal(SIGINT, SIG_IGN);
+    {
+        const OS_InterruptWatch watch;
+        const OS_InterruptWatch another;
+        if (OS_isInterruptRequested() || raise(SIGINT) != 0 || OS_isInterruptRequested())
+            std::_Exit(1); // An ignored signal stays ignored.
+        raise(SIGTERM);
+        if (!OS_isInterruptRequested() || g_hostSignals != 1)
+            std::_Exit(2);
+    }
+    struct sigaction now {};
+    sigaction(SIGTERM, nullptr, &now);
+    std::_Exit(now.sa_handler == host.sa_handler && (now.sa_flags & SA_SIGINFO) == 0 ? 0 : 3);
+}
+
+TEST(Interrupts, AreSeenWhileTheHostsHandlerStillRunsAndComesBack)
+{
+    EXPECT_EXIT(watchOneTermination(), testing::ExitedWithCode(0), "");
+}
 
 TEST(Status, FoldedCodesHaveTheirMessages)
 {
@@ -47,6 +78,9 @@ TEST(Paths, SurviveTheWayToAURLAndBack)
     EXPECT_EQ(OS_pathToURL("//a/b"), "file:/a/b");
     ASSERT_EQ(chdir("/usr"), 0);
     EXPECT_EQ(OS_pathToURL("./at 10:30.mp4"), "file:/usr/./at 10:30.mp4");
+    EXPECT_EQ(OS_pathToURL("file:a.mp4"), "file:/usr/a.mp4");
+    EXPECT_EQ(OS_pathToURL("FILE:a/b.mp4"), "file:/usr/a/b.mp4");
+    EXPECT_EQ(OS_pathToURL("file:/a.mp4"), "file:/a.mp4");
 }
 
 TEST(Paths, ThePerUserFolderIsPrivate)

@@ -221,7 +221,7 @@ TEST(NodeTypes, EveryTypeIsMadeWithItsDeclaredFields)
                 << type.name << "." << declared.name;
         }
     }
-    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(log.problems(), "");
     EXPECT_EQ(create("BAP")->getFieldCount(), 296);
     EXPECT_EQ(create("Anim")->getFieldCount(), 19);
     EXPECT_EQ(SG_NodeCreator::createBuiltinNode(120)->getTypeName(), "BIFSConfig");

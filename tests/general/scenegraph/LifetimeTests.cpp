@@ -54,7 +54,7 @@ TEST_F(Lifetime, DestroyTellsObserversAndThenTakesTheNodeFromEveryOwner)
     EXPECT_EQ(childrenOf(node("G")).getCount(), 1);
     EXPECT_EQ(value("S", "geometry"), "NULL");
     EXPECT_EQ(scene.getDEFTable().size(), 2U);
-    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(log.problems(), "");
 }
 
 TEST_F(Lifetime, ANodeMayBeDeletedInsideItsOwnFieldsNotification)
@@ -70,7 +70,7 @@ TEST_F(Lifetime, ANodeMayBeDeletedInsideItsOwnFieldsNotification)
     field<SG_SFFloat>("A", "radius").setValue(2);
     EXPECT_EQ(deleter.updates, 1);
     EXPECT_EQ(value("B", "radius"), "1");
-    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(log.problems(), "");
 }
 
 TEST_F(Lifetime, FreeingWaitsForTheOutermostScopeAndTakesObjectsFirst)
@@ -112,7 +112,7 @@ TEST_F(Lifetime, TheSceneMayGoBeforeItsNodesAndItsParser)
     other.reset();
     EXPECT_EQ(watcher.deletions, 1);
     EXPECT_EQ(kept->getScene(), nullptr);
-    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(log.problems(), "");
 
     play("Group { children [ USE KEPT USE LOST P {} ] }");
     EXPECT_EQ(childrenOf(*scene.getRootNode()).getCount(), 1);

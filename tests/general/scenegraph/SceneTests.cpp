@@ -73,7 +73,7 @@ TEST_F(Routes, GoInertWithEitherNodeAndMayGoDuringTheirOwnDelivery)
     field<SG_SFString>("B", "description").setValue("new");
     EXPECT_EQ(value("C", "description"), "\"new\"");
     EXPECT_EQ(remover.updates, 1);
-    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(log.problems(), "");
 }
 
 TEST_F(Routes, AreRemovedByNameOrByTheirEnds)
@@ -110,7 +110,7 @@ TEST_F(Protos, WholeListsReachTheBodyAlsoThroughANestedInstance)
     field<SG_MFVec2f>("A", "p").removeElement(0);
     EXPECT_EQ(textOf(bodyNode(node("A")).getField(0)), "[ 3 4, 5 6 ]");
     EXPECT_EQ(textOf(bodyNode(node("B")).getField(0)), "[ 7 8 ]");
-    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(log.problems(), "");
 }
 
 const std::string kRelay = R"(PROTO Relay [ eventIn SFFloat in  eventOut SFFloat out ] {
@@ -148,7 +148,7 @@ TEST_F(Protos, AMappingEndsWithItsBodyNode)
     childrenOf(bodyNode(node("I"))).clear();
     EXPECT_EQ(value("I", "s"), "\"kept\"");
     field<SG_SFString>("I", "s").setValue("nowhere to go");
-    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(log.problems(), "");
 
     EXPECT_FALSE(childrenOf(bodyNode(node("I"))).appendNode(&node("I")));
 }
@@ -161,6 +161,31 @@ TEST_F(Protos, InstancesKeepNodesOfOneNameApartAndInnerProtosInside)
     EXPECT_EQ(bodyNode(node("I"), 1).getTypeName(), "Inner");
     EXPECT_FALSE(node("C").isProtoInstance());
     EXPECT_TRUE(log.contains("invalid node name 'Inner'"));
+}
+
+TEST_F(Protos, NodesStopAtTheirMemoryWithOneLineAndFitAgainOnceFreed)
+{
+    const ScopedConfig limit("scene.maxMemory", "2");
+    // Without the limit, each would take some 60 MB.
+    std::string many = "Group { children [";
+    for (int i = 0; i < 50'000; ++i)
+        many += UT_format("DEF N%d Group {} ", i);
+    many += "] }";
+    const std::string viaProtos = "PROTO P [] { Group { children [ Group {} Group {} ] } } Group { children ["
+                                  + repeated("P {} ", 15'000) + "] }";
+    for (const std::string& text : {many, viaProtos}) {
+        const LogCapture ownLog;
+        const AllocationCounter allocations;
+        std::ignore = parse(text); // Only as far as the nodes went.
+        EXPECT_TRUE(parser.hasRunOutOfNodes());
+        EXPECT_EQ(ownLog.count("[error:"), 1u) << ownLog.text().substr(0, 800);
+        EXPECT_EQ(ownLog.count("as much as scene.maxMemory allows: no more are made"), 1u);
+        EXPECT_LT(allocations.bytes(), 8u << 20);
+    }
+    // What was read went with the text, and a scene that fits is read as before.
+    EXPECT_TRUE(play("DEF G Group { children [" + repeated("Group {} ", 100) + "] }"));
+    EXPECT_FALSE(parser.hasRunOutOfNodes());
+    EXPECT_EQ(node("G").getFieldAs<SG_MFNode>("children")->getCount(), 100);
 }
 
 TEST_F(Protos, ExponentialExpansionIsRefusedAndItsMemoryGivenBack)

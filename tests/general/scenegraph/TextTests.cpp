@@ -47,6 +47,12 @@ TEST_F(Text, Tokens)
         EXPECT_EQ(tokensOf(text), expected);
     EXPECT_TRUE(log.contains("Unexpected EOF"));
     EXPECT_TRUE(log.contains("Error while parsing = line 1"));
+
+    // The traces are the log's, under the parser's one name, and never a host's standard output.
+    for (const char* trace :
+         {"SG_Parser::pushDataInputSource : 0x", "***** EOF REACHED (", "Reader from buffer, popable=0 ("})
+        EXPECT_TRUE(log.contains(std::string("[trace:TextParser] ") + trace)) << trace;
+    EXPECT_EQ(log.count("SG_Parser.cpp("), log.count(":TextParser]"));
 }
 
 TEST_F(Text, Annotations)
@@ -69,6 +75,7 @@ TEST_F(Text, Annotations)
     for (const char* warning :
          {"Badly formed animation spec?", "Badly formed quantization ?", "Badly formed bounds ?"})
         EXPECT_EQ(log.count(warning), 1U) << warning;
+    EXPECT_TRUE(log.contains("[info:TextParser] #? echoed %q=5 ("));
 }
 
 TEST_F(Text, IncludesReadRegularFilesToALimitedDepth)
@@ -173,7 +180,7 @@ TEST_F(Text, PrintingAndReadingAgainChangesNothing)
 {
     play(everyConstruct());
     const std::string first = print();
-    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(log.problems(), "");
     for (const char* piece : {"# %q=13 8 %a=7 %b=[0.000000,1.500000]\n", "exposedField SFFloat c 0.001\n",
                               "0xFF8040 0x0000FF \n", "field SFInt32 e -1\n", R"(h "a\"b\\" )",
                               "[ 1, 2, 3, 4, 5, 6, 7, 8,\n", "r IS size\n", "ROUTE CODE.out TO RING.r\n"})

@@ -7,6 +7,7 @@
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -134,6 +135,36 @@ TEST(WholeFile, ATextSceneIsOneUnitUntilRewound)
         EXPECT_EQ(stream.nextAccessUnit(unit), kEndOfStream);
         EXPECT_EQ(seekTo(stream, 500), 0u);
     }
+}
+
+TEST(WholeFile, RefusesUnreadWhatNoPictureOrSceneCouldUse)
+{
+    const TempDir folder;
+    const auto sparse = [&](const char* name, off_t size) {
+        const std::string path = folder.write(name, "");
+        EXPECT_EQ(truncate(path.c_str(), size), 0);
+        return path;
+    };
+    constexpr off_t kHuge = off_t{600} << 20;
+    UT_JPEGInputStream picture(sparse("huge.jpg", kHuge));
+    UT_TextSceneInputStream scene(sparse("huge.wrl", kHuge));
+    for (UT_InputStream* stream : std::initializer_list<UT_InputStream*>{&picture, &scene}) {
+        const LogCapture log;
+        const AllocationCounter allocations;
+        UT_StreamInfo info;
+        EXPECT_EQ(stream->open(info), kOutOfMemory);
+        EXPECT_LT(allocations.bytes(), 100000u);
+        EXPECT_EQ(log.count("is refused: 629145600 bytes is more than media.max"), 1u) << log.text();
+    }
+
+    // The settings move the limits; below them a file is read as before.
+    const ScopedConfig pictures("media.maxPictureFile", "0.001");
+    const ScopedConfig scenes("media.maxSceneFile", "0.001");
+    UT_StreamInfo info;
+    EXPECT_EQ(UT_JPEGInputStream(sparse("small.jpg", 1048)).open(info), kOk);
+    EXPECT_EQ(UT_JPEGInputStream(sparse("large.jpg", 1049)).open(info), kOutOfMemory);
+    EXPECT_EQ(UT_TextSceneInputStream(sparse("small.wrl", 1048)).open(info), kOk);
+    EXPECT_EQ(UT_TextSceneInputStream(sparse("large.wrl", 1049)).open(info), kOutOfMemory);
 }
 
 } // namespace

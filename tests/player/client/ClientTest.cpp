@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -98,6 +99,30 @@ TEST(Client, PlaysPausesAndSeeksAsFFmpegDecodes)
     player.play(0.6);
     player.step(0.62);
     EXPECT_GT(psnr(player.frame(), pictureOf(clip, 15)), 40.0);
+}
+
+TEST(Client, TakesARelativeFileURLFromTheWorkingFolderAsFFmpegDoes)
+{
+    Player player;
+    makeClip(player.folder());
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(player.folder().path());
+    player.start("file:a.mp4");
+    player.stepTo(0.42);
+    const Picture expected = decodePicture("-ss 0.4 -i file:a.mp4", 320, 240);
+    std::filesystem::current_path(before);
+    EXPECT_GT(psnr(player.frame(), expected), 40.0);
+}
+
+TEST(Client, SaysWhyAPictureAloneCannotBeShown)
+{
+    Player player;
+    LogCapture log;
+    const std::string picture = player.folder().path("a.jpg");
+    ffmpeg("-f lavfi -i color=c=red:s=64x48 -frames:v 1 " + picture);
+    ASSERT_EQ(player.call(&Block::open, picture.c_str()), kOk);
+    EXPECT_EQ(player.call(&Block::init, 0u, 0u, nullptr), kInternalError);
+    EXPECT_TRUE(log.contains("the presentation has no scene: its stream of type 4 plays only in a scene's"));
 }
 
 TEST(Client, PlaysTheHostsDataAndLetsGoOfItWhenTheMediaAreDropped)

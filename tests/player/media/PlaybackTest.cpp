@@ -130,6 +130,36 @@ TEST_F(Playback, HandsOutSoundBlockByBlock)
     EXPECT_LE(largestDifference(samples, expected), 1);
 }
 
+// ffmpeg's edits hide the encoder's priming; a cut hides what lies before it, here 2826 samples. What is left
+// starts at time 0, together with the pictures.
+TEST_F(Playback, SoundStartsWhereTheEditsSay)
+{
+    const std::string whole = folder.path("whole.mp4");
+    ffmpeg(
+        "-f lavfi -i testsrc2=s=176x144:r=25:d=3 -f lavfi -i sine=f=440:r=44100:d=3 -ac 2 -c:v mpeg4 -bf 2 "
+        "-c:a aac -skip_iods 0 "
+        + whole);
+    ffmpeg("-ss 0.9 -i " + whole + " -c copy -skip_iods 0 " + path);
+    for (const std::string& each : {whole, path}) {
+        SCOPED_TRACE(each);
+        const std::vector<int16_t> expected = referenceSamples(each);
+        file.emplace(each, PlayingFile::kAudio);
+        std::vector<int16_t> samples;
+        for (OS_Status status; (status = file->track->decode(10.0, decoded)) != kEndOfStream;) {
+            ASSERT_EQ(status, kOk);
+            if (samples.empty()) {
+                EXPECT_NEAR(decoded.time, 0.0, 1e-9);
+            }
+            std::ranges::copy(copyOf<int16_t>(decoded), std::back_inserter(samples));
+        }
+        // The last block is filled up with silence.
+        ASSERT_GE(samples.size(), expected.size());
+        ASSERT_LT(samples.size(), expected.size() + 2048);
+        samples.resize(expected.size());
+        EXPECT_LE(largestDifference(samples, expected), 1);
+    }
+}
+
 TEST_F(Playback, DecodesAJPEGSequenceOnTheThreadAndLoops)
 {
     encode("-f lavfi -i testsrc2=s=176x144:r=25:d=0.4 -c:v mjpeg -q:v 2");
@@ -150,7 +180,7 @@ TEST_F(Playback, DecodesAJPEGSequenceOnTheThreadAndLoops)
 
 TEST_F(Playback, AnUnsupportedCodecFailsOnlyItsOwnStream)
 {
-    encode("-f lavfi -i testsrc2=s=176x144:d=0.2 -f lavfi -i sine=d=0.2 -c:v jpeg2000 -c:a aac");
+    encode("-f lavfi -i testsrc2=s=176x144:d=0.2 -f lavfi -i sine=d=0.2 -c:v png -c:a aac");
     file.emplace(path, PlayingFile::kAudio);
     ML_MediaHandle video;
     ASSERT_EQ(file->root->openChild(PlayingFile::kVideo, video), kOk);

@@ -193,7 +193,7 @@ std::string curve(const std::string& points, const std::string& fields)
 
 TEST(Curve, FillsAndHitsAsAPathAndAsTriangles)
 {
-    // The path rasterizer draws a cubic as a quadratic, so this one is both.
+    // An arch, with a hole in it in the first case.
     const auto arch = [](cairo_t* cairo) {
         cairo_move_to(cairo, -90, -60);
         cairo_curve_to(cairo, -30, 100, 30, 100, 90, -60);
@@ -229,6 +229,50 @@ TEST(Curve, FillsAndHitsAsAPathAndAsTriangles)
         stage.display.setHighQuality(false);
         stage.redraw();
         EXPECT_TRUE(coversLikeCairo(stage, path)) << geometry << " at low quality";
+    }
+}
+
+double area(const Picture& picture)
+{
+    double sum = 0;
+    for (const uint32_t pixel : picture.pixels)
+        sum += (pixel >> 8 & 255) / 255.0;
+    return sum;
+}
+
+TEST(Curve, ACubicCoversWhatCairoCovers)
+{
+    const auto arch = [](cairo_t* cairo) {
+        cairo_move_to(cairo, -80, 0);
+        cairo_curve_to(cairo, -80, 60, 80, 60, 80, 0);
+    };
+    const std::string points = "-80 0, -80 60, 80 60, 80 0";
+    Stage filled(filledShape("1 1 1", curve(points, "type [ 2 ]")));
+    Stage outlined(R"(Shape { appearance Appearance { material Material2D { filled FALSE
+        lineProps LineProperties { lineColor 1 1 1 width 6 } } } geometry )"
+                   + curve(points, "type [ 2 ]") + "}");
+    const struct {
+        Stage& stage;
+        bool highQuality;
+        bool antialias;
+        double tolerance;
+    } cases[] = {
+        {filled, true, true, 0.005},
+        {filled, true, false, 0.005},
+        // Eighteen lines at the default fineness.
+        {filled, false, false, 0.01},
+        {outlined, true, true, 0.005},
+        // The two sides lie on whole pixels.
+        {outlined, true, false, 0.035},
+    };
+    for (const auto& [stage, highQuality, antialias, tolerance] : cases) {
+        const std::string name = std::string(&stage == &filled ? "fill" : "outline")
+                                 + (highQuality ? "" : "-coarse") + (antialias ? "" : "-aliased");
+        stage.display.setHighQuality(highQuality);
+        stage.display.setAntiAliasing(antialias);
+        const Picture drawn = stage.redraw();
+        keepPicture("arch-" + name, drawn);
+        EXPECT_NEAR(area(drawn) / area(drawWithCairo(arch, &stage == &filled ? 0 : 6)), 1, tolerance) << name;
     }
 }
 

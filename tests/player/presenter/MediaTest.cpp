@@ -2,6 +2,7 @@
 #include "player/presenter/texture/AV_ColorKey.h"
 #include "tests/support/Environment.h"
 #include "tests/support/Process.h"
+#include "tests/support/player/Player.h"
 #include "tests/support/presenter/Stage.h"
 
 #include <gmock/gmock.h>
@@ -126,10 +127,9 @@ TEST_F(Media, VideoOfAnotherSizeThanTheSceneFallsBackToTheFrame)
 {
     Stage stage(makeClip(), kScreen);
     ASSERT_TRUE(stage.display.resize(100, 50));
-    stage.next(); // spent on switching the decoder back to texels
-    stage.next();
+    stage.next(); // switches the decoder back to texels, and shows the picture of that frame
     EXPECT_FALSE(stage.scene().isDirectBlitActive());
-    EXPECT_GT(psnr(stage.picture().crop(0, 0, 99, 49), reference(2).crop(110, 95, 99, 49)), 40)
+    EXPECT_GT(psnr(stage.picture().crop(0, 0, 99, 49), reference(1).crop(110, 95, 99, 49)), 40)
         << "a smaller frame shows the middle of it";
 
     ASSERT_TRUE(stage.display.resize(320, 240));
@@ -165,6 +165,59 @@ TEST_F(Media, ADecoderWithoutPlanarOutputFallsBackToTheFrame)
     EXPECT_TRUE(stage.runUntil([&] { return stage.picture().at(100, 100) > 0xF00000; }));
     EXPECT_FALSE(stage.scene().isDirectBlitActive());
     EXPECT_EQ(m_log.count("the video decoder does NOT support YUV"), 1u);
+}
+
+/// The colour in the middle of a picture, as ffmpeg decodes the file at that time.
+uint32_t middleAt(const std::string& path, double time)
+{
+    return decodePicture(UT_format("-ss %g -i %s", time, path.c_str()), 64, 48).at(32, 24);
+}
+
+bool isNear(uint32_t a, uint32_t b)
+{
+    return maxDifference(Picture(1, 1, a), Picture(1, 1, b)) <= 4;
+}
+
+// ffmpeg's still-picture tracks state no size, so their scene gets the usual 352 x 288 and the pictures have
+// another size. Each must show in the frame in which it is due, on a screen that takes video and on one
+// that does not.
+TEST_F(Media, StillPicturesOfAnotherSizeShowWhenTheyAreDue)
+{
+    const ScopedConfig unthreaded("media.threadedDecoder", "false");
+    for (const char* codec : {"mjpeg", "jpeg2000"}) {
+        m_path = m_folder.path(std::string(codec) + ".mp4");
+        ffmpeg("-f lavfi -i color=c=red:s=64x48:r=1:d=1 -f lavfi -i color=c=lime:s=64x48:r=1:d=1 -f lavfi -i "
+               "color=c=blue:s=64x48:r=1:d=1 -filter_complex [0][1][2]concat=n=3 -c:v "
+               + std::string(codec) + " -skip_iods 0 " + m_path);
+        for (const std::optional<RE_ScreenFormat> screen : {std::optional<RE_ScreenFormat>(), {kScreen}}) {
+            SCOPED_TRACE(std::string(codec) + (screen ? " on a screen" : ""));
+            Stage stage({m_path, 352, 288}, screen);
+            // ffmpeg makes a picture only from the time at which one begins.
+            for (const auto& [time, begun] :
+                 {std::pair(0.0, 0.0), {0.5, 0.0}, {1.0, 1.0}, {2.0, 2.0}, {2.96, 2.0}})
+                EXPECT_TRUE(isNear(stage.at(time).at(176, 144), middleAt(m_path, begun))) << time;
+            EXPECT_FALSE(stage.scene().isDirectBlitActive());
+        }
+    }
+
+    // A seek starts the stream again, with the picture that is due then.
+    Player player;
+    player.start(m_path);
+    player.stepTo(2.2);
+    for (const double time : {1.5, 0.5}) {
+        player.pause();
+        ASSERT_EQ(player.call(&CL_HostBlock::seek, time), kOk);
+        player.play(time);
+        player.step(time);
+        EXPECT_TRUE(isNear(player.pixel(176, 144), middleAt(m_path, std::floor(time)))) << time;
+    }
+
+    m_path = m_folder.path("one.mp4");
+    ffmpeg("-f lavfi -i color=c=yellow:s=64x48 -frames:v 1 -c:v mjpeg -skip_iods 0 " + m_path);
+    Stage stage({m_path, 352, 288}, kScreen);
+    EXPECT_TRUE(isNear(stage.picture().at(176, 144), middleAt(m_path, 0)));
+    keepPicture("still", stage.picture());
+    EXPECT_TRUE(isNear(stage.at(5).at(176, 144), middleAt(m_path, 0)));
 }
 
 TEST_F(Media, ALoopingMovieStartsAgainAtItsEnd)

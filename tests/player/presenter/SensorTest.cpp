@@ -1,7 +1,7 @@
 // What sensors, interpolators and the Valuator send, and in which order.
 
+#include "tests/player/presenter/Frames.h"
 #include "tests/support/Environment.h"
-#include "tests/support/presenter/Stage.h"
 
 #include <gmock/gmock.h>
 
@@ -90,6 +90,31 @@ TEST(TouchSensor, TellsAClickFromAPressThatEndsElsewhere)
     stage.field<SG_SFBool>("S.enabled").setValue(true);
     expectSteps(stage, outputs,
                 {{Type::kMove, 2, 2, "isOver TRUE, hitPoint_changed 2 2 0, hitPoint_changed 2 2 0"}});
+}
+
+TEST(TouchSensor, IsNotTouchedWhereALayerCutsItsShapeAway)
+{
+    // The pad reaches 100 units out, and its layer only 30.
+    Stage stage("Layer2D { size 60 60 children [ " + onPad("TouchSensor { }") + "] }");
+    keepPicture("layer-pad", stage.picture());
+    EXPECT_EQ(stage.picture().at(Stage::kWidth / 2 + 35, Stage::kHeight / 2), 0u);
+    EXPECT_EQ(stage.picture().at(Stage::kWidth / 2 + 25, Stage::kHeight / 2), 0xFF0000u);
+    EXPECT_FALSE(isSensitiveAt(stage, Stage::kWidth / 2 - 31, Stage::kHeight / 2));
+    EXPECT_TRUE(isSensitiveAt(stage, Stage::kWidth / 2 - 30, Stage::kHeight / 2));
+    EXPECT_TRUE(isSensitiveAt(stage, Stage::kWidth / 2 + 29, Stage::kHeight / 2));
+    EXPECT_FALSE(isSensitiveAt(stage, Stage::kWidth / 2 + 30, Stage::kHeight / 2));
+
+    Outputs outputs(stage.node("S"), {"isOver", "isActive", "hitPoint_changed"});
+    expectSteps(stage, outputs,
+                {{Type::kMove, 25, 0, "isOver TRUE, hitPoint_changed 25 0 0, hitPoint_changed 25 0 0"},
+                 {Type::kMove, 35, 0, "isOver FALSE"},
+                 {Type::kPress, 35, 0, ""},
+                 {Type::kRelease, 35, 0, ""},
+                 // A press inside holds the pointer wherever it is dragged, as without a layer.
+                 {Type::kPress, 5, 7, "isOver TRUE, hitPoint_changed 5 7 0, isActive TRUE"},
+                 {Type::kDrag, 10, 0, "hitPoint_changed 10 0 0"},
+                 {Type::kDrag, 50, 0, "hitPoint_changed 50 0 0"},
+                 {Type::kRelease, 50, 0, "isActive FALSE"}});
 }
 
 TEST(PlaneSensor2D, KeepsWithinTheLimitsThatItHadAtFirst)

@@ -60,6 +60,30 @@ TEST_F(Inlines, SkipAMissingFileAndShowAVideo)
     EXPECT_GT(psnr(m_player.frame(), decodePicture("-ss 1 -i " + clip, 320, 240)), 40);
 }
 
+// A host that steps faster than real time, as "lumisto-play --step" does, moves the inlined clip with it.
+TEST(SteppedInlines, KeepToTheHostsTimeAndNotToTheWallClock)
+{
+    Player player(Player::Clock::kReal);
+    const std::string clip = player.folder().path("a.mp4");
+    ffmpeg("-f lavfi -i testsrc2=s=320x240:r=25:d=3 -c:v mpeg4 -q:v 2 -skip_iods 0 " + clip);
+    const auto clipAt = [&](int number) {
+        return decodePicture(UT_format("-ss %g -i %s", number * Player::kFrameDuration, clip.c_str()), 320,
+                             240);
+    };
+    player.showScene(R"(Inline { url "a.mp4" })");
+    while (player.frame().count(0) == player.frame().pixels.size() && player.time() < 1)
+        player.step();
+    // The clip's clock starts in one frame, and its first picture may show in the next.
+    const Picture first = player.frame();
+    const int shown = psnr(first, clipAt(0)) > psnr(first, clipAt(1)) ? 0 : 1;
+    const double begun = player.time() - shown * Player::kFrameDuration;
+    EXPECT_LE(begun, 0.2);
+    for (const int number : {10, 30, 60}) {
+        player.stepTo(begun + number * Player::kFrameDuration);
+        EXPECT_GT(psnr(player.frame(), clipAt(number)), 40) << number;
+    }
+}
+
 TEST_F(Inlines, FollowTheirStreamAndBeginAgainAfterAPause)
 {
     const ScopedConfig dump("inlinedump.output", m_player.folder().path("dump.xml"));
@@ -292,6 +316,20 @@ TEST_F(BinaryScenes, AnAnimationStreamOnTheScenesClockAlsoPlaysInAnInline)
         start(name);
         EXPECT_EQ(columnAt(0.6), 210) << name << m_log.text();
     }
+}
+
+TEST_F(SubScenes, AnAnimationStreamChangesTheNamedNodesOfItsScene)
+{
+    write("commands.wrl", kPixels + R"(Update { time 500 action "REPLACE" what "FIELD" ID "M.translation"
+        value "100 0" })");
+    m_player.showScene(R"(Group { children [ AnimationStream { url "commands.wrl" }
+        DEF M Transform2D { children )"
+                       + kSquare + "} ] }");
+    m_player.stepTo(0.4);
+    EXPECT_EQ(redColumn(m_player), 160);
+    m_player.stepTo(0.9);
+    EXPECT_EQ(redColumn(m_player), 260);
+    EXPECT_FALSE(m_log.contains("Can't access node"));
 }
 
 TEST_F(SubScenes, AnAnimationStreamMayBeMutedOrReplaceItsOwnScene)

@@ -152,6 +152,47 @@ TEST_F(Path, FillsAndOutlinesAgreeWithCairo)
     }
 }
 
+/// How much of one column is covered, in pixels.
+double heightAt(const Picture& picture, int x)
+{
+    double height = 0;
+    for (int y = 0; y < picture.height; ++y)
+        height += (picture.at(x, y) & 255) / 255.0;
+    return height;
+}
+
+TEST_F(Path, CubicsFollowBothControlPointsWithAndWithoutAntiAliasing)
+{
+    // Symmetric, so a curve that leans on one control point more than on the other shows.
+    Shape arch(20, 150);
+    arch.add(2, {20, 90, 180, 90, 180, 150});
+    const struct {
+        bool antialias;
+        float lineWidth;
+        double areaTolerance;
+    } cases[] = {
+        {true, 0, 0.005},
+        {false, 0, 0.005},
+        {true, 6, 0.005},
+        // Without anti-aliasing the outline's two sides lie on whole pixels.
+        {false, 6, 0.035},
+    };
+    for (const auto& [antialias, lineWidth, areaTolerance] : cases) {
+        path.setAntialias(antialias);
+        const Picture ours = draw(arch, lineWidth);
+        const Picture cairo = drawWithCairo(arch, lineWidth);
+        const std::string name = (antialias ? "arch-" : "aliased-arch-") + std::to_string(int(lineWidth));
+        keepPicture(name, ours);
+        EXPECT_NEAR(area(ours) / area(cairo), 1, areaTolerance) << name;
+        for (const int x : {30, 60, 100, 140, 170})
+            EXPECT_NEAR(heightAt(ours, x), heightAt(cairo, x), 1) << name << " at " << x;
+    }
+    // Column 30 covers x = -70 to -69 of the arch, which is 23.2 high at -70.
+    path.setAntialias(true);
+    EXPECT_NEAR(heightAt(draw(arch), 30), 23.9, 0.3);
+    EXPECT_NEAR(heightAt(draw(arch), 100), 45, 0.3);
+}
+
 TEST_F(Path, WithoutAntiAliasingSpansAreHalfOpenAndCurvesFollowCairo)
 {
     path.setAntialias(false);

@@ -99,6 +99,31 @@ TEST(SDLChannel, KeepsThePitchAtEveryRate)
     }
 }
 
+TEST(SDLChannel, ResamplesEveryOtherRateWithoutImages)
+{
+    // Above half the device's rate, a second tone is to be filtered out, not folded back.
+    for (const int rate : {11025, 22050, 88200, 176400, 8000, 32000, 48000}) {
+        const int tone = rate < 11025 ? 3000 : 5000;
+        std::string source = "0.4*sin(2*PI*" + std::to_string(tone) + "*t)";
+        if (rate > 2 * kRate - 1)
+            source += "+0.4*sin(2*PI*" + std::to_string(rate / 3) + "*t)";
+        Playback playback({rate, 1, 1024, 2}, ffmpeg("-f lavfi -i 'aevalsrc=" + source
+                                                     + ":s=" + std::to_string(rate) + ":d=2' -f s16le -"));
+        const Samples output = toSamples(playback.play(1.5, 25));
+        const auto [loudest, next] = loudestAndNext(std::span(output).subspan(kRate, 2 * 16384));
+        EXPECT_NEAR(loudest, tone, 3) << rate;
+        EXPECT_LT(next, -90) << rate;
+    }
+}
+
+TEST(SDLChannel, PlaysAToneToItsEnd)
+{
+    for (const int rate : {kRate, 22050}) {
+        Playback playback({rate, 1, 1024, 2}, threeSecondTone(rate));
+        EXPECT_NEAR(heardSeconds(toSamples(playback.play(4, 25))), 3, 0.01) << rate;
+    }
+}
+
 TEST(SDLChannel, DoesNotTakeTheDevicesStepsForDrift)
 {
     // Short blocks, or frequent updates, show that the device takes 46 ms at a time.
@@ -258,16 +283,24 @@ Bytes stretch(RE_SoundStretcher& stretcher, const Bytes& input, int64_t change)
 
 TEST(Stretcher, DropsOrRepeatsOnePeriodWithoutASeam)
 {
+    // The right channel, when there is one, follows a period of its own shape.
+    const auto stereoTone = [](size_t frames, size_t channels) {
+        Samples samples = tone(frames, 20000, channels);
+        for (size_t i = 1; channels == 2 && i < samples.size(); i += 2)
+            samples[i] = static_cast<int16_t>(samples[i] * samples[i] / 40000);
+        return samples;
+    };
     for (const size_t channels : {1u, 2u}) {
         RE_SoundStretcher stretcher;
         ASSERT_EQ(stretcher.init(static_cast<int>(channels), 2, kRate), 0);
         EXPECT_EQ(stretcher.findPeriod(tone(1024, 20000)), 200);
         for (const int sign : {-1, 1}) {
-            const Samples output = toSamples(stretch(stretcher, toBytes(tone(1024, 20000, channels)),
+            const Samples output = toSamples(stretch(stretcher, toBytes(stereoTone(1024, channels)),
                                                      sign * 8820 * 2 * static_cast<int>(channels)));
-            const Samples expected = tone(static_cast<size_t>(1024 + sign * 200), 20000, channels);
+            const Samples expected = stereoTone(static_cast<size_t>(1024 + sign * 200), channels);
             EXPECT_TRUE(
-                std::ranges::equal(output, expected, [](int a, int b) { return std::abs(a - b) <= 1; }));
+                std::ranges::equal(output, expected, [](int a, int b) { return std::abs(a - b) <= 1; }))
+                << channels << " channels, " << sign;
         }
     }
 }
@@ -300,9 +333,8 @@ TEST(Stretcher, CutsQuietBlocksAnywhereAndLeavesAperiodicOnesAlone)
     EXPECT_EQ(stretcher.init(2, 3, kRate), -2);
     EXPECT_EQ(stretch(stretcher, quiet, 100000), quiet);
 
-    // Of 8-bit stereo only the left side is kept.
     stretcher.init(2, 1, kRate);
-    EXPECT_EQ(stretch(stretcher, {1, 2, 0xF3, 4}, 100000), (Bytes{1, 1, 0xF3, 0xF3}));
+    EXPECT_EQ(stretch(stretcher, {1, 2, 0xF3, 4}, 100000), (Bytes{1, 2, 0xF3, 4}));
 }
 
 } // namespace

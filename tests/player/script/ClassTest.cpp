@@ -96,7 +96,8 @@ TEST(ScriptClasses, ListsOfPlainValues)
         {"ints[-1] = 1", "", "out of bound"},
         {"ints[2e9] = 1", "", "out of bound"},
         {"free = new MFInt32(); free.length = 2e9; ints = free", "", "out of bound"},
-        {"long = 'x'.repeat(9e6); for (i = 0; ; ++i) texts[i] = long", "", "MFString, too much text!"},
+        {"long = Array(10).join('x'.repeat(1e6)); for (i = 0; ; ++i) texts[i] = long", "",
+         "MFString, too much text!"},
     });
 }
 

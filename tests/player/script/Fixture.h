@@ -42,12 +42,14 @@ inline void expectResults(std::initializer_list<ScriptCase> cases)
         stage.replaceScene(sceneWith(UT_format(
             "var ran; function go() { if (ran) return out = 'alive'; ran = true; out = eval(`%s`); }",
             code)));
+        stage.next(); // Each call in a frame of its own, as one may use up the scripts' time of a frame.
         const LogCapture log;
         EXPECT_EQ(fire(stage), text) << log.text();
         if (*message)
             EXPECT_THAT(log.text(), testing::HasSubstr(message));
         else
             EXPECT_FALSE(log.contains("[error:")) << log.text();
+        stage.next();
         EXPECT_EQ(fire(stage), "alive");
     }
 }

@@ -233,6 +233,33 @@ TEST(HostileScript, IsStoppedAtTheLimitsOfStackAndMemory)
     });
 }
 
+TEST(HostileScript, GetsNoTextThatTheTimeLimitCouldNotStopNorRoutesWithoutEnd)
+{
+    expectResults({
+        {"s = 'a'.repeat(1 << 20); s.indexOf('a'.repeat(1 << 19) + 'b')", "",
+         "String.prototype.indexOf refused: it would cost as much as a text of 134217984 characters"},
+        {"s = 'a'.repeat(1 << 20); s.indexOf('a'.repeat(4095) + 'b')", "-1"},
+        {"'a'.repeat(1 << 20).split('').length", "1048576"},
+        {"'a'.repeat(1 << 20).split({toString() { return 'a'.repeat(1 << 19); }})", "",
+         "String.prototype.split refused"},
+        {"'ab'.repeat(1 << 19 | 1)", "", "String.prototype.repeat refused"},
+        {"'ab'.padEnd(1e9, 'c')", "", "String.prototype.padEnd refused"},
+        {"'a'.repeat(1 << 20).replaceAll('', 'xx')", "", "String.prototype.replaceAll refused"},
+        {"'a'.repeat(1 << 20).replaceAll('aa', 'b').length", "524288"},
+        // What the methods do is unchanged.
+        {"[String.prototype.indexOf.call(12345, '3'), 'abc'.replace(/b/, m => m + m), 'a-b'.split(/-/)]",
+         "2,abbc,a,b"},
+        {"var k = 0; 'x'.repeat({valueOf() { ++k; return 2; }}) + k", "xx1"},
+        {"try { String.prototype.indexOf.call(null, 'a'); } catch (e) { e.constructor.name }", "TypeError"},
+        {"for (i = 0; i < 10000; ++i) Browser.addRoute(a, 'scale', b, 'scale'); i", "10000"},
+        {"for (i = 0; i < 1e6; ++i) Browser.addRoute(a, 'scale', b, 'scale'); i", "",
+         "Browser.addRoute refused: the script has added 10000 routes, as many as script.maxRoutes allows"},
+        {"for (i = 0; i < 1e5; ++i) { Browser.addRoute(a, 'scale', b, 'scale');"
+         " Browser.deleteRoute(a, 'scale', b, 'scale'); } i",
+         "100000"},
+    });
+}
+
 TEST(HostileScript, InTheThousandsLeavesTheFirstOnesRunning)
 {
     std::string uses;
@@ -240,15 +267,90 @@ TEST(HostileScript, InTheThousandsLeavesTheFirstOnesRunning)
         uses += " USE Q";
     const LogCapture log;
     Stage stage("Group { children [" + counter("P") + counter("Q") + uses + "] }");
+    // They start a frame's share of script time at a time.
+    for (int frame = 0; frame < 1000 && !log.contains("JS Engine Global Object not initialized!"); ++frame)
+        stage.next();
     EXPECT_TRUE(log.contains("JS Engine Global Object not initialized!"));
     EXPECT_FALSE(log.contains("failed"));
+    stage.next();
     EXPECT_EQ(fire(stage, "P"), "P1");
 }
 
-TEST(HostileScript, IsStoppedAfterFiveSeconds)
+/// A scene of `count` Scripts that each run `code` when the TimeSensor ticks or when they start, and of one
+/// that counts its events.
+std::string scriptsThatRun(int count, const char* event, const char* code)
 {
-    expectResults({{"for (;;) try { a.rotationAngle = {valueOf() { for (;;); }}; } catch (e) {}", "",
-                    "script stopped after 5 seconds"}});
+    std::string scripts;
+    for (int i = 0; i < count; ++i)
+        scripts +=
+            UT_format(R"(DEF S%d Script { eventIn SFFloat tick  url "javascript: function %s() { %s }" })", i,
+                      event, code);
+    std::string routes;
+    for (int i = 0; i < count; ++i)
+        routes += UT_format(" ROUTE T.fraction_changed TO S%d.tick", i);
+    return "Group { children [ DEF T TimeSensor { loop TRUE cycleInterval 1 } " + scripts + R"(
+        DEF C Script { eventIn SFFloat tick  eventOut SFInt32 n  url "javascript: function tick() { ++n; }" }
+        ] } ROUTE T.fraction_changed TO C.tick)"
+           + routes;
+}
+
+TEST(HostileScript, ThatRunsOutOfTimeIsSwitchedOffAndTheSceneKeepsItsFrameRate)
+{
+    constexpr double kCallTime = 0.2;
+    constexpr double kFrameTime = 0.05;
+    // Time is measured on the wall clock, and this machine may be shared or slowed by a sanitizer.
+    constexpr double kSlack = 0.3;
+    const ScopedConfig callTime("script.callTime", std::to_string(kCallTime));
+    const ScopedConfig frameTime("script.frameTime", std::to_string(kFrameTime));
+    const struct {
+        int count;
+        const char* event;
+        const char* code;
+    } cases[] = {
+        {1, "tick", "for (;;) {}"},
+        {20, "initialize", "for (;;) {}"},
+        {3, "tick", "for (;;) try { a.b = {valueOf() { for (;;); }}; } catch (e) {}"},
+        {3, "tick", "while (true) try { for (;;) {} } finally { for (;;) {} }"},
+    };
+    for (const auto& [count, event, code] : cases) {
+        SCOPED_TRACE(code);
+        const LogCapture log;
+        Stage stage(scriptsThatRun(count, event, code));
+        double longest = 0;
+        for (int frame = 0; frame < count + 10; ++frame) {
+            const auto start = std::chrono::steady_clock::now();
+            stage.next();
+            longest = std::max(
+                longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        EXPECT_LT(longest, kCallTime + kFrameTime + kSlack);
+        EXPECT_EQ(log.count("switched off: it ran for more than 0.2 s (script.callTime)"),
+                  static_cast<size_t>(count))
+            << log.text();
+        EXPECT_EQ(log.count("call function"), 0u) << log.text();
+        const int counted = stage.field<SG_SFInt32>("C.n").getValue();
+        EXPECT_GE(counted, 5);
+        // The node stays, and the rest of the scene plays.
+        stage.next();
+        EXPECT_EQ(stage.field<SG_SFInt32>("C.n").getValue(), counted + 1);
+        EXPECT_EQ(stage.node("S0").getTypeName(), "Script");
+    }
+}
+
+TEST(HostileScript, CallsThatAFrameHasNoTimeForWaitForTheNext)
+{
+    const ScopedConfig frameTime("script.frameTime", "0.05");
+    const LogCapture log;
+    // Each tick takes 30 ms: two of them use up a frame's time.
+    Stage stage(scriptsThatRun(4, "tick", "for (const end = Date.now() + 30; Date.now() < end;) {}"));
+    stage.next();
+    const int first = stage.field<SG_SFInt32>("C.n").getValue();
+    stage.next();
+    stage.next();
+    EXPECT_GT(stage.field<SG_SFInt32>("C.n").getValue(), first);
+    EXPECT_EQ(log.count("switched off"), 0u) << log.text();
+    EXPECT_GE(log.count("the other calls wait for the next frame"), 1u) << log.text();
+    EXPECT_LE(log.count("the other calls wait for the next frame"), 4u) << log.text();
 }
 
 } // namespace

@@ -54,6 +54,8 @@ Stage::Stage(const std::string& text, bool pixelMetric)
 Stage::Stage(const File& file, std::optional<RE_ScreenFormat> screenFormat)
 {
     display.screenFormat = screenFormat;
+    if (!display.resize(file.width, file.height))
+        throw std::runtime_error("cannot make the frame");
     open(file.path);
 }
 

@@ -15,9 +15,11 @@ public:
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 240;
 
-    /// The path of a presentation, as opposed to the text of a scene.
+    /// The path of a presentation, as opposed to the text of a scene, and the frame to show it in.
     struct File {
         std::string path;
+        int width = kWidth;
+        int height = kHeight;
     };
 
     /// Both draw the frame at time 0. A text is put after a configuration of the frame's size.

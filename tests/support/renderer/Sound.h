@@ -2,9 +2,11 @@
 
 #include "player/renderer/RE_AudioStream.h"
 #include "tests/support/Files.h"
+#include "tests/support/Process.h"
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <numbers>
 #include <random>
@@ -43,6 +45,85 @@ inline Samples tone(size_t count, double amplitude, size_t channels = 1)
         samples[i] = static_cast<int16_t>(
             amplitude * std::sin(2 * std::numbers::pi * (i / channels % kPeriod) / kPeriod));
     return samples;
+}
+
+/// The level in decibels of each frequency of one channel, from 0 to half the rate in steps of rate / size,
+/// relative to the strongest. `size` is a power of two; a Kaiser window keeps leaks below -150 dB, and
+/// smears a pure tone over about ten steps on either side.
+inline std::vector<double> spectrum(std::span<const int16_t> interleaved, size_t channels, size_t size)
+{
+    constexpr double kBeta = 20;
+    const auto bessel = [](double x) {
+        double sum = 1, term = 1;
+        for (int k = 1; k < 60; ++k)
+            sum += term *= (x / (2 * k)) * (x / (2 * k));
+        return sum;
+    };
+    std::vector<std::complex<double>> values(size);
+    for (size_t i = 0; i < size; ++i) {
+        const double r = 2.0 * static_cast<double>(i) / static_cast<double>(size - 1) - 1;
+        values[i] = interleaved[i * channels] * bessel(kBeta * std::sqrt(1 - r * r)) / bessel(kBeta);
+    }
+    for (size_t i = 1, j = 0; i < size; ++i) {
+        size_t bit = size >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(values[i], values[j]);
+    }
+    for (size_t length = 2; length <= size; length <<= 1) {
+        const std::complex<double> turn =
+            std::polar(1.0, -2 * std::numbers::pi / static_cast<double>(length));
+        for (size_t start = 0; start < size; start += length) {
+            std::complex<double> w = 1;
+            for (size_t k = 0; k < length / 2; ++k, w *= turn) {
+                const std::complex<double> a = values[start + k], b = w * values[start + k + length / 2];
+                values[start + k] = a + b;
+                values[start + k + length / 2] = a - b;
+            }
+        }
+    }
+    std::vector<double> levels(size / 2 + 1);
+    for (size_t i = 0; i < levels.size(); ++i)
+        levels[i] = 20 * std::log10(std::abs(values[i]) + 1e-300);
+    const double strongest = *std::ranges::max_element(levels);
+    for (double& level : levels)
+        level -= strongest;
+    return levels;
+}
+
+/// The strongest frequency of a piece of sound, and the level of the strongest of the others.
+inline std::pair<double, double> loudestAndNext(std::span<const int16_t> stereo)
+{
+    constexpr size_t kSize = 16384;
+    constexpr size_t kSmear = 12;
+    const std::vector<double> levels = spectrum(stereo, 2, kSize);
+    const auto loudest = static_cast<size_t>(std::ranges::max_element(levels) - levels.begin());
+    double next = -400;
+    for (size_t i = kSmear; i < levels.size(); ++i) {
+        if (i + kSmear < loudest || i > loudest + kSmear)
+            next = std::max(next, levels[i]);
+    }
+    return {static_cast<double>(loudest) * kRate / kSize, next};
+}
+
+/// Seconds from the first sound to the last, of stereo.
+inline double heardSeconds(const Samples& heard)
+{
+    const auto first = std::ranges::find_if(heard, [](int16_t sample) { return sample != 0; });
+    const auto last = std::find_if(heard.rbegin(), heard.rend(), [](int16_t sample) { return sample != 0; });
+    return first == heard.end()
+               ? 0
+               : static_cast<double>(heard.rend() - last - (first - heard.begin())) / 2 / kRate;
+}
+
+/// Mono 16-bit at 1000 Hz, in blocks of 1024 frames, the last filled up with silence as the decoder does.
+inline Bytes threeSecondTone(int rate)
+{
+    Bytes tone = ffmpeg("-f lavfi -i sine=f=1000:r=" + std::to_string(rate) + ":d=3 -f s16le -");
+    tone.resize((tone.size() / 2048 + 1) * 2048);
+    return tone;
 }
 
 /// Hands out its blocks in order, under a clock that the test sets.

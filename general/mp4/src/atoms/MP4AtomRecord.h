@@ -73,13 +73,13 @@ private:
     void codeFields(MP4FieldCoder& io) override { io.rest(data, "unknown atom data"); }
 };
 
-/// 'free' or 'skip'.
+/// 'free' or 'skip'. Only its length is kept: a file may hold any amount of free space.
 class FreeSpaceAtom final : public MP4AtomRecord {
 public:
     FreeSpaceAtom() : MP4AtomRecord(MP4FourCC("free"), "free space") {}
 
 private:
-    void codeFields(MP4FieldCoder& io) override { io.rest(m_data, "data"); }
+    void codeFields(MP4FieldCoder& io) override { io.filler(m_length, "data"); }
 
-    MP4Handle m_data;
+    uint32_t m_length = 0;
 };

@@ -110,18 +110,13 @@ MP4Status MP4Atoms_parseAtom(MP4InputStream& stream, MP4AtomPtr& atom)
     return MP4Atoms_parseAtomOfTypes(stream, {}, 0, atom);
 }
 
-MP4Status MP4Atoms_parseAtomOfTypes(MP4InputStream& stream, MP4Words allowedTypes, uint32_t defaultType,
-                                    MP4AtomPtr& atom)
-{
-    MP4NestingScope scope(stream, stream.nesting.atoms);
-    if (stream.nesting.atoms > kMaxAtomDepth)
-        return MP4_FAIL(kBadData);
-    const uint32_t start = stream.position();
-    MP4AtomHeader header;
-    MP4_TRY(readHeader(stream, header));
+namespace {
 
-    const bool allowed = allowedTypes.empty() || std::ranges::count(allowedTypes, header.type) != 0;
-    MP4AtomPtr created = MP4Atoms_createAtom(allowed ? header.type : defaultType);
+/// Reads the body of an atom whose header ends at the stream's position, as the kind for `kind`.
+MP4Status readBody(MP4InputStream& stream, const MP4AtomHeader& header, uint32_t start, uint32_t kind,
+                   MP4AtomPtr& atom)
+{
+    MP4AtomPtr created = MP4Atoms_createAtom(kind);
     stream.msg("atom name is '%s'", created->getName());
     MP4_TRY(created->createFromInputStream(header, stream));
 
@@ -132,6 +127,39 @@ MP4Status MP4Atoms_parseAtomOfTypes(MP4InputStream& stream, MP4Words allowedType
     if (used < header.size)
         MP4_TRY(stream.skip(header.size - used));
     atom = std::move(created);
+    return MP4Status::kOk;
+}
+
+} // namespace
+
+MP4Status MP4Atoms_parseAtomOfTypes(MP4InputStream& stream, MP4Words allowedTypes, uint32_t defaultType,
+                                    MP4AtomPtr& atom)
+{
+    MP4NestingScope scope(stream, stream.nesting.atoms);
+    if (stream.nesting.atoms > kMaxAtomDepth)
+        return MP4_FAIL(kBadData);
+    const uint32_t start = stream.position();
+    MP4AtomHeader header;
+    MP4_TRY(readHeader(stream, header));
+    const bool allowed = allowedTypes.empty() || std::ranges::count(allowedTypes, header.type) != 0;
+    MP4_TRY(readBody(stream, header, start, allowed ? header.type : defaultType, atom));
+    scope.succeed();
+    return MP4Status::kOk;
+}
+
+MP4Status MP4Atoms_parseOrSkipAtom(MP4InputStream& stream, MP4Words keptTypes, MP4AtomPtr& atom)
+{
+    MP4NestingScope scope(stream, stream.nesting.atoms);
+    const uint32_t start = stream.position();
+    MP4AtomHeader header;
+    MP4_TRY(readHeader(stream, header));
+    atom.reset();
+    if (std::ranges::count(keptTypes, header.type) != 0) {
+        MP4_TRY(readBody(stream, header, start, header.type, atom));
+    } else {
+        stream.msg("atom is passed over unread");
+        MP4_TRY(stream.skip(header.size - header.length));
+    }
     scope.succeed();
     return MP4Status::kOk;
 }

@@ -41,6 +41,13 @@ MP4Handle MP4BodyReader::readBlock(uint32_t length, const char* name)
     return bytes;
 }
 
+void MP4BodyReader::filler(uint32_t& length, const char* name)
+{
+    length = remainder();
+    msg("%s: %u bytes", name, length);
+    skip(length);
+}
+
 void MP4BodyReader::skip(uint32_t length)
 {
     if (ok() && check(m_stream.skip(length)))

@@ -47,6 +47,7 @@ public:
 
     void block(std::span<uint8_t> bytes, const char* name) override;
     void rest(MP4Handle& bytes, const char* name) override { bytes = readBlock(remainder(), name); }
+    void filler(uint32_t& length, const char* name) override;
 
 private:
     uint32_t readNumber(uint32_t width, const char* name);

@@ -24,6 +24,9 @@ public:
     /// The block that fills the rest of the record.
     virtual void rest(MP4Handle& bytes, const char* name) = 0;
 
+    /// The rest of the record, whose bytes mean nothing: reading only counts them, writing gives zeros.
+    virtual void filler(uint32_t& length, const char* name) = 0;
+
     /// A line for the dump, which only reading prints.
     [[gnu::format(printf, 2, 3)]] void msg(const char* format, ...) const;
 

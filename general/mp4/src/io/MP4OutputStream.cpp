@@ -43,6 +43,11 @@ void MP4OutputStream::writeWords(std::span<const std::byte> words)
     }
 }
 
+void MP4OutputStream::filler(uint32_t& length, const char*)
+{
+    std::ranges::fill(advance(length), uint8_t{0});
+}
+
 void MP4OutputStream::writeUnavailable(uint64_t length, MP4Status reason)
 {
     if (!m_measuring)

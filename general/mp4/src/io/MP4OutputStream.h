@@ -51,6 +51,7 @@ public:
 
     void block(std::span<uint8_t> bytes, const char*) override { writeBytes(bytes); }
     void rest(MP4Handle& bytes, const char*) override { writeBytes(bytes); }
+    void filler(uint32_t& length, const char*) override;
 
 private:
     /// Moves past `length` bytes and gives them to be filled; empty when measuring and after a failure.

@@ -40,6 +40,8 @@ MP4Status FileMappingDataHandler::resolvePath(const MP4InputStream* movieStream,
         path = W32FileMappingObject_localPath(location.substr("file://"sv.size()));
     else if (location.starts_with("file:/")) // "file://server/name" keeps both slashes
         path = W32FileMappingObject_localPath(location.substr("file:"sv.size()));
+    else if (location.starts_with('/'))
+        path = location;
     else
         path = (movieStream ? movieStream->getFileMappingObject().parentPath() : "") + std::string(location);
     return MP4Status::kOk;

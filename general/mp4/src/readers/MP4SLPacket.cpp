@@ -81,7 +81,7 @@ MP4Status getMediaSLPacket(MP4Media& media, uint64_t mediaTime, uint32_t sequenc
     if (handlerType == kMP4ObjectDescriptorHandler)
         MP4_TRY(MP4SLPacket_rewriteODAccessUnit(*media.track, data, sample.decodingTime, {}));
     times = sample;
-    MP4SLPacket_write(packet, sequenceNumber, MP4SLPacket_accessUnitOf(sample, 0), data,
+    MP4SLPacket_write(packet, sequenceNumber, MP4SLPacket_accessUnitOf(sample, 0, 0), data,
                       MP4SLLengthField::kPresent);
     return MP4Status::kOk;
 }
@@ -133,8 +133,8 @@ void MP4SLPacket_write(MP4Handle& packet, uint32_t sequenceNumber, const MP4Acce
                    | (unit.isRandomAccessPoint() ? kRandomAccessPointFlag : 0)
                    | (hasDTS ? kDecodingTimeStampFlag : 0) | kCompositionTimeStampFlag);
         if (hasDTS)
-            out.write32(unit.DTS);
-        out.write32(unit.CTS);
+            out.write32(static_cast<uint32_t>(unit.DTS));
+        out.write32(static_cast<uint32_t>(unit.CTS));
         if (length == MP4SLLengthField::kPresent)
             out.write32(static_cast<uint32_t>(data.size()));
         out.writeBytes(data);

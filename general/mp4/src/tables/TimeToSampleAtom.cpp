@@ -142,6 +142,16 @@ std::optional<int32_t> DecodingOffsetAtom::getSampleOffset(uint32_t sampleNumber
     return run ? std::optional(static_cast<int32_t>(m_entries[*run].value)) : std::nullopt;
 }
 
+uint32_t DecodingOffsetAtom::getDecodingShift() const
+{
+    int64_t lowest = 0;
+    for (const MP4SampleRun& run : entries()) {
+        if (run.count != 0)
+            lowest = std::min<int64_t>(lowest, static_cast<int32_t>(run.value));
+    }
+    return static_cast<uint32_t>(-lowest);
+}
+
 MP4Status DecodingOffsetAtom::addSamples(uint32_t firstSampleNumber, uint32_t count,
                                          std::optional<MP4Words> offsets)
 {

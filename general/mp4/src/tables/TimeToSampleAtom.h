@@ -77,6 +77,10 @@ public:
 
     [[nodiscard]] std::optional<int32_t> getSampleOffset(uint32_t sampleNumber) const;
 
+    /// How far the decoding times must move back for no sample to be shown before it is decoded: the
+    /// largest negative offset, or 0.
+    [[nodiscard]] uint32_t getDecodingShift() const;
+
     /// Samples before `firstSampleNumber` that the table lacks get offset 0, as do all without `offsets`.
     MP4Status addSamples(uint32_t firstSampleNumber, uint32_t count, std::optional<MP4Words> offsets);
 };

@@ -165,7 +165,9 @@ TEST_F(MP4Session, DeliversThePacketsThatFFmpegReads)
     const auto blocks = pullUnits(audio);
     ASSERT_EQ(blocks.size(), 174U);
     EXPECT_EQ(audio.getTimeScale(), 44100U);
-    EXPECT_EQ(blocks.back().dts, 1024 * 173);
+    // As ffprobe has them: the file's edit hides the first block, the encoder's priming.
+    EXPECT_EQ(blocks.front().dts, -1024);
+    EXPECT_EQ(blocks.back().dts, 1024 * 172);
     EXPECT_TRUE(join(blocks) == packetsOf("0:a"));
 
     EXPECT_EQ(statusOfNext(video), kEndOfStream);

@@ -5,11 +5,13 @@
 #include "player/dmif/local/DL_MP4Session.h"
 #include "player/dmif/local/DL_MTXSession.h"
 #include "player/dmif/local/DL_URLFileSession.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/Environment.h"
 #include "tests/support/Process.h"
 #include "tests/support/delivery/Delivery.h"
 
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 using testing::ElementsAre;
 
@@ -173,6 +175,20 @@ TEST(URLFileSession, WithoutATargetEveryCallStillHasAnAnswer)
         EXPECT_EQ(broken->getDuration(), -1.0);
         EXPECT_EQ(broken->getURL(), "a.m4e");
         EXPECT_EQ(broken.play(0.0).result, kSessionNotInitialized);
+    }
+}
+
+TEST(Descriptions, LargerThanAnyAreRefusedUnread)
+{
+    const TempDir dir;
+    for (const char* name : {"huge.mtx", "huge.m4e", "huge.sdp"}) {
+        const std::string path = dir.write(name, "");
+        ASSERT_EQ(truncate(path.c_str(), off_t{600} << 20), 0);
+        const LogCapture log;
+        const AllocationCounter allocations;
+        EXPECT_EQ(Presentation(dir.url(name)).initStatus(), kOutOfMemory) << name;
+        EXPECT_LT(allocations.bytes(), 1u << 20);
+        EXPECT_EQ(log.count("bytes is more than media.maxDescriptionFile allows (16 MB)"), 1u) << log.text();
     }
 }
 

@@ -149,7 +149,7 @@ TEST_F(RTP, ReportsLossJitterAndTheLastSenderReport)
     accepts(503, 900);
     ASSERT_TRUE(chain.rtp.handleRTCP(fromHex("80C80006 00005EED 11112222 33334444 00015F90 00000002 00000002"
                                              "81CA0002 00005EED 01014100")));
-    EXPECT_EQ(chain.timeMapper.toMediaTime(clock.now()), 90000);
+    EXPECT_EQ(chain.timeMapper.toMediaTime(clock.now()), 2340 + 1800) << "the sender is ahead";
     EXPECT_TRUE(chain.rtp.buildBye(true).bytes.empty());
 
     clock.advance(4000);
@@ -164,6 +164,38 @@ TEST_F(RTP, ReportsLossJitterAndTheLastSenderReport)
     clock.advance(2000);
     EXPECT_TRUE(chain.rtp.buildReceiverReport(false).bytes.empty()) << "not due";
     EXPECT_EQ(toHex(chain.rtp.buildBye(true).bytes), "81 CB 00 01 " + toHex(local));
+}
+
+// A step forward would make what was buffered overdue, and a step back would hold what plays.
+TEST(RTPClock, FollowsTheSendersReportsWithoutSteppingOverWhatItPlays)
+{
+    struct Report {
+        int32_t senderAhead; ///< Ticks of 90 kHz.
+        int32_t moved;
+    };
+    const std::pair<const char*, std::vector<Report>> cases[] = {
+        {"in agreement", {{0, 0}, {0, 0}}},
+        {"a little apart", {{900, 900}, {-450, -450}}},
+        {"far ahead: slewed", {{45000, 1800}, {43200, 1800}, {41400, 1800}}},
+        {"far behind later on: slewed", {{0, 0}, {-45000, -1800}}},
+        {"far behind at first, as a sender that began late: set back", {{-270000, -270000}, {-900, -900}}},
+    };
+    for (const auto& [what, reports] : cases) {
+        SCOPED_TRACE(what);
+        ManualSessionClock clock;
+        ReceiveChain chain{clock, {.payloadType = 96, .encoding = "mpeg4-generic", .clockRate = 90000}};
+        clock.advance(1000);
+        chain.rtp.activate({.now = clock.now(), .start = 10.0});
+        ASSERT_NE(chain.receive(makeRTP({.sequenceNumber = 7, .timeStamp = 5000}, "x")), Verdict::kRefused);
+        for (const auto& [senderAhead, moved] : reports) {
+            clock.advance(5000);
+            const int64_t before = chain.timeMapper.toMediaTime(clock.now());
+            const auto senderTime = static_cast<uint32_t>(before + senderAhead + 5000);
+            ASSERT_TRUE(chain.rtp.handleRTCP(fromHex(
+                UT_format("80C80006 00005EED 00000000 00000000 %08X 00000000 00000000", senderTime))));
+            EXPECT_EQ(chain.timeMapper.toMediaTime(clock.now()) - before, moved);
+        }
+    }
 }
 
 TEST_F(RTP, LeavesTheClockAloneWhenToldTo)

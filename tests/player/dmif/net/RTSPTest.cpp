@@ -105,6 +105,9 @@ TEST(RTSP, SpeaksAWholeConversation)
                        "Session: 42\r\nRange: npt=12.50000000-\r\nx-prebuffer: maxtime=6.00000000\r\n"));
     EXPECT_EQ(c.client.playedRange, std::pair(10.0, 30.0));
     EXPECT_FALSE(c.client.session->UsesWallClockPrebuffer());
+    const int64_t clockTime =
+        c.stream->io.locked([&] { return c.stream->chain.timeMapper.toMediaTime(c.stream->io.clock.now()); });
+    EXPECT_NEAR(clockTime, 900000, 9000) << "a server that does not say that it sends ahead is not taken to";
     c.peer.send(makeFrame(9, "lost")
                 + makeFrame(2, makeRTP({.sequenceNumber = 100, .timeStamp = 1000090, .ssrc = 12}, "unit")));
     const ReceivedUnit unit = c.stream->takeUnits(1).at(0);

@@ -6,8 +6,12 @@
 #include "tests/support/net/PrivateNetwork.h"
 #include "tests/support/net/ScriptedServer.h"
 
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <deque>
+#include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -133,6 +137,262 @@ TEST(GStreamerSession, IsReachedThroughAURLFileAndCutsPacketsOfSeveralPictures)
         EXPECT_TRUE(areSamples(awaitUnits(video, samples.size() - 1), samples, 3600));
         EXPECT_LT(video.getStatistics().rtpPacketsReceived, 40);
     }
+}
+
+void must(bool done, const char* what)
+{
+    if (!done)
+        throw std::runtime_error(std::string("not ") + what);
+}
+
+/// One presentation of the table below, sampled as the media layer would read it.
+class ClockWatch {
+public:
+    enum class Start { kFromTheStart, kAfterASeek, kAfterAPause };
+
+    struct Case {
+        const char* protocol;
+        float bufferTime;
+        Start start;
+    };
+
+    ClockWatch(const std::string& url, const Case& what) : m_case(what)
+    {
+        m_properties.setString("network.protocol", what.protocol);
+        m_presentation.emplace(url, &m_properties);
+        must(m_presentation->initStatus() == kOk, "opened");
+        for (const uint32_t esId : m_presentation->channelIDs()) {
+            DL_Channel* channel = &m_presentation->attach(esId, continuousStream(what.bufferTime));
+            if (esId == kVideo || esId == kAudio)
+                (esId == kVideo ? m_video : m_audio) = channel;
+            else
+                m_clocks.push_back(channel); // The scene's and the object descriptors'.
+        }
+        play(0.0);
+    }
+
+    [[nodiscard]] std::string describe() const
+    {
+        constexpr const char* kStarts[] = {"from the start", "after a seek", "after a pause"};
+        return UT_format("%s, %.1f s, %s", m_case.protocol, m_case.bufferTime,
+                         kStarts[static_cast<int>(m_case.start)]);
+    }
+
+    /// False once it has all it waits for: the units of these sample numbers.
+    bool sample(size_t lastVideoSample, size_t lastAudioSample)
+    {
+        const int64_t lastVideoTime = kVideoFrame * static_cast<int64_t>(lastVideoSample);
+        const int64_t lastAudioTime = kAudioFrame * static_cast<int64_t>(lastAudioSample);
+        const auto reaches = [](const std::vector<Unit>& units, int64_t time) {
+            return !units.empty() && units.back().cts >= time;
+        };
+        if (!m_faults.empty()
+            || (m_paused == (m_case.start != Start::kFromTheStart) && reaches(m_videoUnits, lastVideoTime)
+                && reaches(m_audioUnits, lastAudioTime)))
+            return false;
+        take(*m_video, m_videoUnits);
+        take(*m_audio, m_audioUnits);
+        if (!(*m_presentation)->isPrebuffered())
+            return true;
+
+        // Read in a burst, so that a thread that loses the processor in between is noticed.
+        const auto before = std::chrono::steady_clock::now();
+        const double video = secondsOf(*m_video);
+        std::vector<double> others;
+        for (DL_Channel* channel : m_clocks)
+            others.push_back(secondsOf(*channel));
+        others.push_back(secondsOf(*m_audio));
+        const auto after = std::chrono::steady_clock::now();
+        const double uncertainty = std::chrono::duration<double>(after - before).count();
+
+        checkTogether(video, others, uncertainty);
+        checkPace(video, before, uncertainty);
+        m_previous = {before, video, uncertainty};
+
+        // The newest data lags the sender by at most a unit, and the clock lags it by the buffer time.
+        const double newest = static_cast<double>(m_newestVideoTime) / kVideoRate;
+        if (newest - video > m_case.bufferTime + kLagTolerance)
+            fault(UT_format("the clock at %.3f s is more than the buffer time behind the data at %.3f s",
+                            video, newest));
+        // Seeking forward, and back for a pause: the server sends from the key frame before.
+        if (m_case.start == Start::kAfterASeek && !m_paused && video >= kSeekFrom)
+            pauseAndResume(kSeekTo);
+        if (m_case.start == Start::kAfterAPause && !m_paused && video >= kPauseAt)
+            pauseAndResume(video);
+        return true;
+    }
+
+    void check(const std::vector<StreamClip::Sample>& video, const std::vector<StreamClip::Sample>& audio)
+    {
+        SCOPED_TRACE(describe());
+        EXPECT_EQ(m_faults, "");
+        EXPECT_TRUE(holdsInOrder(m_videoUnits, video, kVideoFrame)) << "video";
+        EXPECT_TRUE(holdsInOrder(m_audioUnits, audio, kAudioFrame)) << "audio";
+        if (m_videoUnits.empty())
+            return;
+        EXPECT_LE(static_cast<double>(m_videoUnits.front().cts) / kVideoRate, m_resumedAt)
+            << "went on from there";
+        EXPECT_EQ(m_videoUnits.back().cts, kVideoFrame * static_cast<int64_t>(video.size() - 2));
+    }
+
+private:
+    static constexpr uint32_t kVideoRate = 90000;
+    static constexpr int64_t kVideoFrame = 3600;
+    static constexpr int64_t kAudioFrame = 1024;
+    static constexpr double kSyncTolerance = 0.04;
+    static constexpr double kLagTolerance = 0.25;
+    static constexpr double kSeekFrom = 0.6;
+    static constexpr double kSeekTo = 1.7;
+    static constexpr double kPauseAt = 1.0;
+
+    struct Reading {
+        std::chrono::steady_clock::time_point time;
+        double clock = 0.0;
+        double uncertainty = 0.0;
+    };
+
+    void play(double start)
+    {
+        const AnswerLog::Answer answer = m_presentation->play(start);
+        must(answer.result == kOk, "played");
+        m_start = answer.start;
+        m_previous.reset();
+    }
+
+    void pauseAndResume(double time)
+    {
+        m_paused = true;
+        must(m_presentation->pause() == kOk, "paused");
+        // What came before the pause is judged by itself; the server sends from a key frame again.
+        m_segments.push_back(std::exchange(m_videoUnits, {}));
+        m_segments.push_back(std::exchange(m_audioUnits, {}));
+        m_newestVideoTime = 0;
+        m_resumedAt = time;
+        play(time);
+    }
+
+    static double secondsOf(DL_Channel& channel)
+    {
+        return static_cast<double>(channel.getMediaTimeAt(0)) / channel.getTimeScale();
+    }
+
+    void take(DL_Channel& channel, std::vector<Unit>& units)
+    {
+        for (Unit& unit : pullUnits(channel)) {
+            const double due = static_cast<double>(unit.cts) / channel.getTimeScale();
+            // A unit that was not there at the last reading came after it: already late then, it is lost.
+            if (m_previous && due < m_previous->clock - m_previous->uncertainty && due >= m_start)
+                fault(UT_format("ES %u unit at %.3f s came after the clock had passed it at %.3f s",
+                                channel.getESID(), due, m_previous->clock));
+            if (&channel == m_video)
+                m_newestVideoTime = std::max(m_newestVideoTime, unit.cts);
+            units.push_back(std::move(unit));
+        }
+    }
+
+    void checkTogether(double video, const std::vector<double>& others, double uncertainty)
+    {
+        for (const double other : others) {
+            if (std::fabs(video - other) > kSyncTolerance + uncertainty)
+                fault(UT_format("the video clock at %.3f s and another at %.3f s are apart", video, other));
+        }
+    }
+
+    /// A clock that steps over what it holds makes it overdue at once.
+    void checkPace(double video, std::chrono::steady_clock::time_point time, double uncertainty)
+    {
+        constexpr double kLargestStep = 0.025;
+        if (!m_previous || video <= m_start)
+            return;
+        const double elapsed = std::chrono::duration<double>(time - m_previous->time).count();
+        if (std::fabs(video - m_previous->clock - elapsed)
+            > kLargestStep + uncertainty + m_previous->uncertainty)
+            fault(UT_format("the clock stepped from %.3f s to %.3f s in %.3f s", m_previous->clock, video,
+                            elapsed));
+    }
+
+    /// Every segment holds the samples from where it begins, in order and each once. After a seek the
+    /// server times the first sound at the position it went to, which a frame of sound straddles.
+    testing::AssertionResult holdsInOrder(const std::vector<Unit>& last,
+                                          const std::vector<StreamClip::Sample>& samples, int64_t duration)
+    {
+        std::vector<const std::vector<Unit>*> segments;
+        for (size_t i = &last == &m_videoUnits ? 0 : 1; i < m_segments.size(); i += 2)
+            segments.push_back(&m_segments[i]);
+        segments.push_back(&last);
+        for (const std::vector<Unit>* units : segments) {
+            if (units->empty())
+                return testing::AssertionFailure() << "a segment is empty";
+            // GStreamer times its packets in nanoseconds, and rounds.
+            constexpr int64_t kRounding = 2;
+            for (size_t i = 0; i < units->size(); ++i) {
+                const Unit& unit = (*units)[i];
+                const auto index = static_cast<size_t>((unit.cts + kRounding) / duration);
+                const bool isTimed =
+                    i == 0 || std::abs(unit.cts - static_cast<int64_t>(index) * duration) <= kRounding;
+                const bool follows =
+                    i == 0 || index == static_cast<size_t>(((*units)[i - 1].cts + kRounding) / duration) + 1;
+                if (index >= samples.size() || !isTimed || !follows || unit.bytes != samples[index].bytes)
+                    return testing::AssertionFailure()
+                           << "unit " << i << " at " << unit.cts << " is not sample " << index;
+            }
+        }
+        return testing::AssertionSuccess();
+    }
+
+    void fault(const std::string& text)
+    {
+        if (m_faults.empty())
+            m_faults = text;
+    }
+
+    Case m_case;
+    UT_Properties m_properties;
+    std::optional<Presentation> m_presentation;
+    std::vector<DL_Channel*> m_clocks;
+    DL_Channel* m_video = nullptr;
+    DL_Channel* m_audio = nullptr;
+    double m_start = 0.0;
+    double m_resumedAt = 0.0;
+    bool m_paused = false;
+    std::optional<Reading> m_previous;
+    int64_t m_newestVideoTime = 0;
+    std::vector<Unit> m_videoUnits;
+    std::vector<Unit> m_audioUnits;
+    std::vector<std::vector<Unit>> m_segments;
+    std::string m_faults;
+};
+
+// GStreamer sends in real time and says nothing of sending ahead. Its sender reports must not step the
+// clocks of the streams over what they hold, and all clocks of a presentation must keep together.
+TEST(GStreamerSession, KeepsEveryClockWithItsDataAndTheOthers)
+{
+    const StreamClip clip = makeSmallClip(3);
+    const std::vector<StreamClip::Sample> video = clip.samples("v");
+    // GStreamer's demultiplexer cuts the encoder's priming frame, which ffprobe times before 0.
+    std::vector<StreamClip::Sample> audio = clip.samples("a");
+    ASSERT_LT(audio.at(0).seconds, 0.0);
+    audio.erase(audio.begin());
+    const GStreamerServer server(clip, GStreamerServer::Description::kComplete);
+    std::deque<ClockWatch> watches; // All at once, to save time.
+    for (const char* protocol : {"udp", "tcp", "http"}) {
+        for (const float bufferTime : {0.5f, 1.0f, 1.5f}) {
+            for (const auto start : {ClockWatch::Start::kFromTheStart, ClockWatch::Start::kAfterASeek,
+                                     ClockWatch::Start::kAfterAPause})
+                watches.emplace_back(server.url(), ClockWatch::Case{protocol, bufferTime, start});
+        }
+    }
+
+    // The player holds the last picture back, and the sound may end a frame early after a seek.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (bool waiting = true; waiting && std::chrono::steady_clock::now() < deadline;) {
+        waiting = false;
+        for (ClockWatch& watch : watches)
+            waiting |= watch.sample(video.size() - 2, audio.size() - 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (ClockWatch& watch : watches)
+        watch.check(video, audio);
 }
 
 } // namespace

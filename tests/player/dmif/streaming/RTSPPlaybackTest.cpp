@@ -6,8 +6,10 @@
 #include "tests/player/dmif/streaming/Viewer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <gmock/gmock.h>
+#include <thread>
 
 namespace {
 
@@ -59,6 +61,36 @@ TEST_P(EachTransport, LumistoPlayShowsTheFramesInTheirOrder)
     EXPECT_TRUE(std::ranges::is_sorted(shown)) << testing::PrintToString(shown);
     ASSERT_GT(shown.size(), 10u);
     EXPECT_GE(shown.back(), 40);
+}
+
+// The picture follows its stream's clock, and the host's time that of the scene; a sender report must not
+// part them. Each step is judged at the time it was drawn for, however late it came.
+TEST_P(EachTransport, ShowsThePictureOfTheScenesTime)
+{
+    const StreamClip clip = makeSmallClip(3);
+    const GStreamerServer server(clip, Description::kComplete);
+    Viewer viewer(clip, GetParam());
+    EXPECT_EQ(viewer.player.call(&Block::setProperty, "network.bufferSize", "0.5"), kOk);
+    viewer.useOwnClock();
+    viewer.player.start(server.url());
+    constexpr double kSyncTolerance = 0.04;
+    const double end = clip.options().seconds - 2 * Player::kFrameDuration;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    int judged = 0;
+    while (viewer.ownTime < end && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+        const int shown = viewer.stepNow();
+        if (shown < 0)
+            continue; // Nothing yet.
+        ++judged;
+        // How far the time lies outside the picture's 40 ms.
+        const double begins = shown * Player::kFrameDuration;
+        const double apart =
+            std::max({begins - viewer.ownTime, viewer.ownTime - begins - Player::kFrameDuration, 0.0});
+        ASSERT_LE(apart, kSyncTolerance) << "picture " << shown << " at " << viewer.ownTime << " s\n"
+                                         << viewer.log.text();
+    }
+    EXPECT_GT(judged, 10);
 }
 
 TEST_P(EachTransport, ClosesPromptlyWhenTheServerIsKilled)

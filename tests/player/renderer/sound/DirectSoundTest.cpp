@@ -11,14 +11,14 @@ struct StreamingRig : SoundRig {
 };
 
 // The shorter stream ends while the play cursor has yet to wrap.
-TEST(DirectSound, StreamsUnchangedRoundTheRingAndMutesTheEnd)
+TEST(DirectSound, StreamsUnchangedRoundTheRingToTheEndAndThenSilence)
 {
     for (const size_t blocks : {200, 135}) {
         LogCapture log;
         StreamingRig rig(noise(blocks));
         const Bytes heard = rig.play(blocks + 100);
-        EXPECT_TRUE(blocksOf(heard, 0, blocks - 14) == blocksOf(rig.stream.data, 0, blocks - 14)) << blocks;
-        EXPECT_TRUE(isSilent(blocksOf(heard, blocks - 10, 110))) << blocks;
+        EXPECT_TRUE(blocksOf(heard, 0, blocks) == rig.stream.data) << blocks;
+        EXPECT_TRUE(isSilent(blocksOf(heard, blocks, 100))) << blocks;
         EXPECT_TRUE(log.contains("seek detect -1 0"));
     }
 }
@@ -59,6 +59,27 @@ TEST(DirectSound, FollowsAClockThatStepsAheadOrFallsBack)
         const double due = rig.stream.time / kStereo.blockDuration();
         EXPECT_NEAR(rig.locate(rig.play(1))[0], due, 3.5) << step;
     }
+}
+
+TEST(DirectSound, KeepsBothChannelsWhileItStretchesToFollowASlowDevice)
+{
+    // A tone that swells and fades, so that a period left out shows. The right channel is half the left,
+    // which no mix of the two gives.
+    Samples sound = tone(400 * 1024, 16000, 2);
+    for (size_t i = 0; i < sound.size(); i += 2) {
+        const double swell = 0.6 + 0.4 * std::sin(2 * std::numbers::pi * static_cast<double>(i) / 2 / kRate);
+        sound[i] = static_cast<int16_t>(sound[i] * swell);
+        sound[i + 1] = static_cast<int16_t>(sound[i] / 2);
+    }
+    StreamingRig rig(toBytes(sound));
+    rig.clockSpeed = 1.03;
+    const Samples heard = toSamples(rig.play(390));
+    size_t mixed = 0;
+    for (size_t i = 0; i < heard.size(); i += 2)
+        mixed += std::abs(heard[i + 1] - heard[i] / 2) > 1;
+    EXPECT_EQ(mixed, 0u);
+    // Periods were left out to catch up with the clock.
+    EXPECT_FALSE(std::equal(heard.begin() + 2 * kRate, heard.end(), sound.begin() + 2 * kRate));
 }
 
 TEST(DirectSound, RestoresALostBuffer)

@@ -1,6 +1,7 @@
 #include "platform/sound/PL_SoundMemory.h"
 #include "tests/player/renderer/sound/SoundRig.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/Process.h"
 
 namespace {
 
@@ -48,6 +49,33 @@ TEST_P(MixedOutput, ResamplesWithoutSeamsOrAllocation)
         const AllocationCounter allocations;
         PL_Mixer::get().render(output);
         EXPECT_EQ(allocations.count(), 0U);
+    }
+}
+
+TEST_P(MixedOutput, ResamplesWithoutImages)
+{
+    for (const int rate : {22050, 88200}) {
+        std::string source = "0.4*sin(2*PI*5000*t)";
+        if (rate > kRate)
+            source += "+0.4*sin(2*PI*29400*t)";
+        SoundRig rig(
+            factory,
+            ffmpeg("-f lavfi -i 'aevalsrc=" + source + ":s=" + std::to_string(rate) + ":d=3' -f s16le -"),
+            {rate, 1, 1024, 2});
+        rig.startStreaming();
+        const Samples heard = toSamples(rig.play(100));
+        const auto [loudest, next] = loudestAndNext(std::span(heard).subspan(2 * kRate, 2 * 16384));
+        EXPECT_NEAR(loudest, 5000, 3) << rate;
+        EXPECT_LT(next, -90) << rate;
+    }
+}
+
+TEST_P(MixedOutput, PlaysAToneToItsEnd)
+{
+    for (const int rate : {kRate, 22050}) {
+        SoundRig rig(factory, threeSecondTone(rate), {rate, 1, 1024, 2});
+        rig.startStreaming();
+        EXPECT_NEAR(heardSeconds(toSamples(rig.play(200))), 3, 0.01) << rate;
     }
 }
 

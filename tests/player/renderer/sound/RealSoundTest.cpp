@@ -250,7 +250,7 @@ TEST(RealSoundClient, PlaysAFileThroughTheSoundHandleAndInTheHostsTime)
 
     EXPECT_TRUE(host.ask(1000).starts_with("0:2 23:0 46:0 70:0 "));
     const Samples heard = toSamples(host.heard);
-    const Samples source = toSamples(ffmpeg("-ignore_editlist 1 -i " + clip + " -f s16le -"));
+    const Samples source = toSamples(ffmpeg("-i " + clip + " -f s16le -"));
     ASSERT_GE(heard.size(), 2U * kRate);
     EXPECT_TRUE(std::equal(heard.begin(), heard.end(), source.begin(),
                            [](int a, int b) { return std::abs(a - b) <= 1; }));

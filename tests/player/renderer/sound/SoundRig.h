@@ -46,7 +46,7 @@ struct SoundRig {
                 nextUpdate = stream.time + 0.035;
             }
             PL_Mixer::get().render(std::span(heard).subspan(done, kStepBytes / 2));
-            stream.time += kStereo.seconds(kStepBytes);
+            stream.time += clockSpeed * kStereo.seconds(kStepBytes);
             // This time passes far too quickly for the polling thread to follow.
             if (auto* polled = dynamic_cast<RE_DDStreamingSoundChannel*>(channel.get()))
                 polled->poll();
@@ -72,6 +72,7 @@ struct SoundRig {
     std::unique_ptr<RE_SoundRenderer> renderer;
     RE_SoundChannelHandle channel;
     double nextUpdate = 0;
+    double clockSpeed = 1; ///< Of the stream's clock, against the device's.
 };
 
 inline Bytes blocksOf(const Bytes& sound, size_t first, size_t count)

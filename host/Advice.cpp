@@ -1,0 +1,197 @@
+#include "host/Advice.h"
+
+#include "lumisto/status_messages.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kWhatPlays = "an .mp4, .wrl, .sdp, .mtx or .m4e file, or an rtsp: URL";
+constexpr std::string_view kConversion = "ffmpeg -i INPUT -c:v mpeg4 -q:v 3 -c:a aac -skip_iods 0 OUTPUT.mp4";
+constexpr std::string_view kUnfragmenting = "ffmpeg -i INPUT -c copy -skip_iods 0 OUTPUT.mp4";
+
+/// The types of the first top-level atoms of an ISO media file, or of whatever else the file holds.
+std::vector<std::string> topLevelAtoms(const std::filesystem::path& path)
+{
+    constexpr int kAtomsLooked = 64;
+    constexpr size_t kSizeBytes = 4;
+    constexpr size_t kTypeBytes = 4;
+    constexpr uint64_t kHeaderBytes = kSizeBytes + kTypeBytes;
+    constexpr uint64_t kLargeHeaderBytes = kHeaderBytes + sizeof(uint64_t);
+
+    std::vector<std::string> types;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) // a pipe would wait for a writer
+        return types;
+    std::ifstream file(path, std::ios::binary);
+    for (uint64_t offset = 0; file && types.size() < kAtomsLooked;) {
+        std::array<unsigned char, kLargeHeaderBytes> header{};
+        if (!file.seekg(static_cast<std::streamoff>(offset))
+            || !file.read(reinterpret_cast<char*>(header.data()), kHeaderBytes))
+            break;
+        uint64_t size = 0;
+        for (size_t i = 0; i < kSizeBytes; ++i)
+            size = size << 8 | header[i];
+        if (size == 1) {
+            if (!file.read(reinterpret_cast<char*>(header.data() + kHeaderBytes), kHeaderBytes))
+                break;
+            size = 0;
+            for (size_t i = kHeaderBytes; i < kLargeHeaderBytes; ++i)
+                size = size << 8 | header[i];
+        }
+        types.emplace_back(reinterpret_cast<const char*>(header.data() + kSizeBytes), kTypeBytes);
+        if (size < kHeaderBytes) // 0 runs to the end of the file
+            break;
+        offset += size;
+    }
+    return types;
+}
+
+bool isISOMedia(const std::vector<std::string>& atoms)
+{
+    constexpr std::array<std::string_view, 6> kFirstAtoms = {"ftyp", "moov", "mdat", "free", "skip", "wide"};
+    return !atoms.empty() && std::ranges::find(kFirstAtoms, atoms.front()) != kFirstAtoms.end();
+}
+
+bool isFragmented(const std::vector<std::string>& atoms)
+{
+    return std::ranges::find(atoms, "moof") != atoms.end();
+}
+
+/// The extension in lower case, with its dot; empty when the name has none.
+std::string extensionOf(const std::filesystem::path& path)
+{
+    std::string extension = path.extension().string();
+    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    return extension;
+}
+
+/// The scheme of a URL in lower case, without its colon; empty for a plain path.
+std::string schemeOf(std::string_view source)
+{
+    const size_t colon = source.find(':');
+    const std::string_view scheme = source.substr(0, colon);
+    const bool isScheme = colon != std::string_view::npos && scheme.size() > 1
+                          && std::ranges::all_of(scheme, [](unsigned char c) { return std::isalpha(c); });
+    std::string lower = isScheme ? std::string(scheme) : std::string();
+    std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower;
+}
+
+/// The file that a path or a "file:" URL names.
+std::optional<std::filesystem::path> localFile(std::string_view source)
+{
+    const std::string scheme = schemeOf(source);
+    if (scheme.empty())
+        return std::filesystem::path(source);
+    if (scheme != "file")
+        return std::nullopt;
+    source.remove_prefix(std::string_view("file:").size());
+    if (source.starts_with("//"))
+        source.remove_prefix(2);
+    return std::filesystem::path(source);
+}
+
+bool isKnownExtension(const std::string& extension)
+{
+    constexpr std::array<std::string_view, 8> kKnown = {".mp4", ".mpg4", ".sdp", ".m4e",
+                                                        ".mtx", ".xml",  ".wrl", ".jpg"};
+    return std::ranges::find(kKnown, extension) != kKnown.end();
+}
+
+std::string explainFile(const std::filesystem::path& path, OS_Status status)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return std::string("a folder, not a file; the player opens ").append(kWhatPlays);
+
+    const std::string extension = extensionOf(path);
+    const std::vector<std::string> atoms = topLevelAtoms(path);
+    if (status == kIoError && !isKnownExtension(extension)) {
+        if (isISOMedia(atoms)) {
+            const std::string named = extension.empty() ? "without an extension" : "named " + extension;
+            return "an MP4 file " + named
+                   + ", and the player tells a file's kind by its name: rename it to end "
+                     "in .mp4";
+        }
+        return std::string("the player tells a file's kind by its name and opens ")
+            .append(kWhatPlays)
+            .append("; make an .mp4 of other media with: ")
+            .append(kConversion);
+    }
+    if (status == kMP4BadParameter && isFragmented(atoms)) {
+        return std::string("a fragmented MP4, which the player cannot read; write it whole with: ")
+            .append(kUnfragmenting);
+    }
+    if (status == kInternalError && extension == ".jpg") {
+        return "a picture alone has no scene to be shown in; name it in the url of an ImageTexture of a .wrl "
+               "scene (docs/text-scenes.md)";
+    }
+    if (status == kInternalError && extension == ".sdp") {
+        return "no MPEG-4 Systems presentation in this description; the player needs the SDP of an MPEG-4 "
+               "Systems server, with its a=mpeg4-iod line";
+    }
+    return {};
+}
+
+std::string explainStream(OS_Status status)
+{
+    constexpr uint32_t kNotFound = 404;
+    constexpr uint32_t kUnsupportedTransport = 461;
+    constexpr uint32_t kResponses = 1000;
+    const uint32_t response = status - kRTSPResponseBase;
+    switch (status) {
+    case kConnectionRefused: return "no RTSP server listens at that host and port";
+    case kHostNotFound: return "no such host";
+    case kRTSPBadContentType:
+        return "the server describes no MPEG-4 Systems presentation; its SDP needs the a=mpeg4-iod and "
+               "a=mpeg4-esid lines that scripts/complete-sdp adds";
+    default: break;
+    }
+    if (response == kNotFound)
+        return "the server has nothing at that path";
+    if (response == kUnsupportedTransport)
+        return "the server refuses the transport; try --set network.protocol=udp, tcp or http";
+    if (response < kResponses)
+        return "the server answered " + std::to_string(response);
+    return {};
+}
+
+std::string explainURL(const std::string& scheme, OS_Status status)
+{
+    if (scheme == "rtsp")
+        return explainStream(status);
+    if (status == kBadURL)
+        return "the player streams rtsp: URLs only; download the file and play it from disk";
+    return {};
+}
+
+} // namespace
+
+std::string explainFailure(const std::string& source, OS_Status status)
+{
+    std::string line = OS_getErrorString(status);
+    std::string advice;
+    if (status == kMP4InvalidMedia) {
+        advice =
+            std::string("the player needs MPEG-4 video, AAC and an initial object descriptor, as written "
+                        "by: ")
+                .append(kConversion);
+    } else if (const auto file = localFile(source)) {
+        advice = explainFile(*file, status);
+    } else {
+        advice = explainURL(schemeOf(source), status);
+    }
+    if (!advice.empty())
+        line.append("; ").append(advice);
+    return line;
+}
