@@ -37,12 +37,13 @@ public:
         if (m_pictures.front()->pts > now)
             return kNoData;
 
-        const ML_Frame picture = std::move(m_pictures.front());
+        // The planes that go out stay libavcodec's until the next decode.
+        m_handedOut = std::move(m_pictures.front());
         m_pictures.pop_front();
-        const AVFrame* conformed = conform(*picture, AV_PIX_FMT_YUV420P);
+        const AVFrame* conformed = conform(*m_handedOut, AV_PIX_FMT_YUV420P);
         if (!conformed)
             return kDecoderError;
-        decoded.time = toSeconds(picture->pts);
+        decoded.time = toSeconds(m_handedOut->pts);
         return format() == kPictureFormatYUV420 ? handOutPlanes(*conformed, decoded)
                                                 : handOutTexels(*conformed, decoded);
     }
@@ -111,10 +112,26 @@ private:
 
     OS_Status handOutPlanes(const AVFrame& picture, UT_DecodedUnit& decoded)
     {
-        copyPlanes(picture);
+        if (hasPairedStrides(picture)) {
+            const int stride = picture.linesize[0];
+            m_planar = {picture.data[0], picture.data[1], picture.data[2],
+                        picture.width,   picture.height,  stride};
+            const auto chromaSize =
+                static_cast<size_t>(stride / 2) * static_cast<size_t>((picture.height + 1) / 2);
+            decoded.size = static_cast<uint32_t>(6 * chromaSize);
+        } else {
+            copyPlanes(picture);
+            decoded.size = static_cast<uint32_t>(m_planes.size());
+        }
         decoded.data = &m_planar;
-        decoded.size = static_cast<uint32_t>(m_planes.size());
         return kOk;
+    }
+
+    /// Whether the chroma rows are half as long as the luma rows, as the conversion wants them.
+    static bool hasPairedStrides(const AVFrame& picture)
+    {
+        const int stride = picture.linesize[0];
+        return stride > 0 && stride == 2 * picture.linesize[1] && stride == 2 * picture.linesize[2];
     }
 
     OS_Status handOutTexels(const AVFrame& picture, UT_DecodedUnit& decoded)
@@ -123,11 +140,10 @@ private:
         constexpr uint32_t kOpaqueBlack = 0xFF000000;
 
         // libavcodec's planes nearly always have the strides that the conversion needs, and then save a copy.
-        const int stride = picture.linesize[0];
-        const bool usable = stride == 2 * picture.linesize[1] && stride == 2 * picture.linesize[2];
-        UT_YUVPicture planar = usable ? UT_YUVPicture{picture.data[0], picture.data[1], picture.data[2],
-                                                      picture.width,   picture.height,  stride}
-                                      : copyPlanes(picture);
+        UT_YUVPicture planar = hasPairedStrides(picture)
+                                   ? UT_YUVPicture{picture.data[0], picture.data[1], picture.data[2],
+                                                   picture.width,   picture.height,  picture.linesize[0]}
+                                   : copyPlanes(picture);
 
         // The conversion works on pairs of rows and would repeat the last but one of an odd number. Both
         // kinds of planes have room for the row that completes the pair.
@@ -162,8 +178,10 @@ private:
 
     std::deque<ML_Frame> m_pictures; ///< Decoded and not yet handed out, in composition order.
     ML_Frame m_spare = ML_makeFrame();
+    ML_Frame m_handedOut; ///< The last picture handed out, whose planes the caller may be reading.
 
-    // What the caller draws from. The picture size is fixed, so neither buffer ever moves.
+    // What the caller draws from when the planes cannot go out as they are. The picture size is fixed, so
+    // neither buffer ever moves.
     std::vector<uint32_t> m_texels;
     std::vector<uint8_t> m_planes;
     UT_YUVPicture m_planar{};

@@ -100,24 +100,57 @@ void convertRow(Row row, int width)
     _mm256_storeu_si256(pixels + 3, _mm256_permute2x128_si256(from8, from12, kHighHalves));
 }
 
+/// The three chroma terms of 32 pixels, each sixteen samples for even and odd pixels alike.
+struct ChromaTerms {
+    __m256i blue;
+    __m256i green;
+    __m256i red;
+};
+
+[[gnu::target("avx2")]] ChromaTerms chromaTerms(const uint8_t* uSamples, const uint8_t* vSamples)
+{
+    const __m256i u = loadChroma(uSamples);
+    const __m256i v = loadChroma(vSamples);
+    return {times(u, kBlueFromU), _mm256_add_epi16(times(u, kGreenFromU), times(v, kGreenFromV)),
+            times(v, kRedFromV)};
+}
+
+[[gnu::target("avx2")]] void convertLuma(const uint8_t* samples, const ChromaTerms& chroma, uint8_t* out)
+{
+    const __m256i black = _mm256_set1_epi16(kLumaBlack);
+    const __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples));
+    const __m256i even =
+        times(_mm256_sub_epi16(_mm256_and_si256(luma, _mm256_set1_epi16(0xFF)), black), kLumaFactor);
+    const __m256i odd = times(_mm256_sub_epi16(_mm256_srli_epi16(luma, 8), black), kLumaFactor);
+    storePixels(out, toChannel(even, odd, chroma.blue), toChannel(even, odd, chroma.green),
+                toChannel(even, odd, chroma.red));
+}
+
+constexpr int kAVX2Step = 32;
+
 /// The twin of convertRow<4>, which finishes the row.
 [[gnu::target("avx2")]] void convertRowAVX2(Row row, int width)
 {
-    constexpr int kStep = 32;
-    const __m256i black = _mm256_set1_epi16(kLumaBlack);
-    for (; width >= kStep; width -= kStep) {
-        const __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.y));
-        const __m256i even =
-            times(_mm256_sub_epi16(_mm256_and_si256(luma, _mm256_set1_epi16(0xFF)), black), kLumaFactor);
-        const __m256i odd = times(_mm256_sub_epi16(_mm256_srli_epi16(luma, 8), black), kLumaFactor);
-        const __m256i u = loadChroma(row.u);
-        const __m256i v = loadChroma(row.v);
-        storePixels(row.out, toChannel(even, odd, times(u, kBlueFromU)),
-                    toChannel(even, odd, _mm256_add_epi16(times(u, kGreenFromU), times(v, kGreenFromV))),
-                    toChannel(even, odd, times(v, kRedFromV)));
-        row = {row.y + kStep, row.u + kStep / 2, row.v + kStep / 2, row.out + kStep * 4};
+    for (; width >= kAVX2Step; width -= kAVX2Step) {
+        convertLuma(row.y, chromaTerms(row.u, row.v), row.out);
+        row = {row.y + kAVX2Step, row.u + kAVX2Step / 2, row.v + kAVX2Step / 2, row.out + kAVX2Step * 4};
     }
     convertRow<4>(row, width);
+}
+
+/// Two rows that share their chroma, which is worked out once for both.
+[[gnu::target("avx2")]] void convertRowPairAVX2(Row upper, Row lower, int width)
+{
+    for (; width >= kAVX2Step; width -= kAVX2Step) {
+        const ChromaTerms chroma = chromaTerms(upper.u, upper.v);
+        convertLuma(upper.y, chroma, upper.out);
+        convertLuma(lower.y, chroma, lower.out);
+        upper = {upper.y + kAVX2Step, upper.u + kAVX2Step / 2, upper.v + kAVX2Step / 2,
+                 upper.out + kAVX2Step * 4};
+        lower = {lower.y + kAVX2Step, upper.u, upper.v, lower.out + kAVX2Step * 4};
+    }
+    convertRow<4>(upper, width);
+    convertRow<4>(lower, width);
 }
 
 #endif
@@ -141,14 +174,25 @@ void convertPacked(const UT_YUVPicture& picture, RowConverter convert, uint8_t* 
 {
     if (width < 4 || height < 2)
         return;
-    for (ptrdiff_t row = 0; row < height; ++row) {
-        // Rows come in pairs that share their chroma; an odd last row repeats the one above it.
-        const ptrdiff_t source = std::min<ptrdiff_t>(row, height / 2 * 2 - 1);
+    const auto rowAt = [&](ptrdiff_t row, ptrdiff_t source) {
         const ptrdiff_t chroma = source / 2 * (picture.stride / 2);
-        convert(
-            {picture.y + source * picture.stride, picture.u + chroma, picture.v + chroma, out + row * stride},
-            width);
+        return Row{picture.y + source * picture.stride, picture.u + chroma, picture.v + chroma,
+                   out + row * stride};
+    };
+    // Rows come in pairs that share their chroma; an odd last row repeats the one above it.
+    const ptrdiff_t paired = height / 2 * 2;
+    for (ptrdiff_t row = 0; row < paired; row += 2) {
+#ifdef __x86_64__
+        if (convert == convertRowAVX2) {
+            convertRowPairAVX2(rowAt(row, row), rowAt(row + 1, row + 1), width);
+            continue;
+        }
+#endif
+        convert(rowAt(row, row), width);
+        convert(rowAt(row + 1, row + 1), width);
     }
+    if (paired < height)
+        convert(rowAt(paired, paired - 1), width);
 }
 
 void copyPlane(const uint8_t* in, ptrdiff_t inStride, uint8_t* out, ptrdiff_t outStride, int width,

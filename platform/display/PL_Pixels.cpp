@@ -1,5 +1,7 @@
 #include "platform/display/PL_Pixels.h"
 
+#include "general/util/UT_MoveBytes.h"
+
 #include <cstring>
 
 namespace {
@@ -57,7 +59,7 @@ void stretchRow(const uint8_t* source, Stepper columns, uint8_t* target, int cou
 
 void copyRow(const uint8_t* source, Stepper columns, uint8_t* target, int count)
 {
-    std::memcpy(target, source + columns.next() * kWordSize, static_cast<size_t>(count) * kWordSize);
+    UT_moveBytes(target, source + columns.next() * kWordSize, static_cast<size_t>(count) * kWordSize);
 }
 
 } // namespace

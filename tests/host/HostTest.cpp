@@ -86,6 +86,24 @@ TEST_F(Host, WritesEachSteppedFrameAndSaysNothing)
     EXPECT_EQ(frames().size(), 3u);
 }
 
+TEST_F(Host, VideoStraightToTheWindowLooksAsComposedVideo)
+{
+    makeClip(1);
+    const auto framesOf = [&](const std::string& options) {
+        EXPECT_EQ(play("--headless --step 0.2 --frames " + m_frames + " " + options + m_clip).exitStatus, 0);
+        return readFile(m_frames);
+    };
+    const Bytes straight = framesOf("");
+    const Bytes blitter = framesOf("--mode 1 ");
+    const ScopedVariable composed("MPEG4_CONFIG",
+                                  m_folder.write("composed.cfg", "presenter.pureAudioVideo=no\n"));
+    const Bytes drawn = framesOf("");
+    ASSERT_EQ(straight.size(), 5u * 320 * 240 * 4);
+    EXPECT_TRUE(straight == drawn);
+    EXPECT_TRUE(straight == blitter);
+    EXPECT_GT(psnr(splitPictures(straight, 320, 240).at(3), reference(0.6)), 40.0);
+}
+
 /// The pictures that ffmpeg decodes from a file, with the times at which it shows them.
 struct ShownPictures {
     ShownPictures(const std::string& path, int width, int height)

@@ -2,6 +2,7 @@
 
 #include "general/os/OS_Config.h"
 #include "general/os/OS_Debug.h"
+#include "general/util/UT_MoveBytes.h"
 #include "general/util/UT_Numbers.h"
 #include "player/renderer/ddbliter/RE_DDLog.h"
 
@@ -26,7 +27,7 @@ int toCoordinate(double value)
 
 void storeRow32(std::span<const uint32_t> row, uint8_t* out)
 {
-    std::memcpy(out, row.data(), row.size_bytes());
+    UT_moveBytes(out, row.data(), row.size_bytes());
 }
 
 void storeRow24(std::span<const uint32_t> row, uint8_t* out)

@@ -1,9 +1,8 @@
 #include "player/renderer/rasterizer/RZ_RowKernels.h"
 
 #include "general/os/OS_Compiler.h"
+#include "general/util/UT_MoveBytes.h"
 #include "player/renderer/rasterizer/RZ_Blend.h"
-
-#include <cstring>
 
 OS_TARGET_CLONES void RZ_fillRow(std::span<uint32_t> pixels, uint32_t color)
 {
@@ -19,7 +18,7 @@ OS_TARGET_CLONES void RZ_blendRow(std::span<uint32_t> pixels, uint32_t color, ui
 
 void RZ_copyTexels(std::span<uint32_t> pixels, const uint32_t* texels, uint32_t, uint32_t)
 {
-    std::memmove(pixels.data(), texels, pixels.size_bytes());
+    UT_moveBytes(pixels.data(), texels, pixels.size_bytes());
 }
 
 OS_TARGET_CLONES void RZ_blendTexels(std::span<uint32_t> pixels, const uint32_t* texels, uint32_t,

@@ -1,4 +1,5 @@
 #include "general/util/UT_ConvertPixels.h"
+#include "general/util/UT_MoveBytes.h"
 #include "tests/support/Picture.h"
 #include "tests/support/Process.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -119,6 +121,20 @@ TEST(ConvertPixels, CopiesPlanesIntoTheDestinationsLayout)
     out.assign(12, 0);
     EXPECT_TRUE(UT_ConvertPixels(planes.picture, UT_PixelFormat::kI420, 12, out.data(), 2, 4, 0));
     EXPECT_EQ(out, fromHex("0102 0506 0000 0000  0A 00  0C 00"));
+}
+
+TEST(MoveBytes, IsMemmoveAtEveryDistanceOverlapAndLength)
+{
+    std::vector<uint8_t> bytes(1000);
+    for (const ptrdiff_t distance : {-200, -65, -1, 1, 3, 16, 64, 65, 300}) {
+        for (const size_t size : {0, 1, 63, 64, 65, 130, 400}) {
+            std::iota(bytes.begin(), bytes.end(), uint8_t{1});
+            std::vector<uint8_t> expected = bytes;
+            std::memmove(&expected[static_cast<size_t>(300 + distance)], &expected[300], size);
+            UT_moveBytes(&bytes[static_cast<size_t>(300 + distance)], &bytes[300], size);
+            EXPECT_EQ(bytes, expected) << distance << " " << size;
+        }
+    }
 }
 
 } // namespace

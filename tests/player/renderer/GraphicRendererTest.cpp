@@ -1,3 +1,4 @@
+#include "general/util/UT_ConvertPixels.h"
 #include "player/renderer/RE_BackEnds.h"
 #include "player/renderer/RE_Renderer.h"
 #include "player/renderer/freetype/TT_FontServer.h"
@@ -320,6 +321,44 @@ TEST_F(SDLDisplay, SurvivesMissingWindowsOddSizesAndFailedResizes)
     owner.release();
     EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
     EXPECT_EQ(owner.getGraphicRenderer(), nullptr);
+}
+
+TEST_F(SDLDisplay, LendsAWindowOfTheFramesLayoutToVideoAndCopiesOnlyWhatChanged)
+{
+    EXPECT_FALSE(renderer->hasDirectScreenAccess()) << "no window yet";
+    ASSERT_TRUE(SDL_SetVideoMode(352, 288, 32, SDL_SWSURFACE));
+    const std::optional<RE_ScreenFormat> format = renderer->hasDirectScreenAccess();
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->fourCC, static_cast<uint32_t>(UT_PixelFormat::kRGBA));
+    EXPECT_EQ(format->bitsPerPixel, 32);
+    EXPECT_EQ(renderer->getScreenPitch(), 1408);
+
+    const Picture full = decodePicture("-f lavfi -i testsrc=s=352x288", 352, 288);
+    show(full);
+    const std::span<uint8_t> pixels = renderer->lockScreenPixels();
+    ASSERT_EQ(pixels.size(), 1408u * 288);
+    std::ranges::fill(pixels, uint8_t{0x40});
+    renderer->unlockScreenPixels();
+    renderer->refreshOverlay();
+    EXPECT_TRUE(renderer->flush({0, 0, 1, 1}));
+    EXPECT_EQ(maxDifference(screen(), full), 0)
+        << "video wrote into the window, so the whole frame goes back";
+
+    // The scene's areas may count their right and bottom edges in.
+    const auto frame = renderer->getMutableFrameBuffer();
+    for (int y = 30; y <= 40; ++y)
+        std::fill_n(frame.begin() + y * 352 + 10, 11, 0xFF7F00);
+    frame[287 * 352 + 351] = 0x00FF00;
+    EXPECT_TRUE(renderer->flush({10, 30, 20, 40}));
+    EXPECT_EQ(screen().count(0xFF7F00), 11u * 11);
+    EXPECT_NE(screen().at(351, 287), 0x00FF00u) << "outside the area";
+    EXPECT_TRUE(renderer->flush({351, 287, 352, 288}));
+    EXPECT_EQ(maxDifference(screen(), Picture{352, 288, renderer->getFrameBuffer()}), 0);
+
+    for (const auto& [width, height, depth] : {std::tuple{300, 400, 32}, {352, 288, 16}}) {
+        ASSERT_TRUE(SDL_SetVideoMode(width, height, depth, SDL_SWSURFACE));
+        EXPECT_FALSE(renderer->hasDirectScreenAccess()) << width << " x " << height << " x " << depth;
+    }
 }
 
 TEST_F(SDLDisplay, SwitchesBetweenHandAndArrow)
