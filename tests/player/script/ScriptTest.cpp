@@ -235,6 +235,8 @@ TEST(HostileScript, IsStoppedAtTheLimitsOfStackAndMemory)
 
 TEST(HostileScript, GetsNoTextThatTheTimeLimitCouldNotStopNorRoutesWithoutEnd)
 {
+    // The refusals come from the sizes alone; the time limit must not stand in for them on a slow build.
+    const ScopedConfig slowBuilds("script.callTime", "60");
     expectResults({
         {"s = 'a'.repeat(1 << 20); s.indexOf('a'.repeat(1 << 19) + 'b')", "",
          "String.prototype.indexOf refused: it would cost as much as a text of 134217984 characters"},
@@ -254,9 +256,9 @@ TEST(HostileScript, GetsNoTextThatTheTimeLimitCouldNotStopNorRoutesWithoutEnd)
         {"for (i = 0; i < 10000; ++i) Browser.addRoute(a, 'scale', b, 'scale'); i", "10000"},
         {"for (i = 0; i < 1e6; ++i) Browser.addRoute(a, 'scale', b, 'scale'); i", "",
          "Browser.addRoute refused: the script has added 10000 routes, as many as script.maxRoutes allows"},
-        {"for (i = 0; i < 1e5; ++i) { Browser.addRoute(a, 'scale', b, 'scale');"
+        {"for (i = 0; i < 3e4; ++i) { Browser.addRoute(a, 'scale', b, 'scale');"
          " Browser.deleteRoute(a, 'scale', b, 'scale'); } i",
-         "100000"},
+         "30000"},
     });
 }
 
