@@ -1,15 +1,5 @@
 #include "player/renderer/rasterizer/RZ_ActiveEdge.h"
 
-namespace {
-
-/// Rows are sampled across their middle, where they meet a straight edge at its mean x.
-RZ_Fixed middleOf(int row)
-{
-    return RZ_toFixed(row) + kFixedOne / 2;
-}
-
-} // namespace
-
 void RZ_ActiveEdge::Axis::aim(int start, int control, int end, int steps)
 {
     constexpr int kFractionBits = 24;
@@ -21,18 +11,22 @@ void RZ_ActiveEdge::Axis::aim(int start, int control, int end, int steps)
     secondDifference = squared * 2 * (end - 2 * control + start);
 }
 
-RZ_ActiveEdge::RZ_ActiveEdge(const RZ_PathEdge& edge, int row, bool antialias)
+RZ_ActiveEdge::RZ_ActiveEdge(const RZ_PathEdge& edge, int row, RZ_Sampling sampling)
     : m_x(edge.topX),
       m_endRow(edge.bottomY),
       m_direction(edge.direction),
-      m_kind(edge.isLine ? Kind::kLine
-             : antialias ? Kind::kCurve
-                         : Kind::kInterpolatedCurve)
+      m_kind(edge.isLine                            ? Kind::kLine
+             : sampling == RZ_Sampling::kRowMiddles ? Kind::kCurve
+                                                    : Kind::kInterpolatedCurve),
+      m_sampling(sampling)
 {
     const int height = edge.bottomY - edge.topY;
     if (edge.isLine) {
-        m_alongX.step = RZ_toFixed(edge.bottomX - edge.topX) / height;
-        m_alongX.position = RZ_toFixed(edge.topX) + m_alongX.step * (row - edge.topY) + m_alongX.step / 2;
+        // A row's middle meets a straight edge at the row's mean x. Pixel centres lie on the top of a row.
+        const RZ_Fixed slope = RZ_toFixed(edge.bottomX - edge.topX) / height;
+        const bool centres = sampling == RZ_Sampling::kPixelCentres;
+        m_alongX.step = centres ? slope * kCentreScale : slope;
+        m_alongX.position = RZ_toFixed(edge.topX) + slope * (row - edge.topY) + (centres ? 0 : slope / 2);
         roundTo(m_alongX.position);
         return;
     }
@@ -45,7 +39,7 @@ RZ_ActiveEdge::RZ_ActiveEdge(const RZ_PathEdge& edge, int row, bool antialias)
 
 void RZ_ActiveEdge::stepCurve(int row)
 {
-    for (; m_alongY.position < middleOf(row) && m_stepsLeft >= 0; --m_stepsLeft) {
+    for (; m_alongY.position < sampleOf(row) && m_stepsLeft >= 0; --m_stepsLeft) {
         m_alongY.advance();
         m_alongX.advance();
     }
@@ -61,6 +55,6 @@ void RZ_ActiveEdge::stepCurveInterpolated(int row)
     const RZ_Fixed rise = m_alongY.position - fromY;
     if (rise == 0)
         return;
-    const RZ_Fixed product = (middleOf(row) - m_alongY.position) * (m_alongX.position - fromX) / kFixedOne;
+    const RZ_Fixed product = (sampleOf(row) - m_alongY.position) * (m_alongX.position - fromX) / kFixedOne;
     roundTo(m_alongX.position + product * kFixedOne / rise);
 }

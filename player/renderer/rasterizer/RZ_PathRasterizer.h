@@ -54,6 +54,10 @@ public:
 private:
     struct State;
 
+    /// As strokePath(), in units of 1 / `scale` pixel. Tells whether it failed for want of room.
+    [[nodiscard]] bool strokeAtScale(const RE_GraphicRenderer& renderer, std::span<const float> points,
+                                     std::span<const int32_t> codes, int scale, bool* tooFar = nullptr);
+
     bool m_antialias = false;
     bool m_textured = false;
     std::unique_ptr<State> m_state;
