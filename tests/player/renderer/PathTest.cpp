@@ -212,6 +212,13 @@ TEST_F(Path, WithoutAntiAliasingSpansAreHalfOpenAndCurvesFollowCairo)
     const Picture ours = draw(tall);
     EXPECT_EQ(ours.count(kWhite) + ours.count(0), ours.pixels.size());
     EXPECT_NEAR(area(ours) / area(drawWithCairo(tall)), 1, 0.01);
+
+    // Outlines are built in quarter pixels, or in whole ones when they reach too far for quarters.
+    for (const float reach : {1000.0f, 20000.0f}) {
+        const Picture level = draw(Shape(-reach, 100).line(reach, 100), 6);
+        EXPECT_EQ(level.count(kWhite), size_t{kSize} * 6) << reach;
+        EXPECT_EQ(level.crop(0, 97, kSize, 6).count(kWhite), size_t{kSize} * 6) << reach;
+    }
 }
 
 TEST_F(Path, StaysInsideTheShapeBoxTheClipAndTheFrame)
