@@ -1,5 +1,7 @@
 #include "player/renderer/rasterizer/RZ_ActiveEdge.h"
 
+#include <algorithm>
+
 void RZ_ActiveEdge::Axis::aim(int start, int control, int end, int steps)
 {
     constexpr int kFractionBits = 24;
@@ -31,7 +33,9 @@ RZ_ActiveEdge::RZ_ActiveEdge(const RZ_PathEdge& edge, int row, RZ_Sampling sampl
         return;
     }
 
-    m_stepsLeft = 2 * height;
+    // Two steps a row. Rows through pixel centres lie four units apart, and x is taken back along the chord.
+    m_stepsLeft =
+        sampling == RZ_Sampling::kPixelCentres ? std::max(2, 2 * height / kCentreScale) : 2 * height;
     m_alongX.aim(edge.topX, edge.controlX, edge.bottomX, m_stepsLeft);
     m_alongY.aim(edge.topY, edge.controlY, edge.bottomY, m_stepsLeft);
     step(row);
@@ -46,15 +50,22 @@ void RZ_ActiveEdge::stepCurve(int row)
     roundTo(m_alongX.position);
 }
 
-// The steps overshoot the row. With whole pixels for units that shows, so x is taken back along the chord.
+// The steps overshoot the row. In whole pixels, or with rows four units apart, that shows, so x is taken back
+// along the last step, which is short enough to be straight.
 void RZ_ActiveEdge::stepCurveInterpolated(int row)
 {
-    const RZ_Fixed fromX = m_alongX.position;
-    const RZ_Fixed fromY = m_alongY.position;
-    stepCurve(row);
+    const RZ_Fixed sample = sampleOf(row);
+    RZ_Fixed fromX = m_alongX.position;
+    RZ_Fixed fromY = m_alongY.position;
+    for (; m_alongY.position < sample && m_stepsLeft >= 0; --m_stepsLeft) {
+        fromX = m_alongX.position;
+        fromY = m_alongY.position;
+        m_alongY.advance();
+        m_alongX.advance();
+    }
     const RZ_Fixed rise = m_alongY.position - fromY;
     if (rise == 0)
-        return;
-    const RZ_Fixed product = (sampleOf(row) - m_alongY.position) * (m_alongX.position - fromX) / kFixedOne;
+        return roundTo(m_alongX.position);
+    const RZ_Fixed product = (sample - m_alongY.position) * (m_alongX.position - fromX) / kFixedOne;
     roundTo(m_alongX.position + product * kFixedOne / rise);
 }
