@@ -129,22 +129,22 @@ bool RZ_PathRasterizer::strokePath(const RE_GraphicRenderer& renderer, std::span
     m_state->outlineIsCurrent = true;
     if (m_antialias) {
         m_state->outlineSampling = RZ_Sampling::kRowMiddles;
-        return strokeAtScale(renderer, points, codes, getScale());
+        return strokeAtScale(renderer, points, codes, getScale()) == Outline::kBuilt;
     }
     // Whole pixels would put both sides of an outline on whole pixels: rounded offsets widen one of 6 px by
     // 2 % on average. So the outline is built in quarter pixels and sampled at the pixels' centres, unless it
     // reaches too far for them.
     m_state->outlineSampling = RZ_Sampling::kPixelCentres;
-    bool tooFar = false;
-    const bool stroked = strokeAtScale(renderer, points, codes, RZ_ActiveEdge::kCentreScale, &tooFar);
-    if (!tooFar)
-        return stroked;
+    const Outline fine = strokeAtScale(renderer, points, codes, RZ_ActiveEdge::kCentreScale);
+    if (fine != Outline::kTooFar)
+        return fine == Outline::kBuilt;
     m_state->outlineSampling = RZ_Sampling::kWholePixels;
-    return strokeAtScale(renderer, points, codes, getScale());
+    return strokeAtScale(renderer, points, codes, getScale()) == Outline::kBuilt;
 }
 
-bool RZ_PathRasterizer::strokeAtScale(const RE_GraphicRenderer& renderer, std::span<const float> points,
-                                      std::span<const int32_t> codes, int scale, bool* tooFar)
+RZ_PathRasterizer::Outline RZ_PathRasterizer::strokeAtScale(const RE_GraphicRenderer& renderer,
+                                                            std::span<const float> points,
+                                                            std::span<const int32_t> codes, int scale)
 {
     RZ_EdgeList& edges = m_state->outline;
     std::vector<RZ_CurveSegment>& subpath = m_state->subpath;
@@ -153,14 +153,15 @@ bool RZ_PathRasterizer::strokeAtScale(const RE_GraphicRenderer& renderer, std::s
     const float halfWidth = renderer.getLineWidth() * static_cast<float>(scale) / 2;
     PathReader reader(renderer, scale, points, codes);
     if (reader.atEnd())
-        return true;
+        return Outline::kBuilt;
     while (!reader.atEnd()) {
         reader.readSubpath(subpath);
         RZ_strokeSubpath(subpath, halfWidth, edges);
     }
-    if (tooFar)
-        *tooFar = edges.overflowed();
-    return keepIf(!reader.refused() && !reader.isCutShort(), edges);
+    const bool tooFar = edges.overflowed();
+    if (keepIf(!reader.refused() && !reader.isCutShort(), edges))
+        return Outline::kBuilt;
+    return tooFar ? Outline::kTooFar : Outline::kRefused;
 }
 
 void RZ_PathRasterizer::growByLineWidth(const RE_GraphicRenderer& renderer, RZ_BoundingBox& box)

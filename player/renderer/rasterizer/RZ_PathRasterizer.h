@@ -54,9 +54,11 @@ public:
 private:
     struct State;
 
-    /// As strokePath(), in units of 1 / `scale` pixel. Tells whether it failed for want of room.
-    [[nodiscard]] bool strokeAtScale(const RE_GraphicRenderer& renderer, std::span<const float> points,
-                                     std::span<const int32_t> codes, int scale, bool* tooFar = nullptr);
+    enum class Outline : uint8_t { kBuilt, kRefused, kTooFar };
+
+    /// As strokePath(), in units of 1 / `scale` pixel; kTooFar when a coordinate needs more than 16 bits.
+    [[nodiscard]] Outline strokeAtScale(const RE_GraphicRenderer& renderer, std::span<const float> points,
+                                        std::span<const int32_t> codes, int scale);
 
     bool m_antialias = false;
     bool m_textured = false;

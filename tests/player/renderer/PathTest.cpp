@@ -189,8 +189,10 @@ TEST_F(Path, CubicsFollowBothControlPointsWithAndWithoutAntiAliasing)
             for (const int x : {30, 60, 100, 140, 170})
                 EXPECT_NEAR(heightAt(ours, x), heightAt(cairoAlike, x), 1) << name << " at " << x;
             // Without anti-aliasing, both sample the pixels' centres; what differs lies on the edges.
-            if (!antialias)
-                EXPECT_LT(differingPixels(ours, cairoAlike), ours.count(kWhite) / 50) << name;
+            constexpr size_t kFewerThanOneIn = 50;
+            if (!antialias) {
+                EXPECT_LT(differingPixels(ours, cairoAlike), ours.count(kWhite) / kFewerThanOneIn) << name;
+            }
         }
     }
     // Column 30 covers x = -70 to -69 of the arch, which is 23.2 high at -70.
