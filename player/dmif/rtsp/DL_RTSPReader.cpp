@@ -189,7 +189,9 @@ void DL_RTSPReader::deliverFrame(uint32_t channel, std::span<const uint8_t> byte
     const auto entry = std::ranges::find(m_channels, channel, &Channel::number);
     if (entry == m_channels.end()) {
         OS_LOG_WARNING("", "No handler for interleaved channel %d", channel);
-    } else if (DL_Datagram frame(entry->receiver->getAllocator(channel), bytes); frame) {
+        return; // nothing was allocated, so nothing failed to be
+    }
+    if (DL_Datagram frame(entry->receiver->getAllocator(channel), bytes); frame) {
         entry->receiver->onFrame(channel, std::move(frame));
         return;
     }

@@ -115,6 +115,7 @@ TEST(RTSP, SpeaksAWholeConversation)
     EXPECT_EQ(unit.head.CTS, 900090);
     EXPECT_EQ(c.stream->statistics().transportBytes, 18);
     EXPECT_TRUE(c.log.contains("No handler for interleaved channel 9"));
+    EXPECT_FALSE(c.log.contains("Alloc failed")) << "a frame without a handler is not allocated";
 
     c.client.request(&DL_RTSPSession::Pause);
     EXPECT_EQ(c.peer.serve(), expected("PAUSE", url, 5, "Session: 42\r\n"));
