@@ -8,6 +8,7 @@ OS_Status AV_Transform2D::init()
     observe(m_center, "center");
     observe(m_rotationAngle, "rotationAngle");
     observe(m_scaleOrientation, "scaleOrientation");
+    keepPlacement();
     markChanged();
     return kOk;
 }
@@ -19,26 +20,34 @@ void AV_Transform2D::update(SG_Field* field)
             markChanged();
     } else if (field == m_scale || field == m_center || field == m_rotationAngle
                || field == m_scaleOrientation) {
+        keepPlacement();
         markChanged();
     } else {
         AV_Group::update(field);
     }
 }
 
+void AV_Transform2D::keepPlacement()
+{
+    m_lastScale = m_scale ? m_scale->getValue() : SG_SFVec2f::Value{1, 1};
+    m_lastCenter = m_center ? m_center->getValue() : SG_SFVec2f::Value{};
+    m_lastRotationAngle = m_rotationAngle ? m_rotationAngle->getValue() : 0;
+    m_lastScaleOrientation = m_scaleOrientation ? m_scaleOrientation->getValue() : 0;
+}
+
 /// T x C x R x SR x S x -SR x -C, as in ISO/IEC 14496-1. Without a scale, the two turns of its orientation
 /// are left out: they would only add rounding errors.
 RE_Matrix AV_Transform2D::computeMatrix() const
 {
-    using Vector = SG_SFVec2f::Value;
-    constexpr Vector kUnitScale{1, 1};
-    const Vector center = m_center ? m_center->getValue() : Vector{};
-    const Vector scale = m_scale ? m_scale->getValue() : kUnitScale;
-    const float orientation = m_scaleOrientation ? m_scaleOrientation->getValue() : 0;
+    constexpr SG_SFVec2f::Value kUnitScale{1, 1};
+    const SG_SFVec2f::Value& center = m_lastCenter;
+    const SG_SFVec2f::Value& scale = m_lastScale;
+    const float orientation = m_lastScaleOrientation;
 
     RE_Matrix matrix;
     matrix.translate(m_lastTranslation[0], m_lastTranslation[1], 0);
     matrix.translate(center[0], center[1], 0);
-    matrix.rotate(0, 0, 1, m_rotationAngle ? m_rotationAngle->getValue() : 0);
+    matrix.rotate(0, 0, 1, m_lastRotationAngle);
     if (scale != kUnitScale) {
         matrix.rotate(0, 0, 1, orientation);
         matrix.scale(scale[0], scale[1], 1);

@@ -14,6 +14,8 @@ public:
 private:
     OS_Status init() override;
 
+    /// Copies the values of the fields other than the translation.
+    void keepPlacement();
     [[nodiscard]] RE_Matrix computeMatrix() const;
 
     SG_SFVec2f* m_translation = nullptr;
@@ -21,6 +23,12 @@ private:
     SG_SFVec2f* m_center = nullptr;
     SG_SFFloat* m_rotationAngle = nullptr;
     SG_SFFloat* m_scaleOrientation = nullptr;
+    /// The fields' values, copied as they change: a moving transform is recomputed in every frame, and
+    /// reading the fields would then visit an object of the scene graph for each of them.
     SG_SFVec2f::Value m_lastTranslation{};
+    SG_SFVec2f::Value m_lastScale{1, 1};
+    SG_SFVec2f::Value m_lastCenter{};
+    float m_lastRotationAngle = 0;
+    float m_lastScaleOrientation = 0;
     RE_Matrix m_matrix; ///< As of the last first pass.
 };

@@ -46,6 +46,22 @@ TEST(Drawing, RotationIsAnticlockwiseAboutTheCentre)
     EXPECT_EQ(stage.picture().at(125, 70), 0u);
 }
 
+TEST(Drawing, ATransformFollowsChangesToItsFields)
+{
+    Stage stage("DEF T Transform2D { children " + box("1 0 0", "40 10") + "}");
+    EXPECT_EQ(stage.picture().at(160, 120), kRed);
+    stage.field<SG_SFFloat>("T.rotationAngle").setValue(1.5707963f);
+    stage.field<SG_SFVec2f>("T.center").setValue(-50, 0);
+    const Picture picture = stage.next();
+    EXPECT_EQ(picture.at(110, 55), kRed);
+    EXPECT_EQ(picture.at(125, 70), 0u);
+
+    stage.field<SG_SFFloat>("T.rotationAngle").setValue(0);
+    stage.field<SG_SFVec2f>("T.center").setValue(0, 0);
+    stage.field<SG_SFVec2f>("T.scale").setValue(3, 1);
+    EXPECT_EQ(inkOf(stage.next()), (RE_Rectangle{100, 115, 220, 125}));
+}
+
 TEST(Drawing, MaterialDecidesFillOutlineAndBlending)
 {
     Stage stage(
