@@ -231,7 +231,38 @@ PL_DDResult PL_DDSurface::updateOverlay(const PL_Rect& from, PL_DDSurface& prima
                                         std::optional<uint32_t> /*colorKey*/)
 {
     const PL_DDResult result = check("UpdateOverlay");
-    return result == kOk ? primary.show(asRGB(), from, to) : result;
+    if (result != kOk || primary.convertOnto(*this, from, to))
+        return result;
+    return primary.show(asRGB(), from, to);
+}
+
+bool PL_DDSurface::convertOnto(const PL_DDSurface& overlay, const PL_Rect& from, const PL_Rect& to)
+{
+    // Unscaled, from a pair of rows and columns on, and whole on the window: as an overlay's scaler
+    // would, the conversion writes the window's pixels, with no picture in between.
+    const PL_DDSurfaceDesc& planar = overlay.m_description;
+    if (!m_window || planar.format.fourCC != kI420 || from.width() != to.width()
+        || from.height() != to.height() || from.left % 2 != 0 || from.top % 2 != 0 || from.width() < 4
+        || from.height() < 2 || from.left < 0 || from.top < 0 || from.right > planar.width
+        || from.bottom > planar.height)
+        return false;
+    const PL_Rect client = m_window->screenToClient(to);
+    if (client.intersection(m_window->getPixels().bounds()) != client)
+        return false;
+
+    // The planes lie as asRGB finds them.
+    const int pitch = planar.pitch;
+    const uint8_t* planes = overlay.m_pixels.data();
+    const uint8_t* u = planes + ptrdiff_t{pitch} * planar.height;
+    const uint8_t* v = u + ptrdiff_t{pitch / 2} * (planar.height / 2);
+    const uint8_t* y = planes + ptrdiff_t{pitch} * from.top + from.left;
+    const ptrdiff_t chroma = ptrdiff_t{pitch / 2} * (from.top / 2) + from.left / 2;
+    const PL_Pixels& window = m_window->takePixels();
+    static_cast<void>(UT_ConvertPixels({y, u + chroma, v + chroma, from.width(), from.height(), pitch},
+                                       UT_PixelFormat::kRGBA, 32, window.row(client.top) + client.left * 4,
+                                       client.width(), client.height(), window.pitch));
+    m_window->presentLodger(client);
+    return true;
 }
 
 PL_DDResult PL_DDSurface::show(const PL_Pixels& source, const PL_Rect& from, const PL_Rect& to)

@@ -174,6 +174,8 @@ private:
     [[nodiscard]] PL_DDResult check(const char* operation) const;
     [[nodiscard]] PL_DDResult show(const PL_Pixels& source, const PL_Rect& from, const PL_Rect& to);
     [[nodiscard]] PL_Pixels asRGB();
+    /// Shows a planar overlay by converting it straight into this primary surface's window, where it can.
+    [[nodiscard]] bool convertOnto(const PL_DDSurface& overlay, const PL_Rect& from, const PL_Rect& to);
 
     [[nodiscard]] bool isLodgedAt(const PL_Window& window, const PL_Rect& from, const PL_Rect& to) const;
     [[nodiscard]] bool canLodgeAt(const PL_Window& window, const PL_Rect& from, const PL_Rect& to) const;

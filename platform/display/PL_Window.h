@@ -63,7 +63,13 @@ public:
     /// lodger moves out first. The caller checks that the rows lie within the window.
     [[nodiscard]] std::span<uint8_t> lodge(Lodger& lodger, int top, int height);
     void leave(const Lodger& lodger);
-    /// Presents an area that the lodger's memory already holds.
+    /// The pixels, for a writer that presents what it wrote; the lodger moves out first.
+    [[nodiscard]] const PL_Pixels& takePixels()
+    {
+        evict();
+        return m_pixels;
+    }
+    /// Presents an area whose pixels were written in place.
     void presentLodger(const PL_Rect& area) const { present(area); }
 
     /// Optional: how the host shows an area whose pixels have changed, and a cursor.
