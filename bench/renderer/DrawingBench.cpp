@@ -69,17 +69,25 @@ void compareImage(const char* what, int width, int height, bool filtering, doubl
     reportRatio(what, measure([&] { renderer.drawImage(kWidth, kHeight); }), measure(composite), target);
 }
 
-/// Fills a path with anti-aliasing, and `addPath` gives Cairo the same path.
+/// How a path is drawn: filled or, with a line width, outlined.
+struct Drawing {
+    bool antialias = true;
+    float lineWidth = 0;
+};
+
+/// Fills or outlines a path, and `addPath` gives Cairo the same path.
 void compareFilledPath(const char* what, std::span<const float> points, std::span<const int32_t> codes,
-                       const std::function<void(cairo_t*)>& addPath)
+                       const std::function<void(cairo_t*)>& addPath, Drawing drawing = {})
 {
     MemoryRenderer renderer(kWidth, kHeight);
     renderer.useFrameCoordinates();
     renderer.setColor(1, 1, 1, 1);
+    renderer.setLineWidth(drawing.lineWidth);
     RZ_PathRasterizer path;
-    path.setAntialias(true);
+    path.setAntialias(drawing.antialias);
+    const bool outlined = drawing.lineWidth > 0;
     const auto ours = [&] {
-        if (!path.fillPath(renderer, points, codes))
+        if (!(outlined ? path.strokePath(renderer, points, codes) : path.fillPath(renderer, points, codes)))
             std::abort();
         path.setBounds(renderer, {0, 0, kWidth, kHeight});
         path.paint(renderer);
@@ -90,10 +98,12 @@ void compareFilledPath(const char* what, std::span<const float> points, std::spa
                                             CAIRO_FORMAT_RGB24, kWidth, kHeight, 4 * kWidth));
     const auto cairo = own<cairo_destroy>(cairo_create(surface.get()));
     cairo_set_source_rgb(cairo.get(), 1, 1, 1);
+    cairo_set_antialias(cairo.get(), drawing.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cairo.get(), CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_line_width(cairo.get(), drawing.lineWidth);
     const auto theirs = [&] {
         addPath(cairo.get());
-        cairo_fill(cairo.get());
+        (outlined ? cairo_stroke : cairo_fill)(cairo.get());
     };
     reportRatio(what, measure(ours), measure(theirs), 1);
 }
@@ -115,7 +125,7 @@ void comparePath(const char* what, int corners, int stride)
 }
 
 /// A ring of cubic arches, each its own subpath, filling most of the frame.
-void compareCurves(const char* what, int arches)
+void compareCurves(const char* what, int arches, Drawing drawing = {})
 {
     std::vector<float> points;
     std::vector<int32_t> codes;
@@ -133,14 +143,18 @@ void compareCurves(const char* what, int arches)
         at(i + 1, 100);
         codes.push_back(2);
     }
-    compareFilledPath(what, points, codes, [&](cairo_t* cairo) {
-        for (size_t i = 0; i < points.size(); i += 8) {
-            cairo_move_to(cairo, points[i], points[i + 1]);
-            cairo_curve_to(cairo, points[i + 2], points[i + 3], points[i + 4], points[i + 5], points[i + 6],
-                           points[i + 7]);
-            cairo_close_path(cairo);
-        }
-    });
+    compareFilledPath(
+        what, points, codes,
+        [&](cairo_t* cairo) {
+            for (size_t i = 0; i < points.size(); i += 8) {
+                cairo_move_to(cairo, points[i], points[i + 1]);
+                cairo_curve_to(cairo, points[i + 2], points[i + 3], points[i + 4], points[i + 5],
+                               points[i + 6], points[i + 7]);
+                if (drawing.lineWidth == 0)
+                    cairo_close_path(cairo);
+            }
+        },
+        drawing);
 }
 
 } // namespace
@@ -158,4 +172,5 @@ void runBenchmarks()
     comparePath("anti-aliased star of 101 points / Cairo", 101, 37);
     comparePath("anti-aliased ellipse of 200 sides / Cairo", 200, 1);
     compareCurves("anti-aliased ring of 12 cubic arches / Cairo", 12);
+    compareCurves("aliased 6 px outlines of 12 cubic arches / Cairo", 12, {false, 6});
 }

@@ -193,10 +193,13 @@ OS_Status AV_Scene::render(RE_Renderer& renderer, double time)
         }
         startPendingRoot(time);
         // The screen surface has the frame's size, and video that goes there is neither scaled nor centred.
+        // While the panel shows a text, the video is composed with it, so that the text can be read.
         const bool fillsFrame =
             getSceneWidth() == graphics->getWidth() && getSceneHeight() == graphics->getHeight();
-        m_screenFormat =
-            m_directBlitPossible && fillsFrame ? graphics->hasDirectScreenAccess() : std::nullopt;
+        const bool panelInView = m_panel->isInViewAt(m_time);
+        m_screenFormat = m_directBlitPossible && fillsFrame && !panelInView
+                             ? graphics->hasDirectScreenAccess()
+                             : std::nullopt;
         if (isDirectBlitActive()) {
             renderDirectly(renderer);
             // A video that has turned the screen down in this pass shows its picture as a texture at once.

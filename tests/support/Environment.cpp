@@ -29,7 +29,8 @@ void setVariable(const std::string& name, const std::optional<std::string>& valu
 void isolateEnvironment(bool keepLog)
 {
     const TempDir& folder = privateFolder();
-    std::string configuration = "log.max=0\n";
+    // Sanitizers and a busy machine slow scripts many times over: tests of the time limit set their own.
+    std::string configuration = "log.max=0\nscript.callTime=30\n";
     for (const std::string level : {"trace", "warning", "error", "info"})
         configuration += keepLog ? level + ".output=" + folder.path("log") + "\n" : level + ".off=*\n";
 

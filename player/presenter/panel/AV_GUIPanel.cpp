@@ -81,6 +81,13 @@ RE_Rectangle AV_GUIPanel::extendArea(RE_Rectangle area) const
     return area;
 }
 
+bool AV_GUIPanel::isInViewAt(double time)
+{
+    const std::scoped_lock lock(m_mutex);
+    m_now = time;
+    return m_showing || m_slide > 0;
+}
+
 void AV_GUIPanel::render(RE_GraphicRenderer& graphics, double time)
 {
     const std::scoped_lock lock(m_mutex);

@@ -33,6 +33,10 @@ public:
     /// `area`, and the place of the bar while any of it is in view. The scene has to repaint that.
     [[nodiscard]] RE_Rectangle extendArea(RE_Rectangle area) const;
 
+    /// Whether any of the bar is in view, or on its way there, at a frame's time. A frame that does not draw
+    /// the bar still keeps its clock, so that a text shown meanwhile stays for its whole time.
+    [[nodiscard]] bool isInViewAt(double time);
+
     /// Moves the bar and draws it over the finished scene.
     void render(RE_GraphicRenderer& graphics, double time);
 

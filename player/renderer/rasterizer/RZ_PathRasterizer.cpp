@@ -90,6 +90,7 @@ struct RZ_PathRasterizer::State {
     RZ_EdgeList inside;
     RZ_EdgeList outline;
     bool outlineIsCurrent = false;
+    RZ_Sampling outlineSampling = RZ_Sampling::kRowMiddles;
 
     std::vector<RZ_CurveSegment> subpath;
     RZ_BoundingBox drawBox;
@@ -125,20 +126,42 @@ bool RZ_PathRasterizer::strokePath(const RE_GraphicRenderer& renderer, std::span
 {
     if (codes.empty())
         return false;
+    m_state->outlineIsCurrent = true;
+    if (m_antialias) {
+        m_state->outlineSampling = RZ_Sampling::kRowMiddles;
+        return strokeAtScale(renderer, points, codes, getScale()) == Outline::kBuilt;
+    }
+    // Whole pixels would put both sides of an outline on whole pixels: rounded offsets widen one of 6 px by
+    // 2 % on average. So the outline is built in quarter pixels and sampled at the pixels' centres, unless it
+    // reaches too far for them.
+    m_state->outlineSampling = RZ_Sampling::kPixelCentres;
+    const Outline fine = strokeAtScale(renderer, points, codes, RZ_ActiveEdge::kCentreScale);
+    if (fine != Outline::kTooFar)
+        return fine == Outline::kBuilt;
+    m_state->outlineSampling = RZ_Sampling::kWholePixels;
+    return strokeAtScale(renderer, points, codes, getScale()) == Outline::kBuilt;
+}
+
+RZ_PathRasterizer::Outline RZ_PathRasterizer::strokeAtScale(const RE_GraphicRenderer& renderer,
+                                                            std::span<const float> points,
+                                                            std::span<const int32_t> codes, int scale)
+{
     RZ_EdgeList& edges = m_state->outline;
     std::vector<RZ_CurveSegment>& subpath = m_state->subpath;
-    m_state->outlineIsCurrent = true;
     edges.clear();
 
-    const float halfWidth = renderer.getLineWidth() * static_cast<float>(getScale()) / 2;
-    PathReader reader(renderer, getScale(), points, codes);
+    const float halfWidth = renderer.getLineWidth() * static_cast<float>(scale) / 2;
+    PathReader reader(renderer, scale, points, codes);
     if (reader.atEnd())
-        return true;
+        return Outline::kBuilt;
     while (!reader.atEnd()) {
         reader.readSubpath(subpath);
         RZ_strokeSubpath(subpath, halfWidth, edges);
     }
-    return keepIf(!reader.refused() && !reader.isCutShort(), edges);
+    const bool tooFar = edges.overflowed();
+    if (keepIf(!reader.refused() && !reader.isCutShort(), edges))
+        return Outline::kBuilt;
+    return tooFar ? Outline::kTooFar : Outline::kRefused;
 }
 
 void RZ_PathRasterizer::growByLineWidth(const RE_GraphicRenderer& renderer, RZ_BoundingBox& box)
@@ -171,7 +194,10 @@ void RZ_PathRasterizer::paint(RE_GraphicRenderer& renderer)
     const RZ_EdgeList& edges = state.outlineIsCurrent ? state.outline : state.inside;
     const RZ_CrossingRule rule =
         state.outlineIsCurrent ? RZ_CrossingRule::kNonZero : RZ_CrossingRule::kEvenOdd;
-    state.scanConverter.paint(rasterizer, edges.edges(), rule, state.drawBox, m_antialias);
+    const RZ_Sampling sampling = state.outlineIsCurrent ? state.outlineSampling
+                                 : m_antialias          ? RZ_Sampling::kRowMiddles
+                                                        : RZ_Sampling::kWholePixels;
+    state.scanConverter.paint(rasterizer, edges.edges(), rule, state.drawBox, sampling);
 }
 
 bool RZ_PathRasterizer::contains(int x, int y) const

@@ -54,6 +54,12 @@ public:
 private:
     struct State;
 
+    enum class Outline : uint8_t { kBuilt, kRefused, kTooFar };
+
+    /// As strokePath(), in units of 1 / `scale` pixel; kTooFar when a coordinate needs more than 16 bits.
+    [[nodiscard]] Outline strokeAtScale(const RE_GraphicRenderer& renderer, std::span<const float> points,
+                                        std::span<const int32_t> codes, int scale);
+
     bool m_antialias = false;
     bool m_textured = false;
     std::unique_ptr<State> m_state;

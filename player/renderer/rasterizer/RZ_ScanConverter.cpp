@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-/// Emits the spans of the row from left to right, and moves the edges on to the next row.
+/// Emits the spans of the row from left to right, and moves the edges on to `nextRow`.
 template <typename EmitSpan>
-void RZ_ScanConverter::scanRow(int row, RZ_CrossingRule rule, EmitSpan emitSpan)
+void RZ_ScanConverter::scanRow(int nextRow, RZ_CrossingRule rule, EmitSpan emitSpan)
 {
     const int insideMask = rule == RZ_CrossingRule::kEvenOdd ? 1 : ~0;
     int winding = 0;
@@ -21,46 +21,61 @@ void RZ_ScanConverter::scanRow(int row, RZ_CrossingRule rule, EmitSpan emitSpan)
         if ((winding & insideMask) == 0)
             emitSpan(spanStart, edge.x());
 
-        if (edge.endRow() <= row + 1) {
+        if (edge.endRow() <= nextRow) {
             anyEnded = true;
         } else {
-            edge.step(row + 1);
+            edge.step(nextRow);
             sorted &= std::exchange(previousX, edge.x()) <= edge.x();
         }
     }
     if (anyEnded)
-        std::erase_if(m_active, [row](const RZ_ActiveEdge& edge) { return edge.endRow() <= row + 1; });
+        std::erase_if(m_active, [nextRow](const RZ_ActiveEdge& edge) { return edge.endRow() <= nextRow; });
     m_activeSorted = sorted;
 }
 
 void RZ_ScanConverter::paint(RZ_Rasterizer& rasterizer, std::span<const RZ_PathEdge> edges,
-                             RZ_CrossingRule rule, const RZ_BoundingBox& drawBox, bool antialias)
+                             RZ_CrossingRule rule, const RZ_BoundingBox& drawBox, RZ_Sampling sampling)
 {
+    const bool antialias = sampling == RZ_Sampling::kRowMiddles;
+    const bool centres = sampling == RZ_Sampling::kPixelCentres;
     RZ_BoundingBox scanBox = drawBox;
-    scanBox.scaleForAntialias(antialias);
+    scanBox.scaleForAntialias(!(sampling == RZ_Sampling::kWholePixels));
     collectWaitingEdges(edges, scanBox);
     m_active.clear();
     m_coverage.reset(m_waiting.size());
 
     constexpr int kGrid = RZ_CoverageRow::kGrid;
+    static_assert(kGrid == RZ_ActiveEdge::kCentreScale);
     const auto cut = [left = scanBox.xmin(), right = scanBox.xmax()](int x) {
         return std::clamp(x, left, right);
     };
-    for (int row = scanBox.ymin(); row < scanBox.ymax(); ++row) {
+    const auto cutToPixels = [left = drawBox.xmin(), right = drawBox.xmax()](int x) {
+        return std::clamp(x, left, right);
+    };
+    const int firstRow = centres ? scanBox.ymin() + kGrid / 2 : scanBox.ymin();
+    const int rowStep = centres ? kGrid : 1;
+    for (int row = firstRow; row < scanBox.ymax(); row += rowStep) {
         for (; !m_waiting.empty() && m_waiting.back()->topY <= row; m_waiting.pop_back()) {
-            m_active.emplace_back(*m_waiting.back(), row, antialias);
-            m_activeSorted = false;
+            if (m_waiting.back()->bottomY > row) {
+                m_active.emplace_back(*m_waiting.back(), row, sampling);
+                m_activeSorted = false;
+            }
         }
         if (!m_activeSorted)
             sortActiveEdges();
 
+        const int nextRow = row + rowStep;
         if (antialias) {
-            scanRow(row, rule, [&](int x0, int x1) { m_coverage.addSpan(cut(x0), cut(x1)); });
+            scanRow(nextRow, rule, [&](int x0, int x1) { m_coverage.addSpan(cut(x0), cut(x1)); });
             m_coverage.endSubRow();
             if (row % kGrid == kGrid - 1)
                 m_coverage.flush(rasterizer, row / kGrid);
+        } else if (centres) {
+            scanRow(nextRow, rule, [&](int x0, int x1) {
+                rasterizer.paintRun(cutToPixels(x0), cutToPixels(x1), row / kGrid);
+            });
         } else {
-            scanRow(row, rule, [&](int x0, int x1) { rasterizer.paintRun(cut(x0), cut(x1), row); });
+            scanRow(nextRow, rule, [&](int x0, int x1) { rasterizer.paintRun(cut(x0), cut(x1), row); });
         }
     }
 }
@@ -73,7 +88,9 @@ bool RZ_ScanConverter::contains(std::span<const RZ_PathEdge> edges, RE_Point poi
     for (const RZ_PathEdge& edge : edges) {
         if (point.y < edge.topY || point.y >= edge.bottomY)
             continue;
-        const int x = RZ_ActiveEdge(edge, point.y, antialias).x();
+        const int x =
+            RZ_ActiveEdge(edge, point.y, antialias ? RZ_Sampling::kRowMiddles : RZ_Sampling::kWholePixels)
+                .x();
         before += x < point.x;
         at += x == point.x;
         ++crossings;

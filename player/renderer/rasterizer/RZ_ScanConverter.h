@@ -15,10 +15,11 @@ enum class RZ_CrossingRule { kEvenOdd, kNonZero };
 /// path to the next. Owned by a path rasterizer.
 class RZ_ScanConverter {
 public:
-    /// Paints the inside of the edges within `drawBox`, which is in pixels. When anti-aliased, the edges are
-    /// in quarter pixels and each row of pixels is scanned four times.
+    /// Paints the inside of the edges within `drawBox`, which is in pixels. Anti-aliased, the edges are in
+    /// quarter pixels and each row of pixels is scanned four times; sampling pixel centres, they are in
+    /// quarter pixels and each row is scanned once, through its centres.
     void paint(RZ_Rasterizer& rasterizer, std::span<const RZ_PathEdge> edges, RZ_CrossingRule rule,
-               const RZ_BoundingBox& drawBox, bool antialias);
+               const RZ_BoundingBox& drawBox, RZ_Sampling sampling);
 
     /// The even-odd test for a point, where the edges themselves count as inside.
     [[nodiscard]] static bool contains(std::span<const RZ_PathEdge> edges, RE_Point point, bool antialias);
@@ -27,7 +28,7 @@ private:
     void collectWaitingEdges(std::span<const RZ_PathEdge> edges, const RZ_BoundingBox& scanBox);
     void sortActiveEdges();
     template <typename EmitSpan>
-    void scanRow(int row, RZ_CrossingRule rule, EmitSpan emitSpan);
+    void scanRow(int nextRow, RZ_CrossingRule rule, EmitSpan emitSpan);
 
     std::vector<const RZ_PathEdge*> m_waiting; ///< The highest last.
     std::vector<RZ_ActiveEdge> m_active;

@@ -259,11 +259,11 @@ TEST(Curve, ACubicCoversWhatCairoCovers)
     } cases[] = {
         {filled, true, true, 0.005},
         {filled, true, false, 0.005},
-        // Eighteen lines at the default fineness.
+        // Eighteen chords at the default fineness cut 0.51 % off the arch.
         {filled, false, false, 0.01},
         {outlined, true, true, 0.005},
-        // The two sides lie on whole pixels.
-        {outlined, true, false, 0.035},
+        {outlined, true, false, 0.005},
+        {outlined, false, false, 0.005},
     };
     for (const auto& [stage, highQuality, antialias, tolerance] : cases) {
         const std::string name = std::string(&stage == &filled ? "fill" : "outline")

@@ -1,3 +1,4 @@
+#include "general/util/UT_AlertSink.h"
 #include "general/util/UT_ConvertPixels.h"
 #include "player/presenter/texture/AV_ColorKey.h"
 #include "tests/support/Environment.h"
@@ -19,14 +20,14 @@ const std::string kVideo =
 
 class Media : public testing::Test {
 protected:
-    /// Two seconds of a test pattern and of a 1000 Hz tone.
-    Stage::File makeClip(const std::string& picture = "testsrc2=s=320x240")
+    /// Two seconds, or so many, of a test pattern and of a 1000 Hz tone.
+    Stage::File makeClip(const std::string& picture = "testsrc2=s=320x240", int seconds = 2)
     {
         m_path = m_folder.path("clip.mp4");
         ffmpeg(
-            "-f lavfi -i " + picture
-            + ":r=25:d=2 -f lavfi -i sine=f=1000:r=44100:d=2 -ac 2 -c:v mpeg4 -q:v 2 -c:a aac -skip_iods 0 "
-            + m_path);
+            UT_format("-f lavfi -i %s:r=25:d=%d -f lavfi -i sine=f=1000:r=44100:d=%d -ac 2 -c:v mpeg4 -q:v 2 "
+                      "-c:a aac -skip_iods 0 %s",
+                      picture.c_str(), seconds, seconds, m_path.c_str()));
         return {m_path};
     }
 
@@ -121,6 +122,25 @@ TEST_F(Media, VideoGoesStraightToAScreenThatAllowsIt)
 
     const ScopedConfig never("presenter.pureAudioVideo", "no");
     EXPECT_FALSE(Stage({m_path}, kScreen).scene().isDirectBlitActive());
+}
+
+TEST_F(Media, VideoLeavesTheScreenWhileThePanelShowsAText)
+{
+    Stage stage(makeClip("testsrc2=s=320x240", 7), kScreen);
+    playTo(stage, 0.42);
+    ASSERT_TRUE(stage.scene().isDirectBlitActive());
+
+    UT_AlertSink::post("A text from the player", 2);
+    playTo(stage, 1.6);
+    EXPECT_FALSE(stage.scene().isDirectBlitActive());
+    const Picture frame = stage.picture();
+    keepPicture("video-with-panel", frame);
+    EXPECT_GT(psnr(frame.crop(0, 0, 320, 120), reference(40).crop(0, 0, 320, 120)), 40);
+    EXPECT_LT(psnr(frame.crop(0, 200, 320, 40), reference(40).crop(0, 200, 320, 40)), 20)
+        << "the bar is there";
+
+    playTo(stage, 6.0); // it has slid out again
+    EXPECT_TRUE(stage.scene().isDirectBlitActive());
 }
 
 TEST_F(Media, VideoOfAnotherSizeThanTheSceneFallsBackToTheFrame)

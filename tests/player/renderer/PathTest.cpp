@@ -50,7 +50,7 @@ Shape star(int corners, int stride)
 }
 
 /// Filled by the even-odd rule, or with a line width outlined.
-Picture drawWithCairo(const Shape& shape, float lineWidth = 0)
+Picture drawWithCairo(const Shape& shape, float lineWidth = 0, bool antialias = true)
 {
     Picture picture(kSize, kSize);
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
@@ -66,6 +66,7 @@ Picture drawWithCairo(const Shape& shape, float lineWidth = 0)
         p += code == 2 ? 6 : 2;
     }
     cairo_set_source_rgb(cairo, 1, 1, 1);
+    cairo_set_antialias(cairo, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_set_line_width(cairo, lineWidth);
     cairo_set_miter_limit(cairo, 5);
@@ -161,31 +162,38 @@ double heightAt(const Picture& picture, int x)
     return height;
 }
 
+/// Pixels that one picture covers and the other does not, in black and white pictures.
+size_t differingPixels(const Picture& a, const Picture& b)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        count += (a.pixels[i] == 0) != (b.pixels[i] == 0);
+    return count;
+}
+
 TEST_F(Path, CubicsFollowBothControlPointsWithAndWithoutAntiAliasing)
 {
     // Symmetric, so a curve that leans on one control point more than on the other shows.
     Shape arch(20, 150);
     arch.add(2, {20, 90, 180, 90, 180, 150});
-    const struct {
-        bool antialias;
-        float lineWidth;
-        double areaTolerance;
-    } cases[] = {
-        {true, 0, 0.005},
-        {false, 0, 0.005},
-        {true, 6, 0.005},
-        // Without anti-aliasing the outline's two sides lie on whole pixels.
-        {false, 6, 0.035},
-    };
-    for (const auto& [antialias, lineWidth, areaTolerance] : cases) {
-        path.setAntialias(antialias);
-        const Picture ours = draw(arch, lineWidth);
-        const Picture cairo = drawWithCairo(arch, lineWidth);
-        const std::string name = (antialias ? "arch-" : "aliased-arch-") + std::to_string(int(lineWidth));
-        keepPicture(name, ours);
-        EXPECT_NEAR(area(ours) / area(cairo), 1, areaTolerance) << name;
-        for (const int x : {30, 60, 100, 140, 170})
-            EXPECT_NEAR(heightAt(ours, x), heightAt(cairo, x), 1) << name << " at " << x;
+    for (const bool antialias : {true, false}) {
+        for (const float lineWidth : {0.0f, 6.0f}) {
+            path.setAntialias(antialias);
+            const Picture ours = draw(arch, lineWidth);
+            // Anti-aliased, Cairo's area is the shape's own to within a few pixels.
+            const Picture cairo = drawWithCairo(arch, lineWidth);
+            const std::string name = (antialias ? "arch-" : "aliased-arch-") + std::to_string(int(lineWidth));
+            keepPicture(name, ours);
+            EXPECT_NEAR(area(ours) / area(cairo), 1, 0.005) << name;
+            const Picture cairoAlike = antialias ? cairo : drawWithCairo(arch, lineWidth, false);
+            for (const int x : {30, 60, 100, 140, 170})
+                EXPECT_NEAR(heightAt(ours, x), heightAt(cairoAlike, x), 1) << name << " at " << x;
+            // Without anti-aliasing, both sample the pixels' centres; what differs lies on the edges.
+            constexpr size_t kFewerThanOneIn = 50;
+            if (!antialias) {
+                EXPECT_LT(differingPixels(ours, cairoAlike), ours.count(kWhite) / kFewerThanOneIn) << name;
+            }
+        }
     }
     // Column 30 covers x = -70 to -69 of the arch, which is 23.2 high at -70.
     path.setAntialias(true);
@@ -206,6 +214,13 @@ TEST_F(Path, WithoutAntiAliasingSpansAreHalfOpenAndCurvesFollowCairo)
     const Picture ours = draw(tall);
     EXPECT_EQ(ours.count(kWhite) + ours.count(0), ours.pixels.size());
     EXPECT_NEAR(area(ours) / area(drawWithCairo(tall)), 1, 0.01);
+
+    // Outlines are built in quarter pixels, or in whole ones when they reach too far for quarters.
+    for (const float reach : {1000.0f, 20000.0f}) {
+        const Picture level = draw(Shape(-reach, 100).line(reach, 100), 6);
+        EXPECT_EQ(level.count(kWhite), size_t{kSize} * 6) << reach;
+        EXPECT_EQ(level.crop(0, 97, kSize, 6).count(kWhite), size_t{kSize} * 6) << reach;
+    }
 }
 
 TEST_F(Path, StaysInsideTheShapeBoxTheClipAndTheFrame)

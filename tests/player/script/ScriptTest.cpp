@@ -235,8 +235,6 @@ TEST(HostileScript, IsStoppedAtTheLimitsOfStackAndMemory)
 
 TEST(HostileScript, GetsNoTextThatTheTimeLimitCouldNotStopNorRoutesWithoutEnd)
 {
-    // The refusals come from the sizes alone; the time limit must not stand in for them on a slow build.
-    const ScopedConfig slowBuilds("script.callTime", "60");
     expectResults({
         {"s = 'a'.repeat(1 << 20); s.indexOf('a'.repeat(1 << 19) + 'b')", "",
          "String.prototype.indexOf refused: it would cost as much as a text of 134217984 characters"},
