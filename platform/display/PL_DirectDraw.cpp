@@ -12,6 +12,10 @@ namespace {
 
 constexpr auto kI420 = static_cast<uint32_t>(UT_PixelFormat::kI420);
 constexpr int kPitchAlignment = 8; // pixels
+constexpr int kWordSize = 4;       // bytes of a 32-bit pixel
+// The smallest picture that the packed conversion writes.
+constexpr int kSmallestConvertedWidth = 4;
+constexpr int kSmallestConvertedHeight = 2;
 
 unsigned g_generation = 0;
 
@@ -125,9 +129,9 @@ bool PL_DDSurface::canLodgeAt(const PL_Window& window, const PL_Rect& from, cons
     return !m_locked && m_generation == g_generation && m_description.format.fourCC == 0
            && m_description.format.bitsPerPixel == 32
            && !(m_description.caps & PL_DDSurfaceDesc::kPrimarySurface) && pixels.bitsPerPixel == 32
-           && width == pixels.width && m_description.pitch == pixels.pitch && pixels.pitch == 4 * width
-           && from == PL_Rect{0, 0, width, height} && to.left == 0 && to.width() == width
-           && to.height() == height && to.top >= 0 && to.bottom <= pixels.height;
+           && width == pixels.width && m_description.pitch == pixels.pitch
+           && pixels.pitch == kWordSize * width && from == PL_Rect{0, 0, width, height} && to.left == 0
+           && to.width() == width && to.height() == height && to.top >= 0 && to.bottom <= pixels.height;
 }
 
 PL_DDResult PL_DDSurface::check(const char* operation) const
@@ -242,9 +246,9 @@ bool PL_DDSurface::convertOnto(const PL_DDSurface& overlay, const PL_Rect& from,
     // would, the conversion writes the window's pixels, with no picture in between.
     const PL_DDSurfaceDesc& planar = overlay.m_description;
     if (!m_window || planar.format.fourCC != kI420 || from.width() != to.width()
-        || from.height() != to.height() || from.left % 2 != 0 || from.top % 2 != 0 || from.width() < 4
-        || from.height() < 2 || from.left < 0 || from.top < 0 || from.right > planar.width
-        || from.bottom > planar.height)
+        || from.height() != to.height() || from.left % 2 != 0 || from.top % 2 != 0
+        || from.width() < kSmallestConvertedWidth || from.height() < kSmallestConvertedHeight || from.left < 0
+        || from.top < 0 || from.right > planar.width || from.bottom > planar.height)
         return false;
     const PL_Rect client = m_window->screenToClient(to);
     if (client.intersection(m_window->getPixels().bounds()) != client)
@@ -258,9 +262,9 @@ bool PL_DDSurface::convertOnto(const PL_DDSurface& overlay, const PL_Rect& from,
     const uint8_t* y = planes + ptrdiff_t{pitch} * from.top + from.left;
     const ptrdiff_t chroma = ptrdiff_t{pitch / 2} * (from.top / 2) + from.left / 2;
     const PL_Pixels& window = m_window->takePixels();
-    static_cast<void>(UT_ConvertPixels({y, u + chroma, v + chroma, from.width(), from.height(), pitch},
-                                       UT_PixelFormat::kRGBA, 32, window.row(client.top) + client.left * 4,
-                                       client.width(), client.height(), window.pitch));
+    static_cast<void>(UT_ConvertPixels(
+        {y, u + chroma, v + chroma, from.width(), from.height(), pitch}, UT_PixelFormat::kRGBA, 32,
+        window.row(client.top) + client.left * kWordSize, client.width(), client.height(), window.pitch));
     m_window->presentLodger(client);
     return true;
 }
