@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 // Operations for PL_failNext, with a PL_DDResult as the code: "DirectDrawCreate", "SetCooperativeLevel",
 // "GetCaps", "CreateSurface", "CreateClipper", "SetHWnd", "SetClipper", "GetPixelFormat", "GetSurfaceDesc",
@@ -132,11 +134,18 @@ private:
 };
 
 /// A surface is memory, except the primary one: that passes what is drawn on it, in screen coordinates, to
-/// its clipper's window, and keeps only its first pixel.
-class PL_EXPORT PL_DDSurface {
+/// its clipper's window, and keeps only its first pixel. A 32-bit surface that is shown unstretched across
+/// the whole width of the window, with the window's pitch, moves into the window's pixels at that place, so
+/// that the next blits there copy nothing; it moves out again as soon as anything else is drawn there, it is
+/// lost, or it is shown elsewhere.
+class PL_EXPORT PL_DDSurface final : private PL_Window::Lodger {
 public:
     /// PL_DirectDraw::createSurface checks the description.
     explicit PL_DDSurface(const PL_DDSurfaceDesc& description);
+    ~PL_DDSurface();
+    /// A moved surface leaves the window first.
+    PL_DDSurface(PL_DDSurface&& other) noexcept { *this = std::move(other); }
+    PL_DDSurface& operator=(PL_DDSurface&& other) noexcept;
 
     [[nodiscard]] PL_DDResult getPixelFormat(PL_DDPixelFormat& format) const;
     [[nodiscard]] PL_DDResult getSurfaceDesc(PL_DDSurfaceDesc& description) const;
@@ -146,7 +155,7 @@ public:
     [[nodiscard]] PL_DDResult restore();
 
     [[nodiscard]] PL_DDResult lock(std::span<uint8_t>& pixels);
-    [[nodiscard]] PL_DDResult unlock() { return check("Unlock"); }
+    [[nodiscard]] PL_DDResult unlock();
 
     /// The first pixel as GDI sees it: a colour 0x00BBGGRR.
     [[nodiscard]] uint32_t getPixel() const;
@@ -165,12 +174,22 @@ private:
     [[nodiscard]] PL_DDResult check(const char* operation) const;
     [[nodiscard]] PL_DDResult show(const PL_Pixels& source, const PL_Rect& from, const PL_Rect& to);
     [[nodiscard]] PL_Pixels asRGB();
+    /// Shows a planar overlay by converting it straight into this primary surface's window, where it can.
+    [[nodiscard]] bool convertOnto(const PL_DDSurface& overlay, const PL_Rect& from, const PL_Rect& to);
+
+    [[nodiscard]] bool isLodgedAt(const PL_Window& window, const PL_Rect& from, const PL_Rect& to) const;
+    [[nodiscard]] bool canLodgeAt(const PL_Window& window, const PL_Rect& from, const PL_Rect& to) const;
+    void moveOut(bool copy) override;
+    void moveHome();
 
     PL_DDSurfaceDesc m_description;
     std::vector<uint8_t> m_memory;
+    std::span<uint8_t> m_pixels;    ///< m_memory, or the band of the window it lodges in
+    PL_Window* m_lodging = nullptr; ///< that window
+    bool m_locked = false;
     std::vector<uint32_t> m_converted; ///< a planar surface in RGB
     PL_Window* m_window = nullptr;
-    unsigned m_generation;
+    unsigned m_generation = 0;
 };
 
 /// The DirectDraw object, through any of its interfaces.

@@ -2,6 +2,8 @@
 
 #include "platform/display/PL_QuickDraw.h"
 
+#include <utility>
+
 PL_Window::PL_Window(int width, int height)
     : m_ownPixels(static_cast<size_t>(width) * static_cast<size_t>(height)),
       m_pixels{reinterpret_cast<uint8_t*>(m_ownPixels.data()), width, height, 4 * width}
@@ -9,6 +11,9 @@ PL_Window::PL_Window(int width, int height)
 
 PL_Window::~PL_Window()
 {
+    // A host may free its pixels before it closes the window.
+    if (m_lodger)
+        std::exchange(m_lodger, nullptr)->moveOut(false);
     if (PL_getPort() == this)
         PL_setPort(nullptr);
 }
@@ -24,8 +29,29 @@ PL_Rect PL_Window::screenToClient(const PL_Rect& area) const
             area.bottom - m_position.y};
 }
 
+std::span<uint8_t> PL_Window::lodge(Lodger& lodger, int top, int height)
+{
+    if (m_lodger != &lodger)
+        evict();
+    m_lodger = &lodger;
+    return {m_pixels.row(top), static_cast<size_t>(height) * static_cast<size_t>(m_pixels.pitch)};
+}
+
+void PL_Window::leave(const Lodger& lodger)
+{
+    if (m_lodger == &lodger)
+        m_lodger = nullptr;
+}
+
+void PL_Window::evict()
+{
+    if (m_lodger)
+        std::exchange(m_lodger, nullptr)->moveOut(true);
+}
+
 void PL_Window::draw(const PL_Pixels& source, const PL_Rect& from, const PL_Rect& to)
 {
+    evict();
     present(PL_stretchCopy(source, from, m_pixels, to));
 }
 

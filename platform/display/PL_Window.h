@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <span>
 #include <vector>
 
 /// A mouse cursor. In each row the top bit is the leftmost pixel; where the mask is set, a set data bit is
@@ -22,9 +23,22 @@ struct PL_Cursor {
 
 /// A borderless window of 32-bit pixels: the device under DirectDraw, GDI and QuickDraw. A window handle,
 /// and a QuickDraw port, is a pointer to one. The host owns it and keeps it for as long as the player may
-/// draw into it. Like everything in this folder, it is for the host's thread only.
+/// draw into it; the host reads its pixels, and writes them only while the player draws nothing. Like
+/// everything in this folder, it is for the host's thread only.
 class PL_EXPORT PL_Window {
 public:
+    /// Something whose memory is a band of this window's pixels, so that showing it there copies nothing, as
+    /// a video board shows a surface by pointing the screen at it. It keeps the band until anything else is
+    /// drawn into the window, and then moves out.
+    class Lodger {
+    public:
+        /// Takes the band's pixels into memory of its own; with `copy` false the window's pixels are gone.
+        virtual void moveOut(bool copy) = 0;
+
+    protected:
+        ~Lodger() = default;
+    };
+
     /// With black pixels of its own.
     PL_Window(int width, int height);
     /// Over pixels that the host lends.
@@ -45,14 +59,29 @@ public:
 
     void setCursor(const PL_Cursor& cursor) const;
 
+    /// Rows [top, top + height) as the memory of `lodger`, who must call leave before it goes. The previous
+    /// lodger moves out first. The caller checks that the rows lie within the window.
+    [[nodiscard]] std::span<uint8_t> lodge(Lodger& lodger, int top, int height);
+    void leave(const Lodger& lodger);
+    /// The pixels, for a writer that presents what it wrote; the lodger moves out first.
+    [[nodiscard]] const PL_Pixels& takePixels()
+    {
+        evict();
+        return m_pixels;
+    }
+    /// Presents an area whose pixels were written in place.
+    void presentLodger(const PL_Rect& area) const { present(area); }
+
     /// Optional: how the host shows an area whose pixels have changed, and a cursor.
     std::function<void(const PL_Rect&)> onPresent;
     std::function<void(const PL_Cursor&)> onCursor;
 
 private:
     void present(const PL_Rect& area) const;
+    void evict();
 
     std::vector<uint32_t> m_ownPixels;
     PL_Pixels m_pixels;
     PL_Point m_position{64, 64}; // clear of the screen's corner, where a window counts as maximised
+    Lodger* m_lodger = nullptr;
 };

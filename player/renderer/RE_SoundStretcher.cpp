@@ -21,9 +21,16 @@ constexpr int64_t kHopelessDifference = int64_t{1} << 30;
 
 OS_TARGET_CLONES int64_t sumOfDifferences(std::span<const int16_t> a, const int16_t* b)
 {
+    // A difference is below 2^16, so 2^16 of them add up in 32 bits, which vectorise twice as wide.
+    constexpr size_t kRun = size_t{1} << 16;
     int64_t sum = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        sum += std::abs(a[i] - b[i]);
+    for (size_t start = 0; start < a.size(); start += kRun) {
+        const size_t end = std::min(a.size(), start + kRun);
+        uint32_t run = 0;
+        for (size_t i = start; i < end; ++i)
+            run += static_cast<uint32_t>(std::abs(a[i] - b[i]));
+        sum += run;
+    }
     return sum;
 }
 
@@ -165,13 +172,18 @@ int RE_SoundStretcher::findPeriod(std::span<const int16_t> samples)
     if (lag == kShortestLag || lag == kLongestLag || 2 * lag >= samples.size())
         return kNoPeriod;
 
+    // The difference of the lag samples from each position on with the lag before them, slid along: one
+    // sample leaves the window and one enters it at each step.
+    const auto step = [&](size_t index) { return std::abs(samples[index] - samples[index - lag]); };
+    const size_t end = samples.size() - lag;
     int64_t smallest = kHopelessDifference;
-    for (size_t position = lag; position < samples.size() - lag; ++position) {
-        const int64_t difference = sumOfDifferences(samples.subspan(position, lag), &samples[position - lag]);
+    int64_t difference = sumOfDifferences(samples.subspan(lag, lag), samples.data());
+    for (size_t position = lag; position < end; ++position) {
         if (difference < smallest) {
             smallest = difference;
             m_splicePosition = position;
         }
+        difference += step(position + lag) - step(position);
     }
     const bool alike = smallest <= sumOfAmplitudes(samples.subspan(m_splicePosition, lag)) / 2;
     return alike ? static_cast<int>(lag) : kNoPeriod;

@@ -179,6 +179,63 @@ TEST_F(Display, LostSurfacesAreRestoredOrMadeAnew)
     EXPECT_EQ(log.count("DirectDraw7 interface successfully created"), 2u);
 }
 
+TEST_F(Display, ABackBufferOfTheWindowsLayoutLivesInTheWindowUntilAnythingElseDrawsThere)
+{
+    constexpr int kSide = 160; // a multiple of the pitch alignment: the rows of both are 640 bytes
+    const Picture wide = decodePicture("-f lavfi -i testsrc", kSide, kHeight);
+    auto fitting = std::make_unique<PL_Window>(kSide, kHeight);
+    const auto difference = [&] { return maxDifference(shownIn(*fitting), wide); };
+    renderer = createGraphicRenderer("DirectDraw", "none", fitting.get());
+    ASSERT_TRUE(renderer->init());
+    ASSERT_TRUE(renderer->resize(kSide, kHeight));
+    std::ranges::copy(wide.pixels, renderer->getMutableFrameBuffer().begin());
+
+    ASSERT_TRUE(flushCorner());
+    EXPECT_EQ(difference(), 0);
+    const std::span<uint8_t> backBuffer = renderer->lockScreenPixels();
+    EXPECT_EQ(backBuffer.data(), fitting->getPixels().data);
+    std::ranges::fill(backBuffer, 0x7F);
+    renderer->unlockScreenPixels();
+    const auto isGrey = [&] { return shownIn(*fitting).count(0x7F7F7F7F) == size_t{kSide} * kHeight; };
+    renderer->refreshOverlay();
+    EXPECT_TRUE(isGrey());
+
+    // Drawn over, the window takes none of the back buffer with it.
+    fitting->fill(fitting->getPixels().bounds(), 0);
+    renderer->refreshOverlay();
+    EXPECT_TRUE(isGrey());
+    ASSERT_TRUE(renderer->flush({0, 0, kSide - 1, kHeight - 1}));
+    EXPECT_EQ(difference(), 0);
+
+    // Shown elsewhere, the back buffer moves out, and it comes back.
+    Picture halved = wide;
+    for (int y = 0; y < kHeight / 2; ++y) {
+        for (int x = 0; x < kSide / 2; ++x)
+            halved.pixels[static_cast<size_t>(y * kSide + x)] = wide.at(2 * x, 2 * y);
+    }
+    renderer->setDisplayTransform(0, 0, 0.5, 0.5);
+    ASSERT_TRUE(flushCorner());
+    EXPECT_EQ(maxDifference(shownIn(*fitting), halved), 0);
+    renderer->setDisplayTransform(0, 0, 1, 1);
+    ASSERT_TRUE(flushCorner());
+    EXPECT_EQ(difference(), 0);
+    EXPECT_EQ(renderer->lockScreenPixels().data(), fitting->getPixels().data);
+    renderer->unlockScreenPixels();
+
+    // Lost video memory leaves the window as it was, until the restored surface is shown.
+    PL_loseSurfaces();
+    EXPECT_EQ(difference(), 0);
+    ASSERT_TRUE(flushCorner());
+    EXPECT_GT(difference(), 0);
+    ASSERT_TRUE(flushCorner());
+    EXPECT_EQ(difference(), 0);
+
+    // A host may free its pixels before the renderer goes.
+    fitting.reset();
+    renderer->close();
+    renderer.reset();
+}
+
 TEST_F(Display, EveryFailureIsLoggedAndTheNextFlushShowsTheFrame)
 {
     const struct {
