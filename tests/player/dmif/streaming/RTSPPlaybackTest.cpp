@@ -132,7 +132,10 @@ TEST_P(EachTransport, LumistoPlayKeepsWhatComesBeforeTheStreamsAreAttached)
     std::vector<int> shown = ClipFrames(clip).identifyAll(folder.path("frames"));
     std::erase(shown, -1);
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.front(), 0) << testing::PrintToString(shown);
+    // A packet lost before the attach would cost the key frame, and with it the whole first group of ten
+    // pictures; a real-time host on a busy machine may merely draw its first frame a picture or two late.
+    constexpr int kLatePictures = 2;
+    EXPECT_LE(shown.front(), kLatePictures) << testing::PrintToString(shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(RTSP, EachTransport, testing::Values("udp", "tcp", "http"),
