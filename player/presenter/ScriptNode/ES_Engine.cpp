@@ -226,8 +226,9 @@ bool ES_Engine::isOverStorageLimit() const
 void ES_Engine::watchTime()
 {
     constexpr float kShortestPeriod = 0.01f;
-    const float period =
-        std::clamp(static_cast<float>(m_callTime.count() / 8), kShortestPeriod, kWatchPeriodSeconds);
+    constexpr double kLooksPerCall = 8; // so that a call overruns its limit by an eighth at most
+    const float period = std::clamp(static_cast<float>(m_callTime.count() / kLooksPerCall), kShortestPeriod,
+                                    kWatchPeriodSeconds);
     while (OS_conditionTimedWait(m_stop, period) == OS_WaitResult::kTimedOut) {
         if (m_depth > 0 && isAvailable())
             JS_RequestInterruptCallback(m_cx);
