@@ -280,7 +280,7 @@ TEST(HostileScript, CannotTakeMemoryBeyondTheBoundInOneStep)
     // The player itself, with a scene and its scripts, takes about 25 MB; a sanitizer adds its own.
     constexpr long kBoundMegabytes = 128;
 #ifdef LUMISTO_SANITIZED
-    constexpr long kMarginMegabytes = 160;
+    constexpr long kMarginMegabytes = 256; // its quarantine, its shadow, and a reallocation that copies
     constexpr const char* kSanitizer = "ASAN_OPTIONS=quarantine_size_mb=16:detect_leaks=0 ";
 #else
     constexpr long kMarginMegabytes = 64;
