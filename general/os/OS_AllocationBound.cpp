@@ -63,7 +63,7 @@ size_t usableSize(void* block)
 size_t limitFor(size_t bytes)
 {
     const size_t bound = g_bound.load(std::memory_order_relaxed);
-    if (bytes > kOS_SmallAllocation)
+    if (bytes > OS_SMALL_ALLOCATION)
         return bound;
     return bound > SIZE_MAX - bound / 8 ? SIZE_MAX : bound + bound / 8;
 }
