@@ -2,6 +2,7 @@
 
 #include "bench/support/MutedOutput.h"
 #include "bench/support/Ratio.h"
+#include "tests/support/Environment.h"
 #include "tests/support/presenter/Stage.h"
 
 #include <malloc.h>
@@ -46,6 +47,8 @@ double heapMegabytes()
 
 void runBenchmarks()
 {
+    // The events of each measure come in one frame, whose script time would otherwise keep most for later.
+    const ScopedConfig frameTime("script.frameTime", "3600");
     reportRatio("an event among 1000 Script nodes, against one alone", secondsAmong(1000), secondsAmong(1),
                 1.5);
 

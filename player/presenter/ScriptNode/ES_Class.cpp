@@ -132,8 +132,13 @@ bool ES_fromText(JSContext* cx, std::string_view text, JS::MutableHandleValue va
 
 std::optional<std::string> ES_toText(JSContext* cx, JS::HandleValue value)
 {
+    // The engine counts what it allocates against script.maxMemory, so it must see the bytes go again.
+    struct EngineFree {
+        void operator()(char* bytes) const { JS_free(nullptr, bytes); }
+    };
     const JS::RootedString string(cx, JS::ToString(cx, value));
-    const JS::UniqueChars bytes = string ? JS_EncodeStringToLatin1(cx, string) : nullptr;
+    const std::unique_ptr<char, EngineFree> bytes(string ? JS_EncodeStringToLatin1(cx, string).release()
+                                                         : nullptr);
     return bytes ? std::optional<std::string>(bytes.get()) : std::nullopt;
 }
 

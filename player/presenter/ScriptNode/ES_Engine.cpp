@@ -1,5 +1,6 @@
 #include "player/presenter/ScriptNode/ES_Engine.h"
 
+#include "general/os/OS_AllocationBound.h"
 #include "general/os/OS_Config.h"
 
 #include <algorithm>
@@ -12,16 +13,18 @@ constexpr uint32_t kHeapLimit = 8 << 20;
 /// The heap grows by what the classes of each realm take, or 300 idle scripts would fill it.
 constexpr uint32_t kHeapPerRealm = 32 << 10;
 constexpr uint32_t kMaxRealms = 2048;
-/// For the contents of arrays, strings and buffers, which lie outside the heap.
-constexpr int kStorageLimitMegabytes = 128;
+/// What the engine may allocate outside the heap, the contents of arrays, strings and buffers among it.
+constexpr double kMaxMemoryMegabytes = 128;
 constexpr size_t kStackLimit = 2 << 20;
 constexpr double kCallTimeSeconds = 1;
 constexpr double kFrameTimeSeconds = 0.1;
+constexpr std::chrono::duration<double> kShortestRun{0.001};
 constexpr float kWatchPeriodSeconds = 0.125f;
 
 const JSClass globalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
 
 std::atomic<bool> g_available = false;
+std::atomic<bool> g_bounded = false; ///< Whether every allocation of the engine is counted.
 
 /// A script runs only when the scene calls it, so the reactions of promises are dropped. To keep them would
 /// be to keep their realm, also after its Script node has gone.
@@ -42,11 +45,30 @@ NoJobQueue g_jobQueue;
 thread_local std::weak_ptr<ES_Engine> t_engine;
 std::atomic<bool> g_interruptReported = false;
 
+/// In whole megabytes, as it is reported.
+int maxMemoryMegabytes()
+{
+    constexpr double kLeast = 1;
+    constexpr double kMost = 1 << 20;
+    return static_cast<int>(
+        std::clamp(OS_getConfigDouble("script.maxMemory", kMaxMemoryMegabytes), kLeast, kMost));
+}
+
+size_t maxMemory()
+{
+    return static_cast<size_t>(maxMemoryMegabytes()) << 20;
+}
+
 /// The engine starts once in a process, and must stop its threads before its own statics go. A static that
 /// is made on first use is destroyed before those, whether the engine was linked in or loaded later.
 struct Library {
     Library()
     {
+        // Before the engine allocates, so that what it frees later was counted when it was taken.
+        g_bounded = OS_boundAllocations(reinterpret_cast<const void*>(&JS_NewContext), maxMemory());
+        if (!g_bounded)
+            OS_LOG_WARNING("script", "the engine's allocations cannot be counted: only what its collector "
+                                     "sees is bounded by script.maxMemory");
         // Scripts come from strangers and are short: they get no machine code.
         JS::DisableJitBackend();
         g_available = JS_Init();
@@ -56,6 +78,7 @@ struct Library {
     {
         if (g_available.exchange(false))
             JS_ShutDown();
+        OS_unboundAllocations();
     }
 };
 
@@ -77,8 +100,15 @@ ES_Engine::Run::Run(ES_Engine& engine) : m_engine(engine)
     if (engine.m_depth++ != 0)
         return;
     engine.m_runStart = Clock::now();
-    engine.m_deadline = engine.m_runStart + std::chrono::duration_cast<Clock::duration>(engine.m_callTime);
+    engine.m_runTime = engine.m_callTime;
+    // After a call that ran out of time, more are likely to follow: each may have what the frame has left.
+    if (engine.m_isAfterRunaway)
+        engine.m_runTime =
+            std::clamp(engine.m_frameTime - engine.m_frameUsed, kShortestRun, engine.m_callTime);
+    engine.m_deadline = engine.m_runStart + std::chrono::duration_cast<Clock::duration>(engine.m_runTime);
     engine.m_outOfTime = false;
+    engine.m_refusals = OS_getAllocationRefusals();
+    engine.m_storageReported = false;
 }
 
 ES_Engine::Run::~Run()
@@ -122,6 +152,9 @@ void ES_Engine::beginFrame()
 {
     if (const auto engine = t_engine.lock()) {
         engine->m_frameUsed = Seconds(0);
+        // A frame whose calls have all ended in time gives the next one its full time again.
+        if (!std::exchange(engine->m_frameRanOut, false))
+            engine->m_isAfterRunaway = false;
         // One line for a run of frames that each kept calls back.
         if (!std::exchange(engine->m_keptCalls, false))
             engine->m_frameReported = false;
@@ -154,12 +187,12 @@ ES_Engine::~ES_Engine()
 bool ES_Engine::setUp()
 {
     // Past an hour a deadline could overflow the clock.
-    constexpr double kShortest = 0.001;
     constexpr double kLongest = 3600;
-    m_callTime =
-        Seconds(std::clamp(OS_getConfigDouble("script.callTime", kCallTimeSeconds), kShortest, kLongest));
+    m_callTime = Seconds(
+        std::clamp(OS_getConfigDouble("script.callTime", kCallTimeSeconds), kShortestRun.count(), kLongest));
     m_frameTime =
         Seconds(std::clamp(OS_getConfigDouble("script.frameTime", kFrameTimeSeconds), 0.0, kLongest));
+    OS_setAllocationBound(maxMemory());
     JS_SetContextPrivate(m_cx, this);
     JS_SetNativeStackQuota(m_cx, stackQuota());
     JS::SetJobQueue(m_cx, &g_jobQueue);
@@ -212,6 +245,15 @@ bool ES_Engine::watchStorage()
     return m_memoryInfo != nullptr;
 }
 
+bool ES_Engine::hasRunOutOfStorage()
+{
+    if (!g_bounded || OS_getAllocationRefusals() == m_refusals)
+        return false;
+    if (!std::exchange(m_storageReported, true))
+        ES_ERROR("script stopped at %d MB of storage", maxMemoryMegabytes());
+    return true;
+}
+
 bool ES_Engine::isOverStorageLimit() const
 {
     const JSAutoRealm realm(m_cx, m_memoryInfo);
@@ -219,7 +261,7 @@ bool ES_Engine::isOverStorageLimit() const
     JS::RootedValue bytes(m_cx);
     const bool measured = JS_GetProperty(m_cx, m_memoryInfo, "mallocBytes", &bytes) && bytes.isNumber();
     JS_ClearPendingException(m_cx);
-    return !measured || bytes.toNumber() > kStorageLimitMegabytes << 20;
+    return !measured || bytes.toNumber() > static_cast<double>(maxMemory());
 }
 
 // Polling keeps the cost of a call down to reading the clock.
@@ -227,7 +269,9 @@ void ES_Engine::watchTime()
 {
     constexpr float kShortestPeriod = 0.01f;
     constexpr double kLooksPerCall = 8; // so that a call overruns its limit by an eighth at most
-    const float period = std::clamp(static_cast<float>(m_callTime.count() / kLooksPerCall), kShortestPeriod,
+    // A call may have no more than the frame's script time.
+    const Seconds shortestCall = m_frameTime > Seconds(0) ? std::min(m_callTime, m_frameTime) : m_callTime;
+    const float period = std::clamp(static_cast<float>(shortestCall.count() / kLooksPerCall), kShortestPeriod,
                                     kWatchPeriodSeconds);
     while (OS_conditionTimedWait(m_stop, period) == OS_WaitResult::kTimedOut) {
         if (m_depth > 0 && isAvailable())
@@ -246,10 +290,15 @@ bool ES_Engine::checkLimits()
     }
     if (m_outOfTime || Clock::now() >= m_deadline) {
         m_outOfTime = true;
+        m_frameRanOut = true;
+        m_isAfterRunaway = true;
         return false;
     }
-    if (!std::exchange(m_hasCollected, false) || !isOverStorageLimit())
+    if (hasRunOutOfStorage())
+        return false;
+    // Without the count of every allocation, what is left after a collection is what the scripts hold.
+    if (g_bounded || !std::exchange(m_hasCollected, false) || !isOverStorageLimit())
         return true;
     JS_GC(m_cx); // It may have become garbage since.
-    return !isOverStorageLimit() || ES_FAIL("script stopped at %d MB of storage", kStorageLimitMegabytes);
+    return !isOverStorageLimit() || ES_FAIL("script stopped at %d MB of storage", maxMemoryMegabytes());
 }

@@ -12,8 +12,13 @@
 /// It lasts from the first script host to the last, so a presentation without scripts never starts it.
 ///
 /// Time is bounded twice: one outermost call may run for the setting script.callTime, and once the calls of
-/// a frame have run for script.frameTime, the others wait for the next frame (hasFrameTime()). A SIGINT or
-/// SIGTERM stops whatever runs, and every later call.
+/// a frame have run for script.frameTime, the others wait for the next frame (hasFrameTime()). Once a call
+/// has run out of time, each call may run only for what is left of its frame's time, until the calls of a
+/// whole frame have ended in time: then a backlog of Scripts that never end costs a frame apiece, and the
+/// scene keeps its frame rate. A SIGINT or SIGTERM stops whatever runs, and every later call.
+///
+/// Memory is bounded by script.maxMemory over all that the engine library allocates, outside its heap too,
+/// and shared by the engines of all threads. A call in which an allocation was refused is stopped.
 class ES_Engine {
 public:
     /// The time that script code is running. Whatever it sets off shares the outermost run's time limit.
@@ -60,7 +65,12 @@ public:
 
     /// Whether the current outermost run, or the last one, was stopped at its time limit.
     [[nodiscard]] bool hasRunOutOfTime() const { return m_outOfTime; }
+    /// Whether an allocation was refused during the current outermost run, or the last one; logged once.
+    [[nodiscard]] bool hasRunOutOfStorage();
     [[nodiscard]] double getCallTime() const { return m_callTime.count(); }
+    /// The time limit of the current outermost run, or of the last one: less than getCallTime() while calls
+    /// have what is left of their frame.
+    [[nodiscard]] double getRunTime() const { return m_runTime.count(); }
 
 private:
     bool setUp();
@@ -78,9 +88,14 @@ private:
     Seconds m_callTime;
     Seconds m_frameTime;
     Clock::time_point m_runStart;
+    Seconds m_runTime{0};
     Clock::time_point m_deadline;
     Seconds m_frameUsed{0};
     bool m_outOfTime = false;
+    bool m_frameRanOut = false;    ///< Whether a call of the current frame has run out of time.
+    bool m_isAfterRunaway = false; ///< Since a call ran out of time, and until a frame's calls end in time.
+    uint64_t m_refusals = 0;       ///< Of allocations, when the current run began.
+    bool m_storageReported = false;
     bool m_frameReported = false; ///< Whether calls kept for a later frame have been logged.
     bool m_keptCalls = false;     ///< In the current frame.
     OS_InterruptWatch m_interrupts;

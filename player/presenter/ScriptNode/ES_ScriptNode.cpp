@@ -244,16 +244,25 @@ bool ES_ScriptNode::callFunction(const char* name, const JS::HandleValueArray& a
 
 void ES_ScriptNode::reportFailure(const char* what)
 {
-    if (JS_IsThrowingOutOfMemory(m_cx))
+    const bool outOfStorage = m_engine->hasRunOutOfStorage();
+    if (JS_IsThrowingOutOfMemory(m_cx) || outOfStorage)
         JS_GC(m_cx);
+    if (outOfStorage)
+        JS_ClearPendingException(m_cx); // Its line is logged.
     JS_Field_reportError(m_cx);
+    const char* name = m_node->getDEFName().empty() ? "a node without a name" : m_node->getDEFName().c_str();
     // Run again, it would run out again, and a scene would wait for it at every event.
-    if (m_engine->hasRunOutOfTime() && !std::exchange(m_switchedOff, true))
-        ES_ERROR("Script of %s switched off: it ran for more than %g s (script.callTime)",
-                 m_node->getDEFName().empty() ? "a node without a name" : m_node->getDEFName().c_str(),
-                 m_engine->getCallTime());
-    else if (what && !m_switchedOff)
+    if (m_engine->hasRunOutOfTime() && !std::exchange(m_switchedOff, true)) {
+        if (m_engine->getRunTime() < m_engine->getCallTime())
+            ES_ERROR("Script of %s switched off: it ran for more than %.3f s, what its frame had left after "
+                     "a Script that ran out of time (script.frameTime)",
+                     name, m_engine->getRunTime());
+        else
+            ES_ERROR("Script of %s switched off: it ran for more than %g s (script.callTime)", name,
+                     m_engine->getCallTime());
+    } else if (what && !m_switchedOff && !outOfStorage) {
         ES_ERROR("%s", what);
+    }
 }
 
 bool ES_ScriptNode::takeRoute()

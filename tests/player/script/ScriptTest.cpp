@@ -10,6 +10,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 TEST(Script, LivesFromInitializeToShutdown)
 {
@@ -260,6 +261,69 @@ TEST(HostileScript, GetsNoTextThatTheTimeLimitCouldNotStopNorRoutesWithoutEnd)
     });
 }
 
+/// A scene in which a Script runs `code` at its first tick and prints the result, while another one prints
+/// at its 40th.
+std::string sceneThatRunsOnce(const std::string& code)
+{
+    return R"(Group { children [ DEF T TimeSensor { loop TRUE cycleInterval 1 }
+        DEF S Script { eventIn SFFloat tick  url "javascript: var done; function tick() {
+            if (!done) { done = true; print('result ' + )"
+           + code + R"(); } }" }
+        DEF C Script { eventIn SFFloat tick  field SFInt32 n 0
+            url "javascript: function tick() { if (++n == 40) print('ticks 40'); }" }
+        ] } ROUTE T.fraction_changed TO S.tick ROUTE T.fraction_changed TO C.tick)";
+}
+
+TEST(HostileScript, CannotTakeMemoryBeyondTheBoundInOneStep)
+{
+    const TempDir folder;
+    // The player itself, with a scene and its scripts, takes about 25 MB; a sanitizer adds its own.
+    constexpr long kBoundMegabytes = 128;
+#ifdef LUMISTO_SANITIZED
+    constexpr long kMarginMegabytes = 256; // its quarantine, its shadow, and a reallocation that copies
+    constexpr const char* kSanitizer = "ASAN_OPTIONS=quarantine_size_mb=16:detect_leaks=0 ";
+#else
+    constexpr long kMarginMegabytes = 64;
+    constexpr const char* kSanitizer = "";
+#endif
+    const std::string configuration =
+        folder.write("mpeg4.cfg", "trace.off=*\ninfo.off=*\nwarning.on=javascript\n"
+                                  "script.callTime=60\nscript.maxMemory=128\n");
+    const struct {
+        const char* name;
+        const char* code;
+    } cases[] = {
+        // Each takes one step of the engine's own code, which no time limit can interrupt.
+        {"join", "Array(1000).join('x'.repeat(1 << 20)).length"},
+        {"rope", "(() => { let s = 'x'; for (let i = 0; i < 29; ++i) s += s; return s < 'y'; })()"},
+        {"slice", "Array.prototype.slice.call(new Uint8Array(3e7)).length"},
+        {"typed", "new Uint8Array(1e9).fill(1).length"},
+        // And these many steps, each below the bound.
+        {"fill", "new Array(1e8).fill(0).length"},
+        {"repeat", "(() => { const a = []; for (let i = 0; i < 1000; ++i)"
+                   " a.push(('x'.repeat(1 << 19) + i).toUpperCase()); return a.length; })()"},
+        {"buffers", "(() => { const a = []; for (let i = 0; i < 100; ++i)"
+                    " a.push(new Uint8Array(1e7).fill(1)); return a.length; })()"},
+    };
+    for (const auto& [name, code] : cases) {
+        SCOPED_TRACE(name);
+        const std::string scene = folder.write(UT_format("%s.wrl", name), sceneThatRunsOnce(code));
+        const CommandResult result = runCommand(UT_format(
+            "%sMPEG4_CONFIG=%s timeout 120 %s --headless --step 0.05 --until 2.5 %s 2>&1", kSanitizer,
+            configuration.c_str(), buildPath("bin/lumisto-play").c_str(), scene.c_str()));
+        EXPECT_EQ(result.exitStatus, 0) << result.output;
+        size_t errors = 0;
+        for (size_t at = result.output.find("[error:"); at != std::string::npos;
+             at = result.output.find("[error:", at + 1))
+            ++errors;
+        EXPECT_EQ(errors, 1u) << result.output;
+        EXPECT_THAT(result.output, HasSubstr("script stopped at 128 MB of storage"));
+        EXPECT_THAT(result.output, Not(HasSubstr("result")));
+        EXPECT_THAT(result.output, HasSubstr("ticks 40")); // The scene plays on.
+        EXPECT_LT(result.peakKilobytes, (kBoundMegabytes + kMarginMegabytes) << 10);
+    }
+}
+
 TEST(HostileScript, InTheThousandsLeavesTheFirstOnesRunning)
 {
     std::string uses;
@@ -324,9 +388,9 @@ TEST(HostileScript, ThatRunsOutOfTimeIsSwitchedOffAndTheSceneKeepsItsFrameRate)
                 longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
         EXPECT_LT(longest, kCallTime + kFrameTime + kSlack);
-        EXPECT_EQ(log.count("switched off: it ran for more than 0.2 s (script.callTime)"),
-                  static_cast<size_t>(count))
-            << log.text();
+        // The first runs out of its own time, the others of what their frame has left.
+        EXPECT_EQ(log.count("switched off: it ran for more than 0.2 s (script.callTime)"), 1u) << log.text();
+        EXPECT_EQ(log.count("switched off"), static_cast<size_t>(count)) << log.text();
         EXPECT_EQ(log.count("call function"), 0u) << log.text();
         const int counted = stage.field<SG_SFInt32>("C.n").getValue();
         EXPECT_GE(counted, 5);
@@ -335,6 +399,41 @@ TEST(HostileScript, ThatRunsOutOfTimeIsSwitchedOffAndTheSceneKeepsItsFrameRate)
         EXPECT_EQ(stage.field<SG_SFInt32>("C.n").getValue(), counted + 1);
         EXPECT_EQ(stage.node("S0").getTypeName(), "Script");
     }
+}
+
+TEST(HostileScript, InABacklogCostAFrameEachAfterTheFirst)
+{
+    constexpr int kCount = 20;
+    constexpr double kFrameTime = 0.05;
+    const ScopedConfig callTime("script.callTime", "1");
+    const ScopedConfig frameTime("script.frameTime", std::to_string(kFrameTime));
+    const LogCapture log;
+    Stage stage(scriptsThatRun(kCount, "initialize", "for (;;) {}"));
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::optional<Clock::time_point> firstOff;
+    int framesSince = 0;
+    while (log.count("switched off") < kCount && Clock::now() - start < std::chrono::seconds(60)) {
+        stage.next();
+        if (firstOff)
+            ++framesSince;
+        else if (log.contains("switched off"))
+            firstOff = Clock::now();
+    }
+    ASSERT_TRUE(firstOff);
+    const double backlog = std::chrono::duration<double>(Clock::now() - *firstOff).count();
+    // Each used to take a second of its own, a frame each; now each takes what a frame has left.
+    EXPECT_EQ(log.count("switched off"), static_cast<size_t>(kCount)) << log.text();
+    EXPECT_LT(backlog, (kCount - 1) * kFrameTime * 4 + 1) << framesSince << " frames";
+    EXPECT_GT(framesSince / backlog, 4) << framesSince << " frames in " << backlog << " s";
+    // A frame whose calls end in time gives the full time back, and one long start may use it.
+    stage.next();
+    stage.next();
+    Stage other(R"(DEF L Script { field SFInt32 n 0  url "javascript: function initialize() {
+        for (const end = Date.now() + 300; Date.now() < end;) {} n = 1; }" })");
+    other.next();
+    EXPECT_EQ(other.field<SG_SFInt32>("L.n").getValue(), 1) << log.text();
+    EXPECT_EQ(log.count("switched off"), static_cast<size_t>(kCount)) << log.text();
 }
 
 TEST(HostileScript, CallsThatAFrameHasNoTimeForWaitForTheNext)
