@@ -283,19 +283,26 @@ convertLuma512(const uint8_t* samples, const ChromaTerms512& chroma, const Pixel
 
 constexpr int kAVX512Step = 64;
 
-/// The twin of convertRowPairAVX2, which finishes the rows.
+/// So many steps of one row; returns where it stopped.
+[[UT_AVX512, gnu::always_inline]] inline Row convertRowAVX512(Row row, int steps, const PixelOrder& order)
+{
+    for (; steps > 0; --steps) {
+        convertLuma512(row.y, chromaTerms512(row.u, row.v), order, row.out);
+        row = {row.y + kAVX512Step, row.u + kAVX512Step / 2, row.v + kAVX512Step / 2,
+               row.out + kAVX512Step * 4};
+    }
+    return row;
+}
+
+/// The twin of convertRowPairAVX2, which finishes the rows. Each row goes through on its own: with half as
+/// many streams of memory at a time it runs faster, though it works out the chroma twice.
 [[UT_AVX512]] void convertRowPairAVX512(Row upper, Row lower, int width)
 {
     const PixelOrder order = loadPixelOrder();
-    for (; width >= kAVX512Step; width -= kAVX512Step) {
-        const ChromaTerms512 chroma = chromaTerms512(upper.u, upper.v);
-        convertLuma512(upper.y, chroma, order, upper.out);
-        convertLuma512(lower.y, chroma, order, lower.out);
-        upper = {upper.y + kAVX512Step, upper.u + kAVX512Step / 2, upper.v + kAVX512Step / 2,
-                 upper.out + kAVX512Step * 4};
-        lower = {lower.y + kAVX512Step, upper.u, upper.v, lower.out + kAVX512Step * 4};
-    }
-    convertRowPairAVX2(upper, lower, width);
+    const int steps = width / kAVX512Step;
+    upper = convertRowAVX512(upper, steps, order);
+    lower = convertRowAVX512(lower, steps, order);
+    convertRowPairAVX2(upper, lower, width - steps * kAVX512Step);
 }
 
 #undef UT_AVX512
