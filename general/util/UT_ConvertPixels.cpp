@@ -159,8 +159,8 @@ constexpr int kAVX2Step = 32;
     convertRow<4>(lower, width);
 }
 
-// The same with 64 pixels a step. Helpers are forced inline, since the compiler would otherwise pass their
-// vectors through memory.
+// The same with 64 pixels a step. The functions below are forced inline, since the compiler would otherwise
+// pass their vectors through memory.
 #define UT_AVX512 gnu::target("avx512bw,avx512vbmi")
 
 [[UT_AVX512, gnu::always_inline]] inline __m512i loadChroma512(const uint8_t* samples)
