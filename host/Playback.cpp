@@ -151,8 +151,8 @@ void Playback::waitUntilReady()
             std::this_thread::sleep_for(kPollPeriod);
         }
         m_window.repaint();
-        check(m_player.idle(&m_player, CL_OWN_CLOCK, nullptr));
         m_lastIdle = Clock::now();
+        check(m_player.idle(&m_player, CL_OWN_CLOCK, nullptr));
 
         SDL_Event event;
         while (SDL_PollEvent(&event))
@@ -202,9 +202,10 @@ void Playback::drawNextStep()
                         + std::max<Clock::duration>(std::chrono::duration_cast<Clock::duration>(stepLength),
                                                     kShortestStepWait);
     for (double drawn = -1.0; drawn != time && !g_interrupted && m_lastIdle < giveUp;) {
+        // The player reads its milliseconds as a step begins, so a step that took longer waits for nothing.
         std::this_thread::sleep_until(std::chrono::floor<std::chrono::milliseconds>(m_lastIdle) + 1ms);
-        check(m_player.idle(&m_player, time, &drawn));
         m_lastIdle = Clock::now();
+        check(m_player.idle(&m_player, time, &drawn));
         OS_Status status = kOk;
         if (!m_player.isReady(&m_player, &status))
             break;

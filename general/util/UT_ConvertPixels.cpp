@@ -1,6 +1,7 @@
 #include "general/util/UT_ConvertPixels.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -28,6 +29,7 @@ struct Row {
 };
 
 using RowConverter = void (*)(Row row, int width);
+using RowPairConverter = void (*)(Row upper, Row lower, int width);
 
 uint8_t toChannel(int sum)
 {
@@ -64,9 +66,13 @@ void convertRow(Row row, int width)
     return _mm256_sub_epi16(words, _mm256_set1_epi16(kChromaZero));
 }
 
+/// One multiplication: the compiler would turn a known factor into a chain of shifts and additions that takes
+/// longer, so the factor is hidden from it.
 [[gnu::target("avx2")]] __m256i times(__m256i words, int16_t factor)
 {
-    return _mm256_mullo_epi16(words, _mm256_set1_epi16(factor));
+    __m256i factors = _mm256_set1_epi16(factor);
+    asm("" : "+x"(factors));
+    return _mm256_mullo_epi16(words, factors);
 }
 
 /// One channel of 32 pixels, in their order. Only a sum far above white saturates, so the result is exact.
@@ -153,23 +159,186 @@ constexpr int kAVX2Step = 32;
     convertRow<4>(lower, width);
 }
 
+// The same with 64 pixels a step. The functions below are forced inline, since the compiler would otherwise
+// pass their vectors through memory.
+#define UT_AVX512 gnu::target("avx512bw,avx512vbmi")
+
+[[UT_AVX512, gnu::always_inline]] inline __m512i loadChroma512(const uint8_t* samples)
+{
+    const __m512i words = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples)));
+    return _mm512_sub_epi16(words, _mm512_set1_epi16(kChromaZero));
+}
+
+[[UT_AVX512, gnu::always_inline]] inline __m512i times512(__m512i words, int16_t factor)
+{
+    __m512i factors = _mm512_set1_epi16(factor);
+    asm("" : "+v"(factors));
+    return _mm512_mullo_epi16(words, factors);
+}
+
+/// One channel of 64 pixels, each lane of 16 with its even pixels first.
+[[UT_AVX512, gnu::always_inline]] inline __m512i toChannel512(__m512i evenLuma, __m512i oddLuma,
+                                                              __m512i chroma)
+{
+    const __m512i even = _mm512_srai_epi16(_mm512_adds_epi16(evenLuma, chroma), kFractionBits);
+    const __m512i odd = _mm512_srai_epi16(_mm512_adds_epi16(oddLuma, chroma), kFractionBits);
+    return _mm512_packus_epi16(even, odd);
+}
+
+/// Where toChannel512 leaves the byte of pixel p.
+constexpr uint8_t packedPosition(int p)
+{
+    return static_cast<uint8_t>(p / 16 * 16 + p % 2 * 8 + p % 16 / 2);
+}
+
+/// Picks the pixels' two channels from two packed channels for pixels `first` to `first` + 31, in order.
+constexpr std::array<uint8_t, 64> channelPairs(int first)
+{
+    constexpr uint8_t kSecondSource = 64;
+    std::array<uint8_t, 64> at{};
+    for (int i = 0; i < 32; ++i) {
+        at[2 * i] = packedPosition(first + i);
+        at[2 * i + 1] = kSecondSource + packedPosition(first + i);
+    }
+    return at;
+}
+
+/// Joins the blue-green and red-alpha words of pixels `first` to `first` + 15 from two registers of 32.
+constexpr std::array<uint16_t, 32> pixelWords(int first)
+{
+    constexpr uint16_t kSecondSource = 32;
+    std::array<uint16_t, 32> at{};
+    for (int i = 0; i < 16; ++i) {
+        at[2 * i] = static_cast<uint16_t>(first + i);
+        at[2 * i + 1] = static_cast<uint16_t>(kSecondSource + first + i);
+    }
+    return at;
+}
+
+alignas(64) constexpr std::array<uint8_t, 64> kLowChannelPairs = channelPairs(0);
+alignas(64) constexpr std::array<uint8_t, 64> kHighChannelPairs = channelPairs(32);
+alignas(64) constexpr std::array<uint16_t, 32> kLowPixelWords = pixelWords(0);
+alignas(64) constexpr std::array<uint16_t, 32> kHighPixelWords = pixelWords(16);
+
+/// The permutations of storePixels512, loaded once for a row pair.
+struct PixelOrder {
+    __m512i lowChannelPairs;
+    __m512i highChannelPairs;
+    __m512i lowPixelWords;
+    __m512i highPixelWords;
+};
+
+[[UT_AVX512, gnu::always_inline]] inline PixelOrder loadPixelOrder()
+{
+    return {_mm512_load_si512(kLowChannelPairs.data()), _mm512_load_si512(kHighChannelPairs.data()),
+            _mm512_load_si512(kLowPixelWords.data()), _mm512_load_si512(kHighPixelWords.data())};
+}
+
+/// Two permutations across the register put each pixel's channels together and in order, where unpacking
+/// within lanes would take three steps.
+[[UT_AVX512, gnu::always_inline]] inline void storePixels512(uint8_t* out, __m512i blue, __m512i green,
+                                                             __m512i red, const PixelOrder& order)
+{
+    const __m512i opaque = _mm512_set1_epi8(-1);
+    const __m512i lowBlueGreen = _mm512_permutex2var_epi8(blue, order.lowChannelPairs, green);
+    const __m512i highBlueGreen = _mm512_permutex2var_epi8(blue, order.highChannelPairs, green);
+    const __m512i lowRedAlpha = _mm512_permutex2var_epi8(red, order.lowChannelPairs, opaque);
+    const __m512i highRedAlpha = _mm512_permutex2var_epi8(red, order.highChannelPairs, opaque);
+    auto* pixels = reinterpret_cast<__m512i*>(out);
+    _mm512_storeu_si512(pixels, _mm512_permutex2var_epi16(lowBlueGreen, order.lowPixelWords, lowRedAlpha));
+    _mm512_storeu_si512(pixels + 1,
+                        _mm512_permutex2var_epi16(lowBlueGreen, order.highPixelWords, lowRedAlpha));
+    _mm512_storeu_si512(pixels + 2,
+                        _mm512_permutex2var_epi16(highBlueGreen, order.lowPixelWords, highRedAlpha));
+    _mm512_storeu_si512(pixels + 3,
+                        _mm512_permutex2var_epi16(highBlueGreen, order.highPixelWords, highRedAlpha));
+}
+
+struct ChromaTerms512 {
+    __m512i blue;
+    __m512i green;
+    __m512i red;
+};
+
+[[UT_AVX512, gnu::always_inline]] inline ChromaTerms512 chromaTerms512(const uint8_t* uSamples,
+                                                                       const uint8_t* vSamples)
+{
+    const __m512i u = loadChroma512(uSamples);
+    const __m512i v = loadChroma512(vSamples);
+    return {times512(u, kBlueFromU), _mm512_add_epi16(times512(u, kGreenFromU), times512(v, kGreenFromV)),
+            times512(v, kRedFromV)};
+}
+
+[[UT_AVX512, gnu::always_inline]] inline void
+convertLuma512(const uint8_t* samples, const ChromaTerms512& chroma, const PixelOrder& order, uint8_t* out)
+{
+    const __m512i black = _mm512_set1_epi16(kLumaBlack);
+    const __m512i luma = _mm512_loadu_si512(samples);
+    const __m512i even =
+        times512(_mm512_sub_epi16(_mm512_and_si512(luma, _mm512_set1_epi16(0xFF)), black), kLumaFactor);
+    const __m512i odd = times512(_mm512_sub_epi16(_mm512_srli_epi16(luma, 8), black), kLumaFactor);
+    storePixels512(out, toChannel512(even, odd, chroma.blue), toChannel512(even, odd, chroma.green),
+                   toChannel512(even, odd, chroma.red), order);
+}
+
+constexpr int kAVX512Step = 64;
+
+/// So many steps of one row; returns where it stopped.
+[[UT_AVX512, gnu::always_inline]] inline Row convertRowAVX512(Row row, int steps, const PixelOrder& order)
+{
+    for (; steps > 0; --steps) {
+        convertLuma512(row.y, chromaTerms512(row.u, row.v), order, row.out);
+        row = {row.y + kAVX512Step, row.u + kAVX512Step / 2, row.v + kAVX512Step / 2,
+               row.out + kAVX512Step * 4};
+    }
+    return row;
+}
+
+/// The twin of convertRowPairAVX2, which finishes the rows. Each row goes through on its own: with half as
+/// many streams of memory at a time it runs faster, though it works out the chroma twice.
+[[UT_AVX512]] void convertRowPairAVX512(Row upper, Row lower, int width)
+{
+    const PixelOrder order = loadPixelOrder();
+    const int steps = width / kAVX512Step;
+    upper = convertRowAVX512(upper, steps, order);
+    lower = convertRowAVX512(lower, steps, order);
+    convertRowPairAVX2(upper, lower, width - steps * kAVX512Step);
+}
+
+#undef UT_AVX512
+
 #endif
 
-RowConverter chooseConverter(int bitsPerPixel)
+/// The converters of one depth: for a single row, and for two rows that share their chroma.
+struct Converter {
+    RowConverter row = nullptr;
+    RowPairConverter pair = nullptr;
+};
+
+template <int kBytesPerPixel>
+void convertRowPair(Row upper, Row lower, int width)
+{
+    convertRow<kBytesPerPixel>(upper, width);
+    convertRow<kBytesPerPixel>(lower, width);
+}
+
+Converter chooseConverter(int bitsPerPixel)
 {
 #ifdef __x86_64__
+    if (bitsPerPixel == 32 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi"))
+        return {convertRowAVX2, convertRowPairAVX512};
     if (bitsPerPixel == 32 && __builtin_cpu_supports("avx2"))
-        return convertRowAVX2;
+        return {convertRowAVX2, convertRowPairAVX2};
 #endif
     switch (bitsPerPixel) {
-    case 32: return convertRow<4>;
-    case 24: return convertRow<3>;
-    case 16: return convertRow<2>;
-    default: return nullptr;
+    case 32: return {convertRow<4>, convertRowPair<4>};
+    case 24: return {convertRow<3>, convertRowPair<3>};
+    case 16: return {convertRow<2>, convertRowPair<2>};
+    default: return {};
     }
 }
 
-void convertPacked(const UT_YUVPicture& picture, RowConverter convert, uint8_t* out, int width, int height,
+void convertPacked(const UT_YUVPicture& picture, Converter convert, uint8_t* out, int width, int height,
                    ptrdiff_t stride)
 {
     if (width < 4 || height < 2)
@@ -181,18 +350,10 @@ void convertPacked(const UT_YUVPicture& picture, RowConverter convert, uint8_t* 
     };
     // Rows come in pairs that share their chroma; an odd last row repeats the one above it.
     const ptrdiff_t paired = height / 2 * 2;
-    for (ptrdiff_t row = 0; row < paired; row += 2) {
-#ifdef __x86_64__
-        if (convert == convertRowAVX2) {
-            convertRowPairAVX2(rowAt(row, row), rowAt(row + 1, row + 1), width);
-            continue;
-        }
-#endif
-        convert(rowAt(row, row), width);
-        convert(rowAt(row + 1, row + 1), width);
-    }
+    for (ptrdiff_t row = 0; row < paired; row += 2)
+        convert.pair(rowAt(row, row), rowAt(row + 1, row + 1), width);
     if (paired < height)
-        convert(rowAt(paired, paired - 1), width);
+        convert.row(rowAt(paired, paired - 1), width);
 }
 
 void copyPlane(const uint8_t* in, ptrdiff_t inStride, uint8_t* out, ptrdiff_t outStride, int width,
@@ -212,10 +373,10 @@ bool UT_ConvertPixels(const UT_YUVPicture& picture, UT_PixelFormat format, int b
     const int rows = std::min(height, picture.height);
 
     if (format == UT_PixelFormat::kRGBA) {
-        const RowConverter convert = chooseConverter(bitsPerPixel);
-        if (convert)
+        const Converter convert = chooseConverter(bitsPerPixel);
+        if (convert.row)
             convertPacked(picture, convert, out, columns, rows, stride);
-        return convert != nullptr;
+        return convert.row != nullptr;
     }
     if (format != UT_PixelFormat::kI420 && format != UT_PixelFormat::kYV12)
         return false;

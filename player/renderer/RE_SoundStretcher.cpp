@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -19,12 +20,15 @@ constexpr size_t kShortestLag = 20;
 constexpr size_t kLongestLag = 299;
 constexpr int64_t kHopelessDifference = int64_t{1} << 30;
 
-OS_TARGET_CLONES int64_t sumOfDifferences(std::span<const int16_t> a, const int16_t* b)
+/// The sum of the differences, or once it has passed `bound`, some sum beyond that.
+OS_TARGET_CLONES int64_t sumOfDifferences(std::span<const int16_t> a, const int16_t* b,
+                                          int64_t bound = std::numeric_limits<int64_t>::max())
 {
-    // A difference is below 2^16, so 2^16 of them add up in 32 bits, which vectorise twice as wide.
-    constexpr size_t kRun = size_t{1} << 16;
+    // A difference is below 2^16, so a run of them adds up in 32 bits, which vectorise twice as wide. The
+    // runs are short enough that a sum that cannot win is given up early.
+    constexpr size_t kRun = 256;
     int64_t sum = 0;
-    for (size_t start = 0; start < a.size(); start += kRun) {
+    for (size_t start = 0; start < a.size() && sum <= bound; start += kRun) {
         const size_t end = std::min(a.size(), start + kRun);
         uint32_t run = 0;
         for (size_t i = start; i < end; ++i)
@@ -56,7 +60,7 @@ size_t bestLag(std::span<const int16_t> samples)
     size_t best = 0;
     int64_t smallest = kHopelessDifference;
     for (size_t lag = kShortestLag; lag <= kLongestLag; ++lag) {
-        if (const int64_t difference = sumOfDifferences(compared, compared.data() - lag);
+        if (const int64_t difference = sumOfDifferences(compared, compared.data() - lag, smallest);
             difference <= smallest) {
             smallest = difference;
             best = lag;

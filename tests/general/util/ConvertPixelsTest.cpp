@@ -47,6 +47,7 @@ Picture convert(const UT_YUVPicture& picture)
 
 TEST(ConvertPixels, IsExactForEveryColour)
 {
+    constexpr int kNarrowStrip = 32;
     // Each picture has one V; its row pairs run through U and its columns through Y.
     Planes planes(256, 512);
     const auto luma = planes.bytes.begin(), u = luma + 256 * 512, v = u + 128 * 256;
@@ -55,11 +56,25 @@ TEST(ConvertPixels, IsExactForEveryColour)
     for (int value = 0; value < 256; ++value) {
         std::fill(v, planes.bytes.end(), value);
         const Picture out = convert(planes.picture);
+        // Strips narrower than the widest vectors go through the narrower kernels.
+        Picture strips(256, 512);
+        for (int left = 0; left < 256; left += kNarrowStrip) {
+            UT_YUVPicture strip = planes.picture;
+            strip.y += left;
+            strip.u += left / 2;
+            strip.v += left / 2;
+            strip.width = kNarrowStrip;
+            ASSERT_TRUE(UT_ConvertPixels(strip, UT_PixelFormat::kRGBA, 32,
+                                         &strips.pixels[static_cast<size_t>(left)], kNarrowStrip, 512,
+                                         256 * 4));
+        }
         int wrong = 0;
         for (int row = 0; row < 512; row += 2) {
-            for (int x = 0; x < 256; ++x)
-                wrong +=
-                    out.pixels[static_cast<size_t>(row * 256 + x)] != expectedPixel(planes.picture, x, row);
+            for (int x = 0; x < 256; ++x) {
+                const auto at = static_cast<size_t>(row * 256 + x);
+                const uint32_t expected = expectedPixel(planes.picture, x, row);
+                wrong += (out.pixels[at] != expected) + (strips.pixels[at] != expected);
+            }
         }
         ASSERT_EQ(wrong, 0) << "V " << value;
         if (value == 128) {
