@@ -177,6 +177,42 @@ TEST(Observers, AreToldNewestFirstWhateverTheyDoToTheList)
     EXPECT_EQ(order, "c");
 }
 
+TEST(Observers, ThatLeaveAListFromAnotherListsNotificationAreNotTold)
+{
+    SG_SFInt32 first;
+    SG_SFInt32 second;
+    Watcher later;
+    Watcher sooner;
+    Watcher remover;
+    first.addObserver(later);
+    first.addObserver(sooner);
+    sooner.onUpdate = [&](SG_Field*) { second.setValue(1); };
+    remover.onUpdate = [&](SG_Field*) {
+        first.removeObserver(sooner);
+        first.removeObserver(later);
+    };
+    second.addObserver(remover);
+
+    first.setValue(1);
+    EXPECT_EQ(sooner.updates, 1);
+    EXPECT_EQ(remover.updates, 1);
+    EXPECT_EQ(later.updates, 0);
+
+    // A list of one whose observer leaves, and comes back, during its turn.
+    SG_SFInt32 single;
+    Watcher returning;
+    returning.onUpdate = [&](SG_Field*) {
+        single.removeObserver(returning);
+        if (returning.updates == 1)
+            single.addObserver(returning);
+    };
+    single.addObserver(returning);
+    single.setValue(1);
+    single.setValue(2);
+    single.setValue(3);
+    EXPECT_EQ(returning.updates, 2);
+}
+
 TEST(StringTable, NewerEntriesHideOlderOnes)
 {
     SG_StringTable<const char*> table;
