@@ -1,6 +1,7 @@
 #include "tests/general/scenegraph/SceneFixture.h"
 
 #include <cfloat>
+#include <thread>
 
 namespace {
 
@@ -262,6 +263,23 @@ TEST(NodeTypes, EveryTypeIsMadeWithItsDeclaredFields)
     EXPECT_EQ(create("Anim")->getFieldCount(), 19);
     EXPECT_EQ(SG_NodeCreator::createBuiltinNode(120)->getTypeName(), "BIFSConfig");
     EXPECT_FALSE(create("group"));
+}
+
+TEST(NodeTypes, FieldsMayOutliveTheirNodeAndLeaveOnAnyThread)
+{
+    SG_NodeRef node = create("Material2D");
+    auto color = SG_fieldCast<SG_SFColor>(node->setField(0, nullptr).release());
+    std::unique_ptr<SG_Field> filled = node->setField(1, SG_Field::makeField(SG_Type::kSFBool, "filled"));
+    ASSERT_TRUE(color && filled);
+    node.reset();
+
+    color->setValue(0.25F, 0.5F, 1);
+    std::thread([color] { delete color; }).join();
+    EXPECT_TRUE(filled->copyFrom(filled.get()));
+    filled.reset();
+
+    // A type with more fields than one block holds.
+    EXPECT_EQ(create("BAP")->getFieldCount(), 296);
 }
 
 TEST(NodeTypes, DefaultsAreRead)
