@@ -278,8 +278,18 @@ TEST(NodeTypes, FieldsMayOutliveTheirNodeAndLeaveOnAnyThread)
     EXPECT_TRUE(filled->copyFrom(filled.get()));
     filled.reset();
 
-    // A type with more fields than one block holds.
-    EXPECT_EQ(create("BAP")->getFieldCount(), 296);
+    // A field that does not fit in the open block gets its own allocation; the block outlives its scope.
+    std::unique_ptr<SG_Field> inBlock;
+    std::unique_ptr<SG_Field> outside;
+    {
+        const SG_FieldBlock block(
+            SG_FieldBlock::measure([] { std::ignore = SG_Field::makeField(SG_Type::kSFInt32); }));
+        inBlock = SG_Field::makeField(SG_Type::kSFInt32, "a");
+        outside = SG_Field::makeField(SG_Type::kSFInt32, "b");
+    }
+    EXPECT_TRUE(outside->copyFrom(inBlock.get()));
+    inBlock.reset();
+    EXPECT_EQ(outside->getName(), "b");
 }
 
 TEST(NodeTypes, DefaultsAreRead)
