@@ -7,15 +7,25 @@ namespace {
 
 using Fields = std::vector<std::unique_ptr<const SG_Field>>;
 
-/// The fields of a built-in type with their defaults, read once; a new node clones them.
-const Fields& getModelFields(size_t typeIndex)
+/// The fields of a built-in type with their defaults, and the room that copies of them take in a block.
+struct Model {
+    Fields fields;
+    size_t blockSize = 0;
+};
+
+/// Read once; a new node clones the fields.
+const Model& getModel(size_t typeIndex)
 {
     static const auto models = [] {
-        std::vector<Fields> all;
+        std::vector<Model> all;
         for (const SG_NodeType& type : SG_NodeTypeTable::getTypes()) {
-            Fields& fields = all.emplace_back();
+            Model& model = all.emplace_back();
             for (const SG_FieldDeclaration& declaration : type.fields)
-                fields.push_back(declaration.makeField());
+                model.fields.push_back(declaration.makeField());
+            model.blockSize = SG_FieldBlock::measure([&] {
+                for (const auto& field : model.fields)
+                    std::ignore = field->clone();
+            });
         }
         return all;
     }();
@@ -82,14 +92,15 @@ SG_NodeRef SG_NodeCreator::createBuiltinNode(int index)
     if (index < 0 || index >= SG_NodeTypeTable::kCount || !SG_NodeMemory::hasRoom())
         return nullptr;
     const auto typeIndex = static_cast<size_t>(index);
-    const Fields& models = getModelFields(typeIndex);
+    const Model& model = getModel(typeIndex);
 
-    auto node =
-        SG_makeNode<SG_Node>(SG_NodeTypeTable::getTypes()[typeIndex].name, static_cast<int>(models.size()));
+    auto node = SG_makeNode<SG_Node>(SG_NodeTypeTable::getTypes()[typeIndex].name,
+                                     static_cast<int>(model.fields.size()));
+    const SG_FieldBlock block(model.blockSize);
     int slot = 0;
-    for (const auto& model : models) {
-        auto field = model->clone();
-        field->setScope(model->getScope());
+    for (const auto& declared : model.fields) {
+        auto field = declared->clone();
+        field->setScope(declared->getScope());
         field->setIsDefault(true);
         node->setField(slot++, std::move(field));
     }

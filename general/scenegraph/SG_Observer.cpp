@@ -4,10 +4,16 @@
 
 #include <utility>
 
-// GCC cannot see that a walk leaves its list before either of them goes.
+// GCC cannot see that a walk leaves its thread's chain before it goes.
 #ifndef __clang__
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
+
+namespace {
+
+constexpr size_t kCacheLine = 64;
+
+} // namespace
 
 /// One observer in one list. It is linked into two chains, the list's and the observer's, so that
 /// either can take it out of both at once.
@@ -39,32 +45,91 @@ struct SG_Observer::Cell {
     }
 };
 
-/// A pass over a list, which the list moves along when it erases the cell that comes next.
+/// A pass over a list. The list moves it along when it erases the cell whose turn comes next, or the one
+/// whose turn it is, so that the walk reads a cell's successor only once that observer has been told.
+///
+/// The walks of a thread are chained innermost first. A list is changed only under its scene's mutex, so
+/// whatever erases a cell while a walk is under way runs on that walk's thread.
 class SG_Observerlist::Walk {
 public:
-    explicit Walk(SG_Observerlist& list) : m_list(&list), m_outer(list.m_walks), m_next(list.m_cells)
-    {
-        list.m_walks = this;
-    }
+    explicit Walk(SG_Observerlist& list)
+        : m_list(&list), m_outer(std::exchange(g_innermost, this)), m_cell(list.m_cells)
+    {}
 
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
 
-    ~Walk()
+    ~Walk() { g_innermost = m_outer; }
+
+    /// The observer whose turn it is now; null at the end, which is also where a walk is once its list has
+    /// been destroyed. The list's newest observer lies beside its head, so a list of one is walked without
+    /// a look at the cell before the observer is told.
+    SG_Observer* advance()
     {
-        if (m_list)
-            m_list->m_walks = m_outer;
+        if (m_taken && m_cell)
+            m_cell = m_cell->inList.next;
+        m_taken = true;
+        if (!m_cell)
+            return nullptr;
+        return m_cell == m_list->m_cells ? m_list->m_newest : &m_cell->observer;
     }
 
-    /// Null at the end, which is also where a walk is once its list has been destroyed.
-    Cell* advance() { return m_next ? std::exchange(m_next, m_next->inList.next) : nullptr; }
+    /// The cell of the observer that advance() gave.
+    [[nodiscard]] Cell& getCell() const { return *m_cell; }
+
+    /// Starts loading the cells and observers of the next turns. A field of a scene with many routes has
+    /// thousands of observers that lie all over the heap; each turn runs long enough to hide the wait for
+    /// the ones after it. Call it before the turn of the observer that advance() gave: the cells that it
+    /// reads were fetched by the calls before, from the second turn on, and it keeps nothing.
+    void fetchAhead() const
+    {
+        // Most lists have one observer: for the first turn only the cell is loaded, to be read after it.
+        if (m_cell == m_list->m_cells) {
+            __builtin_prefetch(m_cell);
+            return;
+        }
+        const Cell* next = m_cell->inList.next;
+        if (!next)
+            return;
+        const Cell* afterNext = next->inList.next;
+        next->observer.fetch();
+        if (!afterNext)
+            return;
+        __builtin_prefetch(afterNext->inList.next);
+        const auto* observer = reinterpret_cast<const char*>(&afterNext->observer);
+        __builtin_prefetch(observer);
+        __builtin_prefetch(observer + kCacheLine);
+    }
+
+    /// Moves the walks of `list` off `cell`, which is about to go.
+    static void skip(const SG_Observerlist& list, const Cell& cell)
+    {
+        for (Walk* walk = g_innermost; walk; walk = walk->m_outer) {
+            if (walk->m_list == &list && walk->m_cell == &cell) {
+                walk->m_cell = cell.inList.next;
+                walk->m_taken = false;
+            }
+        }
+    }
+
+    /// Ends the walks of a list that is being destroyed.
+    static void end(const SG_Observerlist& list)
+    {
+        for (Walk* walk = g_innermost; walk; walk = walk->m_outer) {
+            if (walk->m_list == &list) {
+                walk->m_cell = nullptr;
+                walk->m_taken = false;
+            }
+        }
+    }
 
 private:
-    friend class SG_Observerlist;
+    static inline thread_local Walk* g_innermost = nullptr;
 
-    SG_Observerlist* m_list;
+    const SG_Observerlist* m_list;
     Walk* m_outer;
-    Cell* m_next;
+    Cell* m_cell;         // The cell whose turn it is, or comes next.
+    bool m_taken = false; // Whether m_cell's observer has had its turn.
 };
 
 SG_Observer::~SG_Observer()
@@ -83,8 +148,7 @@ void SG_Observer::stopObserving()
 SG_Observerlist::~SG_Observerlist()
 {
     clear();
-    for (Walk* walk = m_walks; walk; walk = walk->m_outer)
-        walk->m_list = nullptr;
+    Walk::end(*this);
 }
 
 void SG_Observerlist::add(SG_Observer& observer)
@@ -92,16 +156,18 @@ void SG_Observerlist::add(SG_Observer& observer)
     Cell* cell = new Cell{observer, *this};
     cell->link(&Cell::inList, m_cells);
     cell->link(&Cell::inObserver, observer.m_cells);
+    m_newest = &observer;
 }
 
 void SG_Observerlist::erase(Cell& cell)
 {
-    for (Walk* walk = m_walks; walk; walk = walk->m_outer)
-        if (walk->m_next == &cell)
-            walk->advance();
+    Walk::skip(*this, cell);
+    const bool isNewest = &cell == m_cells;
     cell.unlink(&Cell::inList);
     cell.unlink(&Cell::inObserver);
     delete &cell;
+    if (isNewest)
+        m_newest = m_cells ? &m_cells->observer : nullptr;
 }
 
 bool SG_Observerlist::remove(SG_Observer& observer)
@@ -136,16 +202,17 @@ void SG_Observerlist::clear()
 void SG_Observerlist::notifyUpdate(SG_Field* field)
 {
     Walk walk(*this);
-    while (Cell* cell = walk.advance())
-        cell->observer.update(field);
+    while (SG_Observer* observer = walk.advance()) {
+        walk.fetchAhead();
+        observer->update(field);
+    }
 }
 
 void SG_Observerlist::notifyDeleted(SG_Node* node)
 {
     Walk walk(*this);
-    while (Cell* cell = walk.advance()) {
-        SG_Observer& observer = cell->observer;
-        erase(*cell);
-        observer.nodeDeleted(node);
+    while (SG_Observer* observer = walk.advance()) {
+        erase(walk.getCell());
+        observer->nodeDeleted(node);
     }
 }

@@ -25,6 +25,10 @@ public:
     /// Leaves every field, node and scene that this observer watches.
     void stopObserving();
 
+    /// Starts loading what update() will read beyond the observer's own first lines, which the caller has
+    /// fetched before. It only reads members.
+    virtual void fetch() const {}
+
 private:
     friend class SG_Observerlist;
 
@@ -69,5 +73,5 @@ private:
     void erase(Cell& cell);
 
     Cell* m_cells = nullptr;
-    Walk* m_walks = nullptr;
+    SG_Observer* m_newest = nullptr; // The observer of the first cell, which a walk then need not read.
 };

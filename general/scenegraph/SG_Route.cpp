@@ -187,3 +187,9 @@ void SG_Route::update(SG_Field* field)
     m_lastCascade = cascade;
     Delivery().run(*this);
 }
+
+void SG_Route::fetch() const
+{
+    m_srcField.fetch();
+    m_dstField.fetch();
+}

@@ -58,6 +58,7 @@ public:
 
     void nodeDeleted(SG_Node* node) override;
     void update(SG_Field* field) override;
+    void fetch() const override;
 
     /// For `SG_Weak`.
     [[nodiscard]] const SG_Lifetime& getLifetime() const { return m_lifetime; }

@@ -50,6 +50,13 @@ public:
     /// Tells a target that was deleted from one that was never given.
     [[nodiscard]] bool isExpired() const { return m_alive && !*m_alive; }
 
+    /// Starts loading the flag and the target, which may be gone, into the cache; see SG_Observer::fetch.
+    void fetch() const
+    {
+        __builtin_prefetch(m_alive.get());
+        __builtin_prefetch(m_target);
+    }
+
 private:
     T* m_target = nullptr;
     SG_Lifetime::Flag m_alive;

@@ -4,12 +4,25 @@
 #include "general/scenegraph/SG_Node.h"
 #include "general/scenegraph/SG_Visitor.h"
 
+#include <atomic>
+#include <limits>
+
 struct SG_Field::Names {
     std::string name;
     std::string alias;
 };
 
 namespace {
+
+thread_local SG_FieldBlock* g_openBlock = nullptr;
+
+using BlockUsers = std::atomic<uint32_t>;
+static_assert(sizeof(BlockUsers) <= alignof(std::max_align_t));
+
+BlockUsers& usersOf(std::byte* start)
+{
+    return *std::launder(reinterpret_cast<BlockUsers*>(start));
+}
 
 const std::string& noName()
 {
@@ -75,14 +88,44 @@ void SG_Field::accept(SG_Visitor& visitor)
     }
 }
 
-SG_Field::SG_Field(SG_Type kind, std::string_view name) : m_kind(kind)
+SG_Field::SG_Field(SG_Type kind, std::string_view name)
+    : m_kind(kind), m_blockOffset(SG_FieldBlock::offsetOf(this))
 {
     if (!name.empty())
         setName(name);
 }
 
-SG_Field::SG_Field(const SG_Field& other) : m_names(other.m_names), m_kind(other.m_kind), m_isDefault(false)
+SG_Field::SG_Field(const SG_Field& other)
+    : m_names(other.m_names),
+      m_kind(other.m_kind),
+      m_isDefault(false),
+      m_blockOffset(SG_FieldBlock::offsetOf(this))
 {}
+
+void* SG_Field::operator new(size_t size)
+{
+    if (void* place = SG_FieldBlock::take(size))
+        return place;
+    return ::operator new(size);
+}
+
+void SG_Field::operator delete(SG_Field* field, std::destroying_delete_t)
+{
+    const uint16_t offset = field->m_blockOffset;
+    field->~SG_Field();
+    if (offset)
+        SG_FieldBlock::release(reinterpret_cast<std::byte*>(field) - offset);
+    else
+        ::operator delete(field);
+}
+
+void SG_Field::operator delete(void* memory)
+{
+    if (const uint16_t offset = SG_FieldBlock::offsetOf(memory))
+        SG_FieldBlock::release(static_cast<std::byte*>(memory) - offset);
+    else
+        ::operator delete(memory);
+}
 
 const std::string& SG_Field::getName() const
 {
@@ -157,4 +200,51 @@ const SG_Lifetime& SG_Field::getLifetime() const
         Flag flag = getFlag();
     } untracked;
     return m_container ? m_container->getLifetime() : untracked;
+}
+
+// The block counts its fields and, while it is open, itself.
+SG_FieldBlock::SG_FieldBlock(size_t size)
+    : m_start(static_cast<std::byte*>(::operator new(kHeaderSize + std::min<size_t>(size, kMeasuringSize)))),
+      m_size(kHeaderSize + std::min<size_t>(size, kMeasuringSize)),
+      m_outer(std::exchange(g_openBlock, this))
+{
+    new (m_start) BlockUsers(1);
+}
+
+SG_FieldBlock::~SG_FieldBlock()
+{
+    g_openBlock = m_outer;
+    release(m_start);
+}
+
+void* SG_FieldBlock::take(size_t size)
+{
+    SG_FieldBlock* block = g_openBlock;
+    const size_t room = (size + kAlignment - 1) / kAlignment * kAlignment;
+    if (!block || room > block->m_size - block->m_used)
+        return nullptr;
+    std::byte* place = block->m_start + block->m_used;
+    block->m_used += room;
+    usersOf(block->m_start).fetch_add(1, std::memory_order_relaxed);
+    return place;
+}
+
+uint16_t SG_FieldBlock::offsetOf(const void* field)
+{
+    static_assert(kHeaderSize + kMeasuringSize <= std::numeric_limits<uint16_t>::max());
+    const SG_FieldBlock* block = g_openBlock;
+    if (!block)
+        return 0;
+    const auto* place = static_cast<const std::byte*>(field);
+    const bool inside = std::less_equal<>()(block->m_start + kHeaderSize, place)
+                        && std::less<>()(place, block->m_start + block->m_used);
+    return inside ? static_cast<uint16_t>(place - block->m_start) : 0;
+}
+
+void SG_FieldBlock::release(std::byte* start)
+{
+    if (usersOf(start).fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        usersOf(start).~BlockUsers();
+        ::operator delete(start);
+    }
 }

@@ -6,6 +6,7 @@
 #include "general/scenegraph/fields/SG_Type.h"
 
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +28,13 @@ public:
 
     SG_Field& operator=(const SG_Field&) = delete;
     virtual ~SG_Field() = default;
+
+    /// A field lies in the open `SG_FieldBlock` of its thread if there is room, and in its own allocation
+    /// otherwise. Either way `delete` gives back what it took.
+    [[nodiscard]] static void* operator new(size_t size);
+    static void operator delete(SG_Field* field, std::destroying_delete_t);
+    /// Only for a constructor that throws.
+    static void operator delete(void* memory);
 
     /// Empty for the element fields of lists and for a scene's root field.
     [[nodiscard]] const std::string& getName() const;
@@ -117,6 +125,47 @@ private:
     int m_index = -1;
     SG_Scope m_scope = SG_Scope::kField;
     bool m_isDefault = true;
+    uint16_t m_blockOffset; // From the start of the field's block, or 0 in its own allocation.
+};
+
+/// Makes the fields that this thread creates while it is open lie one after the other in one allocation,
+/// as far as they fit. A node's fields are read together, and freeing a scene then hands back one block
+/// for each node rather than one allocation for each field. The block goes with the last of its fields,
+/// which may outlive their node and leave on any thread.
+class SG_FieldBlock {
+public:
+    /// Room for fields that take that many bytes in all, as `measure` tells.
+    explicit SG_FieldBlock(size_t size);
+    SG_FieldBlock(const SG_FieldBlock&) = delete;
+    SG_FieldBlock& operator=(const SG_FieldBlock&) = delete;
+    ~SG_FieldBlock();
+
+    /// The room that the fields made by `make` would take in a block.
+    template <typename Make>
+    [[nodiscard]] static size_t measure(Make&& make)
+    {
+        const SG_FieldBlock block(kMeasuringSize);
+        make();
+        return block.m_used - kHeaderSize;
+    }
+
+private:
+    friend class SG_Field;
+
+    static constexpr size_t kAlignment = alignof(std::max_align_t);
+    static constexpr size_t kHeaderSize = kAlignment; // The count of users, padded.
+    static constexpr size_t kMeasuringSize = size_t{1} << 15;
+
+    /// Null when no block is open or the field does not fit.
+    [[nodiscard]] static void* take(size_t size);
+    /// Where `field` lies in the open block, or 0 when it is not there.
+    [[nodiscard]] static uint16_t offsetOf(const void* field);
+    static void release(std::byte* start);
+
+    std::byte* m_start;
+    size_t m_size;
+    size_t m_used = kHeaderSize;
+    SG_FieldBlock* m_outer;
 };
 
 /// Whether fields of that type are of class `F`.

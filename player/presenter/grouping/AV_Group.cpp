@@ -38,14 +38,26 @@ private:
     AV_Object* advance(bool backwards)
     {
         const std::vector<AV_Object*>& order = m_group.m_drawingOrder;
+        const auto at = [&](size_t taken) { return order[backwards ? order.size() - 1 - taken : taken]; };
         while (m_taken < order.size()) {
-            AV_Object* child = order[backwards ? order.size() - 1 - m_taken : m_taken];
+            AV_Object* child = at(m_taken);
             ++m_taken;
+            // The children of a large group lie all over the heap; each turn hides the wait for a later one.
+            if (m_taken + kFetchDistance <= order.size()) {
+                const auto* later = reinterpret_cast<const char*>(at(m_taken + kFetchDistance - 1));
+                for (size_t line = 0; line < kFetchedLines; ++line)
+                    __builtin_prefetch(later + line * kCacheLine);
+            }
             if (!child->isRemoved())
                 return child;
         }
         return nullptr;
     }
+
+    static constexpr size_t kFetchDistance = 2;
+    static constexpr size_t kCacheLine = 64;
+    /// Those that the passes read of a grouping object, whose own members come after its base's.
+    static constexpr size_t kFetchedLines = 4;
 
     AV_Group& m_group;
     size_t m_taken = 0;

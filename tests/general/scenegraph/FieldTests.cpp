@@ -1,6 +1,7 @@
 #include "tests/general/scenegraph/SceneFixture.h"
 
 #include <cfloat>
+#include <thread>
 
 namespace {
 
@@ -177,6 +178,42 @@ TEST(Observers, AreToldNewestFirstWhateverTheyDoToTheList)
     EXPECT_EQ(order, "c");
 }
 
+TEST(Observers, ThatLeaveAListFromAnotherListsNotificationAreNotTold)
+{
+    SG_SFInt32 first;
+    SG_SFInt32 second;
+    Watcher later;
+    Watcher sooner;
+    Watcher remover;
+    first.addObserver(later);
+    first.addObserver(sooner);
+    sooner.onUpdate = [&](SG_Field*) { second.setValue(1); };
+    remover.onUpdate = [&](SG_Field*) {
+        first.removeObserver(sooner);
+        first.removeObserver(later);
+    };
+    second.addObserver(remover);
+
+    first.setValue(1);
+    EXPECT_EQ(sooner.updates, 1);
+    EXPECT_EQ(remover.updates, 1);
+    EXPECT_EQ(later.updates, 0);
+
+    // A list of one whose observer leaves, and comes back, during its turn.
+    SG_SFInt32 single;
+    Watcher returning;
+    returning.onUpdate = [&](SG_Field*) {
+        single.removeObserver(returning);
+        if (returning.updates == 1)
+            single.addObserver(returning);
+    };
+    single.addObserver(returning);
+    single.setValue(1);
+    single.setValue(2);
+    single.setValue(3);
+    EXPECT_EQ(returning.updates, 2);
+}
+
 TEST(StringTable, NewerEntriesHideOlderOnes)
 {
     SG_StringTable<const char*> table;
@@ -226,6 +263,33 @@ TEST(NodeTypes, EveryTypeIsMadeWithItsDeclaredFields)
     EXPECT_EQ(create("Anim")->getFieldCount(), 19);
     EXPECT_EQ(SG_NodeCreator::createBuiltinNode(120)->getTypeName(), "BIFSConfig");
     EXPECT_FALSE(create("group"));
+}
+
+TEST(NodeTypes, FieldsMayOutliveTheirNodeAndLeaveOnAnyThread)
+{
+    SG_NodeRef node = create("Material2D");
+    auto color = SG_fieldCast<SG_SFColor>(node->setField(0, nullptr).release());
+    std::unique_ptr<SG_Field> filled = node->setField(1, SG_Field::makeField(SG_Type::kSFBool, "filled"));
+    ASSERT_TRUE(color && filled);
+    node.reset();
+
+    color->setValue(0.25F, 0.5F, 1);
+    std::thread([color] { delete color; }).join();
+    EXPECT_TRUE(filled->copyFrom(filled.get()));
+    filled.reset();
+
+    // A field that does not fit in the open block gets its own allocation; the block outlives its scope.
+    std::unique_ptr<SG_Field> inBlock;
+    std::unique_ptr<SG_Field> outside;
+    {
+        const SG_FieldBlock block(
+            SG_FieldBlock::measure([] { std::ignore = SG_Field::makeField(SG_Type::kSFInt32); }));
+        inBlock = SG_Field::makeField(SG_Type::kSFInt32, "a");
+        outside = SG_Field::makeField(SG_Type::kSFInt32, "b");
+    }
+    EXPECT_TRUE(outside->copyFrom(inBlock.get()));
+    inBlock.reset();
+    EXPECT_EQ(outside->getName(), "b");
 }
 
 TEST(NodeTypes, DefaultsAreRead)
