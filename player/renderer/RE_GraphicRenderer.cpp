@@ -214,13 +214,13 @@ void RE_GraphicRenderer::setMode(RE_Mode mode)
 void RE_GraphicRenderer::vertex(float x, float y)
 {
     const RE_Point point = projectPoint(x, y);
-    m_rasterizer->vertex(point.x, point.y);
+    m_rasterizer->vertex(point.x, point.y, projectPointScaled(x, y, RZ_Rasterizer::kFineScale));
 }
 
 void RE_GraphicRenderer::flaggedVertex(float x, float y, bool edgeFlag)
 {
-    const RE_Point point = projectPoint(x, y);
-    m_rasterizer->flaggedVertex(point.x, point.y, edgeFlag);
+    m_rasterizer->setEdgeFlag(edgeFlag);
+    vertex(x, y);
 }
 
 void RE_GraphicRenderer::texCoord(float s, float t)
