@@ -6,6 +6,7 @@
 #include "player/renderer/rasterizer/RZ_ImageScaler.h"
 
 #include <climits>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -335,7 +336,7 @@ bool RZ_Rasterizer::fillByCoverage(std::span<const Triangle> triangles)
 
 void RZ_Rasterizer::fillByCoverageInOneColor(std::span<const Triangle> triangles)
 {
-    m_coveredEdges.clear();
+    m_sides.clear();
     RE_Point low{INT_MAX, INT_MAX};
     RE_Point high{INT_MIN, INT_MIN};
     for (const Triangle& corners : triangles) {
@@ -350,14 +351,16 @@ void RZ_Rasterizer::fillByCoverageInOneColor(std::span<const Triangle> triangles
             continue;
         if (turn < 0)
             std::swap(b, c);
-        m_coveredEdges.addLine(a, b);
-        m_coveredEdges.addLine(b, c);
-        m_coveredEdges.addLine(c, a);
+        addCoveredEdge(a, b);
+        addCoveredEdge(b, c);
+        addCoveredEdge(c, a);
         for (const RE_Point corner : {a, b, c}) {
             low = {std::min(low.x, corner.x), std::min(low.y, corner.y)};
             high = {std::max(high.x, corner.x), std::max(high.y, corner.y)};
         }
     }
+
+    keepOuterEdges();
 
     const auto pixel = [](int fine) { return fine >> kFineShift; };
     RZ_BoundingBox drawBox(pixel(low.x), pixel(low.y), pixel(high.x + kFineScale - 1),
@@ -367,6 +370,35 @@ void RZ_Rasterizer::fillByCoverageInOneColor(std::span<const Triangle> triangles
     m_canvas.color = triangles.front()[0]->color;
     m_scanConverter.paint(*this, m_coveredEdges.edges(), RZ_CrossingRule::kNonZero, drawBox,
                           RZ_Sampling::kRowMiddles);
+}
+
+void RZ_Rasterizer::addCoveredEdge(RE_Point from, RE_Point to)
+{
+    const bool ascending = std::tie(from.x, from.y) < std::tie(to.x, to.y);
+    m_sides.push_back(ascending ? CoveredEdge{from, to, 1} : CoveredEdge{to, from, -1});
+}
+
+// An edge that two triangles share adds nothing to the coverage, but it would be scanned on every row that it
+// crosses: a fan's spokes would cost more than its rim. So each edge is kept only as often as it is run one
+// way more than the other.
+void RZ_Rasterizer::keepOuterEdges()
+{
+    const auto ends = [](const CoveredEdge& edge) {
+        return std::tie(edge.low.x, edge.low.y, edge.high.x, edge.high.y);
+    };
+    std::ranges::sort(m_sides, [&](const CoveredEdge& a, const CoveredEdge& b) { return ends(a) < ends(b); });
+    m_coveredEdges.clear();
+    for (auto first = m_sides.begin(); first != m_sides.end();) {
+        int net = 0;
+        auto next = first;
+        for (; next != m_sides.end() && ends(*next) == ends(*first); ++next)
+            net += next->direction;
+        for (; net > 0; --net)
+            m_coveredEdges.addLine(first->low, first->high);
+        for (; net < 0; ++net)
+            m_coveredEdges.addLine(first->high, first->low);
+        first = next;
+    }
 }
 
 void RZ_Rasterizer::drawSegment(const RZ_Vertex& p, const RZ_Vertex& q, bool antiAliased)

@@ -140,7 +140,18 @@ private:
     std::vector<RZ_Vertex> m_vertices;
     size_t m_triangleCount = 0;
 
+    /// An edge of a covered triangle, from its lower end to its higher one, and which way the triangle runs
+    /// it.
+    struct CoveredEdge {
+        RE_Point low;
+        RE_Point high;
+        int direction;
+    };
+    void addCoveredEdge(RE_Point from, RE_Point to);
+    void keepOuterEdges();
+
     std::vector<Triangle> m_triangles;
+    std::vector<CoveredEdge> m_sides;
     RZ_EdgeList m_coveredEdges;
     RZ_ScanConverter m_scanConverter;
 };
