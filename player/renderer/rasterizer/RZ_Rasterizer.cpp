@@ -212,7 +212,7 @@ void RZ_Rasterizer::drawPrimitive(std::span<const RZ_Vertex> vertices)
 void RZ_Rasterizer::drawTriangles(std::span<const RZ_Vertex> vertices)
 {
     m_triangleCount += vertices.size() / 3;
-    if (fillsByCoverage()) {
+    if (smoothsEdges()) {
         m_triangles.clear();
         for (size_t i = 0; i + 2 < vertices.size(); i += 3)
             m_triangles.push_back({&vertices[i], &vertices[i + 1], &vertices[i + 2]});
@@ -233,7 +233,7 @@ void RZ_Rasterizer::drawFan(std::span<const RZ_Vertex> vertices, bool outlined)
     if (vertices.size() < 3)
         return;
     m_triangleCount += vertices.size() - 2;
-    if (outlined && fillsByCoverage()) {
+    if (outlined) {
         m_triangles.clear();
         for (size_t i = 1; i + 1 < vertices.size(); ++i)
             m_triangles.push_back({&vertices[0], &vertices[i], &vertices[i + 1]});
@@ -261,7 +261,7 @@ void RZ_Rasterizer::drawQuad(std::span<const RZ_Vertex, 4> corners)
     m_triangleCount += 2;
     const bool rectangle = !m_smoothShading && a.x <= b.x && a.y == b.y;
     const bool line = a.position() == d.position() && b.position() == c.position();
-    if (!line && !rectangle && fillsByCoverage()) {
+    if (!line && !rectangle && smoothsEdges()) {
         const Triangle halves[] = {{&a, &b, &d}, {&b, &d, &c}};
         if (fillByCoverage(halves))
             return;
@@ -317,7 +317,14 @@ bool RZ_Rasterizer::fillByCoverage(std::span<const Triangle> triangles)
             return std::in_range<int16_t>(corner->fine.x) && std::in_range<int16_t>(corner->fine.y);
         });
     };
-    if (!std::ranges::all_of(triangles, withinReach))
+    // The painters of paths have one colour: where it changes across a triangle, the triangles keep their
+    // gradients and are drawn the other way.
+    const auto inOneColor = [](const Triangle& corners) {
+        const uint32_t color = corners[0]->color.packed();
+        return corners[1]->color.packed() == color && corners[2]->color.packed() == color;
+    };
+    if (!std::ranges::all_of(triangles, withinReach)
+        || (m_smoothShading && !std::ranges::all_of(triangles, inOneColor)))
         return false;
 
     // Like an aliased triangle, a flat one takes the colour of a corner; here that of its first.

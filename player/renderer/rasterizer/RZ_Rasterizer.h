@@ -111,7 +111,6 @@ private:
     void drawFan(std::span<const RZ_Vertex> vertices, bool outlined);
     void drawQuad(std::span<const RZ_Vertex, 4> corners);
     void drawTriangle(const RZ_Vertex& first, const RZ_Vertex& second, const RZ_Vertex& third);
-    [[nodiscard]] bool fillsByCoverage() const { return smoothsEdges() && !m_smoothShading; }
     [[nodiscard]] bool fillByCoverage(std::span<const Triangle> triangles);
     void fillByCoverageInOneColor(std::span<const Triangle> triangles);
     void drawSegment(const RZ_Vertex& p, const RZ_Vertex& q, bool antiAliased);

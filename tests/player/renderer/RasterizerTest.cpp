@@ -183,15 +183,17 @@ TEST_F(Rasterizer, AntiAliasedTrianglesCoverWhatCairoCoversWithoutSeams)
     };
     rasterizer.setAntiAliasing(true);
     for (const auto& [primitive, corners] : cases) {
-        // Edge flags no longer matter: no edge is drawn on its own.
+        // Edge flags do not matter, as no edge is drawn on its own; nor does smooth shading of one colour.
         for (const bool flagged : {true, false}) {
             const std::string name =
-                std::to_string(static_cast<int>(primitive)) + (flagged ? "" : "-unflagged");
+                std::to_string(static_cast<int>(primitive)) + (flagged ? "" : "-unflagged-smooth");
             wipe();
+            rasterizer.setSmoothShading(!flagged);
             rasterizer.begin(primitive);
             for (const RE_Point corner : corners)
                 rasterizer.flaggedVertex(corner.x, corner.y, flagged);
             rasterizer.end();
+            rasterizer.setSmoothShading(false);
             const Picture ours = frame();
             keepPicture("triangles-" + name, ours);
             EXPECT_LE(maxDifference(ours, cairo), 48) << name;
