@@ -291,6 +291,8 @@ private:
     [[nodiscard]] RE_Rectangle frameRectangle() const { return {0, 0, m_width, m_height}; }
     [[nodiscard]] RE_Rectangle emptyRectangle() const { return {m_width, m_height, 0, 0}; }
     [[nodiscard]] RE_Point project(float x, float y, double factor, double bias) const;
+    /// A transformed point in frame pixels times `factor`, plus `bias`, truncated.
+    [[nodiscard]] RE_Point toFrame(RE_Vector3 point, double factor, double bias) const;
     [[nodiscard]] RE_Vector3 halfSize(float width, float height) const;
     void drawGlyph(const RE_Glyph& glyph);
 

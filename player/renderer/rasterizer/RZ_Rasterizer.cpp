@@ -6,7 +6,6 @@
 #include "player/renderer/rasterizer/RZ_ImageScaler.h"
 
 #include <climits>
-#include <tuple>
 #include <utility>
 
 namespace {
@@ -379,10 +378,27 @@ void RZ_Rasterizer::fillByCoverageInOneColor(std::span<const Triangle> triangles
                           RZ_Sampling::kRowMiddles);
 }
 
+namespace {
+
+// A point of quarter pixels in 16 bits, coded in 32, so that edges sort by a single number.
+uint32_t codeOf(RE_Point point)
+{
+    return static_cast<uint32_t>(static_cast<uint16_t>(point.x)) << 16 | static_cast<uint16_t>(point.y);
+}
+
+RE_Point pointOf(uint32_t code)
+{
+    return {static_cast<int16_t>(code >> 16), static_cast<int16_t>(code & 0xFFFF)};
+}
+
+} // namespace
+
 void RZ_Rasterizer::addCoveredEdge(RE_Point from, RE_Point to)
 {
-    const bool ascending = std::tie(from.x, from.y) < std::tie(to.x, to.y);
-    m_sides.push_back(ascending ? CoveredEdge{from, to, 1} : CoveredEdge{to, from, -1});
+    const uint64_t first = codeOf(from);
+    const uint64_t second = codeOf(to);
+    m_sides.push_back(first < second ? CoveredEdge{first << 32 | second, 1}
+                                     : CoveredEdge{second << 32 | first, -1});
 }
 
 // An edge that two triangles share adds nothing to the coverage, but it would be scanned on every row that it
@@ -390,20 +406,19 @@ void RZ_Rasterizer::addCoveredEdge(RE_Point from, RE_Point to)
 // way more than the other.
 void RZ_Rasterizer::keepOuterEdges()
 {
-    const auto ends = [](const CoveredEdge& edge) {
-        return std::tie(edge.low.x, edge.low.y, edge.high.x, edge.high.y);
-    };
-    std::ranges::sort(m_sides, [&](const CoveredEdge& a, const CoveredEdge& b) { return ends(a) < ends(b); });
+    std::ranges::sort(m_sides, {}, &CoveredEdge::ends);
     m_coveredEdges.clear();
     for (auto first = m_sides.begin(); first != m_sides.end();) {
         int net = 0;
         auto next = first;
-        for (; next != m_sides.end() && ends(*next) == ends(*first); ++next)
+        for (; next != m_sides.end() && next->ends == first->ends; ++next)
             net += next->direction;
+        const RE_Point low = pointOf(static_cast<uint32_t>(first->ends >> 32));
+        const RE_Point high = pointOf(static_cast<uint32_t>(first->ends));
         for (; net > 0; --net)
-            m_coveredEdges.addLine(first->low, first->high);
+            m_coveredEdges.addLine(low, high);
         for (; net < 0; ++net)
-            m_coveredEdges.addLine(first->high, first->low);
+            m_coveredEdges.addLine(high, low);
         first = next;
     }
 }

@@ -139,11 +139,10 @@ private:
     std::vector<RZ_Vertex> m_vertices;
     size_t m_triangleCount = 0;
 
-    /// An edge of a covered triangle, from its lower end to its higher one, and which way the triangle runs
-    /// it.
+    /// An edge of a covered triangle: the codes of its ends, the lower one first (see addCoveredEdge()), and
+    /// which way the triangle runs it.
     struct CoveredEdge {
-        RE_Point low;
-        RE_Point high;
+        uint64_t ends;
         int direction;
     };
     void addCoveredEdge(RE_Point from, RE_Point to);
