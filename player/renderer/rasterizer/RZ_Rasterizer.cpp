@@ -5,6 +5,7 @@
 #include "player/renderer/rasterizer/RZ_Blend.h"
 #include "player/renderer/rasterizer/RZ_ImageScaler.h"
 
+#include <bit>
 #include <climits>
 #include <utility>
 
@@ -342,7 +343,9 @@ bool RZ_Rasterizer::fillByCoverage(std::span<const Triangle> triangles)
 
 void RZ_Rasterizer::fillByCoverageInOneColor(std::span<const Triangle> triangles)
 {
-    m_sides.clear();
+    // At most half full, so that a search ends soon.
+    m_sideMask = std::bit_ceil(6 * triangles.size()) - 1;
+    m_sides.assign(m_sideMask + 1, {});
     RE_Point low{INT_MAX, INT_MAX};
     RE_Point high{INT_MIN, INT_MIN};
     for (const Triangle& corners : triangles) {
@@ -393,12 +396,18 @@ RE_Point pointOf(uint32_t code)
 
 } // namespace
 
+// Two different points code differently, so that no edge has the ends 0 of an empty slot.
 void RZ_Rasterizer::addCoveredEdge(RE_Point from, RE_Point to)
 {
     const uint64_t first = codeOf(from);
     const uint64_t second = codeOf(to);
-    m_sides.push_back(first < second ? CoveredEdge{first << 32 | second, 1}
-                                     : CoveredEdge{second << 32 | first, -1});
+    const uint64_t ends = first < second ? first << 32 | second : second << 32 | first;
+    constexpr uint64_t kSpread = 0x9E3779B97F4A7C15; // 2^64 / golden ratio
+    size_t slot = static_cast<size_t>((ends * kSpread) >> 32) & m_sideMask;
+    while (m_sides[slot].ends != 0 && m_sides[slot].ends != ends)
+        slot = (slot + 1) & m_sideMask;
+    m_sides[slot].ends = ends;
+    m_sides[slot].direction += first < second ? 1 : -1;
 }
 
 // An edge that two triangles share adds nothing to the coverage, but it would be scanned on every row that it
@@ -406,20 +415,14 @@ void RZ_Rasterizer::addCoveredEdge(RE_Point from, RE_Point to)
 // way more than the other.
 void RZ_Rasterizer::keepOuterEdges()
 {
-    std::ranges::sort(m_sides, {}, &CoveredEdge::ends);
     m_coveredEdges.clear();
-    for (auto first = m_sides.begin(); first != m_sides.end();) {
-        int net = 0;
-        auto next = first;
-        for (; next != m_sides.end() && next->ends == first->ends; ++next)
-            net += next->direction;
-        const RE_Point low = pointOf(static_cast<uint32_t>(first->ends >> 32));
-        const RE_Point high = pointOf(static_cast<uint32_t>(first->ends));
-        for (; net > 0; --net)
+    for (const CoveredEdge& side : m_sides) {
+        const RE_Point low = pointOf(static_cast<uint32_t>(side.ends >> 32));
+        const RE_Point high = pointOf(static_cast<uint32_t>(side.ends));
+        for (int net = side.direction; net > 0; --net)
             m_coveredEdges.addLine(low, high);
-        for (; net < 0; ++net)
+        for (int net = side.direction; net < 0; ++net)
             m_coveredEdges.addLine(high, low);
-        first = next;
     }
 }
 

@@ -139,17 +139,18 @@ private:
     std::vector<RZ_Vertex> m_vertices;
     size_t m_triangleCount = 0;
 
-    /// An edge of a covered triangle: the codes of its ends, the lower one first (see addCoveredEdge()), and
-    /// which way the triangle runs it.
+    /// A slot of the table of covered triangles' edges: the codes of an edge's ends, the lower first, and how
+    /// many times more the triangles run it from the lower end than back. Empty, it is all zero.
     struct CoveredEdge {
-        uint64_t ends;
-        int direction;
+        uint64_t ends = 0;
+        int direction = 0;
     };
     void addCoveredEdge(RE_Point from, RE_Point to);
     void keepOuterEdges();
 
     std::vector<Triangle> m_triangles;
-    std::vector<CoveredEdge> m_sides;
+    std::vector<CoveredEdge> m_sides; ///< Open addressing: an edge lies in or after the slot of its hash.
+    size_t m_sideMask = 0;
     RZ_EdgeList m_coveredEdges;
     RZ_ScanConverter m_scanConverter;
 };
