@@ -383,7 +383,7 @@ void RZ_Rasterizer::fillByCoverageInOneColor(std::span<const Triangle> triangles
 
 namespace {
 
-// A point of quarter pixels in 16 bits, coded in 32, so that edges sort by a single number.
+// A point of quarter pixels in 16 bits, coded in 32, so that an edge is one number.
 uint32_t codeOf(RE_Point point)
 {
     return static_cast<uint32_t>(static_cast<uint16_t>(point.x)) << 16 | static_cast<uint16_t>(point.y);

@@ -104,6 +104,12 @@ private:
 
     /// The corners of one triangle of a primitive.
     using Triangle = std::array<const RZ_Vertex*, 3>;
+    /// A slot of the table of covered triangles' edges: the codes of an edge's ends, the lower first, and how
+    /// many times more the triangles run it from the lower end than back. Empty, it is all zero.
+    struct CoveredEdge {
+        uint64_t ends = 0;
+        int direction = 0;
+    };
 
     [[nodiscard]] bool hasEnoughVertices() const;
     void drawPrimitive(std::span<const RZ_Vertex> vertices);
@@ -113,6 +119,8 @@ private:
     void drawTriangle(const RZ_Vertex& first, const RZ_Vertex& second, const RZ_Vertex& third);
     [[nodiscard]] bool fillByCoverage(std::span<const Triangle> triangles);
     void fillByCoverageInOneColor(std::span<const Triangle> triangles);
+    void addCoveredEdge(RE_Point from, RE_Point to);
+    void keepOuterEdges();
     void drawSegment(const RZ_Vertex& p, const RZ_Vertex& q, bool antiAliased);
     void drawPlainLine(const RZ_Vertex& p, const RZ_Vertex& q);
     void plot(int x, int y, uint32_t color);
@@ -138,15 +146,6 @@ private:
     RE_Point m_texel;
     std::vector<RZ_Vertex> m_vertices;
     size_t m_triangleCount = 0;
-
-    /// A slot of the table of covered triangles' edges: the codes of an edge's ends, the lower first, and how
-    /// many times more the triangles run it from the lower end than back. Empty, it is all zero.
-    struct CoveredEdge {
-        uint64_t ends = 0;
-        int direction = 0;
-    };
-    void addCoveredEdge(RE_Point from, RE_Point to);
-    void keepOuterEdges();
 
     std::vector<Triangle> m_triangles;
     std::vector<CoveredEdge> m_sides; ///< Open addressing: an edge lies in or after the slot of its hash.
