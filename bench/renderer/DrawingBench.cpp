@@ -124,6 +124,53 @@ void comparePath(const char* what, int corners, int stride)
     });
 }
 
+/// An ellipse of so many sides, drawn anti-aliased as triangles around its centre, against Cairo's fill of
+/// it.
+void compareTriangles(const char* what, RE_Mode mode, int sides)
+{
+    MemoryRenderer renderer(kWidth, kHeight);
+    renderer.useFrameCoordinates();
+    renderer.setColor(1, 1, 1, 1);
+    renderer.setAntiAliasing(true);
+    struct Corner {
+        float x, y;
+    };
+    std::vector<Corner> rim;
+    for (int i = 0; i <= sides; ++i) {
+        const double angle = 2 * std::numbers::pi * i / sides;
+        rim.push_back({static_cast<float>(kWidth / 2 + 600 * std::sin(angle)),
+                       static_cast<float>(kHeight / 2 - 350 * std::cos(angle))});
+    }
+    const Corner centre{kWidth / 2, kHeight / 2};
+    const auto ours = [&] {
+        renderer.setMode(mode);
+        if (mode == RE_Mode::kTriangleFan) {
+            renderer.vertex(centre.x, centre.y);
+            for (const Corner& corner : rim)
+                renderer.flaggedVertex(corner.x, corner.y, true);
+        } else { // Only the rim is flagged, as by a tesselation.
+            for (size_t i = 1; i < rim.size(); ++i) {
+                renderer.flaggedVertex(centre.x, centre.y, false);
+                renderer.flaggedVertex(rim[i - 1].x, rim[i - 1].y, true);
+                renderer.flaggedVertex(rim[i].x, rim[i].y, false);
+            }
+        }
+        renderer.end();
+    };
+
+    const auto surface = own<cairo_surface_destroy>(
+        cairo_image_surface_create_for_data(reinterpret_cast<uint8_t*>(renderer.pixels().data()),
+                                            CAIRO_FORMAT_RGB24, kWidth, kHeight, 4 * kWidth));
+    const auto cairo = own<cairo_destroy>(cairo_create(surface.get()));
+    cairo_set_source_rgb(cairo.get(), 1, 1, 1);
+    const auto theirs = [&] {
+        for (const Corner& corner : rim)
+            cairo_line_to(cairo.get(), corner.x, corner.y);
+        cairo_fill(cairo.get());
+    };
+    reportRatio(what, measure(ours), measure(theirs), 1);
+}
+
 /// A ring of cubic arches, each its own subpath, filling most of the frame.
 void compareCurves(const char* what, int arches, Drawing drawing = {})
 {
@@ -172,5 +219,8 @@ void runBenchmarks()
     comparePath("anti-aliased star of 101 points / Cairo", 101, 37);
     comparePath("anti-aliased ellipse of 200 sides / Cairo", 200, 1);
     compareCurves("anti-aliased ring of 12 cubic arches / Cairo", 12);
+    compareTriangles("anti-aliased fan of an ellipse of 200 sides / Cairo", RE_Mode::kTriangleFan, 200);
+    compareTriangles("anti-aliased triangle list of an ellipse of 200 sides / Cairo", RE_Mode::kTriangles,
+                     200);
     compareCurves("aliased 6 px outlines of 12 cubic arches / Cairo", 12, {false, 6});
 }

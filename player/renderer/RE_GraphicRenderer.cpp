@@ -158,7 +158,11 @@ bool RE_GraphicRenderer::isInClipList(const RE_Rectangle& area) const
 
 RE_Point RE_GraphicRenderer::project(float x, float y, double factor, double bias) const
 {
-    const RE_Vector3 point = transformPoint({x, y, 0});
+    return toFrame(transformPoint({x, y, 0}), factor, bias);
+}
+
+RE_Point RE_GraphicRenderer::toFrame(RE_Vector3 point, double factor, double bias) const
+{
     const double centreX = static_cast<double>(m_viewport.width >> 1) + m_viewport.x;
     const double centreY = static_cast<double>(m_viewport.height >> 1) + m_viewport.y;
     return {RZ_truncate((centreX + point.x) * factor + bias),
@@ -213,14 +217,15 @@ void RE_GraphicRenderer::setMode(RE_Mode mode)
 
 void RE_GraphicRenderer::vertex(float x, float y)
 {
-    const RE_Point point = projectPoint(x, y);
-    m_rasterizer->vertex(point.x, point.y);
+    const RE_Vector3 point = transformPoint({x, y, 0});
+    const RE_Point pixel = toFrame(point, 1, 0);
+    m_rasterizer->vertex(pixel.x, pixel.y, toFrame(point, RZ_Rasterizer::kFineScale, 0.5));
 }
 
 void RE_GraphicRenderer::flaggedVertex(float x, float y, bool edgeFlag)
 {
-    const RE_Point point = projectPoint(x, y);
-    m_rasterizer->flaggedVertex(point.x, point.y, edgeFlag);
+    m_rasterizer->setEdgeFlag(edgeFlag);
+    vertex(x, y);
 }
 
 void RE_GraphicRenderer::texCoord(float s, float t)

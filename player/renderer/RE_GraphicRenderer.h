@@ -211,8 +211,10 @@ public:
     void setMode(RE_Mode mode);
     /// Adds a vertex with the current colour, texture coordinate and edge flag.
     void vertex(float x, float y);
-    /// Also sets the edge flag, for this vertex and all later ones. In a triangle list, only edges that start
-    /// at a flagged vertex are anti-aliased.
+    /// Also sets the edge flag, for this vertex and all later ones. Anti-aliased triangles are filled by what
+    /// they cover of each pixel; only where they cannot be (corners beyond 8191 pixels, or smooth shading
+    /// whose colour changes across a triangle) are they filled aliased, and then only the edges that start
+    /// at a flagged vertex are smoothed.
     void flaggedVertex(float x, float y, bool edgeFlag);
     /// Chooses the texel of the following vertices; 0 to 1 spans the current texture.
     void texCoord(float s, float t);
@@ -291,6 +293,8 @@ private:
     [[nodiscard]] RE_Rectangle frameRectangle() const { return {0, 0, m_width, m_height}; }
     [[nodiscard]] RE_Rectangle emptyRectangle() const { return {m_width, m_height, 0, 0}; }
     [[nodiscard]] RE_Point project(float x, float y, double factor, double bias) const;
+    /// A transformed point in frame pixels times `factor`, plus `bias`, truncated.
+    [[nodiscard]] RE_Point toFrame(RE_Vector3 point, double factor, double bias) const;
     [[nodiscard]] RE_Vector3 halfSize(float width, float height) const;
     void drawGlyph(const RE_Glyph& glyph);
 

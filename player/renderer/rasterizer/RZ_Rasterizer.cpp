@@ -5,6 +5,10 @@
 #include "player/renderer/rasterizer/RZ_Blend.h"
 #include "player/renderer/rasterizer/RZ_ImageScaler.h"
 
+#include <bit>
+#include <climits>
+#include <utility>
+
 namespace {
 
 struct VertexMinimum {
@@ -124,7 +128,13 @@ void RZ_Rasterizer::begin(RZ_Primitive primitive)
 
 void RZ_Rasterizer::vertex(int x, int y)
 {
-    const RZ_Vertex added{RZ_limit(x), RZ_limit(y), m_canvas.color, m_texel.x, m_texel.y, m_edgeFlag};
+    const auto fine = [](int pixel) { return UT_saturate<int>(int64_t{RZ_limit(pixel)} * kFineScale); };
+    vertex(x, y, {fine(x), fine(y)});
+}
+
+void RZ_Rasterizer::vertex(int x, int y, RE_Point fine)
+{
+    const RZ_Vertex added{RZ_limit(x), RZ_limit(y), m_canvas.color, m_texel.x, m_texel.y, m_edgeFlag, fine};
     if (!m_lineKind || m_vertices.empty() || m_vertices.back().position() != added.position())
         m_vertices.push_back(added);
 }
@@ -201,9 +211,16 @@ void RZ_Rasterizer::drawPrimitive(std::span<const RZ_Vertex> vertices)
 
 void RZ_Rasterizer::drawTriangles(std::span<const RZ_Vertex> vertices)
 {
+    m_triangleCount += vertices.size() / 3;
+    if (smoothsEdges()) {
+        m_triangles.clear();
+        for (size_t i = 0; i + 2 < vertices.size(); i += 3)
+            m_triangles.push_back({&vertices[i], &vertices[i + 1], &vertices[i + 2]});
+        if (fillByCoverage(m_triangles))
+            return;
+    }
     for (; vertices.size() >= 3; vertices = vertices.subspan(3)) {
         drawTriangle(vertices[0], vertices[1], vertices[2]);
-        ++m_triangleCount;
         for (size_t i = 0; i < 3 && smoothsEdges(); ++i) {
             if (vertices[i].edgeFlag)
                 RZ_drawAntiAliasedLine(m_canvas, vertices[i], vertices[(i + 1) % 3]);
@@ -215,6 +232,14 @@ void RZ_Rasterizer::drawFan(std::span<const RZ_Vertex> vertices, bool outlined)
 {
     if (vertices.size() < 3)
         return;
+    m_triangleCount += vertices.size() - 2;
+    if (outlined) {
+        m_triangles.clear();
+        for (size_t i = 1; i + 1 < vertices.size(); ++i)
+            m_triangles.push_back({&vertices[0], &vertices[i], &vertices[i + 1]});
+        if (fillByCoverage(m_triangles))
+            return;
+    }
     const auto outline = [&](size_t from) {
         if (outlined)
             RZ_drawAntiAliasedLine(m_canvas, vertices[from], vertices[(from + 1) % vertices.size()]);
@@ -228,15 +253,23 @@ void RZ_Rasterizer::drawFan(std::span<const RZ_Vertex> vertices, bool outlined)
         outline(i);
     }
     outline(vertices.size() - 1);
-    m_triangleCount += vertices.size() - 2;
 }
 
 void RZ_Rasterizer::drawQuad(std::span<const RZ_Vertex, 4> corners)
 {
     const RZ_Vertex &a = corners[0], &b = corners[1], &c = corners[2], &d = corners[3];
-    if (a.position() == d.position() && b.position() == c.position()) {
+    m_triangleCount += 2;
+    const bool rectangle = !m_smoothShading && a.x <= b.x && a.y == b.y;
+    const bool line = a.position() == d.position() && b.position() == c.position();
+    if (!line && !rectangle && smoothsEdges()) {
+        const Triangle halves[] = {{&a, &b, &d}, {&b, &d, &c}};
+        if (fillByCoverage(halves))
+            return;
+    }
+
+    if (line) {
         drawPlainLine(b, d);
-    } else if (!m_smoothShading && a.x <= b.x && a.y == b.y) {
+    } else if (rectangle) {
         // A level first edge is taken for an upright rectangle with the whole texture. Text relies on it.
         const RZ_Vertex& topLeft = d.y <= a.y ? d : a;
         drawImage(topLeft.x, topLeft.y, b.x - a.x + 1, std::abs(d.y - a.y) + 1);
@@ -244,7 +277,6 @@ void RZ_Rasterizer::drawQuad(std::span<const RZ_Vertex, 4> corners)
         drawTriangle(a, b, d);
         drawTriangle(b, d, c);
     }
-    m_triangleCount += 2;
 
     for (size_t i = 0; i < corners.size() && smoothsEdges(); ++i)
         RZ_drawAntiAliasedLine(m_canvas, corners[i], corners[(i + 1) % corners.size()]);
@@ -272,6 +304,126 @@ void RZ_Rasterizer::drawTriangle(const RZ_Vertex& first, const RZ_Vertex& second
     RZ_Line whole = edge(top, bottom);
     const int y = m_painter->paintTrapezoid(m_canvas, upper, whole, upper.y.whole());
     m_painter->paintTrapezoid(m_canvas, lower, whole, y);
+}
+
+// Drawn one by one, triangles would paint the pixels along the edges that they share twice, each time only
+// partly, and leave a seam. Their edges are instead scanned together, as those of one path, so that each
+// pixel is painted once with the part of it that the triangles cover.
+bool RZ_Rasterizer::fillByCoverage(std::span<const Triangle> triangles)
+{
+    // A path's edges hold their units in 16 bits.
+    const auto withinReach = [](const Triangle& corners) {
+        return std::ranges::all_of(corners, [](const RZ_Vertex* corner) {
+            return std::in_range<int16_t>(corner->fine.x) && std::in_range<int16_t>(corner->fine.y);
+        });
+    };
+    // The painters of paths have one colour: where it changes across a triangle, the triangles keep their
+    // gradients and are drawn the other way.
+    const auto inOneColor = [](const Triangle& corners) {
+        const uint32_t color = corners[0]->color.packed();
+        return corners[1]->color.packed() == color && corners[2]->color.packed() == color;
+    };
+    if (!std::ranges::all_of(triangles, withinReach)
+        || (m_smoothShading && !std::ranges::all_of(triangles, inOneColor)))
+        return false;
+
+    // Like an aliased triangle, a flat one takes the colour of a corner; here that of its first.
+    const RZ_Color current = m_canvas.color;
+    while (!triangles.empty()) {
+        const uint32_t color = triangles.front()[0]->color.packed();
+        const auto other = std::ranges::find_if(
+            triangles, [color](const Triangle& corners) { return corners[0]->color.packed() != color; });
+        const auto count = static_cast<size_t>(other - triangles.begin());
+        fillByCoverageInOneColor(triangles.first(count));
+        triangles = triangles.subspan(count);
+    }
+    m_canvas.color = current;
+    return true;
+}
+
+void RZ_Rasterizer::fillByCoverageInOneColor(std::span<const Triangle> triangles)
+{
+    // At most half full, so that a search ends soon.
+    m_sideMask = std::bit_ceil(6 * triangles.size()) - 1;
+    m_sides.assign(m_sideMask + 1, {});
+    RE_Point low{INT_MAX, INT_MAX};
+    RE_Point high{INT_MIN, INT_MIN};
+    for (const Triangle& corners : triangles) {
+        // All turned the same way, two triangles' shared edge cancels out by the non-zero rule, and where
+        // triangles overlap the pixels are covered once.
+        const RE_Point a = corners[0]->fine;
+        RE_Point b = corners[1]->fine;
+        RE_Point c = corners[2]->fine;
+        const int64_t turn =
+            int64_t{b.x - a.x} * int64_t{c.y - a.y} - int64_t{b.y - a.y} * int64_t{c.x - a.x};
+        if (turn == 0)
+            continue;
+        if (turn < 0)
+            std::swap(b, c);
+        addCoveredEdge(a, b);
+        addCoveredEdge(b, c);
+        addCoveredEdge(c, a);
+        for (const RE_Point corner : {a, b, c}) {
+            low = {std::min(low.x, corner.x), std::min(low.y, corner.y)};
+            high = {std::max(high.x, corner.x), std::max(high.y, corner.y)};
+        }
+    }
+
+    keepOuterEdges();
+
+    const auto pixel = [](int fine) { return fine >> kFineShift; };
+    RZ_BoundingBox drawBox(pixel(low.x), pixel(low.y), pixel(high.x + kFineScale - 1),
+                           pixel(high.y + kFineScale - 1));
+    const RE_Rectangle& clip = m_canvas.clip;
+    drawBox.intersect({clip.left(), clip.top(), clip.right(), clip.bottom()});
+    m_canvas.color = triangles.front()[0]->color;
+    m_scanConverter.paint(*this, m_coveredEdges.edges(), RZ_CrossingRule::kNonZero, drawBox,
+                          RZ_Sampling::kRowMiddles);
+}
+
+namespace {
+
+// A point of quarter pixels in 16 bits, coded in 32, so that an edge is one number.
+uint32_t codeOf(RE_Point point)
+{
+    return static_cast<uint32_t>(static_cast<uint16_t>(point.x)) << 16 | static_cast<uint16_t>(point.y);
+}
+
+RE_Point pointOf(uint32_t code)
+{
+    return {static_cast<int16_t>(code >> 16), static_cast<int16_t>(code & 0xFFFF)};
+}
+
+} // namespace
+
+// Two different points code differently, so that no edge has the ends 0 of an empty slot.
+void RZ_Rasterizer::addCoveredEdge(RE_Point from, RE_Point to)
+{
+    const uint64_t first = codeOf(from);
+    const uint64_t second = codeOf(to);
+    const uint64_t ends = first < second ? first << 32 | second : second << 32 | first;
+    constexpr uint64_t kSpread = 0x9E3779B97F4A7C15; // 2^64 / golden ratio
+    size_t slot = static_cast<size_t>((ends * kSpread) >> 32) & m_sideMask;
+    while (m_sides[slot].ends != 0 && m_sides[slot].ends != ends)
+        slot = (slot + 1) & m_sideMask;
+    m_sides[slot].ends = ends;
+    m_sides[slot].direction += first < second ? 1 : -1;
+}
+
+// An edge that two triangles share adds nothing to the coverage, but it would be scanned on every row that it
+// crosses: a fan's spokes would cost more than its rim. So each edge is kept only as often as it is run one
+// way more than the other.
+void RZ_Rasterizer::keepOuterEdges()
+{
+    m_coveredEdges.clear();
+    for (const CoveredEdge& side : m_sides) {
+        const RE_Point low = pointOf(static_cast<uint32_t>(side.ends >> 32));
+        const RE_Point high = pointOf(static_cast<uint32_t>(side.ends));
+        for (int net = side.direction; net > 0; --net)
+            m_coveredEdges.addLine(low, high);
+        for (int net = side.direction; net < 0; ++net)
+            m_coveredEdges.addLine(high, low);
+    }
 }
 
 void RZ_Rasterizer::drawSegment(const RZ_Vertex& p, const RZ_Vertex& q, bool antiAliased)

@@ -3,7 +3,9 @@
 #include "player/renderer/rasterizer/RZ_Canvas.h"
 #include "player/renderer/rasterizer/RZ_LineProp.h"
 #include "player/renderer/rasterizer/RZ_Painter.h"
+#include "player/renderer/rasterizer/RZ_ScanConverter.h"
 
+#include <array>
 #include <optional>
 #include <span>
 #include <utility>
@@ -15,6 +17,11 @@
 /// Owned by the graphic renderer; host thread only.
 class RZ_Rasterizer {
 public:
+    /// Anti-aliased triangles are filled on the grid of the path rasterizer.
+    static constexpr int kFineShift = 2;
+    static constexpr int kFineScale = 1 << kFineShift;
+    static_assert(kFineScale == RZ_CoverageRow::kGrid);
+
     RZ_Rasterizer() { selectPainters(); }
 
     /// Borrows the frame and opens the clip on all of it. With too few pixels there is no frame.
@@ -41,7 +48,10 @@ public:
     void begin(RZ_Primitive primitive);
     void setEdgeFlag(bool on) { m_edgeFlag = on; }
     void setTexCoord(int s, int t) { m_texel = {RZ_limit(s), RZ_limit(t)}; }
+    /// Anti-aliased triangles take the vertex at the top left corner of pixel (x, y).
     void vertex(int x, int y);
+    /// As vertex(x, y), but anti-aliased triangles take it at `fine`, in units of 1 / `kFineScale` pixel.
+    void vertex(int x, int y, RE_Point fine);
     void flaggedVertex(int x, int y, bool edgeFlag);
     void end();
 
@@ -92,12 +102,25 @@ private:
         return x0 < x1 && y >= 0 && y < m_canvas.height;
     }
 
+    /// The corners of one triangle of a primitive.
+    using Triangle = std::array<const RZ_Vertex*, 3>;
+    /// A slot of the table of covered triangles' edges: the codes of an edge's ends, the lower first, and how
+    /// many times more the triangles run it from the lower end than back. Empty, it is all zero.
+    struct CoveredEdge {
+        uint64_t ends = 0;
+        int direction = 0;
+    };
+
     [[nodiscard]] bool hasEnoughVertices() const;
     void drawPrimitive(std::span<const RZ_Vertex> vertices);
     void drawTriangles(std::span<const RZ_Vertex> vertices);
     void drawFan(std::span<const RZ_Vertex> vertices, bool outlined);
     void drawQuad(std::span<const RZ_Vertex, 4> corners);
     void drawTriangle(const RZ_Vertex& first, const RZ_Vertex& second, const RZ_Vertex& third);
+    [[nodiscard]] bool fillByCoverage(std::span<const Triangle> triangles);
+    void fillByCoverageInOneColor(std::span<const Triangle> triangles);
+    void addCoveredEdge(RE_Point from, RE_Point to);
+    void keepOuterEdges();
     void drawSegment(const RZ_Vertex& p, const RZ_Vertex& q, bool antiAliased);
     void drawPlainLine(const RZ_Vertex& p, const RZ_Vertex& q);
     void plot(int x, int y, uint32_t color);
@@ -123,4 +146,10 @@ private:
     RE_Point m_texel;
     std::vector<RZ_Vertex> m_vertices;
     size_t m_triangleCount = 0;
+
+    std::vector<Triangle> m_triangles;
+    std::vector<CoveredEdge> m_sides; ///< Open addressing: an edge lies in or after the slot of its hash.
+    size_t m_sideMask = 0;
+    RZ_EdgeList m_coveredEdges;
+    RZ_ScanConverter m_scanConverter;
 };

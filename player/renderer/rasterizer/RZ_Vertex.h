@@ -42,6 +42,8 @@ struct RZ_Vertex {
     int s = 0; ///< Texel column.
     int t = 0; ///< Texel row.
     bool edgeFlag = false;
+    /// Where the vertex lies, in quarter pixels; only anti-aliased triangles are drawn from it.
+    RE_Point fine;
 
     [[nodiscard]] constexpr RE_Point position() const { return {x, y}; }
 };

@@ -171,9 +171,10 @@ TEST(FaceSet, MorphsAndOutlivesItsLists)
                 + R"(DEF T TimeSensor { cycleInterval 2 } DEF I CoordinateInterpolator2D { key [ 0 1 ]
             keyValue [ -110 -10, -90 -10, -90 10, -110 10,  90 -50, 110 -50, 110 50, 90 50 ] } ] }
         ROUTE T.fraction_changed TO I.set_fraction  ROUTE I.value_changed TO C.point)");
-    for (const auto& [time, ink] : {std::pair{0.5, RE_Rectangle(100, 100, 120, 140)},
-                                    {1.5, RE_Rectangle(200, 80, 220, 160)},
-                                    {2.5, RE_Rectangle(250, 70, 270, 170)}}) {
+    // As Cairo does, the square covers the pixels between its corners: from 100 to 119 at first.
+    for (const auto& [time, ink] : {std::pair{0.5, RE_Rectangle(100, 100, 119, 139)},
+                                    {1.5, RE_Rectangle(200, 80, 219, 159)},
+                                    {2.5, RE_Rectangle(250, 70, 269, 169)}}) {
         EXPECT_EQ(inkOf(stage.at(time)), ink) << time;
     }
 
@@ -261,6 +262,7 @@ TEST(Curve, ACubicCoversWhatCairoCovers)
         {filled, true, false, 0.005},
         // Eighteen chords at the default fineness cut 0.51 % off the arch.
         {filled, false, false, 0.01},
+        {filled, false, true, 0.01},
         {outlined, true, true, 0.005},
         {outlined, true, false, 0.005},
         {outlined, false, false, 0.005},
@@ -274,6 +276,20 @@ TEST(Curve, ACubicCoversWhatCairoCovers)
         keepPicture("arch-" + name, drawn);
         EXPECT_NEAR(area(drawn) / area(drawWithCairo(arch, &stage == &filled ? 0 : 6)), 1, tolerance) << name;
     }
+
+    // Anti-aliased, the triangles cover what Cairo covers with the chords themselves.
+    const auto chords = [](cairo_t* cairo) {
+        constexpr int kChords = 18;
+        for (int k = 0; k <= kChords; ++k) {
+            const double t = static_cast<double>(k) / kChords;
+            const double u = 1 - t;
+            cairo_line_to(cairo, 80 * (t * t * t + 3 * u * t * t - 3 * u * u * t - u * u * u),
+                          60 * 3 * u * t);
+        }
+    };
+    filled.display.setHighQuality(false);
+    filled.display.setAntiAliasing(true);
+    EXPECT_NEAR(area(filled.redraw()) / area(drawWithCairo(chords)), 1, 0.001);
 }
 
 TEST(Curve, WithoutTypesIsOneCurveOfAnyDegree)

@@ -4,9 +4,11 @@
 #include "tests/support/renderer/DrawingScript.h"
 #include "tests/support/renderer/MemoryRenderer.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <numeric>
 #include <random>
 
 namespace {
@@ -143,17 +145,66 @@ TEST_F(Rasterizer, AntiAliasedLinesShareTheirWeightBetweenTwoPixels)
     EXPECT_TRUE(paintedBox().isInverted());
 }
 
-TEST_F(Rasterizer, OnlyFlaggedEdgesOfATriangleListAreOutlined)
+double area(const Picture& picture)
 {
+    return std::accumulate(picture.pixels.begin(), picture.pixels.end(), 0.0,
+                           [](double sum, uint32_t pixel) { return sum + (pixel & 255) / 255.0; });
+}
+
+/// A polygon in white on black, filled by Cairo with its corners on the corners of pixels.
+Picture fillWithCairo(std::span<const RE_Point> corners, int size)
+{
+    Picture picture(size, size);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<uint8_t*>(picture.pixels.data()), CAIRO_FORMAT_RGB24, size, size, 4 * size);
+    cairo_t* cairo = cairo_create(surface);
+    for (const RE_Point corner : corners)
+        cairo_line_to(cairo, corner.x, corner.y);
+    cairo_set_source_rgb(cairo, 1, 1, 1);
+    cairo_fill(cairo);
+    cairo_destroy(cairo);
+    cairo_surface_destroy(surface);
+    return picture;
+}
+
+TEST_F(Rasterizer, AntiAliasedTrianglesCoverWhatCairoCoversWithoutSeams)
+{
+    // Each primitive cuts the quadrilateral along a diagonal; the list turns its triangles opposite ways.
+    constexpr RE_Point a{5, 8}, b{40, 3}, c{44, 40}, d{9, 44};
+    const RE_Point outline[] = {a, b, c, d};
+    const Picture cairo = fillWithCairo(outline, kSize);
+    const struct {
+        RZ_Primitive primitive;
+        std::vector<RE_Point> corners;
+    } cases[] = {
+        {RZ_Primitive::kTriangles, {a, b, c, a, d, c}},
+        {RZ_Primitive::kTriangleFan, {a, b, c, d}},
+        {RZ_Primitive::kQuad, {a, b, c, d}},
+    };
     rasterizer.setAntiAliasing(true);
-    for (const bool flagged : {true, false}) {
-        wipe();
-        rasterizer.begin(RZ_Primitive::kTriangles);
-        rasterizer.flaggedVertex(10, 10, flagged);
-        rasterizer.flaggedVertex(10, 30, true);
-        rasterizer.vertex(30, 20);
-        rasterizer.end();
-        EXPECT_EQ(frame().at(10, 20), flagged ? 0xFEFEFEu : 0u);
+    for (const auto& [primitive, corners] : cases) {
+        // Edge flags do not matter, as no edge is drawn on its own; nor does smooth shading of one colour.
+        for (const bool flagged : {true, false}) {
+            const std::string name =
+                std::to_string(static_cast<int>(primitive)) + (flagged ? "" : "-unflagged-smooth");
+            wipe();
+            rasterizer.setSmoothShading(!flagged);
+            rasterizer.begin(primitive);
+            for (const RE_Point corner : corners)
+                rasterizer.flaggedVertex(corner.x, corner.y, flagged);
+            rasterizer.end();
+            rasterizer.setSmoothShading(false);
+            const Picture ours = frame();
+            keepPicture("triangles-" + name, ours);
+            EXPECT_LE(maxDifference(ours, cairo), 48) << name;
+            EXPECT_NEAR(area(ours) / area(cairo), 1, 0.005) << name;
+            for (size_t i = 0; i < ours.pixels.size(); ++i) {
+                if (cairo.pixels[i] == kWhite) {
+                    ASSERT_EQ(ours.pixels[i] & kWhite, kWhite)
+                        << name << " at " << i % kSize << ", " << i / kSize;
+                }
+            }
+        }
     }
 }
 
@@ -374,8 +425,13 @@ TEST_F(Rasterizer, DrawingAgainAllocatesNothing)
     rasterizer.setWideLines(true);
     rasterizer.setLineWidth(5);
     const auto drawAll = [this] {
+        rasterizer.setTexturing(true);
         rasterizer.drawImage(1, 1, 40, 40);
         draw(RZ_Primitive::kLineLoop, {{5, 5}, {40, 9}, {20, 40}});
+        rasterizer.setTexturing(false);
+        rasterizer.setAntiAliasing(true);
+        draw(RZ_Primitive::kTriangles, {{5, 5}, {40, 9}, {20, 40}, {5, 5}, {20, 40}, {2, 30}});
+        rasterizer.setAntiAliasing(false);
     };
     drawAll();
     const AllocationCounter allocations;
