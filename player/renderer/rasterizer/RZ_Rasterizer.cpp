@@ -383,19 +383,20 @@ int64_t RZ_Rasterizer::turnOf(const Triangle& corners)
 }
 
 // Triangles of a fan that all turn one way share each spoke but the first and the last, and those cancel out:
-// what is left is the rim, closed through the centre. A triangle that does not turn covers nothing, and its
-// edges add nothing to the crossings of the others.
+// what is left is the rim, closed through the centre. A list may hold a fan too, as the triangles of a convex
+// face often come. A triangle that does not turn covers nothing, and its edges add nothing to the crossings
+// of the others.
 bool RZ_Rasterizer::addFanOutline(std::span<const Triangle> triangles)
 {
-    const RZ_Vertex* centre = triangles.front()[0];
+    const RE_Point centre = triangles.front()[0]->fine;
     for (size_t i = 1; i < triangles.size(); ++i) {
-        if (triangles[i][0] != centre || triangles[i][1] != triangles[i - 1][2])
+        if (triangles[i][0]->fine != centre || triangles[i][1]->fine != triangles[i - 1][2]->fine)
             return false;
     }
-    m_coveredEdges.addLine(centre->fine, triangles.front()[1]->fine);
+    m_coveredEdges.addLine(centre, triangles.front()[1]->fine);
     for (const Triangle& corners : triangles)
         m_coveredEdges.addLine(corners[1]->fine, corners[2]->fine);
-    m_coveredEdges.addLine(triangles.back()[2]->fine, centre->fine);
+    m_coveredEdges.addLine(triangles.back()[2]->fine, centre);
     return true;
 }
 
