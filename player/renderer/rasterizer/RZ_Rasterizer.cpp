@@ -393,10 +393,15 @@ bool RZ_Rasterizer::addFanOutline(std::span<const Triangle> triangles)
         if (triangles[i][0]->fine != centre || triangles[i][1]->fine != triangles[i - 1][2]->fine)
             return false;
     }
-    m_coveredEdges.addLine(centre, triangles.front()[1]->fine);
+    // Where the rim closes, the two spokes cancel out too; scanned, they would split every span they cross.
+    const RE_Point first = triangles.front()[1]->fine;
+    const RE_Point last = triangles.back()[2]->fine;
+    if (first != last) {
+        m_coveredEdges.addLine(centre, first);
+        m_coveredEdges.addLine(last, centre);
+    }
     for (const Triangle& corners : triangles)
         m_coveredEdges.addLine(corners[1]->fine, corners[2]->fine);
-    m_coveredEdges.addLine(triangles.back()[2]->fine, centre);
     return true;
 }
 

@@ -183,6 +183,7 @@ TEST_F(Rasterizer, AntiAliasedTrianglesCoverWhatCairoCoversWithoutSeams)
         {"list", RZ_Primitive::kTriangles, {a, b, c, a, d, c}},
         {"list-as-fan", RZ_Primitive::kTriangles, {a, b, c, a, c, d}},
         {"fan", RZ_Primitive::kTriangleFan, {a, b, c, d}},
+        {"closed-fan", RZ_Primitive::kTriangleFan, {{24, 24}, a, b, c, d, a}},
         {"folded-fan", RZ_Primitive::kTriangleFan, {a, b, c, d, c}},
         {"quad", RZ_Primitive::kQuad, {a, b, c, d}},
     };
