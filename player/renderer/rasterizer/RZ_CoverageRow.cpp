@@ -2,6 +2,9 @@
 
 #include "player/renderer/rasterizer/RZ_Rasterizer.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr unsigned kGrid = RZ_CoverageRow::kGrid;
@@ -56,20 +59,83 @@ void RZ_CoverageRow::reset(size_t maxCrossings)
     m_earlier.resize(kGrid * maxCrossings + 1);
     m_merged.resize(m_earlier.size());
     m_earlier.front() = kEnd;
-    rewind();
+    m_subRow.resize(maxCrossings);
+    m_subRowEnd = m_subRow.data();
+    m_singleSpans = 0;
 }
 
 void RZ_CoverageRow::flush(RZ_Rasterizer& rasterizer, int y)
 {
+    if (!sortSingleSpans())
+        mergeSingleSpans();
+
     CellPainter painter(rasterizer, y);
     unsigned cellStart = 0;
     int subRows = 0;
-    for (const Boundary* boundary = m_earlier.data(); boundary->x != kEnd.x; ++boundary) {
-        const auto cellEnd = static_cast<unsigned>(boundary->x);
+    for (const Boundary* boundary = m_earlier.data(); *boundary != kEnd; ++boundary) {
+        const auto cellEnd = static_cast<unsigned>(*boundary >> 1);
         painter.addCell(cellStart, cellEnd, static_cast<unsigned>(subRows));
         cellStart = cellEnd;
-        subRows += boundary->change;
+        subRows += 1 - 2 * (*boundary & 1);
     }
     painter.finish(cellStart);
     m_earlier.front() = kEnd;
+}
+
+// A new end goes before the equal ones of earlier sub-rows. At one place, starts and ends may come in any
+// order: the cells between them are empty.
+void RZ_CoverageRow::mergeSubRow(std::span<const Boundary> subRow)
+{
+    const Boundary* read = m_earlier.data();
+    Boundary* write = m_merged.data();
+    for (const Boundary boundary : subRow) {
+        while (*read < boundary)
+            *write++ = *read++;
+        *write++ = boundary;
+    }
+    while (*read != kEnd)
+        *write++ = *read++;
+    *write = kEnd;
+    m_earlier.swap(m_merged);
+}
+
+// The spans may have been sorted apart, starts from ends; the i-th start still lies before the i-th end.
+void RZ_CoverageRow::mergeSingleSpans()
+{
+    for (int i = 0; i < m_singleSpans; ++i)
+        mergeSubRow(std::array{m_starts[i], m_ends[i]});
+    m_singleSpans = 0;
+}
+
+// Where every span of the row starts before any ends, the row is its starts in order, then its ends in order.
+bool RZ_CoverageRow::sortSingleSpans()
+{
+    if (m_singleSpans != kGrid)
+        return m_singleSpans == 0;
+    const auto sortFour = [](std::array<Boundary, kGrid> values) {
+        auto [a, b, c, d] = values;
+        const auto order = [](Boundary& low, Boundary& high) {
+            const Boundary lower = std::min(low, high);
+            high = std::max(low, high);
+            low = lower;
+        };
+        order(a, b);
+        order(c, d);
+        order(a, c);
+        order(b, d);
+        order(b, c);
+        return std::array{a, b, c, d};
+    };
+    const std::array<Boundary, kGrid> starts = sortFour(m_starts);
+    const std::array<Boundary, kGrid> ends = sortFour(m_ends);
+    if (starts.back() > ends.front()) {
+        m_starts = starts;
+        m_ends = ends;
+        return false;
+    }
+    std::ranges::copy(starts, m_earlier.begin());
+    std::ranges::copy(ends, m_earlier.begin() + kGrid);
+    m_earlier[2 * kGrid] = kEnd;
+    m_singleSpans = 0;
+    return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <climits>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 class RZ_Rasterizer;
@@ -9,7 +11,10 @@ class RZ_Rasterizer;
 /// Adds up the spans of the four sub-rows of a row of pixels, and paints the row with the coverage that
 /// results. Positions are quarter pixels and never negative. Owned by a scan converter.
 ///
-/// It keeps the ends of all spans in one ascending list, into which each sub-row is merged as it is scanned.
+/// It keeps the ends of all spans in one ascending list, into which each sub-row is merged once it is
+/// scanned. Most rows of most shapes hold one span in each sub-row: those spans are kept apart, and only
+/// sorted when the row is painted, because where one sub-row's ends fall among another's is as good as random
+/// and each step of a merge would be a branch that the processor guesses wrong.
 class RZ_CoverageRow {
 public:
     /// Sub-rows in a row, and sub-columns in a column, of pixels.
@@ -21,45 +26,44 @@ public:
     /// The spans of a sub-row must come from left to right.
     void addSpan(int x0, int x1)
     {
-        insert({x0, 1});
-        insert({x1, -1});
+        *m_subRowEnd++ = 2 * x0;
+        *m_subRowEnd++ = 2 * x1 + 1;
     }
 
     void endSubRow()
     {
-        insert(kEnd);
-        m_earlier.swap(m_merged);
-        rewind();
+        const auto ends = m_subRowEnd - m_subRow.data();
+        if (ends == 2 && m_singleSpans < kGrid && m_earlier.front() == kEnd) {
+            m_starts[m_singleSpans] = m_subRow[0];
+            m_ends[m_singleSpans++] = m_subRow[1];
+        } else if (ends != 0) {
+            mergeSingleSpans();
+            mergeSubRow({m_subRow.data(), m_subRowEnd});
+        }
+        m_subRowEnd = m_subRow.data();
     }
 
     /// Paints the sub-rows that were ended, and empties the row.
     void flush(RZ_Rasterizer& rasterizer, int y);
 
 private:
-    /// Where a span begins (1) or ends (-1).
-    struct Boundary {
-        int x;
-        int change;
-    };
+    /// Where a span begins, doubled, or where it ends, doubled plus one: one number that sorts by where it
+    /// lies.
+    using Boundary = int;
 
     /// Closes each list, so that merging needs no other test for its end.
-    static constexpr Boundary kEnd{INT_MAX, 0};
+    static constexpr Boundary kEnd = INT_MAX;
 
-    void insert(Boundary boundary)
-    {
-        while (m_read->x < boundary.x)
-            *m_write++ = *m_read++;
-        *m_write++ = boundary;
-    }
-
-    void rewind()
-    {
-        m_read = m_earlier.data();
-        m_write = m_merged.data();
-    }
+    void mergeSubRow(std::span<const Boundary> subRow);
+    void mergeSingleSpans();
+    [[nodiscard]] bool sortSingleSpans();
 
     std::vector<Boundary> m_earlier;
     std::vector<Boundary> m_merged;
-    const Boundary* m_read = nullptr;
-    Boundary* m_write = nullptr;
+    std::vector<Boundary> m_subRow;
+    Boundary* m_subRowEnd = nullptr;
+    /// The spans of the sub-rows ended so far, while each has one and none has been merged.
+    std::array<Boundary, kGrid> m_starts{};
+    std::array<Boundary, kGrid> m_ends{};
+    int m_singleSpans = 0;
 };

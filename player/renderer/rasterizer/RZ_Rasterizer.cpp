@@ -343,33 +343,26 @@ bool RZ_Rasterizer::fillByCoverage(std::span<const Triangle> triangles)
 
 void RZ_Rasterizer::fillByCoverageInOneColor(std::span<const Triangle> triangles)
 {
-    // At most half full, so that a search ends soon.
-    m_sideMask = std::bit_ceil(6 * triangles.size()) - 1;
-    m_sides.assign(m_sideMask + 1, {});
     RE_Point low{INT_MAX, INT_MAX};
     RE_Point high{INT_MIN, INT_MIN};
+    int turns = 0; // The sign of every triangle's turn so far, 0 before the first and 2 once they differ.
     for (const Triangle& corners : triangles) {
-        // All turned the same way, two triangles' shared edge cancels out by the non-zero rule, and where
-        // triangles overlap the pixels are covered once.
-        const RE_Point a = corners[0]->fine;
-        RE_Point b = corners[1]->fine;
-        RE_Point c = corners[2]->fine;
-        const int64_t turn =
-            int64_t{b.x - a.x} * int64_t{c.y - a.y} - int64_t{b.y - a.y} * int64_t{c.x - a.x};
+        const int64_t turn = turnOf(corners);
         if (turn == 0)
             continue;
-        if (turn < 0)
-            std::swap(b, c);
-        addCoveredEdge(a, b);
-        addCoveredEdge(b, c);
-        addCoveredEdge(c, a);
-        for (const RE_Point corner : {a, b, c}) {
-            low = {std::min(low.x, corner.x), std::min(low.y, corner.y)};
-            high = {std::max(high.x, corner.x), std::max(high.y, corner.y)};
+        const int sign = turn > 0 ? 1 : -1;
+        turns = turns == 0 || turns == sign ? sign : 2;
+        for (const RZ_Vertex* corner : corners) {
+            low = {std::min(low.x, corner->fine.x), std::min(low.y, corner->fine.y)};
+            high = {std::max(high.x, corner->fine.x), std::max(high.y, corner->fine.y)};
         }
     }
+    if (turns == 0)
+        return;
 
-    keepOuterEdges();
+    m_coveredEdges.clear();
+    if (turns == 2 || !addFanOutline(triangles))
+        addOuterEdges(triangles);
 
     const auto pixel = [](int fine) { return fine >> kFineShift; };
     RZ_BoundingBox drawBox(pixel(low.x), pixel(low.y), pixel(high.x + kFineScale - 1),
@@ -379,6 +372,65 @@ void RZ_Rasterizer::fillByCoverageInOneColor(std::span<const Triangle> triangles
     m_canvas.color = triangles.front()[0]->color;
     m_scanConverter.paint(*this, m_coveredEdges.edges(), RZ_CrossingRule::kNonZero, drawBox,
                           RZ_Sampling::kRowMiddles);
+}
+
+int64_t RZ_Rasterizer::turnOf(const Triangle& corners)
+{
+    const RE_Point a = corners[0]->fine;
+    const RE_Point b = corners[1]->fine;
+    const RE_Point c = corners[2]->fine;
+    return int64_t{b.x - a.x} * int64_t{c.y - a.y} - int64_t{b.y - a.y} * int64_t{c.x - a.x};
+}
+
+// Triangles of a fan that all turn one way share each spoke but the first and the last, and those cancel out:
+// what is left is the rim, closed through the centre. A list may hold a fan too, as the triangles of a convex
+// face often come. A triangle that does not turn covers nothing, and its edges add nothing to the crossings
+// of the others.
+bool RZ_Rasterizer::addFanOutline(std::span<const Triangle> triangles)
+{
+    const RE_Point centre = triangles.front()[0]->fine;
+    for (size_t i = 1; i < triangles.size(); ++i) {
+        if (triangles[i][0]->fine != centre || triangles[i][1]->fine != triangles[i - 1][2]->fine)
+            return false;
+    }
+    // Where the rim closes, the two spokes cancel out too; scanned, they would split every span they cross.
+    const RE_Point first = triangles.front()[1]->fine;
+    const RE_Point last = triangles.back()[2]->fine;
+    if (first != last) {
+        m_coveredEdges.addLine(centre, first);
+        m_coveredEdges.addLine(last, centre);
+    }
+    for (const Triangle& corners : triangles)
+        m_coveredEdges.addLine(corners[1]->fine, corners[2]->fine);
+    return true;
+}
+
+// All turned the same way, two triangles' shared edge cancels out by the non-zero rule, and where triangles
+// overlap the pixels are covered once. An edge that two triangles share adds nothing to the coverage, but it
+// would be scanned on every row that it crosses, so each edge is kept only as often as it is run one way more
+// than the other.
+void RZ_Rasterizer::addOuterEdges(std::span<const Triangle> triangles)
+{
+    // At most half full, so that a search ends soon. The table is left empty for the next time.
+    const size_t slots = std::bit_ceil(6 * triangles.size());
+    if (m_sides.size() < slots)
+        m_sides.assign(slots, {});
+    m_sideMask = m_sides.size() - 1;
+    m_usedSides.clear();
+    for (const Triangle& corners : triangles) {
+        const int64_t turn = turnOf(corners);
+        if (turn == 0)
+            continue;
+        const RE_Point a = corners[0]->fine;
+        RE_Point b = corners[1]->fine;
+        RE_Point c = corners[2]->fine;
+        if (turn < 0)
+            std::swap(b, c);
+        addCoveredEdge(a, b);
+        addCoveredEdge(b, c);
+        addCoveredEdge(c, a);
+    }
+    keepOuterEdges();
 }
 
 namespace {
@@ -406,23 +458,24 @@ void RZ_Rasterizer::addCoveredEdge(RE_Point from, RE_Point to)
     size_t slot = static_cast<size_t>((ends * kSpread) >> 32) & m_sideMask;
     while (m_sides[slot].ends != 0 && m_sides[slot].ends != ends)
         slot = (slot + 1) & m_sideMask;
+    if (m_sides[slot].ends == 0)
+        m_usedSides.push_back(static_cast<uint32_t>(slot));
     m_sides[slot].ends = ends;
     m_sides[slot].direction += first < second ? 1 : -1;
 }
 
-// An edge that two triangles share adds nothing to the coverage, but it would be scanned on every row that it
-// crosses: a fan's spokes would cost more than its rim. So each edge is kept only as often as it is run one
-// way more than the other.
+// In the order in which the triangles first ran them, which keeps neighbours together.
 void RZ_Rasterizer::keepOuterEdges()
 {
-    m_coveredEdges.clear();
-    for (const CoveredEdge& side : m_sides) {
+    for (const uint32_t slot : m_usedSides) {
+        CoveredEdge& side = m_sides[slot];
         const RE_Point low = pointOf(static_cast<uint32_t>(side.ends >> 32));
         const RE_Point high = pointOf(static_cast<uint32_t>(side.ends));
         for (int net = side.direction; net > 0; --net)
             m_coveredEdges.addLine(low, high);
         for (int net = side.direction; net < 0; ++net)
             m_coveredEdges.addLine(high, low);
+        side = {};
     }
 }
 

@@ -119,6 +119,10 @@ private:
     void drawTriangle(const RZ_Vertex& first, const RZ_Vertex& second, const RZ_Vertex& third);
     [[nodiscard]] bool fillByCoverage(std::span<const Triangle> triangles);
     void fillByCoverageInOneColor(std::span<const Triangle> triangles);
+    /// Twice the area, positive where the corners turn clockwise on the screen.
+    [[nodiscard]] static int64_t turnOf(const Triangle& corners);
+    [[nodiscard]] bool addFanOutline(std::span<const Triangle> triangles);
+    void addOuterEdges(std::span<const Triangle> triangles);
     void addCoveredEdge(RE_Point from, RE_Point to);
     void keepOuterEdges();
     void drawSegment(const RZ_Vertex& p, const RZ_Vertex& q, bool antiAliased);
@@ -150,6 +154,7 @@ private:
     std::vector<Triangle> m_triangles;
     std::vector<CoveredEdge> m_sides; ///< Open addressing: an edge lies in or after the slot of its hash.
     size_t m_sideMask = 0;
+    std::vector<uint32_t> m_usedSides; ///< The slots taken, in the order taken.
     RZ_EdgeList m_coveredEdges;
     RZ_ScanConverter m_scanConverter;
 };

@@ -169,24 +169,29 @@ Picture fillWithCairo(std::span<const RE_Point> corners, int size)
 
 TEST_F(Rasterizer, AntiAliasedTrianglesCoverWhatCairoCoversWithoutSeams)
 {
-    // Each primitive cuts the quadrilateral along a diagonal; the list turns its triangles opposite ways.
+    // Each primitive cuts the quadrilateral along a diagonal. The first list turns its triangles opposite
+    // ways, the second is a fan in all but name, and the last fan folds its third triangle back over the
+    // second.
     constexpr RE_Point a{5, 8}, b{40, 3}, c{44, 40}, d{9, 44};
     const RE_Point outline[] = {a, b, c, d};
     const Picture cairo = fillWithCairo(outline, kSize);
     const struct {
+        const char* name;
         RZ_Primitive primitive;
         std::vector<RE_Point> corners;
     } cases[] = {
-        {RZ_Primitive::kTriangles, {a, b, c, a, d, c}},
-        {RZ_Primitive::kTriangleFan, {a, b, c, d}},
-        {RZ_Primitive::kQuad, {a, b, c, d}},
+        {"list", RZ_Primitive::kTriangles, {a, b, c, a, d, c}},
+        {"list-as-fan", RZ_Primitive::kTriangles, {a, b, c, a, c, d}},
+        {"fan", RZ_Primitive::kTriangleFan, {a, b, c, d}},
+        {"closed-fan", RZ_Primitive::kTriangleFan, {{24, 24}, a, b, c, d, a}},
+        {"folded-fan", RZ_Primitive::kTriangleFan, {a, b, c, d, c}},
+        {"quad", RZ_Primitive::kQuad, {a, b, c, d}},
     };
     rasterizer.setAntiAliasing(true);
-    for (const auto& [primitive, corners] : cases) {
+    for (const auto& [caseName, primitive, corners] : cases) {
         // Edge flags do not matter, as no edge is drawn on its own; nor does smooth shading of one colour.
         for (const bool flagged : {true, false}) {
-            const std::string name =
-                std::to_string(static_cast<int>(primitive)) + (flagged ? "" : "-unflagged-smooth");
+            const std::string name = std::string(caseName) + (flagged ? "" : "-unflagged-smooth");
             wipe();
             rasterizer.setSmoothShading(!flagged);
             rasterizer.begin(primitive);
