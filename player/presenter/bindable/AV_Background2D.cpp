@@ -23,24 +23,28 @@ OS_Status AV_Background2D::init()
     std::ignore = AV_Bindable::init();
     m_texture = make<AV_BasicTexture>(*this, getNode(), getLayer());
     std::ignore = m_texture->initialise();
+    m_fetching = true;
     return kOk;
 }
 
 OS_Status AV_Background2D::destroy()
 {
     m_texture.reset();
+    m_hasImage = m_imageTransparent = m_fetching = false;
     return AV_Bindable::destroy();
 }
 
 void AV_Background2D::update(SG_Field* field)
 {
     markChanged();
-    if (field == m_backColor)
+    if (field == m_backColor) {
         m_color = m_backColor->getValue();
-    else if (field == m_url)
-        m_imageShown = false;
-    else
+    } else if (field == m_url) {
+        m_imageShown = m_hasImage = m_imageTransparent = false;
+        m_fetching = m_texture != nullptr;
+    } else {
         AV_Bindable::update(field);
+    }
 }
 
 void AV_Background2D::prepareArea(RE_Renderer& renderer, AV_Vector2 size)
@@ -49,7 +53,7 @@ void AV_Background2D::prepareArea(RE_Renderer& renderer, AV_Vector2 size)
     const RE_Rectangle bounds = graphics.clampToClip(graphics.projectCorners(size.x, size.y));
     graphics.pushOccluder(bounds);
 
-    const bool imageArrived = hasImage() && !std::exchange(m_imageShown, true);
+    const bool imageArrived = m_hasImage && !std::exchange(m_imageShown, true);
     if ((takeChanged() || imageArrived) && !bounds.isInverted())
         graphics.addDirtyRect(bounds);
     m_bounds = bounds;
@@ -59,7 +63,7 @@ void AV_Background2D::draw(RE_Renderer& renderer, AV_Vector2 size)
 {
     RE_GraphicRenderer& graphics = graphicsOf(renderer);
     // The texture fetches as it renders, so it has to render even when hidden until the image is there.
-    const bool skip = graphics.isInClipList(m_bounds) && hasImage();
+    const bool skip = graphics.isInClipList(m_bounds) && m_hasImage;
     graphics.popClipRect();
     if (skip)
         return;
@@ -67,11 +71,21 @@ void AV_Background2D::draw(RE_Renderer& renderer, AV_Vector2 size)
     const AV_Vector2 half{size.x / 2, size.y / 2};
     graphics.setColor(m_color[0], m_color[1], m_color[2], 1);
     // Nothing is cleared under an occluder, so an image with holes needs the colour beneath it.
-    if (hasImage() && m_texture->getImage().transparent)
+    if (m_imageTransparent)
         AV_drawCentredQuad(graphics, half);
-    if (m_texture)
+    if (m_hasImage || m_fetching) {
         std::ignore = m_texture->render(renderer, getScene().getTime());
+        keepTextureState();
+    }
     AV_drawCentredQuad(graphics, half);
     graphics.setTexturing(false);
     graphics.setBlending(false);
+}
+
+void AV_Background2D::keepTextureState()
+{
+    m_hasImage = m_texture->hasImage();
+    m_imageTransparent = m_hasImage && m_texture->getImage().transparent;
+    // A texture that has failed renders nothing until its URL changes.
+    m_fetching = !m_hasImage && !m_texture->hasFailed();
 }

@@ -29,7 +29,9 @@ private:
     OS_Status init() override;
     OS_Status destroy() override;
 
-    [[nodiscard]] bool hasImage() const { return m_texture && m_texture->hasImage(); }
+    /// Takes what the frame needs from the texture after it rendered, so that a frame without an image does
+    /// not reach into it.
+    void keepTextureState();
 
     SG_SFColor* m_backColor = nullptr;
     SG_MFString* m_url = nullptr;
@@ -37,4 +39,8 @@ private:
     SG_SFColor::Value m_color{};
     RE_Rectangle m_bounds;
     bool m_imageShown = false;
+    // Copies of the texture's state, kept by keepTextureState() and reset when the URL changes.
+    bool m_hasImage = false;
+    bool m_imageTransparent = false;
+    bool m_fetching = false; ///< Whether render() may still bring the image.
 };

@@ -432,7 +432,11 @@ TEST_F(Media, ABackgroundShowsItsImageWhenThatArrives)
     EXPECT_TRUE(stage.runUntil([&] { return stage.picture().at(100, 100) > 0xF00000; }));
     EXPECT_TRUE(m_log.contains("the new image B has size 32x32 and trs=0"));
     stage.field<SG_MFString>("B.url").removeElement(1);
-    EXPECT_EQ(stage.next().at(100, 100), 0x0000FFu);
+    for (int frame = 0; frame < 10; ++frame)
+        ASSERT_EQ(stage.next().at(100, 100), 0x0000FFu) << frame;
+    // Once every URL has failed, a new one is still fetched.
+    stage.field<SG_MFString>("B.url").setString(0, "file:" + image);
+    EXPECT_TRUE(stage.runUntil([&] { return stage.picture().at(100, 100) > 0xF00000; }));
 }
 
 TEST_F(Media, SoundFollowsVolumePlaceAndTime)
