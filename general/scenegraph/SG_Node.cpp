@@ -22,6 +22,7 @@ SG_Node::SG_Node(std::string_view typeName, int fieldCount)
 SG_Node::~SG_Node()
 {
     // While this node's members are still there for the fields to look at.
+    const SG_FieldBlock::Batch fieldBlocks;
     m_fields.clear();
     SG_NodeMemory::discharge(m_memory);
 }
