@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -101,6 +102,8 @@ private:
     std::vector<OS_ConfigEntry> m_entries;
 };
 
+std::atomic<uint64_t> g_changes{0};
+
 struct Configuration {
     std::mutex mutex;
     std::string explicitPath;
@@ -161,12 +164,19 @@ std::optional<OS_ConfigEntry> OS_getConfigEntry(size_t index)
 
 bool OS_setConfig(std::string_view key, const char* value)
 {
-    return withStore([&](Store& store) {
+    const bool stored = withStore([&](Store& store) {
         if (value)
             return store.set(key, value);
         store.remove(key);
         return true;
     });
+    g_changes.fetch_add(1, std::memory_order_release);
+    return stored;
+}
+
+uint64_t OS_getConfigChanges()
+{
+    return g_changes.load(std::memory_order_acquire);
 }
 
 OS_Status OS_setConfigFile(std::string_view path)

@@ -7,6 +7,7 @@
 #include "general/os/OS_Status.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ struct OS_ConfigEntry {
 
 /// Changes the store in memory; a null value removes the key. False when there is no room.
 [[nodiscard]] bool OS_setConfig(std::string_view key, const char* value);
+
+/// Grows with every change that `OS_setConfig` makes, so that a hot path may keep a value it read until
+/// this moves, and take no lock for it.
+[[nodiscard]] uint64_t OS_getConfigChanges();
 
 /// Names the file to read, once and before the first lookup.
 OS_Status OS_setConfigFile(std::string_view path);

@@ -45,6 +45,13 @@ void SG_DeferredFree::drain()
             continue;
         }
         SG_Node* node = std::exchange(m_nodes, m_nodes->m_nextToFree);
+        // A large scene has long left the cache when its nodes are freed, one list entry after another:
+        // load the slots of the next node while this one goes, and the node after it.
+        if (const SG_Node* next = m_nodes) {
+            next->fetchSlots();
+            if (next->m_nextToFree)
+                next->m_nextToFree->fetch();
+        }
         node->m_awaitsFree = false;
         if (!node->isReferenced())
             delete node;

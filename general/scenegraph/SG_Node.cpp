@@ -9,6 +9,8 @@ namespace {
 /// What `countLevelsAbove` answers when it meets the forbidden node.
 constexpr int kCycle = -1;
 
+constexpr size_t kCacheLine = 64;
+
 } // namespace
 
 SG_Node::SG_Node(std::string_view typeName, int fieldCount)
@@ -22,6 +24,7 @@ SG_Node::SG_Node(std::string_view typeName, int fieldCount)
 SG_Node::~SG_Node()
 {
     // While this node's members are still there for the fields to look at.
+    const SG_FieldBlock::Batch fieldBlocks;
     m_fields.clear();
     SG_NodeMemory::discharge(m_memory);
 }
@@ -73,6 +76,13 @@ bool SG_Node::adopt(SG_Field& field, int index)
     if (SG_Scene* scene = getScene())
         field.setScene(scene);
     return true;
+}
+
+void SG_Node::fetch() const
+{
+    const auto* start = reinterpret_cast<const char*>(this);
+    for (size_t offset = 0; offset < sizeof(SG_Node); offset += kCacheLine)
+        __builtin_prefetch(start + offset);
 }
 
 void SG_Node::setScene(SG_Scene* scene)

@@ -141,6 +141,11 @@ private:
     [[nodiscard]] SG_NodeRef removeOwner(const SG_Field& field);
 
     [[nodiscard]] bool adopt(SG_Field& field, int index);
+
+    /// Start loading the node's own memory, or the array of its slots, into the cache.
+    void fetch() const;
+    void fetchSlots() const { __builtin_prefetch(m_fields.data()); }
+
     void raiseHeight(int height);
     int measureHeight(LevelCache& cache);
     [[nodiscard]] int countLevelsAbove(const SG_Node& forbidden, LevelCache& cache) const;

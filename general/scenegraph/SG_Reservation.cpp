@@ -5,6 +5,8 @@
 #include "general/scenegraph/SG_Node.h"
 
 #include <atomic>
+#include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -20,13 +22,45 @@ constexpr size_t kFieldCost = 128;
 /// scenes of many Group nodes.
 constexpr size_t kNodeOverhead = 512;
 
-std::atomic<size_t> g_nodeBytes{0};
+/// Making and freeing a node adds to a count of this thread's, which goes into the shared one once it
+/// reaches this either way, and when the thread ends: a locked add for every node waits for the stores
+/// to the node's memory before it.
+constexpr int64_t kChargeBatch = int64_t{64} << 10;
+
+std::atomic<int64_t> g_nodeBytes{0};
 std::atomic<bool> g_nodeLimitReported{false};
 
+struct PendingCharge {
+    PendingCharge() = default;
+    PendingCharge(const PendingCharge&) = delete;
+    PendingCharge& operator=(const PendingCharge&) = delete;
+    ~PendingCharge() { flush(); }
+
+    void add(int64_t delta)
+    {
+        bytes += delta;
+        if (bytes >= kChargeBatch || bytes <= -kChargeBatch)
+            flush();
+    }
+
+    void flush() { g_nodeBytes.fetch_add(std::exchange(bytes, 0), std::memory_order_relaxed); }
+
+    int64_t bytes = 0;
+};
+
+thread_local PendingCharge g_pendingCharge;
+
+/// The setting, read again only after the configuration changes.
 size_t nodeMemoryLimit()
 {
-    return static_cast<size_t>(OS_getConfigDouble("scene.maxMemory", kNodeMemoryMegabytes)
-                               * kBytesPerMegabyte);
+    thread_local uint64_t readAt = ~uint64_t{0};
+    thread_local size_t limit = 0;
+    if (const uint64_t changes = OS_getConfigChanges(); changes != readAt) {
+        limit = static_cast<size_t>(OS_getConfigDouble("scene.maxMemory", kNodeMemoryMegabytes)
+                                    * kBytesPerMegabyte);
+        readAt = changes;
+    }
+    return limit;
 }
 
 } // namespace
@@ -61,20 +95,22 @@ size_t SG_NodeMemory::estimate(size_t fieldCount)
 
 void SG_NodeMemory::charge(size_t bytes)
 {
-    g_nodeBytes += bytes;
+    g_pendingCharge.add(static_cast<int64_t>(bytes));
 }
 
 void SG_NodeMemory::discharge(size_t bytes)
 {
-    g_nodeBytes -= bytes;
+    g_pendingCharge.add(-static_cast<int64_t>(bytes));
 }
 
 bool SG_NodeMemory::hasRoom()
 {
     const size_t limit = nodeMemoryLimit();
-    const size_t used = g_nodeBytes;
+    const int64_t counted = g_nodeBytes.load(std::memory_order_relaxed) + g_pendingCharge.bytes;
+    const size_t used = counted > 0 ? static_cast<size_t>(counted) : 0;
     if (used < limit) {
-        g_nodeLimitReported = false;
+        if (g_nodeLimitReported.load(std::memory_order_relaxed))
+            g_nodeLimitReported = false;
         return true;
     }
     if (!g_nodeLimitReported.exchange(true))

@@ -24,7 +24,8 @@ private:
 };
 
 /// Roughly the bytes that the nodes of the process take, with the objects that present them, against the
-/// setting scene.maxMemory (256 MB): a few megabytes of text can ask for a node apiece. Any thread.
+/// setting scene.maxMemory (256 MB): a few megabytes of text can ask for a node apiece. Any thread; each
+/// thread adds what it charges in steps of 64 KB, so other threads see the sum that much late.
 class SG_NodeMemory {
 public:
     /// What a node with that many fields in their own slots takes.

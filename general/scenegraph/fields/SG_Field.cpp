@@ -15,9 +15,14 @@ struct SG_Field::Names {
 namespace {
 
 thread_local SG_FieldBlock* g_openBlock = nullptr;
+thread_local SG_FieldBlock::Batch* g_openBatch = nullptr;
 
 using BlockUsers = std::atomic<uint32_t>;
 static_assert(sizeof(BlockUsers) <= alignof(std::max_align_t));
+
+/// An open block counts as this many users, and as it closes gives back all but the fields that it placed:
+/// counting each field as it was placed took a locked add, which waits for every store before it.
+constexpr uint32_t kOpenBlockUsers = uint32_t{1} << 31;
 
 BlockUsers& usersOf(std::byte* start)
 {
@@ -208,13 +213,27 @@ SG_FieldBlock::SG_FieldBlock(size_t size)
       m_size(kHeaderSize + std::min<size_t>(size, kMeasuringSize)),
       m_outer(std::exchange(g_openBlock, this))
 {
-    new (m_start) BlockUsers(1);
+    new (m_start) BlockUsers(kOpenBlockUsers);
 }
 
 SG_FieldBlock::~SG_FieldBlock()
 {
     g_openBlock = m_outer;
-    release(m_start);
+    release(m_start, kOpenBlockUsers - m_placed);
+}
+
+SG_FieldBlock::Batch::Batch() : m_outer(std::exchange(g_openBatch, this)) {}
+
+SG_FieldBlock::Batch::~Batch()
+{
+    flush();
+    g_openBatch = m_outer;
+}
+
+void SG_FieldBlock::Batch::flush()
+{
+    if (m_start)
+        release(std::exchange(m_start, nullptr), std::exchange(m_count, 0));
 }
 
 void* SG_FieldBlock::take(size_t size)
@@ -225,7 +244,7 @@ void* SG_FieldBlock::take(size_t size)
         return nullptr;
     std::byte* place = block->m_start + block->m_used;
     block->m_used += room;
-    usersOf(block->m_start).fetch_add(1, std::memory_order_relaxed);
+    ++block->m_placed;
     return place;
 }
 
@@ -243,7 +262,19 @@ uint16_t SG_FieldBlock::offsetOf(const void* field)
 
 void SG_FieldBlock::release(std::byte* start)
 {
-    if (usersOf(start).fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    Batch* batch = g_openBatch;
+    if (!batch)
+        return release(start, 1);
+    if (batch->m_start != start) {
+        batch->flush();
+        batch->m_start = start;
+    }
+    ++batch->m_count;
+}
+
+void SG_FieldBlock::release(std::byte* start, uint32_t count)
+{
+    if (usersOf(start).fetch_sub(count, std::memory_order_acq_rel) == count) {
         usersOf(start).~BlockUsers();
         ::operator delete(start);
     }

@@ -149,6 +149,25 @@ public:
         return block.m_used - kHeaderSize;
     }
 
+    /// While open, the fields that this thread frees give back their blocks with one count for each run of
+    /// fields from one block, not one for each field: a node frees its fields together. Scopes nest.
+    class Batch {
+    public:
+        Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        ~Batch();
+
+    private:
+        friend class SG_FieldBlock;
+
+        void flush();
+
+        std::byte* m_start = nullptr;
+        uint32_t m_count = 0;
+        Batch* m_outer;
+    };
+
 private:
     friend class SG_Field;
 
@@ -161,10 +180,12 @@ private:
     /// Where `field` lies in the open block, or 0 when it is not there.
     [[nodiscard]] static uint16_t offsetOf(const void* field);
     static void release(std::byte* start);
+    static void release(std::byte* start, uint32_t count);
 
     std::byte* m_start;
     size_t m_size;
     size_t m_used = kHeaderSize;
+    uint32_t m_placed = 0;
     SG_FieldBlock* m_outer;
 };
 

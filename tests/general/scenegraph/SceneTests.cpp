@@ -165,6 +165,7 @@ TEST_F(Protos, InstancesKeepNodesOfOneNameApartAndInnerProtosInside)
 
 TEST_F(Protos, NodesStopAtTheirMemoryWithOneLineAndFitAgainOnceFreed)
 {
+    EXPECT_TRUE(play("Group {}")); // The limit is read before it changes.
     const ScopedConfig limit("scene.maxMemory", "2");
     // Without the limit, each would take some 60 MB.
     std::string many = "Group { children [";
