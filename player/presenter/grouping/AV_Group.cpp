@@ -25,6 +25,7 @@ public:
         if (group.m_orderStale && group.m_walks == 0)
             group.updateDrawingOrder();
         ++group.m_walks;
+        m_fetchesParts = group.m_drawingOrder.size() >= kFetchPartsFrom;
     }
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
@@ -41,16 +42,20 @@ private:
         const auto at = [&](size_t taken) { return order[backwards ? order.size() - 1 - taken : taken]; };
         while (m_taken < order.size()) {
             AV_Object* child = at(m_taken);
-            // The children of a large group, and the objects under each, lie all over the heap. Each turn
-            // asks for the first lines of a later child, and for one step further down under some of those
-            // between it and this one, whose lines the turns before have loaded. A step is given two turns:
-            // the first pass does little for each child.
             const size_t left = order.size() - m_taken - 1;
-            if (left >= kFetchSteps * kTurnsPerStep)
-                fetchStart(at(m_taken + kFetchSteps * kTurnsPerStep));
-            for (size_t step = 1; step < kFetchSteps; ++step) {
-                if (step * kTurnsPerStep <= left)
-                    at(m_taken + step * kTurnsPerStep)->fetchParts(static_cast<int>(kFetchSteps - step));
+            if (m_fetchesParts) {
+                // The children of a large group, and the objects under each, lie all over the heap. Each turn
+                // asks for the first lines of a later child, and for one step further down under some of
+                // those between it and this one, whose lines the turns before have loaded. A step is given
+                // two turns: the first pass does little for each child.
+                if (left >= kFetchSteps * kTurnsPerStep)
+                    fetchStart(at(m_taken + kFetchSteps * kTurnsPerStep));
+                for (size_t step = 1; step < kFetchSteps; ++step) {
+                    if (step * kTurnsPerStep <= left)
+                        at(m_taken + step * kTurnsPerStep)->fetchParts(static_cast<int>(kFetchSteps - step));
+                }
+            } else if (left >= kTurnsPerStep) {
+                fetchLines<kSmallGroupBytes>(at(m_taken + kTurnsPerStep));
             }
             ++m_taken;
             if (!child->isRemoved())
@@ -64,8 +69,15 @@ private:
     static constexpr size_t kFetchSteps = 5;
     static constexpr size_t kTurnsPerStep = 2;
 
+    /// Below this many children the objects under a group, some kilobyte each, stay in a core's 2 MB cache
+    /// from frame to frame, and fetching their parts would only cost its calls: such a walk fetches the
+    /// first lines of the child two turns ahead, which the passes read of a grouping object.
+    static constexpr size_t kFetchPartsFrom = 2048;
+    static constexpr size_t kSmallGroupBytes = 4 * kCacheLine;
+
     AV_Group& m_group;
     size_t m_taken = 0;
+    bool m_fetchesParts;
 };
 
 OS_Status AV_Group::init()
