@@ -93,6 +93,17 @@ public:
     /// How a sensor, or a group on behalf of its sensors, reacts to the pointer.
     virtual void consumeEvent(const AV_Event& /*event*/) {}
 
+    /// Starts loading what the passes will read `depth` steps below this object, whose first lines were asked
+    /// for earlier: at 1 the rest of the object and the first lines of its parts, at 2 what their own call
+    /// with 1 asks for, and so on. A group's walk calls it a turn for each step ahead of an object, so that
+    /// the chain of objects under each child of a large group is loaded in the turns before it. It only
+    /// reads.
+    virtual void fetchParts(int /*depth*/) const {}
+
+    /// Asks for the first lines of an object whose class the caller may not know, so that the object can be
+    /// read in a later turn. They hold the whole of most objects, and what a group's fetchParts() reads.
+    static void fetchStart(const AV_Object* object) { fetchLines<kStartBytes>(object); }
+
     /// Whether the subtree is no more than a video that could be written straight to the screen.
     [[nodiscard]] virtual bool canBlitDirectly() const { return false; }
 
@@ -153,6 +164,38 @@ protected:
     /// Resets every AV_Owned, lets media go and leaves the lists that the object has joined. It is called
     /// once, after init() whatever that answered, and with nothing observed any more.
     virtual OS_Status destroy() { return kOk; }
+
+    static constexpr size_t kCacheLine = 64;
+    static constexpr size_t kStartBytes = 128;
+
+    /// Starts loading the memory lines that hold `size` bytes from `start`, which may be null.
+    template <size_t size>
+    static void fetchLines(const void* start)
+    {
+        if (!start)
+            return;
+        const auto* bytes = static_cast<const char*>(start);
+        for (size_t offset = 0; offset < size; offset += kCacheLine)
+            __builtin_prefetch(bytes + offset);
+        __builtin_prefetch(bytes + size - 1);
+    }
+
+    /// Starts loading the lines of a larger object beyond those that fetchStart() asked for.
+    template <typename Class>
+    static void fetchRest(const Class* object)
+    {
+        static_assert(sizeof(Class) > kStartBytes);
+        fetchLines<sizeof(Class) - kStartBytes>(reinterpret_cast<const char*>(object) + kStartBytes);
+    }
+
+    /// fetchParts() for a part that is one step below its owner.
+    static void fetchPart(const AV_Object* part, int depth)
+    {
+        if (depth == 1)
+            fetchStart(part);
+        else if (part)
+            part->fetchParts(depth - 1);
+    }
 
     [[nodiscard]] static RE_GraphicRenderer& graphicsOf(RE_Renderer& renderer)
     {

@@ -21,6 +21,12 @@ public:
     bool needRender(RE_Renderer& renderer) override;
     [[nodiscard]] bool canBlitDirectly() const override;
     [[nodiscard]] bool canStandAlone() const override { return false; }
+    /// The material and the texture.
+    void fetchParts(int depth) const override
+    {
+        fetchPart(m_material.get(), depth);
+        fetchPart(m_texture.get(), depth);
+    }
     [[nodiscard]] AV_Material* getMaterial() override { return m_material.get(); }
     void setTexture(AV_Texture* texture) override;
 

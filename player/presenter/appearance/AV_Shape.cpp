@@ -114,6 +114,12 @@ float AV_Shape::getTransparency() const
     return m_textureTransparent ? kTextureTransparency : 0;
 }
 
+void AV_Shape::fetchParts(int depth) const
+{
+    fetchPart(m_appearance.get(), depth);
+    fetchPart(m_geometry.get(), depth);
+}
+
 AV_Material* AV_Shape::getMaterial()
 {
     return m_appearance ? m_appearance->getMaterial() : nullptr;

@@ -25,6 +25,7 @@ public:
         if (group.m_orderStale && group.m_walks == 0)
             group.updateDrawingOrder();
         ++group.m_walks;
+        m_fetchesParts = group.m_drawingOrder.size() >= kFetchPartsFrom;
     }
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
@@ -41,26 +42,42 @@ private:
         const auto at = [&](size_t taken) { return order[backwards ? order.size() - 1 - taken : taken]; };
         while (m_taken < order.size()) {
             AV_Object* child = at(m_taken);
-            ++m_taken;
-            // The children of a large group lie all over the heap; each turn hides the wait for a later one.
-            if (m_taken + kFetchDistance <= order.size()) {
-                const auto* later = reinterpret_cast<const char*>(at(m_taken + kFetchDistance - 1));
-                for (size_t line = 0; line < kFetchedLines; ++line)
-                    __builtin_prefetch(later + line * kCacheLine);
+            const size_t left = order.size() - m_taken - 1;
+            if (m_fetchesParts) {
+                // The children of a large group, and the objects under each, lie all over the heap. Each turn
+                // asks for the first lines of a later child, and for one step further down under some of
+                // those between it and this one, whose lines the turns before have loaded. A step is given
+                // two turns: the first pass does little for each child.
+                if (left >= kFetchSteps * kTurnsPerStep)
+                    fetchStart(at(m_taken + kFetchSteps * kTurnsPerStep));
+                for (size_t step = 1; step < kFetchSteps; ++step) {
+                    if (step * kTurnsPerStep <= left)
+                        at(m_taken + step * kTurnsPerStep)->fetchParts(static_cast<int>(kFetchSteps - step));
+                }
+            } else if (left >= kTurnsPerStep) {
+                fetchLines<kSmallGroupBytes>(at(m_taken + kTurnsPerStep));
             }
+            ++m_taken;
             if (!child->isRemoved())
                 return child;
         }
         return nullptr;
     }
 
-    static constexpr size_t kFetchDistance = 2;
-    static constexpr size_t kCacheLine = 64;
-    /// Those that the passes read of a grouping object, whose own members come after its base's.
-    static constexpr size_t kFetchedLines = 4;
+    /// Five steps reach a Transform2D's Shape's material: the Transform2D, its order, the Shape, the
+    /// appearance and the geometry, the material.
+    static constexpr size_t kFetchSteps = 5;
+    static constexpr size_t kTurnsPerStep = 2;
+
+    /// Below this many children the objects under a group, some kilobyte each, stay in a core's 2 MB cache
+    /// from frame to frame, and fetching their parts would only cost its calls: such a walk fetches the
+    /// first lines of the child two turns ahead, which the passes read of a grouping object.
+    static constexpr size_t kFetchPartsFrom = 2048;
+    static constexpr size_t kSmallGroupBytes = 4 * kCacheLine;
 
     AV_Group& m_group;
     size_t m_taken = 0;
+    bool m_fetchesParts;
 };
 
 OS_Status AV_Group::init()
@@ -273,6 +290,26 @@ void AV_Group::updateDrawingOrder()
             m_drawingOrder.push_back(child);
     }
     m_orderStale = false;
+}
+
+void AV_Group::fetchParts(int depth) const
+{
+    if (depth == 1)
+        fetchRest(this);
+    fetchOrder(depth);
+}
+
+void AV_Group::fetchOrder(int depth) const
+{
+    // A stale order may hold children that are gone.
+    if (m_orderStale || m_drawingOrder.empty())
+        return;
+    if (depth == 1)
+        fetchLines<sizeof(AV_Object*)>(m_drawingOrder.data());
+    else if (depth == 2)
+        fetchStart(m_drawingOrder.front());
+    else
+        m_drawingOrder.front()->fetchParts(depth - 2);
 }
 
 OS_Status AV_Group::start(double time)

@@ -29,6 +29,8 @@ public:
     bool needRender(RE_Renderer& renderer) override;
     OS_Status processEvent(AV_Event& event) override;
     void consumeEvent(const AV_Event& event) override;
+    /// The rest of the group and its order at 1, its first child from 2 on.
+    void fetchParts(int depth) const override;
 
 protected:
     OS_Status init() override;
@@ -53,6 +55,10 @@ protected:
 
     /// Draws the children, remembering the matrix like render(). Ends at the first failure if so asked.
     OS_Status renderChildren(RE_Renderer& renderer, double time, bool stopAtFailure);
+
+    /// fetchParts() for the order at 1, and for the first child from 2 on: the group's own walk fetches those
+    /// after it. The members that it reads lie among the first lines.
+    void fetchOrder(int depth) const;
 
     /// The children that may be hit, the topmost first, until one is.
     virtual OS_Status offerToChildren(AV_Event& event);
@@ -87,17 +93,18 @@ private:
     bool removeFirstChild(const SG_NodeRef& node);
     void updateDrawingOrder();
 
+    /// What the passes walk. It is rebuilt only between walks, so that a child may change the children.
+    /// It comes first, among the lines that fetchStart() asks for.
+    std::vector<AV_Object*> m_drawingOrder;
+    bool m_orderStale = false;
+    int m_walks = 0;
+
     SG_MFNode* m_addChildren = nullptr;
     SG_MFNode* m_removeChildren = nullptr;
     SG_MFNode* m_childrenField = nullptr;
 
     std::vector<Child> m_children;
     std::vector<PendingChange> m_pendingChanges;
-
-    /// What the passes walk. It is rebuilt only between walks, so that a child may change the children.
-    std::vector<AV_Object*> m_drawingOrder;
-    bool m_orderStale = false;
-    int m_walks = 0;
 
     std::optional<AV_PointerArray<AV_Object>> m_sensors; ///< From the first sensor on.
     RE_Matrix m_worldMatrix;

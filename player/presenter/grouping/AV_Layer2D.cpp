@@ -34,6 +34,15 @@ private:
     RE_Rectangle m_clip;
 };
 
+void AV_Layer2D::fetchParts(int depth) const
+{
+    if (depth == 1) {
+        fetchRest(this);
+        fetchLines<sizeof(AV_Background2D)>(m_activeBackground);
+    }
+    fetchOrder(depth);
+}
+
 OS_Status AV_Layer2D::init()
 {
     OS_TRY(AV_Layer::init());

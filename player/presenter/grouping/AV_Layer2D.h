@@ -15,6 +15,8 @@ public:
     OS_Status render(RE_Renderer& renderer, double time) override;
     bool needRender(RE_Renderer& renderer) override;
     OS_Status processEvent(AV_Event& event) override;
+    /// The layer's own members beyond the first lines, and its background.
+    void fetchParts(int depth) const override;
 
 private:
     class Inside;

@@ -69,6 +69,13 @@ void AV_Transform2D::prepare(RE_Renderer& renderer, bool parentChanged)
     graphics.popMatrix();
 }
 
+void AV_Transform2D::fetchParts(int depth) const
+{
+    if (depth == 1)
+        fetchRest(this);
+    fetchOrder(depth);
+}
+
 OS_Status AV_Transform2D::render(RE_Renderer& renderer, double time)
 {
     RE_GraphicRenderer& graphics = graphicsOf(renderer);

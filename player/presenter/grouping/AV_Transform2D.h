@@ -10,6 +10,8 @@ public:
     void update(SG_Field* field) override;
     void prepare(RE_Renderer& renderer, bool parentChanged) override;
     OS_Status render(RE_Renderer& renderer, double time) override;
+    /// Its own members with the group's.
+    void fetchParts(int depth) const override;
 
 private:
     OS_Status init() override;
