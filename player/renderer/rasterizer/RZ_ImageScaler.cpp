@@ -3,6 +3,7 @@
 #include "player/renderer/rasterizer/RZ_Blend.h"
 #include "player/renderer/rasterizer/RZ_Line.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -107,6 +108,7 @@ private:
     void filter(const uint32_t* texels, RZ_FilteredRow result)
     {
         uint64_t* pairs = m_scratch.pairs.data();
+        static_assert(std::endian::native == std::endian::little, "the left texel is the pair's low half");
         if (m_texture.width > 1) { // One load fetches a texel with its right neighbour.
             for (size_t i = 0; i < m_columns.size(); ++i)
                 std::memcpy(&pairs[i], texels + m_columns[i], sizeof(uint64_t));
