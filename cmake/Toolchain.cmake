@@ -22,6 +22,10 @@ set(LUMISTO_MAKER_FOLDER Quorvan)
 # Pixel results and the tesselator's exact comparisons must not depend on fused multiply-add.
 add_compile_options(-Wall -Wextra -Wno-missing-field-initializers -ffp-contract=off
                     -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+# The few thread-local variables live in the static TLS block, which a library loaded at run time may take
+# while they stay this small: each use on the paths that make and free nodes is then a plain access rather
+# than a call to __tls_get_addr, whose blocks the leak checker misreads.
+add_compile_options(-ftls-model=initial-exec)
 if(LUMISTO_WERROR)
     add_compile_options(-Werror)
 endif()

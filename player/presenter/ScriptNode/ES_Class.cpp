@@ -93,7 +93,8 @@ JSObject* ES_Class::initialize(JSContext* cx, JS::HandleObject global) const
 
 JSObject* ES_Class::newObject(JSContext* cx) const
 {
-    JSObject* object = ES_newProxy(cx, *this, ES_ScriptNode::of(cx).getPrototype(*this));
+    const JS::RootedObject prototype(cx, ES_ScriptNode::of(cx).getPrototype(*this));
+    JSObject* object = ES_newProxy(cx, *this, prototype);
     if (!object)
         ES_ERROR("Failed to create a new %s Object\n", m_name);
     return object;

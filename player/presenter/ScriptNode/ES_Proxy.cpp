@@ -48,6 +48,10 @@ class Handler final : public js::ForwardingProxyHandler {
 public:
     constexpr Handler() : ForwardingProxyHandler(&kProxyClass) {}
 
+    /// A proxy has nothing to finalize, so it may start in the nursery and die there with its store: a
+    /// tenured one would keep every store it points to, and the values of each event, for a full collection.
+    bool canNurseryAllocate() const override { return true; }
+
     bool get(JSContext* cx, JS::HandleObject proxy, JS::HandleValue receiver, JS::HandleId id,
              JS::MutableHandleValue value) const override
     {

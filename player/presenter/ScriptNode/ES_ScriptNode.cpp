@@ -11,6 +11,11 @@
 namespace {
 
 constexpr size_t kHostSlot = 0;
+constexpr size_t kPrototypesSlot = 1; ///< An object whose slots hold the prototypes of the classes.
+
+constexpr uint32_t kMaxClasses = 64;
+constexpr JSClass prototypesClass = {"Prototypes", JSCLASS_HAS_RESERVED_SLOTS(kMaxClasses)};
+
 constexpr double kMaxRoutes = 10000;
 
 bool print(const ES_Call& call)
@@ -61,7 +66,6 @@ ES_ScriptNode::ES_ScriptNode(AV_ScriptLink link, SG_Node& node)
 ES_ScriptNode::~ES_ScriptNode()
 {
     m_fields.clear();
-    m_prototypes.clear();
     const bool hasRealm = m_global.initialized() && m_global;
     m_global.reset();
     // The last host takes the whole heap with it.
@@ -90,18 +94,31 @@ bool ES_ScriptNode::initEngine()
 
 bool ES_ScriptNode::initClasses()
 {
-    std::vector<const ES_Class*> classes = {&ES_getMatrixClass(), &ES_getBrowserClass()};
+    m_classes = {&ES_getMatrixClass(), &ES_getBrowserClass()};
     for (uint32_t code = 0; SG_Type{code} <= SG_Type::kMFNode; ++code) {
         if (const ES_Class* type = ES_findClass(SG_Type{code}))
-            classes.push_back(type);
+            m_classes.push_back(type);
     }
-    bool succeeded = true;
-    for (const ES_Class* type : classes) {
-        JS::PersistentRootedObject& prototype = m_prototypes[type];
-        prototype.init(m_cx, type->initialize(m_cx, m_global));
-        succeeded &= prototype != nullptr;
+    const JS::RootedObject prototypes(m_cx, JS_NewObjectWithGivenProto(m_cx, &prototypesClass, nullptr));
+    if (!prototypes || m_classes.size() > kMaxClasses)
+        return false;
+    JS::SetReservedSlot(m_global, kPrototypesSlot, JS::ObjectValue(*prototypes));
+    for (size_t i = 0; i < m_classes.size(); ++i) {
+        JSObject* prototype = m_classes[i]->initialize(m_cx, m_global);
+        if (!prototype)
+            return false;
+        JS::SetReservedSlot(prototypes, i, JS::ObjectValue(*prototype));
     }
-    return succeeded;
+    return true;
+}
+
+JSObject* ES_ScriptNode::getPrototype(const ES_Class& type) const
+{
+    const auto slot = static_cast<size_t>(std::ranges::find(m_classes, &type) - m_classes.begin());
+    const JS::Value prototypes = JS::GetReservedSlot(m_global, kPrototypesSlot);
+    if (slot == m_classes.size() || !prototypes.isObject())
+        return nullptr;
+    return JS::GetReservedSlot(&prototypes.toObject(), slot).toObjectOrNull();
 }
 
 template <typename Body>

@@ -37,7 +37,8 @@ public:
         if (m_routes > 0)
             --m_routes;
     }
-    [[nodiscard]] JS::HandleObject getPrototype(const ES_Class& type) const { return m_prototypes.at(&type); }
+    /// Null if the set-up failed.
+    [[nodiscard]] JSObject* getPrototype(const ES_Class& type) const;
 
 private:
     template <typename Body>
@@ -58,7 +59,9 @@ private:
     AV_ScriptLink m_link;
     SG_NodePin m_node;
     JS::PersistentRootedObject m_global;
-    std::map<const ES_Class*, JS::PersistentRootedObject> m_prototypes;
+    /// In the order of the global's prototype slots. A root of its own for each prototype would be traced at
+    /// every minor collection, for every script; through the global, only a collection that marks it does.
+    std::vector<const ES_Class*> m_classes;
     ES_FieldVector m_fields; ///< Never changed once made: the accessors of the fields point into it.
     bool m_initialized = false;
     bool m_hasEventsProcessed = false;

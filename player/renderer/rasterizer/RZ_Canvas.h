@@ -66,7 +66,7 @@ struct RZ_Canvas {
     /// Working rows, each as long as a row of the frame, so that painting allocates nothing.
     struct Scratch {
         std::vector<uint32_t> texels;
-        std::vector<uint32_t> neighbours;
+        std::vector<uint64_t> pairs; ///< Texels beside their right neighbours, for bilinear filtering.
         std::vector<int> columns;
         std::vector<uint32_t> fractions;
         std::vector<uint32_t> filtered[4];
@@ -81,7 +81,7 @@ struct RZ_Canvas {
 
         const auto length = static_cast<size_t>(width);
         scratch.texels.resize(length);
-        scratch.neighbours.resize(length);
+        scratch.pairs.resize(length);
         scratch.columns.resize(length);
         scratch.fractions.resize(length);
         for (std::vector<uint32_t>& row : scratch.filtered)

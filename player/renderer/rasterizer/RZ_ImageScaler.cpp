@@ -3,6 +3,8 @@
 #include "player/renderer/rasterizer/RZ_Blend.h"
 #include "player/renderer/rasterizer/RZ_Line.h"
 
+#include <bit>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -105,11 +107,16 @@ public:
 private:
     void filter(const uint32_t* texels, RZ_FilteredRow result)
     {
-        const uint32_t* neighbours = m_texture.width > 1 ? texels + 1 : texels;
-        gather(m_columns, texels, m_scratch.texels.data());
-        gather(m_columns, neighbours, m_scratch.neighbours.data());
-        RZ_filterHorizontally({m_scratch.fractions.data(), m_columns.size()}, m_scratch.texels.data(),
-                              m_scratch.neighbours.data(), result);
+        uint64_t* pairs = m_scratch.pairs.data();
+        static_assert(std::endian::native == std::endian::little, "the left texel is the pair's low half");
+        if (m_texture.width > 1) { // One load fetches a texel with its right neighbour.
+            for (size_t i = 0; i < m_columns.size(); ++i)
+                std::memcpy(&pairs[i], texels + m_columns[i], sizeof(uint64_t));
+        } else {
+            for (size_t i = 0; i < m_columns.size(); ++i)
+                pairs[i] = uint64_t{texels[0]} * 0x1'0000'0001;
+        }
+        RZ_filterHorizontally({m_scratch.fractions.data(), m_columns.size()}, pairs, result);
     }
 
     const RZ_Texture& m_texture;

@@ -49,12 +49,12 @@ OS_TARGET_CLONES void RZ_blendGreys(std::span<uint32_t> pixels, const uint32_t* 
         pixels[i] = RZ_blend8(pixels[i], color, texels[i] * weight >> 8);
 }
 
-OS_TARGET_CLONES void RZ_filterHorizontally(std::span<const uint32_t> fractions, const uint32_t* left,
-                                            const uint32_t* right, RZ_FilteredRow result)
+OS_TARGET_CLONES void RZ_filterHorizontally(std::span<const uint32_t> fractions, const uint64_t* pairs,
+                                            RZ_FilteredRow result)
 {
     for (size_t i = 0; i < fractions.size(); ++i) {
-        const uint32_t a = left[i];
-        const uint32_t b = right[i];
+        const auto a = static_cast<uint32_t>(pairs[i]);
+        const auto b = static_cast<uint32_t>(pairs[i] >> 32);
         const uint32_t weightB = fractions[i];
         const uint32_t weightA = kFullWeight - weightB;
         result.redBlue[i] = (a & kRedBlueMask) * weightA + (b & kRedBlueMask) * weightB;

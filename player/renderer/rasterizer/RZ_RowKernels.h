@@ -29,9 +29,9 @@ struct RZ_FilteredRow {
     uint32_t* alphaGreen; ///< The left texel's alpha, unfiltered, in the top byte.
 };
 
-/// The first stage of bilinear scaling; a fraction is the weight of the right texel, of 256.
-void RZ_filterHorizontally(std::span<const uint32_t> fractions, const uint32_t* left, const uint32_t* right,
-                           RZ_FilteredRow result);
+/// The first stage of bilinear scaling. A pair holds the left texel in its low half and the right one in its
+/// high half; a fraction is the weight of the right texel, of 256.
+void RZ_filterHorizontally(std::span<const uint32_t> fractions, const uint64_t* pairs, RZ_FilteredRow result);
 /// The second stage. Nothing is rounded between the two, and the alpha is the upper row's.
 void RZ_filterVertically(std::span<uint32_t> texels, RZ_FilteredRow upper, RZ_FilteredRow lower,
                          uint32_t fraction);
