@@ -13,6 +13,13 @@ namespace {
 
 constexpr size_t kCacheLine = 64;
 
+void fetchStart(const void* object)
+{
+    const auto* bytes = static_cast<const char*>(object);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + kCacheLine);
+}
+
 } // namespace
 
 /// One observer in one list. It is linked into two chains, the list's and the observer's, so that
@@ -88,17 +95,17 @@ public:
             __builtin_prefetch(m_cell);
             return;
         }
-        const Cell* next = m_cell->inList.next;
-        if (!next)
+        const int steps = m_list->m_count >= kFetchDeepFrom ? kFetchSteps : 1;
+        const Cell* ahead = m_cell;
+        for (int depth = steps; depth > 0; --depth) {
+            if (!(ahead = ahead->inList.next))
+                return;
+            ahead->observer.fetch(depth);
+        }
+        if (!(ahead = ahead->inList.next))
             return;
-        const Cell* afterNext = next->inList.next;
-        next->observer.fetch();
-        if (!afterNext)
-            return;
-        __builtin_prefetch(afterNext->inList.next);
-        const auto* observer = reinterpret_cast<const char*>(&afterNext->observer);
-        __builtin_prefetch(observer);
-        __builtin_prefetch(observer + kCacheLine);
+        __builtin_prefetch(ahead->inList.next);
+        fetchStart(&ahead->observer);
     }
 
     /// Moves the walks of `list` off `cell`, which is about to go.
@@ -124,6 +131,14 @@ public:
     }
 
 private:
+    /// The observers of a field that routes fan out to thousands of nodes lie all over the heap, and so do
+    /// the objects that each of them notifies in turn: a route, its destination, that field's observer,
+    /// the route that this one feeds, and so on. Seven steps reach a Transform2D that an interpolator
+    /// moves, from the route to the interpolator. Shorter lists stay in the cache from frame to frame,
+    /// where the calls would only cost their instructions, and look one step ahead.
+    static constexpr int kFetchSteps = 7;
+    static constexpr size_t kFetchDeepFrom = 2048;
+
     static inline thread_local Walk* g_innermost = nullptr;
 
     const SG_Observerlist* m_list;
@@ -157,6 +172,7 @@ void SG_Observerlist::add(SG_Observer& observer)
     cell->link(&Cell::inList, m_cells);
     cell->link(&Cell::inObserver, observer.m_cells);
     m_newest = &observer;
+    ++m_count;
 }
 
 void SG_Observerlist::erase(Cell& cell)
@@ -166,6 +182,7 @@ void SG_Observerlist::erase(Cell& cell)
     cell.unlink(&Cell::inList);
     cell.unlink(&Cell::inObserver);
     delete &cell;
+    --m_count;
     if (isNewest)
         m_newest = m_cells ? &m_cells->observer : nullptr;
 }
@@ -206,6 +223,18 @@ void SG_Observerlist::notifyUpdate(SG_Field* field)
         walk.fetchAhead();
         observer->update(field);
     }
+}
+
+void SG_Observerlist::fetch(int depth) const
+{
+    if (!m_newest)
+        return;
+    if (depth > 1) {
+        m_newest->fetch(depth - 1);
+        return;
+    }
+    __builtin_prefetch(m_cells);
+    fetchStart(m_newest);
 }
 
 void SG_Observerlist::notifyDeleted(SG_Node* node)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 class SG_Field;
 class SG_Node;
 class SG_Observerlist;
@@ -25,9 +27,12 @@ public:
     /// Leaves every field, node and scene that this observer watches.
     void stopObserving();
 
-    /// Starts loading what update() will read beyond the observer's own first lines, which the caller has
-    /// fetched before. It only reads members.
-    virtual void fetch() const {}
+    /// Starts loading what update() will read `depth` steps further on: at 1 what it reads beyond the
+    /// observer's own first lines, which the caller has fetched before; at 2 what the observers that it
+    /// notifies in turn read at 1, and so on, as far as the observer knows. A walk over a long list calls it
+    /// a turn for each step ahead of an observer, so that the chain of objects that each notification reaches
+    /// is loaded in the turns before it. It only reads.
+    virtual void fetch(int /*depth*/) const {}
 
 private:
     friend class SG_Observerlist;
@@ -64,6 +69,11 @@ public:
     /// Takes out each observer in turn and calls its `nodeDeleted`.
     void notifyDeleted(SG_Node* node);
 
+    /// Starts loading what a notification reads `depth` steps on: at 1 the first cell and the first lines
+    /// of the newest observer, beyond that what its own `fetch` asks for one step less far. It follows the
+    /// newest only, which is all that most lists have.
+    void fetch(int depth) const;
+
 private:
     friend class SG_Observer;
 
@@ -74,4 +84,5 @@ private:
 
     Cell* m_cells = nullptr;
     SG_Observer* m_newest = nullptr; // The observer of the first cell, which a walk then need not read.
+    size_t m_count = 0;
 };

@@ -188,8 +188,12 @@ void SG_Route::update(SG_Field* field)
     Delivery().run(*this);
 }
 
-void SG_Route::fetch() const
+void SG_Route::fetch(int depth) const
 {
-    m_srcField.fetch();
-    m_dstField.fetch();
+    if (depth == 1) {
+        m_srcField.fetch();
+        m_dstField.fetch();
+    } else if (const SG_Field* destination = m_dstField.get(); destination && m_connected) {
+        destination->fetchObservers(depth - 1);
+    }
 }

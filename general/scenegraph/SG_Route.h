@@ -58,7 +58,8 @@ public:
 
     void nodeDeleted(SG_Node* node) override;
     void update(SG_Field* field) override;
-    void fetch() const override;
+    /// The fields' lines at 1; from 2 on the observers of the destination, one step less far.
+    void fetch(int depth) const override;
 
     /// For `SG_Weak`.
     [[nodiscard]] const SG_Lifetime& getLifetime() const { return m_lifetime; }

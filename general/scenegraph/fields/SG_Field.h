@@ -74,6 +74,9 @@ public:
             notifyObservers();
     }
 
+    /// Starts loading what notifying the observers reads `depth` steps on; see SG_Observer::fetch.
+    void fetchObservers(int depth) const { m_observers.fetch(depth); }
+
     /// The observers are dropped when the field's node is deleted; both calls do nothing from then on.
     void addObserver(SG_Observer& observer);
     void removeObserver(SG_Observer& observer);

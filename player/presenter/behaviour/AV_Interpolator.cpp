@@ -27,6 +27,25 @@ void AV_Interpolator::update(SG_Field* field)
     }
 }
 
+void AV_Interpolator::fetchSteps(int depth, const SG_Field* output) const
+{
+    if (!m_setFraction || !m_key || !m_keyValue)
+        return;
+    if (depth == 1) {
+        __builtin_prefetch(m_setFraction);
+        __builtin_prefetch(m_key);
+        __builtin_prefetch(m_keyValue);
+        __builtin_prefetch(output);
+        return;
+    }
+    if (depth == 2) {
+        __builtin_prefetch(m_key->getValues().data());
+        __builtin_prefetch(m_keyValue->getValues().data());
+    }
+    if (output)
+        output->fetchObservers(depth - 1);
+}
+
 void AV_Interpolator::step()
 {
     const Floats keys = m_key->getValues();

@@ -30,6 +30,10 @@ protected:
     /// Sends the value at `t` of the way from one key's value to the next.
     virtual void interpolate(Floats from, Floats to, float t) = 0;
 
+    /// SG_Observer::fetch for a fraction that is sent to `output`: the fields at 1, the keys, the values
+    /// and the output's observers at 2, and the output's observers one step less far from then on.
+    void fetchSteps(int depth, const SG_Field* output) const;
+
 private:
     void step();
     [[nodiscard]] std::optional<size_t> findSegment(Floats keys) const;
@@ -54,6 +58,7 @@ private:
     [[nodiscard]] bool checkConsistency(bool keyValueChanged) override;
     [[nodiscard]] size_t getFloatsPerKey() const override { return Size; }
     void interpolate(Floats from, Floats to, float t) override;
+    void fetch(int depth) const override { fetchSteps(depth, m_output); }
 
     Output* m_output = nullptr;
 };

@@ -76,6 +76,14 @@ void AV_Transform2D::fetchParts(int depth) const
     fetchOrder(depth);
 }
 
+void AV_Transform2D::fetch(int depth) const
+{
+    if (depth == 1) {
+        __builtin_prefetch(&m_translation);
+        __builtin_prefetch(&m_lastTranslation);
+    }
+}
+
 OS_Status AV_Transform2D::render(RE_Renderer& renderer, double time)
 {
     RE_GraphicRenderer& graphics = graphicsOf(renderer);

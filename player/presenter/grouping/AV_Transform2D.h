@@ -12,6 +12,8 @@ public:
     OS_Status render(RE_Renderer& renderer, double time) override;
     /// Its own members with the group's.
     void fetchParts(int depth) const override;
+    /// The translation and its copy, which a route moves in each frame.
+    void fetch(int depth) const override;
 
 private:
     OS_Status init() override;

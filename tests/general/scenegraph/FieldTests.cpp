@@ -214,6 +214,33 @@ TEST(Observers, ThatLeaveAListFromAnotherListsNotificationAreNotTold)
     EXPECT_EQ(returning.updates, 2);
 }
 
+TEST(Observers, OfALongListAreLoadedStepsAheadAndMayStillLeaveDuringTheWalk)
+{
+    constexpr int kCount = 3'000;
+    SG_SFInt32 field;
+    std::vector<std::unique_ptr<Watcher>> watchers(kCount);
+    for (auto& watcher : watchers) {
+        watcher = std::make_unique<Watcher>();
+        field.addObserver(*watcher);
+    }
+    // Told newest first: this one destroys the five that come next, which the walk has begun to load.
+    constexpr int kMeddler = kCount - 10;
+    watchers[kMeddler]->onUpdate = [&](SG_Field*) {
+        for (int i = kMeddler - 5; i < kMeddler; ++i)
+            watchers[i].reset();
+    };
+    field.setValue(1);
+    int told = 0;
+    for (const auto& watcher : watchers) {
+        if (watcher) {
+            EXPECT_EQ(watcher->updates, 1);
+            told += watcher->updates;
+        }
+    }
+    EXPECT_EQ(told, kCount - 5);
+    EXPECT_GT(watchers.front()->deepestFetch, 1);
+}
+
 TEST(StringTable, NewerEntriesHideOlderOnes)
 {
     SG_StringTable<const char*> table;

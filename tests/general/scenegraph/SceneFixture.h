@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 /// An observer that does what the test says.
@@ -25,10 +26,13 @@ struct Watcher final : SG_Observer {
             onDeleted(node);
     }
 
+    void fetch(int depth) const override { deepestFetch = std::max(deepestFetch, depth); }
+
     std::function<void(SG_Field*)> onUpdate;
     std::function<void(SG_Node*)> onDeleted;
     int updates = 0;
     int deletions = 0;
+    mutable int deepestFetch = 0;
 };
 
 inline SG_NodeRef create(std::string_view type)
