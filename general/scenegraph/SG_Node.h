@@ -25,6 +25,13 @@ public:
     SG_Node(const SG_Node&) = delete;
     SG_Node& operator=(const SG_Node&) = delete;
 
+    /// A node lies in the open `SG_FieldBlock` of its thread if there is room, before the fields made
+    /// after it, so that the node and its fields are one allocation. `delete` gives back what it took.
+    [[nodiscard]] static void* operator new(size_t size);
+    static void operator delete(SG_Node* node, std::destroying_delete_t);
+    /// Only for a constructor that throws.
+    static void operator delete(void* memory);
+
     [[nodiscard]] const std::string& getTypeName() const { return m_typeName; }
 
     /// Empty when the node has none. The scene learns of a new name at the next `setScene`.
@@ -164,5 +171,6 @@ private:
     int m_pins = 0;
     int m_height = 1; // Above that of every child; may overstate after removals.
     bool m_awaitsFree = false;
-    size_t m_memory; // Charged to SG_NodeMemory.
+    uint16_t m_blockOffset; // From the start of the node's block, or 0 in its own allocation.
+    size_t m_memory;        // Charged to SG_NodeMemory.
 };
