@@ -1,6 +1,7 @@
 #pragma once
 
 #include "general/scenegraph/SG_DeferredFree.h"
+#include "general/scenegraph/SG_FieldSlots.h"
 #include "general/scenegraph/SG_Fields.h"
 #include "general/scenegraph/SG_OwnerList.h"
 
@@ -159,7 +160,7 @@ private:
 
     std::string m_typeName;
     std::string m_defName;
-    std::vector<std::unique_ptr<SG_Field>> m_fields;
+    SG_FieldSlots m_fields;
     SG_OwnerList m_owners;
     SG_Observerlist m_observers;
     SG_Weak<SG_Scene> m_scene;

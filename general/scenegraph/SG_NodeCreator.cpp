@@ -100,7 +100,9 @@ SG_NodeRef SG_NodeCreator::createBuiltinNode(int index)
     const auto typeIndex = static_cast<size_t>(index);
     const Model& model = getModel(typeIndex);
 
-    const SG_FieldBlock block(SG_FieldBlock::roomFor(sizeof(SG_Node)) + model.blockSize);
+    const size_t slots = model.fields.size() * sizeof(SG_FieldSlots::Slot);
+    const SG_FieldBlock block(SG_FieldBlock::roomFor(sizeof(SG_Node)) + SG_FieldBlock::roomFor(slots)
+                              + model.blockSize);
     auto node = SG_makeNode<SG_Node>(SG_NodeTypeTable::getTypes()[typeIndex].name,
                                      static_cast<int>(model.fields.size()));
     int slot = 0;

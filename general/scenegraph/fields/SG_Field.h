@@ -180,6 +180,7 @@ public:
 
 private:
     friend class SG_Field;
+    friend class SG_FieldSlots;
     friend class SG_Node;
 
     static constexpr size_t kAlignment = alignof(std::max_align_t);
