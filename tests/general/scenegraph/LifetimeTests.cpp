@@ -2,8 +2,6 @@
 
 #include "tests/general/scenegraph/SceneFixture.h"
 
-#include <ranges>
-
 namespace {
 
 using Lifetime = SceneFixture;
@@ -175,9 +173,9 @@ TEST_F(Lifetime, OwnersMayLeaveInAnyOrder)
 
     // One owner is kept apart from a list of them; the list may empty and fill again.
     for (const std::vector<size_t>& order : {std::vector<size_t>{0, 1, 2}, {2, 1, 0}, {1, 0, 2}}) {
-        for (SG_SFNode& owner : fields | std::views::take(3))
-            owner.setValue(box.get());
         expected = {&fields[0], &fields[1], &fields[2]};
+        for (SG_Field* owner : expected)
+            static_cast<SG_SFNode*>(owner)->setValue(box.get());
         for (const size_t index : order) {
             fields[index].setValue(nullptr);
             std::erase(expected, &fields[index]);
