@@ -16,6 +16,7 @@ constexpr size_t kCacheLine = 64;
 SG_Node::SG_Node(std::string_view typeName, int fieldCount)
     : m_typeName(typeName),
       m_fields(static_cast<size_t>(std::max(fieldCount, 0))),
+      m_blockOffset(SG_FieldBlock::offsetOf(this)),
       m_memory(SG_NodeMemory::estimate(m_fields.size()))
 {
     SG_NodeMemory::charge(m_memory);
@@ -24,9 +25,35 @@ SG_Node::SG_Node(std::string_view typeName, int fieldCount)
 SG_Node::~SG_Node()
 {
     // While this node's members are still there for the fields to look at.
-    const SG_FieldBlock::Batch fieldBlocks;
     m_fields.clear();
     SG_NodeMemory::discharge(m_memory);
+}
+
+void* SG_Node::operator new(size_t size)
+{
+    if (void* place = SG_FieldBlock::take(size))
+        return place;
+    return ::operator new(size);
+}
+
+void SG_Node::operator delete(SG_Node* node, std::destroying_delete_t)
+{
+    // The node and its fields give back their block with one count.
+    const SG_FieldBlock::Batch blocks;
+    const uint16_t offset = node->m_blockOffset;
+    node->~SG_Node();
+    if (offset)
+        SG_FieldBlock::release(reinterpret_cast<std::byte*>(node) - offset);
+    else
+        ::operator delete(node);
+}
+
+void SG_Node::operator delete(void* memory)
+{
+    if (const uint16_t offset = SG_FieldBlock::offsetOf(memory))
+        SG_FieldBlock::release(static_cast<std::byte*>(memory) - offset);
+    else
+        ::operator delete(memory);
 }
 
 SG_Field* SG_Node::getFieldByName(std::string_view name) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "general/scenegraph/SG_DeferredFree.h"
+#include "general/scenegraph/SG_FieldSlots.h"
 #include "general/scenegraph/SG_Fields.h"
 #include "general/scenegraph/SG_OwnerList.h"
 
@@ -24,6 +25,13 @@ public:
     explicit SG_Node(std::string_view typeName, int fieldCount = 0);
     SG_Node(const SG_Node&) = delete;
     SG_Node& operator=(const SG_Node&) = delete;
+
+    /// A node lies in the open `SG_FieldBlock` of its thread if there is room, before the fields made
+    /// after it, so that the node and its fields are one allocation. `delete` gives back what it took.
+    [[nodiscard]] static void* operator new(size_t size);
+    static void operator delete(SG_Node* node, std::destroying_delete_t);
+    /// Only for a constructor that throws.
+    static void operator delete(void* memory);
 
     [[nodiscard]] const std::string& getTypeName() const { return m_typeName; }
 
@@ -152,7 +160,7 @@ private:
 
     std::string m_typeName;
     std::string m_defName;
-    std::vector<std::unique_ptr<SG_Field>> m_fields;
+    SG_FieldSlots m_fields;
     SG_OwnerList m_owners;
     SG_Observerlist m_observers;
     SG_Weak<SG_Scene> m_scene;
@@ -164,5 +172,6 @@ private:
     int m_pins = 0;
     int m_height = 1; // Above that of every child; may overstate after removals.
     bool m_awaitsFree = false;
-    size_t m_memory; // Charged to SG_NodeMemory.
+    uint16_t m_blockOffset; // From the start of the node's block, or 0 in its own allocation.
+    size_t m_memory;        // Charged to SG_NodeMemory.
 };

@@ -1,5 +1,6 @@
 #include "general/scenegraph/SG_NodeCreator.h"
 
+#include "general/os/OS_Permanent.h"
 #include "general/scenegraph/SG_Reservation.h"
 #include "general/scenegraph/commands/SG_UpdateNode.h"
 
@@ -8,28 +9,33 @@ namespace {
 using Fields = std::vector<std::unique_ptr<const SG_Field>>;
 
 /// The fields of a built-in type with their defaults, and the room that copies of them take in a block.
+/// The copies borrow the names of these fields.
 struct Model {
     Fields fields;
+    std::vector<std::shared_ptr<const void>> names;
     size_t blockSize = 0;
 };
 
-/// Read once; a new node clones the fields.
+/// Read once; a new node clones the fields. Never destroyed, since the clones may outlive any static.
 const Model& getModel(size_t typeIndex)
 {
-    static const auto models = [] {
+    static OS_Permanent<const std::vector<Model>> models([] {
         std::vector<Model> all;
         for (const SG_NodeType& type : SG_NodeTypeTable::getTypes()) {
             Model& model = all.emplace_back();
-            for (const SG_FieldDeclaration& declaration : type.fields)
-                model.fields.push_back(declaration.makeField());
+            for (const SG_FieldDeclaration& declaration : type.fields) {
+                auto field = declaration.makeField();
+                model.names.push_back(field->lendNames());
+                model.fields.push_back(std::move(field));
+            }
             model.blockSize = SG_FieldBlock::measure([&] {
                 for (const auto& field : model.fields)
                     std::ignore = field->clone();
             });
         }
         return all;
-    }();
-    return models[typeIndex];
+    }());
+    return (*models)[typeIndex];
 }
 
 SG_NodeRef createPseudoNode(std::string_view typeName)
@@ -94,9 +100,11 @@ SG_NodeRef SG_NodeCreator::createBuiltinNode(int index)
     const auto typeIndex = static_cast<size_t>(index);
     const Model& model = getModel(typeIndex);
 
+    const size_t slots = model.fields.size() * sizeof(SG_FieldSlots::Slot);
+    const SG_FieldBlock block(SG_FieldBlock::roomFor(sizeof(SG_Node)) + SG_FieldBlock::roomFor(slots)
+                              + model.blockSize);
     auto node = SG_makeNode<SG_Node>(SG_NodeTypeTable::getTypes()[typeIndex].name,
                                      static_cast<int>(model.fields.size()));
-    const SG_FieldBlock block(model.blockSize);
     int slot = 0;
     for (const auto& declared : model.fields) {
         auto field = declared->clone();

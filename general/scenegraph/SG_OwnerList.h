@@ -9,21 +9,27 @@ class SG_Field;
 /// The fields that hold one node, oldest first, once for each place.
 ///
 /// One Appearance may have a hundred thousand owners, and these go in the order of their coming or
-/// in reverse. So removal looks, and closes its gap, from the nearer end.
+/// in reverse. So removal looks, and closes its gap, from the nearer end. Most nodes have one owner,
+/// which the list keeps in place of an array: that one would be a heap block of its own for each node.
 class SG_OwnerList {
 public:
     [[nodiscard]] std::span<SG_Field* const> getFields() const
     {
+        if (m_fields.empty())
+            return {&m_single, m_single ? size_t{1} : size_t{0}};
         return std::span(m_fields).subspan(m_first);
     }
-    [[nodiscard]] bool isEmpty() const { return m_first == m_fields.size(); }
+    [[nodiscard]] bool isEmpty() const { return m_fields.empty() && !m_single; }
 
-    void add(SG_Field& field) { m_fields.push_back(&field); }
+    void add(SG_Field& field);
 
     /// Takes out one entry of the field; false when it has none.
     bool remove(const SG_Field& field);
 
 private:
+    // Either the array is empty and the single slot holds the owner if there is one, or the slot is
+    // empty and the array holds at least one owner from `m_first` on.
+    SG_Field* m_single = nullptr;
     std::vector<SG_Field*> m_fields;
     size_t m_first = 0;
 };

@@ -142,6 +142,14 @@ void SG_Field::setName(std::string_view name)
     m_names = std::make_shared<Names>(Names{std::string(name), getAlias()});
 }
 
+std::shared_ptr<const void> SG_Field::lendNames()
+{
+    std::shared_ptr<const void> keeper = m_names;
+    // An alias without an owner: copying it counts nothing.
+    m_names = std::shared_ptr<const Names>(std::shared_ptr<const Names>(), m_names.get());
+    return keeper;
+}
+
 const std::string& SG_Field::getAlias() const
 {
     return m_names ? m_names->alias : noName();
@@ -239,7 +247,7 @@ void SG_FieldBlock::Batch::flush()
 void* SG_FieldBlock::take(size_t size)
 {
     SG_FieldBlock* block = g_openBlock;
-    const size_t room = (size + kAlignment - 1) / kAlignment * kAlignment;
+    const size_t room = roomFor(size);
     if (!block || room > block->m_size - block->m_used)
         return nullptr;
     std::byte* place = block->m_start + block->m_used;

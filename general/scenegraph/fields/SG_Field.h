@@ -40,6 +40,10 @@ public:
     [[nodiscard]] const std::string& getName() const;
     void setName(std::string_view name);
 
+    /// Lets clones borrow this field's names, which the handle keeps, rather than share them: sharing takes
+    /// a locked count for each clone made and freed. For fields that outlive all their clones.
+    [[nodiscard]] std::shared_ptr<const void> lendNames();
+
     /// A second name that `SG_Node::getFieldByName` accepts; empty when there is none.
     [[nodiscard]] const std::string& getAlias() const;
     void setAlias(std::string_view alias);
@@ -121,7 +125,7 @@ private:
 
     void notifyObservers();
 
-    std::shared_ptr<const Names> m_names; // Shared with every clone: most fields are clones.
+    std::shared_ptr<const Names> m_names; // Shared with every clone, or lent: most fields are clones.
     SG_Observerlist m_observers;
     SG_Node* m_container = nullptr;
     SG_Type m_kind;
@@ -142,6 +146,12 @@ public:
     SG_FieldBlock(const SG_FieldBlock&) = delete;
     SG_FieldBlock& operator=(const SG_FieldBlock&) = delete;
     ~SG_FieldBlock();
+
+    /// The room that an object of that size takes in a block.
+    [[nodiscard]] static constexpr size_t roomFor(size_t size)
+    {
+        return (size + kAlignment - 1) / kAlignment * kAlignment;
+    }
 
     /// The room that the fields made by `make` would take in a block.
     template <typename Make>
@@ -173,6 +183,8 @@ public:
 
 private:
     friend class SG_Field;
+    friend class SG_FieldSlots;
+    friend class SG_Node;
 
     static constexpr size_t kAlignment = alignof(std::max_align_t);
     static constexpr size_t kHeaderSize = kAlignment; // The count of users, padded.

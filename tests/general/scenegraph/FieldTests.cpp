@@ -319,6 +319,24 @@ TEST(NodeTypes, FieldsMayOutliveTheirNodeAndLeaveOnAnyThread)
     EXPECT_EQ(outside->getName(), "b");
 }
 
+TEST(NodeTypes, ANodeThatGainsFieldsKeepsTheOnesItHad)
+{
+    // The slots of a new node lie in its block until the first added field moves them to the heap.
+    SG_NodeRef node = create("Material2D");
+    std::vector<SG_Field*> before;
+    for (int index = 0; index < node->getFieldCount(); ++index)
+        before.push_back(node->getField(index));
+    for (const char* name : {"a", "b", "c", "d", "e", "f"})
+        ASSERT_TRUE(node->appendField(SG_Field::makeField(SG_Type::kSFInt32, name)));
+
+    ASSERT_EQ(node->getFieldCount(), static_cast<int>(before.size()) + 6);
+    for (size_t index = 0; index < before.size(); ++index)
+        EXPECT_EQ(node->getField(static_cast<int>(index)), before[index]);
+    EXPECT_EQ(node->getFieldByName("filled"), before[1]);
+    EXPECT_EQ(node->getFieldByName("f")->getIndex(), node->getFieldCount() - 1);
+    EXPECT_EQ(node->getFieldByName("f")->getContainer(), node.get());
+}
+
 TEST(NodeTypes, DefaultsAreRead)
 {
     const std::array<const char*, 3> cases[] = {

@@ -170,6 +170,22 @@ TEST_F(Lifetime, OwnersMayLeaveInAnyOrder)
         std::erase(expected, &fields[index]);
         EXPECT_TRUE(std::ranges::equal(box->getOwners(), expected)) << index;
     }
+
+    // One owner is kept apart from a list of them; the list may empty and fill again.
+    for (const std::vector<size_t>& order : {std::vector<size_t>{0, 1, 2}, {2, 1, 0}, {1, 0, 2}}) {
+        expected = {&fields[0], &fields[1], &fields[2]};
+        for (SG_Field* owner : expected)
+            static_cast<SG_SFNode*>(owner)->setValue(box.get());
+        for (const size_t index : order) {
+            fields[index].setValue(nullptr);
+            std::erase(expected, &fields[index]);
+            EXPECT_TRUE(std::ranges::equal(box->getOwners(), expected)) << index;
+        }
+        fields[1].setValue(box.get());
+        EXPECT_TRUE(std::ranges::equal(box->getOwners(), std::array{&fields[1]}));
+        fields[1].setValue(nullptr);
+        EXPECT_TRUE(box->getOwners().empty());
+    }
 }
 
 TEST_F(Lifetime, LongChainsAreFreedWithoutRecursion)

@@ -150,8 +150,10 @@ private:
     void visitScene(SG_Scene& scene) override { readScene(scene); }
     void visitProto(SG_Proto&) override {}
 
-    BI_NodeScope* m_nodes;       ///< The state's, or that of the PROTO being declared.
-    SG_Proto* m_proto = nullptr; ///< The PROTO whose body is being read.
+    BI_NodeScope* m_nodes;               ///< The state's, or that of the PROTO being declared.
+    SG_Proto* m_proto = nullptr;         ///< The PROTO whose body is being read.
+    SG_Scene* m_newNodesScene = nullptr; ///< The scene whose tree is being read, which new nodes join.
+    bool m_isNameRedefined = false;      ///< Whether a node took a DEF name that another had.
     Context m_context;
     std::vector<const SG_Node*> m_openNodes; ///< Those whose fields are being read, outermost first.
     BI_QuantizationEnvironment m_quantization;

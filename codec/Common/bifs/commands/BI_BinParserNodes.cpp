@@ -29,6 +29,8 @@ SG_NodeRef BI_BinParser::readNode()
     auto [node, fields] = readNodeType();
     if (!m_isSound)
         return {};
+    if (m_newNodesScene && !node->isProtoInstance())
+        node->setScene(m_newNodesScene);
     const std::optional<uint32_t> id = readNodeIdentity(*node);
     if (!m_isSound)
         return {};
@@ -125,8 +127,10 @@ std::optional<uint32_t> BI_BinParser::readNodeIdentity(SG_Node& node)
 
     node.setDEFName(name);
     node.setNodeId(static_cast<int>(id));
-    if (m_nodes->defs.get(name))
+    if (m_nodes->defs.get(name)) {
         OS_LOG_WARNING(nullptr, "Node %s DEFd more than once (may be okay in Conditional).", name.c_str());
+        m_isNameRedefined = true;
+    }
     m_nodes->defs.put(name, &node);
     return id;
 }

@@ -2,6 +2,8 @@
 
 #include "codec/Common/bifs/commands/BI_BinParser.h"
 
+#include <unordered_set>
+
 namespace {
 
 /// Keeps the PROTOs that a body declares in scope while the body is read.
@@ -18,6 +20,29 @@ public:
 private:
     SG_NodeCreator& m_creator;
 };
+
+/// Lets the nodes made while it lives join a scene as they are made, and restores the former one.
+class NewNodesScene {
+public:
+    NewNodesScene(SG_Scene*& slot, SG_Scene& scene) : m_slot(slot), m_previous(std::exchange(slot, &scene)) {}
+    NewNodesScene(const NewNodesScene&) = delete;
+    NewNodesScene& operator=(const NewNodesScene&) = delete;
+    ~NewNodesScene() { m_slot = m_previous; }
+
+private:
+    SG_Scene*& m_slot;
+    SG_Scene* m_previous;
+};
+
+/// Gives the scene the DEF names of a subtree in the order in which attaching the subtree would: at each
+/// place where a node stands, without going twice into a shared subtree.
+void addDEFsInOrder(SG_Scene& scene, SG_Node& node, std::unordered_set<const SG_Node*>& seen)
+{
+    if (!node.getDEFName().empty())
+        scene.addDEF(node.getDEFName(), &node);
+    if (seen.insert(&node).second)
+        node.forEachChild([&](SG_Node& child) { addDEFsInOrder(scene, child, seen); });
+}
 
 template <typename... VectorFields>
 std::optional<double> getFirstComponent(const SG_Field& field)
@@ -42,7 +67,10 @@ std::optional<double> getFirstNumber(const SG_Field& field)
 
 } // namespace
 
-// The nodes join the scene in one walk when the root does.
+// Each node of the tree joins the scene as it is made, before it has fields or a DEF name: the name
+// joins when the node does as a child, or as the root. Joining in one walk once the root had been read
+// went over a tree that had left the cache. Only where a DEF name was taken twice does the order of
+// the names matter: there the last in the stream wins, as it does in the decoder's own table.
 void BI_BinParser::readScene(SG_Scene& scene)
 {
     m_in.readValue(6, "reserved");
@@ -53,10 +81,18 @@ void BI_BinParser::readScene(SG_Scene& scene)
         return;
 
     SG_SFNode top;
-    readUnquantized(top, BI_BinaryTemplate::getTopNDT());
+    {
+        const NewNodesScene joining(m_newNodesScene, scene);
+        m_isNameRedefined = false;
+        readUnquantized(top, BI_BinaryTemplate::getTopNDT());
+    }
     if (!m_isSound)
         return;
     scene.setRootNode(top.getValue());
+    if (m_isNameRedefined && top.getValue()) {
+        std::unordered_set<const SG_Node*> seen;
+        addDEFsInOrder(scene, *top.getValue(), seen);
+    }
 
     if (m_in.readBool("hasROUTEs")) {
         std::unique_ptr<SG_Route> routes = readRoutes();

@@ -38,6 +38,34 @@ TEST(Nodes, AreSharedByUseButNotWithThemselves)
     EXPECT_TRUE(refuses(stream, close(redefined), "USE a node not previously defined"));
 }
 
+TEST(Nodes, ThatTakeANameTwiceLeaveItToTheLastInTheStream)
+{
+    BifsWriter out = groupOf(3);
+    out.node("Group", 1).field("children").list(1).node("Shape", 1).end().end();
+    out.node("Shape", 2).end().node("Switch", 2).end();
+    close(out);
+
+    // In the scene that the command carries, and in the scene that it then replaces.
+    CommandStream stream;
+    const LogCapture log;
+    SceneStream::Result decoded = stream.decodeBuffer(out.bytes());
+    ASSERT_EQ(decoded.status, kOk);
+    EXPECT_TRUE(log.contains("Node ID_1 DEFd more than once"));
+    const auto* frame = dynamic_cast<const SG_UpdateFrame*>(decoded.frame.get());
+    ASSERT_TRUE(frame && frame->getUpdates().size() == 1 && frame->getUpdates()[0]->getScene());
+    ASSERT_EQ(stream.play(out.bytes()), kOk);
+
+    const std::array<std::pair<const char*, const char*>, 3> named = {
+        {{"ID_0", "Group"}, {"ID_1", "Shape"}, {"ID_2", "Switch"}}};
+    for (const SG_Scene* scene : {frame->getUpdates()[0]->getScene(), &stream.scene()}) {
+        for (const auto& [name, type] : named) {
+            const SG_Node* node = scene->findNode(name);
+            ASSERT_TRUE(node) << name;
+            EXPECT_EQ(node->getTypeName(), type) << name;
+        }
+    }
+}
+
 TEST(Nodes, Nest101Deep)
 {
     const auto nested = [](int depth) {
