@@ -31,9 +31,7 @@ SG_Node::~SG_Node()
 
 void* SG_Node::operator new(size_t size)
 {
-    if (void* place = SG_FieldBlock::take(size))
-        return place;
-    return ::operator new(size);
+    return SG_FieldBlock::allocate(size);
 }
 
 void SG_Node::operator delete(SG_Node* node, std::destroying_delete_t)
@@ -42,18 +40,12 @@ void SG_Node::operator delete(SG_Node* node, std::destroying_delete_t)
     const SG_FieldBlock::Batch blocks;
     const uint16_t offset = node->m_blockOffset;
     node->~SG_Node();
-    if (offset)
-        SG_FieldBlock::release(reinterpret_cast<std::byte*>(node) - offset);
-    else
-        ::operator delete(node);
+    SG_FieldBlock::free(node, offset);
 }
 
 void SG_Node::operator delete(void* memory)
 {
-    if (const uint16_t offset = SG_FieldBlock::offsetOf(memory))
-        SG_FieldBlock::release(static_cast<std::byte*>(memory) - offset);
-    else
-        ::operator delete(memory);
+    SG_FieldBlock::free(memory, SG_FieldBlock::offsetOf(memory));
 }
 
 SG_Field* SG_Node::getFieldByName(std::string_view name) const

@@ -109,27 +109,19 @@ SG_Field::SG_Field(const SG_Field& other)
 
 void* SG_Field::operator new(size_t size)
 {
-    if (void* place = SG_FieldBlock::take(size))
-        return place;
-    return ::operator new(size);
+    return SG_FieldBlock::allocate(size);
 }
 
 void SG_Field::operator delete(SG_Field* field, std::destroying_delete_t)
 {
     const uint16_t offset = field->m_blockOffset;
     field->~SG_Field();
-    if (offset)
-        SG_FieldBlock::release(reinterpret_cast<std::byte*>(field) - offset);
-    else
-        ::operator delete(field);
+    SG_FieldBlock::free(field, offset);
 }
 
 void SG_Field::operator delete(void* memory)
 {
-    if (const uint16_t offset = SG_FieldBlock::offsetOf(memory))
-        SG_FieldBlock::release(static_cast<std::byte*>(memory) - offset);
-    else
-        ::operator delete(memory);
+    SG_FieldBlock::free(memory, SG_FieldBlock::offsetOf(memory));
 }
 
 const std::string& SG_Field::getName() const
@@ -242,6 +234,21 @@ void SG_FieldBlock::Batch::flush()
 {
     if (m_start)
         release(std::exchange(m_start, nullptr), std::exchange(m_count, 0));
+}
+
+void* SG_FieldBlock::allocate(size_t size)
+{
+    if (void* place = take(size))
+        return place;
+    return ::operator new(size);
+}
+
+void SG_FieldBlock::free(void* memory, uint16_t offset)
+{
+    if (offset)
+        release(static_cast<std::byte*>(memory) - offset);
+    else
+        ::operator delete(memory);
 }
 
 void* SG_FieldBlock::take(size_t size)

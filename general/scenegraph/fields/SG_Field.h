@@ -192,6 +192,10 @@ private:
 
     /// Null when no block is open or the field does not fit.
     [[nodiscard]] static void* take(size_t size);
+    /// From the open block if it fits, else from the heap.
+    [[nodiscard]] static void* allocate(size_t size);
+    /// Gives back what `allocate` returned, which lies `offset` into its block, or on the heap at 0.
+    static void free(void* memory, uint16_t offset);
     /// Where `field` lies in the open block, or 0 when it is not there.
     [[nodiscard]] static uint16_t offsetOf(const void* field);
     static void release(std::byte* start);
