@@ -3,6 +3,7 @@
 #include "player/renderer/rasterizer/RZ_Blend.h"
 #include "player/renderer/rasterizer/RZ_Line.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -112,9 +113,9 @@ private:
         if (m_texture.width > 1) { // One load fetches a texel with its right neighbour.
             for (size_t i = 0; i < m_columns.size(); ++i)
                 std::memcpy(&pairs[i], texels + m_columns[i], sizeof(uint64_t));
-        } else {
-            for (size_t i = 0; i < m_columns.size(); ++i)
-                pairs[i] = uint64_t{texels[0]} * 0x1'0000'0001;
+        } else { // A texture one texel wide is its own neighbour.
+            const uint64_t alone = uint64_t{texels[0]} << 32 | texels[0];
+            std::fill_n(pairs, m_columns.size(), alone);
         }
         RZ_filterHorizontally({m_scratch.fractions.data(), m_columns.size()}, pairs, result);
     }
