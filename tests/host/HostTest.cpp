@@ -197,6 +197,31 @@ TEST_F(Host, ShowsNoPictureBeforeItsTimeOnACoarseTimeScale)
     }
 }
 
+// A presentation without a scene is as large as its pictures, which JPEG and JPEG 2000 tracks state only in
+// each picture: the whole of it shows, at its own size, as ffmpeg decodes it.
+TEST_F(Host, ShowsAStillPictureTrackWholeAtItsOwnSize)
+{
+    const std::tuple<const char*, int, int> tracks[] = {
+        {"mjpeg", 640, 480}, {"jpeg2000", 640, 480}, {"jpeg2000 -format j2k", 160, 120}, {"mjpeg", 160, 120}};
+    for (const auto& [codec, width, height] : tracks) {
+        SCOPED_TRACE(UT_format("%s %d x %d", codec, width, height));
+        ffmpeg(UT_format("-f lavfi -i testsrc2=s=%dx%d:r=25:d=1 -c:v %s -skip_iods 0 ", width, height, codec)
+               + m_clip);
+        ASSERT_EQ(play("--headless --step 0.4 --frames " + m_frames + " " + m_clip).exitStatus, 0);
+        const Bytes bytes = readFile(m_frames);
+        ASSERT_EQ(bytes.size(), 3u * static_cast<size_t>(width * height) * 4);
+        const std::vector<Picture> shown = splitPictures(bytes, width, height);
+        for (size_t k = 0; k < shown.size(); ++k) {
+            const Picture expected =
+                decodePicture(UT_format("-i %s -ss %.1f -sws_flags accurate_rnd+full_chroma_int",
+                                        m_clip.c_str(), 0.4 * static_cast<double>(k)),
+                              width, height);
+            EXPECT_GT(psnr(shown[k], expected), 50.0) << k;
+        }
+        keepPicture(UT_format("still-track-%dx%d", width, height), shown.back());
+    }
+}
+
 TEST_F(Host, ExplainsWhatWentWrong)
 {
     const std::tuple<std::string, int, const char*> cases[] = {
