@@ -195,15 +195,17 @@ void Playback::drawNextStep()
     if (m_ended)
         return;
 
-    // The player takes a new time only in a new millisecond.
+    // The player takes the time at once. One that has not shown it yet is asked again in a new millisecond,
+    // which it reads as a step begins, so a step that took longer waits for nothing.
     m_time = time;
     const auto stepLength = std::chrono::duration<double>(*m_options.step);
     const auto giveUp = Clock::now()
                         + std::max<Clock::duration>(std::chrono::duration_cast<Clock::duration>(stepLength),
                                                     kShortestStepWait);
-    for (double drawn = -1.0; drawn != time && !g_interrupted && m_lastIdle < giveUp;) {
-        // The player reads its milliseconds as a step begins, so a step that took longer waits for nothing.
-        std::this_thread::sleep_until(std::chrono::floor<std::chrono::milliseconds>(m_lastIdle) + 1ms);
+    double drawn = -1.0;
+    for (bool again = false; drawn != time && !g_interrupted && m_lastIdle < giveUp; again = true) {
+        if (again)
+            std::this_thread::sleep_until(std::chrono::floor<std::chrono::milliseconds>(m_lastIdle) + 1ms);
         m_lastIdle = Clock::now();
         check(m_player.idle(&m_player, time, &drawn));
         OS_Status status = kOk;

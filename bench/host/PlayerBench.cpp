@@ -5,20 +5,37 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
 namespace {
 
+struct Seconds {
+    double wall = 0;
+    double cpu = 0;
+};
+
+/// The wall and CPU time of the run of a command that took the least wall time of a few. A process that
+/// never waits for the clock takes about as much of the one as of the other.
+Seconds wallAndCPUSeconds(const std::string& command, int runs = 5)
+{
+    Seconds best{.wall = std::numeric_limits<double>::infinity()};
+    for (int run = 0; run < runs; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        const CommandResult result = runCommand(command);
+        const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+        if (result.exitStatus != 0)
+            throw std::runtime_error("failed: " + command);
+        if (wall.count() < best.wall)
+            best = {wall.count(), result.cpuSeconds};
+    }
+    return best;
+}
+
 double wallSeconds(const std::string& command)
 {
-    std::chrono::duration<double> best = std::chrono::hours(1);
-    for (int run = 0; run < 10; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        static_cast<void>(measureCommand(command, 1));
-        best = std::min<decltype(best)>(best, std::chrono::steady_clock::now() - start);
-    }
-    return best.count();
+    return wallAndCPUSeconds(command, 10).wall;
 }
 
 /// The median of a's CPU time over b's, run in turn pair by pair, so that a drift of the machine's load
@@ -72,6 +89,15 @@ void runBenchmarks()
                 pairedRatio(player + " --mode 1", player, 9), 1.0, 1.0);
     reportRatio("time to the first frame and out / ffmpeg", wallSeconds(player + " --until 0.01"),
                 wallSeconds(peer + "-frames:v 1 -an -f null -"), 1.0);
+
+    // A stepped run has the host's time and no reason to wait for the wall clock.
+    const Seconds scene =
+        wallAndCPUSeconds(buildPath("bin/lumisto-play") + " --headless --step 0.04 --until 400 "
+                          + sourcePath("examples/demo.wrl"));
+    reportRatio("10,000 stepped frames of a scene, wall time / CPU time", scene.wall, scene.cpu, 1.5);
+    const Seconds clipSeconds = wallAndCPUSeconds(player);
+    reportRatio("the 20 s of 1280 x 720 stepped, wall time / CPU time", clipSeconds.wall, clipSeconds.cpu,
+                1.5);
 
     const double heap = peakHeapMegabytes(player);
     reportFigure("megabytes of heap", heap, 64.0);

@@ -30,7 +30,7 @@ public:
 
     OS_Status decode(double time, uint32_t flag, UT_DecodedUnit& decoded) override
     {
-        const auto now = UT_saturate<int64_t>(time * timeScale() + 0.5);
+        const int64_t now = UT_ticksReached(time, timeScale());
         OS_TRY(decodeDueUnits(time, flag, now));
         if (m_pictures.empty())
             return m_codec.isDrained() ? kEndOfStream : kNoData;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,16 @@ template <std::integral Integer>
     if (value > static_cast<double>(Limits::min()))
         return static_cast<Integer>(value);
     return value < 0.0 ? Limits::min() : Integer{0};
+}
+
+/// The last tick of a time scale that a clock at `seconds` has reached: a time stamp is due once the clock
+/// stands at it, not half a tick before. A time that misses a tick only by the rounding of a double, as a
+/// sum or multiple of steps may, has reached it.
+[[nodiscard]] inline int64_t UT_ticksReached(double seconds, uint32_t timeScale)
+{
+    constexpr double kRounding = 1e-12;
+    const double ticks = seconds * timeScale;
+    return UT_saturate<int64_t>(std::floor(ticks + std::abs(ticks) * kRounding + kRounding));
 }
 
 /// Rounds up to a multiple of `step`.

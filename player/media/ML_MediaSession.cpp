@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -116,21 +117,18 @@ void ML_MediaSession::setTime(double time, uint64_t milliseconds)
 
 void ML_MediaSession::advanceClock(double time, uint64_t milliseconds)
 {
-    if (milliseconds == m_lastStep)
-        return;
-    m_lastStep = milliseconds;
-
+    const bool newMillisecond = std::exchange(m_lastStep, milliseconds) != milliseconds;
     if (time >= 0.0) {
         m_clockTime = time;
-    } else if (m_clockStatus == kOk) {
+    } else if (m_clockStatus != kOk) {
+        return;
+    } else if (!m_hostClock && m_pace && *m_pace) {
+        m_clockTime = m_playRange.start + **m_pace - paceBase();
+    } else if (newMillisecond) {
         // A step's milliseconds are read once for the whole tree, so the clock may have started after them.
         const uint64_t elapsed = milliseconds - std::min(m_clockBase, milliseconds);
-        if (m_hostClock)
-            m_clockTime = m_hostClock->getTime(m_hostClock);
-        else if (m_pace && *m_pace)
-            m_clockTime = m_playRange.start + **m_pace - paceBase();
-        else
-            m_clockTime = m_playRange.start + static_cast<double>(elapsed) * 0.001;
+        m_clockTime = m_hostClock ? m_hostClock->getTime(m_hostClock)
+                                  : m_playRange.start + static_cast<double>(elapsed) * 0.001;
     }
 }
 

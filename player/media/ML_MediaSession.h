@@ -32,9 +32,10 @@ public:
     void stop();
     void restart();
 
-    /// One step at a time of OS_getMilliseconds. A time that is not negative becomes the media time. Of
-    /// several steps in one millisecond only the first moves the clock, so that a child which shares the
-    /// session cannot undo what the host asked of its parent.
+    /// One step at a time of OS_getMilliseconds. A time that is not negative becomes the media time, and so
+    /// does the root's pace, at every step however close together: a host that gives the time needs no
+    /// wall clock. Of several steps in one millisecond that read a clock only the first moves the media
+    /// time, so that a child which shares the session cannot undo what the host asked of its parent.
     void setTime(double time, uint64_t milliseconds);
     [[nodiscard]] uint64_t getLastStep() const { return m_lastStep; }
 

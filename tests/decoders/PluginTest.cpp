@@ -234,16 +234,17 @@ TEST_F(Plugin, ImagesMatchFFmpegInAnyLayout)
          }) {
         const Bytes image =
             encode("testsrc=s=101x75 -frames:v 1 " + test.options + " -f image2pipe", "image");
-        StreamRig rig(visual(test.type, Bytes(7)), {{0, image}, {40, image}});
+        StreamRig rig(visual(test.type, Bytes(7)), {{0, image}, {40, image}, {2000, image}});
         ASSERT_EQ(rig.open(), kOk);
         EXPECT_EQ(rig.decoder->set<kPropertyPictureFormat>(kPictureFormatYUV420), kBadPropertyValue);
         ASSERT_EQ(rig.decode(1.0), kOk);
+        EXPECT_EQ(rig.decoded.time, 0.04) << "the newest of the images that are due";
         EXPECT_LE(largestDifference(copyOf<uint32_t>(rig.decoded), referenceImages(path, 101, 75).at(0)), 1)
             << test.options;
         EXPECT_EQ(rig.decoder->get<kPropertyHasAlpha>(), test.hasAlpha) << test.options;
 
         const void* shown = rig.decoded.data;
-        ASSERT_EQ(rig.decode(1.0), kOk);
+        ASSERT_EQ(rig.decode(3.0), kOk);
         EXPECT_NE(rig.decoded.data, shown);
     }
 }

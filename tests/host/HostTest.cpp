@@ -127,6 +127,30 @@ struct ShownPictures {
     std::vector<double> times;
 };
 
+/// Steps through a file and holds each frame against the picture that ffmpeg shows by then: that one, and
+/// neither its predecessor nor its successor.
+void expectPicturesDueAsFfmpegShows(const std::vector<Picture>& shown, const ShownPictures& expected,
+                                    double start, double step)
+{
+    ASSERT_EQ(expected.times.size(), expected.pictures.size());
+    ASSERT_GE(shown.size(), 15u);
+    for (size_t k = 0; k < shown.size(); ++k) {
+        const double time = start + step * static_cast<double>(k);
+        const int due = expected.at(time);
+        if (due < 0) {
+            EXPECT_EQ(shown[k].count(0), shown[k].pixels.size()) << time;
+            continue;
+        }
+        const double likeness = psnr(shown[k], expected.pictures[due]);
+        EXPECT_GT(likeness, 40.0) << time;
+        for (const int other : {due - 1, due + 1}) {
+            if (other >= 0 && other < std::ssize(expected.pictures)) {
+                EXPECT_GT(likeness, psnr(shown[k], expected.pictures[other])) << time;
+            }
+        }
+    }
+}
+
 // Files with B-frames carry an edit that hides the first frame's delay, as do cut files, which also hide
 // pictures and sound before the cut. Nothing may be shown before a track's first picture.
 TEST_F(Host, ShowsEachPictureWhenFfmpegDoesAndSeeksToIt)
@@ -143,30 +167,58 @@ TEST_F(Host, ShowsEachPictureWhenFfmpegDoesAndSeeksToIt)
 
     for (const std::string& path : {whole, cut, hidden, negative}) {
         const ShownPictures expected(path, 320, 240);
-        ASSERT_EQ(expected.times.size(), expected.pictures.size());
         for (const double start : {0.0, 1.37}) {
             SCOPED_TRACE(path + UT_format(" from %.2f", start));
             ASSERT_EQ(play(UT_format("--headless --start %.2f --step 0.04 --frames ", start) + m_frames + " "
                            + path)
                           .exitStatus,
                       0);
-            const std::vector<Picture> shown = frames();
-            ASSERT_GE(shown.size(), 15u);
-            for (size_t k = 0; k < shown.size(); ++k) {
-                const int due = expected.at(start + 0.04 * static_cast<double>(k));
-                if (due < 0) {
-                    EXPECT_EQ(shown[k].count(0), shown[k].pixels.size()) << k;
-                    continue;
-                }
-                const double likeness = psnr(shown[k], expected.pictures[due]);
-                EXPECT_GT(likeness, 40.0) << k;
-                for (const int other : {due - 1, due + 1}) {
-                    if (other >= 0 && other < std::ssize(expected.pictures)) {
-                        EXPECT_GT(likeness, psnr(shown[k], expected.pictures[other])) << k;
-                    }
-                }
-            }
+            expectPicturesDueAsFfmpegShows(frames(), expected, start, 0.04);
         }
+    }
+}
+
+// On a time scale as coarse as the frame rate, half a tick is half a frame: a picture is due once the clock
+// has reached its time, and not half a tick before.
+TEST_F(Host, ShowsNoPictureBeforeItsTimeOnACoarseTimeScale)
+{
+    const std::pair<int, const char*> clips[] = {
+        {25, "-video_track_timescale 25"},
+        {30, "-video_track_timescale 30"},
+        {25, "-bf 2 -video_track_timescale 50"},
+    };
+    for (const auto& [rate, options] : clips) {
+        SCOPED_TRACE(options);
+        ffmpeg(UT_format("-f lavfi -i testsrc2=s=320x240:r=%d:d=1 -c:v mpeg4 -q:v 2 -skip_iods 0 %s ", rate,
+                         options)
+               + m_clip);
+        ASSERT_EQ(play("--headless --step 0.01 --frames " + m_frames + " " + m_clip).exitStatus, 0);
+        expectPicturesDueAsFfmpegShows(frames(), ShownPictures(m_clip, 320, 240), 0.0, 0.01);
+    }
+}
+
+// A presentation without a scene is as large as its pictures, which JPEG and JPEG 2000 tracks state only in
+// each picture: the whole of it shows, at its own size, as ffmpeg decodes it.
+TEST_F(Host, ShowsAStillPictureTrackWholeAtItsOwnSize)
+{
+    const std::tuple<const char*, int, int> tracks[] = {
+        {"mjpeg", 640, 480}, {"jpeg2000", 640, 480}, {"jpeg2000 -format j2k", 160, 120}, {"mjpeg", 160, 120}};
+    for (const auto& [codec, width, height] : tracks) {
+        SCOPED_TRACE(UT_format("%s %d x %d", codec, width, height));
+        ffmpeg(UT_format("-f lavfi -i testsrc2=s=%dx%d:r=25:d=1 -c:v %s -skip_iods 0 ", width, height, codec)
+               + m_clip);
+        ASSERT_EQ(play("--headless --step 0.4 --frames " + m_frames + " " + m_clip).exitStatus, 0);
+        const Bytes bytes = readFile(m_frames);
+        ASSERT_EQ(bytes.size(), 3u * static_cast<size_t>(width * height) * 4);
+        const std::vector<Picture> shown = splitPictures(bytes, width, height);
+        for (size_t k = 0; k < shown.size(); ++k) {
+            const Picture expected =
+                decodePicture(UT_format("-i %s -ss %.1f -sws_flags accurate_rnd+full_chroma_int",
+                                        m_clip.c_str(), 0.4 * static_cast<double>(k)),
+                              width, height);
+            EXPECT_GT(psnr(shown[k], expected), 50.0) << k;
+        }
+        keepPicture(UT_format("still-track-%dx%d", width, height), shown.back());
     }
 }
 

@@ -26,13 +26,20 @@ constexpr uint8_t kESIDRefTag = 0x0F; ///< Of ISO/IEC 14496-14: an index into th
 constexpr std::array<uint8_t, 15> kScene = {0xC0, 0x11, 0xA4, 0xCD, 0x54, 0x11, 0x40, 0x3D,
                                             0x04, 0x94, 0x08, 0x85, 0x50, 0x13, 0xC0};
 
+/// The size of a scene whose video states none.
+constexpr uint32_t kFallbackWidth = 352;
+constexpr uint32_t kFallbackHeight = 288;
+/// The scene configuration has 16 bits for each side, and the decoders take no larger picture than this.
+constexpr uint32_t kLargestSide = 0xFFFF;
+constexpr uint64_t kLargestPicture = uint64_t{8192} * 8192;
+
 /// What the movie's enabled tracks offer the scene.
 struct Survey {
     std::optional<uint32_t> videoTrack;
     std::optional<uint32_t> audioTrack;
     bool hasSceneTrack = false;
-    uint32_t width = 352;
-    uint32_t height = 288;
+    uint32_t width = kFallbackWidth;
+    uint32_t height = kFallbackHeight;
 };
 
 /// One object descriptor of the scene, and the track behind it.
@@ -50,6 +57,33 @@ bool choose(std::optional<uint32_t>& chosen, uint32_t trackID, const char* kind)
     }
     chosen = trackID;
     return true;
+}
+
+/// A still-picture stream states its size in the header of each picture, not in its decoder specific info.
+std::optional<DL_VideoSize> detectFirstPictureSize(MP4Media& media)
+{
+    MP4Handle picture;
+    MP4Sample sample;
+    if (MP4GetIndMediaSample(media, 1, &picture, sample) != MP4Status::kOk)
+        return std::nullopt;
+    return DL_DetectPictureSize(picture);
+}
+
+/// The scene is as large as the pictures of its video: MPEG-4 video says so in its decoder specific info,
+/// JPEG and JPEG 2000 in their first picture.
+void detectSize(MP4Media& media, std::span<const uint8_t> decoderSpecificInfo, Survey& survey)
+{
+    std::optional<DL_VideoSize> size = DL_DetectVideoSize(decoderSpecificInfo);
+    if (!size)
+        size = detectFirstPictureSize(media);
+    if (!size || size->width > kLargestSide || size->height > kLargestSide
+        || uint64_t{size->width} * size->height > kLargestPicture) {
+        OS_LOG_WARNING(nullptr, "Cannot automatically detect the width and height from DSI, using %d by %d",
+                       static_cast<int>(survey.width), static_cast<int>(survey.height));
+        return;
+    }
+    survey.width = size->width;
+    survey.height = size->height;
 }
 
 OS_Status surveyTrack(MP4Track& track, Survey& survey)
@@ -70,7 +104,7 @@ OS_Status surveyTrack(MP4Track& track, Survey& survey)
     switch (static_cast<OD_StreamType>(decoder.streamType)) {
     case OD_StreamType::kVisual:
         if (choose(survey.videoTrack, trackID, "visual"))
-            DL_DetectVideoSize(decoderSpecificInfo, survey.width, survey.height);
+            detectSize(*media, decoderSpecificInfo, survey);
         break;
     case OD_StreamType::kAudio: choose(survey.audioTrack, trackID, "audio"); break;
     case OD_StreamType::kSceneDescription: survey.hasSceneTrack = true; break;

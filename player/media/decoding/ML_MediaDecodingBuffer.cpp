@@ -108,9 +108,9 @@ OS_Status ML_MediaDecodingBuffer::holdDueUnit(double time)
         if (!OS_ASSERT_TEXT(m_au != nullptr, "m_au != NULL"))
             return kNoData;
     }
-    if (m_au->DTS > toTicks(time, m_au->TimeScale))
+    if (m_au->DTS > UT_ticksReached(time, m_au->TimeScale))
         return kNoData;
-    if (m_endTime >= 0.0 && m_au->DTS > toTicks(m_endTime, m_au->TimeScale)) {
+    if (m_endTime >= 0.0 && m_au->DTS > UT_ticksReached(m_endTime, m_au->TimeScale)) {
         m_started = false;
         return kEndOfStream;
     }

@@ -22,6 +22,29 @@ TEST(VideoSize, ReadsTheHeadersThatFFmpegWrites)
               std::tuple(722, 406, 30000));
 }
 
+// The size of the first picture, however it ends; a picture cut short before its size has none.
+TEST(VideoSize, ReadsTheSizeOfTheStillPicturesThatFFmpegWrites)
+{
+    const char* const encoders[] = {"mjpeg -f mjpeg", "jpeg2000 -format jp2 -f image2pipe",
+                                    "jpeg2000 -format j2k -f image2pipe"};
+    for (const char* encoder : encoders) {
+        SCOPED_TRACE(encoder);
+        const Bytes picture =
+            ffmpeg(std::string("-f lavfi -i testsrc=s=722x406 -frames 1 -c:v ") + encoder + " -");
+        const auto size = DL_DetectPictureSize(picture);
+        ASSERT_TRUE(size);
+        EXPECT_EQ(std::pair(size->width, size->height), std::pair(722U, 406U));
+        size_t shortest = 0;
+        while (!DL_DetectPictureSize(std::span(picture).first(shortest)))
+            ++shortest;
+        for (size_t length = shortest; length < picture.size(); length += 97) {
+            const auto cut = DL_DetectPictureSize(std::span(picture).first(length));
+            EXPECT_EQ(cut.value_or(DL_VideoSize{}).width, 722U) << length;
+        }
+    }
+    EXPECT_FALSE(DL_DetectPictureSize(ffmpeg("-f lavfi -i color=s=64x48 -frames 1 -c:v mpeg4 -f m4v -")));
+}
+
 struct Layer {
     uint32_t objectType = 1;
     uint32_t shape = 0;

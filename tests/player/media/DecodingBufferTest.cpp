@@ -50,13 +50,15 @@ std::vector<FakeUnit> groupsOfTen(int count)
     return units;
 }
 
+// Due once the clock has reached it, and not half a tick before; a time that misses it only by the rounding
+// of a multiple of steps has reached it.
 TEST(DecodingBuffer, HoldsAUnitUntilItsDecodingTime)
 {
     Rig rig({{0}, {.time = 41, .adjust = [](DL_Packet& unit) { unit.CTS = 500; }}});
-    EXPECT_EQ(rig.fetchAll(0.0404), Times{0});
+    EXPECT_EQ(rig.fetchAll(0.0409), Times{0});
     EXPECT_EQ(rig.status, kNoData);
     EXPECT_EQ(rig.buffer.getCurrentCTS(), 500);
-    EXPECT_EQ(rig.fetchAll(0.0406), Times{500});
+    EXPECT_EQ(rig.fetchAll(0.004 + 0.037), Times{500});
     EXPECT_EQ(rig.status, kEndOfStream);
     EXPECT_EQ(rig.buffer.getCurrentCTS(), -1);
     EXPECT_EQ(rig.buffer.getDeliveredCount(), 2u);

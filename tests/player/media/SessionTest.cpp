@@ -236,7 +236,9 @@ TEST_F(Session, FollowsTheHostsTimeOrElseTheWallClock)
     EXPECT_DOUBLE_EQ(mediaTime(), 2.25);
     step(7.0);
     step(-3.0, 0);
-    EXPECT_EQ(mediaTime(), 7.0) << "the second step of a millisecond leaves the clock alone";
+    EXPECT_EQ(mediaTime(), 7.0) << "a step on the clock within the millisecond leaves the host's time";
+    step(7.01, 0);
+    EXPECT_EQ(mediaTime(), 7.01) << "the host's time is taken within a millisecond too";
 }
 
 TEST_F(Session, ANetworkStreamFollowsItsChannelFromTheStartTimeOn)

@@ -198,8 +198,8 @@ bool isNear(uint32_t a, uint32_t b)
     return maxDifference(Picture(1, 1, a), Picture(1, 1, b)) <= 4;
 }
 
-// ffmpeg's still-picture tracks state no size, so their scene gets the usual 352 x 288 and the pictures have
-// another size. Each must show in the frame in which it is due, on a screen that takes video and on one
+// ffmpeg's still-picture tracks state their size only in each picture, and their scene takes it from the
+// first. Each picture must show in the frame in which it is due, on a screen that takes video and on one
 // that does not.
 TEST_F(Media, StillPicturesOfAnotherSizeShowWhenTheyAreDue)
 {
@@ -211,11 +211,11 @@ TEST_F(Media, StillPicturesOfAnotherSizeShowWhenTheyAreDue)
                + std::string(codec) + " -skip_iods 0 " + m_path);
         for (const std::optional<RE_ScreenFormat> screen : {std::optional<RE_ScreenFormat>(), {kScreen}}) {
             SCOPED_TRACE(std::string(codec) + (screen ? " on a screen" : ""));
-            Stage stage({m_path, 352, 288}, screen);
+            Stage stage({m_path, 64, 48}, screen);
             // ffmpeg makes a picture only from the time at which one begins.
             for (const auto& [time, begun] :
                  {std::pair(0.0, 0.0), {0.5, 0.0}, {1.0, 1.0}, {2.0, 2.0}, {2.96, 2.0}})
-                EXPECT_TRUE(isNear(stage.at(time).at(176, 144), middleAt(m_path, begun))) << time;
+                EXPECT_TRUE(isNear(stage.at(time).at(32, 24), middleAt(m_path, begun))) << time;
             EXPECT_FALSE(stage.scene().isDirectBlitActive());
         }
     }
@@ -229,15 +229,15 @@ TEST_F(Media, StillPicturesOfAnotherSizeShowWhenTheyAreDue)
         ASSERT_EQ(player.call(&CL_HostBlock::seek, time), kOk);
         player.play(time);
         player.step(time);
-        EXPECT_TRUE(isNear(player.pixel(176, 144), middleAt(m_path, std::floor(time)))) << time;
+        EXPECT_TRUE(isNear(player.pixel(32, 24), middleAt(m_path, std::floor(time)))) << time;
     }
 
     m_path = m_folder.path("one.mp4");
     ffmpeg("-f lavfi -i color=c=yellow:s=64x48 -frames:v 1 -c:v mjpeg -skip_iods 0 " + m_path);
-    Stage stage({m_path, 352, 288}, kScreen);
-    EXPECT_TRUE(isNear(stage.picture().at(176, 144), middleAt(m_path, 0)));
+    Stage stage({m_path, 64, 48}, kScreen);
+    EXPECT_TRUE(isNear(stage.picture().at(32, 24), middleAt(m_path, 0)));
     keepPicture("still", stage.picture());
-    EXPECT_TRUE(isNear(stage.at(5).at(176, 144), middleAt(m_path, 0)));
+    EXPECT_TRUE(isNear(stage.at(5).at(32, 24), middleAt(m_path, 0)));
 }
 
 TEST_F(Media, ALoopingMovieStartsAgainAtItsEnd)

@@ -117,18 +117,25 @@ TEST_F(MP4Session, GivesAPlainClipASceneWhetherFromAFileOrFromTheHost)
 
 TEST_F(MP4Session, DescribesOnlyTheMediumThatIsThere)
 {
+    // A still-picture track states its size only in its pictures.
     const struct {
         std::string inputs;
         uint32_t descriptor;
         const char* sceneConfig;
+        std::string options = "-skip_iods 0";
     } cases[] = {
         {kVideo, 3, "52 B8 0A 00 07 80"},
         {kAudio, 4, "52 B8 0B 00 09 00"},
         {kVideo + " -map 0 -map 0", 3, "52 B8 0A 00 07 80"}, // ffmpeg disables the second track
+        {kVideo, 3, "52 B8 0A 00 07 80", "-skip_iods 0 -c:v mjpeg"},
+        {" -f lavfi -i testsrc=s=640x480:r=25:d=1", 3, "52 B8 14 00 0F 00", "-skip_iods 0 -c:v jpeg2000"},
+        {" -f lavfi -i testsrc=s=160x120:r=25:d=1", 3, "52 B8 05 00 03 C0",
+         "-skip_iods 0 -c:v jpeg2000 -format j2k"},
     };
     for (const auto& test : cases) {
+        SCOPED_TRACE(test.inputs + " " + test.options);
         const LogCapture log;
-        Presentation movie(makeClip(test.inputs));
+        Presentation movie(makeClip(test.inputs, test.options));
         EXPECT_THAT(movie.channelIDs(), ElementsAre(1, kODTrack, kSceneTrack));
         EXPECT_EQ(toHex(movie.iod().getESD(1)->decoderConfig.decoderSpecificInfo), test.sceneConfig);
         EXPECT_FALSE(log.contains("Cannot automatically detect"));
