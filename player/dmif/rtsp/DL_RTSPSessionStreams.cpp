@@ -204,7 +204,6 @@ void DL_RTSPSession::Reposition()
 OS_Status DL_RTSPSession::parseSession(const DL_RTSPMessage& answer)
 {
     constexpr float kShareOfTimeout = 0.85f;
-    constexpr double kMinKeepAlivePeriod = 15.0;
 
     const std::string_view value = answer.getHeader("Session").value_or("");
     if (value.empty())
@@ -215,8 +214,9 @@ OS_Status DL_RTSPSession::parseSession(const DL_RTSPMessage& answer)
         return kRTSPBadSessionHeader;
 
     id = session->id;
-    if (session->timeout)
-        m_connection->keepAlivePeriod = std::max(*session->timeout * kShareOfTimeout, kMinKeepAlivePeriod);
+    // However short the server's time-out: a floor above it would let the session expire in every pause.
+    if (session->timeout && *session->timeout > 0.0)
+        m_connection->keepAlivePeriod = *session->timeout * kShareOfTimeout;
     return kOk;
 }
 
