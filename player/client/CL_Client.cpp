@@ -17,7 +17,9 @@
 
 namespace {
 
-constexpr uint32_t kPollMilliseconds = 100;
+/// How often a blocking call steps the presentation while it waits. A network stream's clock starts when its
+/// buffer is full, not when the wait sees it, so a longer step would cost the first pictures.
+constexpr uint32_t kPollMilliseconds = 5;
 constexpr size_t kMaxURLLength = 1023;
 constexpr int16_t kDefaultFrameRate = 25;
 constexpr uint32_t kLastMouseButton = 2;

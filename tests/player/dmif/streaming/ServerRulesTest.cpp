@@ -42,6 +42,50 @@ TEST_P(ServerRules, APauseOutlastsAShortSessionTimeOut)
     EXPECT_TRUE(viewer.shows(12, 40));
 }
 
+// Before, a stream whose key frame did not fit the memory that a channel has before the media layer attaches
+// it lost the packets beyond, and with them its first pictures.
+TEST_P(ServerRules, LumistoPlayKeepsEveryPacketOfALargePicture)
+{
+    // A little noise makes the first key frame more than twice as large as that memory.
+    const StreamClip clip(
+        {.width = 1280, .height = 720, .seconds = 2, .encoder = "-vf noise=alls=6 -q:v 2 -g 10"});
+    const GStreamerServer server(clip, Description::kISMA);
+    const TempDir folder;
+    const LogCapture log;
+    const CommandResult result = runCommand(
+        UT_format("%s --headless --verbose --until 0.2 --set network.bufferSize=1 --set network.protocol=%s "
+                  "--frames %s %s 2>&1",
+                  buildPath("bin/lumisto-play").c_str(), GetParam(), folder.path("frames").c_str(),
+                  server.url().c_str()));
+    EXPECT_EQ(result.exitStatus, 0);
+    for (const char* loss : {"Alloc failed for interleaved channel", "Failed to allocate RTP packet"})
+        EXPECT_EQ(log.count(loss), 0u) << loss;
+
+    const std::vector<Picture> expected = decodePictures("-i " + clip.path() + " -frames:v 4", 1280, 720);
+    const std::vector<Picture> shown = splitPictures(readFile(folder.path("frames")), 1280, 720);
+    const auto first =
+        std::ranges::find_if(shown, [](const Picture& p) { return p.count(0) < p.pixels.size(); });
+    ASSERT_NE(first, shown.end());
+    keepPicture(std::string("large-") + GetParam(), *first);
+    EXPECT_TRUE(std::ranges::any_of(expected, [&](const Picture& p) { return psnr(*first, p) > 40.0; }));
+}
+
+// A host that plays through the blocking entry, as examples/minimal_host.c does. Before, the wait looked at
+// the buffers only every 100 ms, while the stream's clock started as soon as they were full: the first
+// drawing came at 0.099 s, and pictures 0 and 1 were never shown.
+TEST_P(ServerRules, ABlockingPlayDrawsTheFirstPicture)
+{
+    const StreamClip clip = makeSmallClip(2);
+    const GStreamerServer server(clip, Description::kComplete);
+    for (const char* buffer : {"0.5", "1"}) {
+        Viewer viewer(clip, GetParam());
+        ASSERT_EQ(viewer.player.call(&Block::setProperty, "network.bufferSize", buffer), kOk);
+        viewer.useOwnClock();
+        viewer.player.start(server.url());
+        EXPECT_EQ(viewer.stepNow(), 0) << "at " << viewer.ownTime << " s with a buffer of " << buffer << " s";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(RTSP, ServerRules, testing::Values("udp", "tcp", "http"),
                          [](const auto& info) { return info.param; });
 } // namespace
