@@ -88,4 +88,42 @@ TEST_P(ServerRules, ABlockingPlayDrawsTheFirstPicture)
 
 INSTANTIATE_TEST_SUITE_P(RTSP, ServerRules, testing::Values("udp", "tcp", "http"),
                          [](const auto& info) { return info.param; });
+
+/// The frames of the video stream that ffmpeg decodes from a URL.
+int countFFmpegFrames(const std::string& options, const std::string& url)
+{
+    const CommandResult result =
+        runCommand("ffmpeg -v error -nostdin " + options + " -i " + url + " -map 0:v -f framemd5 - 2>&1");
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    int frames = 0;
+    for (std::string_view rest = result.output; !rest.empty();)
+        frames += OS_takeField(rest, '\n').starts_with("0,");
+    return frames;
+}
+
+// Before, the player sent PLAY, PAUSE and PLAY as it started, and GStreamer refuses a second PLAY on a
+// multicast session with 455.
+TEST(RTSP, PlaysMulticastAsFFmpegDoes)
+{
+    RUN_IN_PRIVATE_NETWORK();
+    const StreamClip clip = makeSmallClip(2);
+    const std::string multicast = "RTSP_MULTICAST=239.255.0.1";
+    {
+        const GStreamerServer server(clip, Description::kISMA, multicast);
+        EXPECT_EQ(countFFmpegFrames("-rtsp_transport udp_multicast", server.url()), 50);
+    }
+    const GStreamerServer server(clip, Description::kISMA, multicast);
+    const TempDir folder;
+    const ScopedVariable shippedConfiguration("MPEG4_CONFIG", std::nullopt); // which shows errors
+    const CommandResult result = runCommand(UT_format(
+        "%s --headless --set network.bufferSize=1 --frames %s %s 2>&1", buildPath("bin/lumisto-play").c_str(),
+        folder.path("frames").c_str(), server.url().c_str()));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output, "");
+    // It keeps to the clock, so a busy machine makes it leave frames out.
+    const std::vector<int> shown = ClipFrames(clip).identifyAll(folder.path("frames"));
+    EXPECT_TRUE(std::ranges::is_sorted(shown)) << testing::PrintToString(shown);
+    ASSERT_GT(shown.size(), 10u);
+    EXPECT_GE(shown.back(), 40);
+}
 } // namespace
