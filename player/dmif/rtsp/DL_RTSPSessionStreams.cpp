@@ -15,6 +15,9 @@
 
 namespace {
 
+/// Soon enough for a wait that nobody wants any more to end at once, and after the caller has returned.
+constexpr float kInstantTimeout = 0.001f;
+
 std::string formatSeconds(double seconds)
 {
     UT_GrowableOutputBuffer text;
@@ -198,6 +201,8 @@ void DL_RTSPSession::Reposition()
     if (!m_connection)
         return;
     m_dispatcher.cancel(m_keepAliveTimer);
+    if (!m_connection->isEstablished && m_dispatcher.cancel(m_connectHandler))
+        m_dispatcher.schedule(kInstantTimeout, m_connectHandler);
     m_connection->reader->expireNow();
 }
 

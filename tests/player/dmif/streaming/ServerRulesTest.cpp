@@ -126,4 +126,28 @@ TEST(RTSP, PlaysMulticastAsFFmpegDoes)
     ASSERT_GT(shown.size(), 10u);
     EXPECT_GE(shown.back(), 40);
 }
+
+// Before, the open waited for its ten seconds whatever the user did, and then said "timed out".
+TEST(RTSP, LumistoPlayEndsAnOpenThatWaitsOnASilentServerAtTheFirstSignal)
+{
+    const ScriptedServer server; // which never even accepts
+    const std::string player = buildPath("bin/lumisto-play");
+    for (const int signal : {SIGTERM, SIGINT}) {
+        for (const std::string& command : {player + " --headless " + server.url(),
+                                           "ffmpeg -v error -nostdin -i " + server.url() + " -f null -"}) {
+            Process process("exec " + command + " 2>&1");
+            std::this_thread::sleep_for(1s);
+            const auto start = std::chrono::steady_clock::now();
+            process.sendSignal(signal);
+            const CommandResult result = process.wait();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << command << ", signal " << signal;
+            EXPECT_NE(result.exitStatus, 0) << command;
+            if (command.starts_with(player)) {
+                EXPECT_EQ(result.output,
+                          "lumisto-play: " + server.url() + ": opening media object cancelled (ML)\n");
+            }
+        }
+    }
+}
+
 } // namespace
