@@ -136,6 +136,10 @@ std::string explainFile(const std::filesystem::path& path, OS_Status status)
         return "a picture alone has no scene to be shown in; name it in the url of an ImageTexture of a .wrl "
                "scene (docs/text-scenes.md)";
     }
+    if (status == kAddressInUse && extension == ".sdp") {
+        return "another program receives on a port that the description's streams need (--verbose names "
+               "it)";
+    }
     if (status == kInternalError && extension == ".sdp") {
         return "no MPEG-4 Systems presentation in this description; the player needs the SDP of an MPEG-4 "
                "Systems server, with its a=mpeg4-iod line";

@@ -154,10 +154,13 @@ void Playback::waitUntilReady()
         m_lastIdle = Clock::now();
         check(m_player.idle(&m_player, CL_OWN_CLOCK, nullptr));
 
+        // Whatever else the user does meanwhile, such as seeking on, waits until the player is ready.
         SDL_Event event;
-        while (SDL_PollEvent(&event))
+        while (SDL_PollEvent(&event)) {
             m_ended |=
                 event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE);
+            m_heldEvents.push_back(event);
+        }
         m_ended |= g_interrupted != 0;
         if (m_ended)
             return;
@@ -243,8 +246,12 @@ void Playback::showPosition()
 void Playback::handleEvents()
 {
     m_ended |= g_interrupted != 0;
+    for (const SDL_Event& event : std::exchange(m_heldEvents, {})) {
+        if (!m_ended)
+            handleEvent(event);
+    }
     SDL_Event event;
-    while (!m_ended && SDL_PollEvent(&event))
+    while (!m_ended && m_heldEvents.empty() && SDL_PollEvent(&event))
         handleEvent(event);
 }
 

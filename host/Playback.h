@@ -8,6 +8,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <vector>
 
 union SDL_Event;
 struct SDL_KeyboardEvent;
@@ -61,5 +62,6 @@ private:
     bool m_volumeIsDue = false;
     bool m_paused = false;
     bool m_ended = false;
-    std::map<int, uint32_t> m_heldKeys; ///< the character that each key gave when it went down
+    std::map<int, uint32_t> m_heldKeys;  ///< the character that each key gave when it went down
+    std::vector<SDL_Event> m_heldEvents; ///< input that came while waiting for the player, in its order
 };

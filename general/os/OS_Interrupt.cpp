@@ -10,7 +10,9 @@ namespace {
 constexpr std::array kSignals = {SIGINT, SIGTERM};
 
 std::atomic<bool> g_requested = false;
-static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
+std::atomic<unsigned> g_signalCount = 0;
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free,
+              "written in a signal handler");
 
 std::mutex g_mutex;
 int g_watches = 0;
@@ -20,6 +22,7 @@ std::array<bool, kSignals.size()> g_chained{};
 void onSignal(int signal, siginfo_t* info, void* context)
 {
     g_requested = true;
+    ++g_signalCount;
     for (size_t i = 0; i < kSignals.size(); ++i) {
         if (kSignals[i] != signal)
             continue;
@@ -72,7 +75,7 @@ void unchain()
 
 } // namespace
 
-OS_InterruptWatch::OS_InterruptWatch()
+OS_InterruptWatch::OS_InterruptWatch() : m_signalsBefore(g_signalCount)
 {
     const std::scoped_lock lock(g_mutex);
     if (g_watches++ == 0)
@@ -84,6 +87,11 @@ OS_InterruptWatch::~OS_InterruptWatch()
     const std::scoped_lock lock(g_mutex);
     if (--g_watches == 0)
         unchain();
+}
+
+bool OS_InterruptWatch::isInterrupted() const
+{
+    return g_signalCount != m_signalsBefore;
 }
 
 bool OS_isInterruptRequested()

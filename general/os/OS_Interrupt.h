@@ -12,6 +12,13 @@ public:
     ~OS_InterruptWatch();
     OS_InterruptWatch(const OS_InterruptWatch&) = delete;
     OS_InterruptWatch& operator=(const OS_InterruptWatch&) = delete;
+
+    /// Whether SIGINT or SIGTERM has come since this watch was taken: a wait that the user gave up, while
+    /// the host may go on and open something else.
+    [[nodiscard]] bool isInterrupted() const;
+
+private:
+    unsigned m_signalsBefore;
 };
 
 /// Whether SIGINT or SIGTERM has come while a watch was held.

@@ -84,7 +84,8 @@ struct CL_HostBlock {
     OS_Status (*init)(CL_HostBlock* block, uint32_t unused1, uint32_t unused2, void* window);
 
     /** Closes what is open and opens a URL or a file path. Waits until every stream of the initial object
-     * descriptor is attached, or something has failed. */
+     * descriptor is attached, or something has failed. A SIGINT or SIGTERM that comes meanwhile, to a
+     * handler that the host has installed, ends the wait with kOpenCancelled and nothing open. */
     OS_Status (*open)(CL_HostBlock* block, const char* url);
 
     /** The same for an MP4 file, an SDP description or a URL file that the host supplies. */

@@ -3,6 +3,7 @@
 #include "codec/Common/bifs/BI_Decoders.h"
 #include "general/os/OS_Clock.h"
 #include "general/os/OS_Debug.h"
+#include "general/os/OS_Interrupt.h"
 #include "general/os/OS_Library.h"
 #include "general/os/OS_Paths.h"
 #include "general/util/UT_Numbers.h"
@@ -17,7 +18,9 @@
 
 namespace {
 
-constexpr uint32_t kPollMilliseconds = 100;
+/// How often a blocking call steps the presentation while it waits. A network stream's clock starts when its
+/// buffer is full, not when the wait sees it, so a longer step would cost the first pictures.
+constexpr uint32_t kPollMilliseconds = 5;
 constexpr size_t kMaxURLLength = 1023;
 constexpr int16_t kDefaultFrameRate = 25;
 constexpr uint32_t kLastMouseButton = 2;
@@ -97,14 +100,23 @@ OS_Status CL_Client::finishOpening(ML_MediaHandle root)
     m_mediaObj = std::move(root);
     if (m_hostClock)
         m_mediaObj->setClock(m_hostClock);
-    return waitFor(&ML_MediaObject::getStatus);
+
+    // A user who ends the program while a server keeps it waiting has given up the open.
+    const OS_InterruptWatch interrupts;
+    const OS_Status status = waitFor(&ML_MediaObject::getStatus, &interrupts);
+    if (status != kNotReady)
+        return status;
+    m_mediaObj.reset();
+    return kOpenCancelled;
 }
 
-/// Steps the root until the status is no longer pending. A local source answers without any sleep.
-OS_Status CL_Client::waitFor(OS_Status (ML_MediaObject::*getStatus)() const)
+/// Steps the root until the status is no longer pending, or a signal ends the wait. A local source answers
+/// without any sleep.
+OS_Status CL_Client::waitFor(OS_Status (ML_MediaObject::*getStatus)() const,
+                             const OS_InterruptWatch* interrupts)
 {
     const auto status = [&] { return (*m_mediaObj.*getStatus)(); };
-    while (status() == kNotReady) {
+    while (status() == kNotReady && !(interrupts && interrupts->isInterrupted())) {
         m_mediaObj->step(ML_MediaObject::kOwnClock);
         if (status() == kNotReady)
             OS_sleep(kPollMilliseconds);

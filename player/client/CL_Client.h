@@ -12,6 +12,7 @@
 #include <string_view>
 
 class AV_Event;
+class OS_InterruptWatch;
 class AV_Scene;
 class RE_GraphicRenderer;
 class RE_Renderer;
@@ -82,7 +83,8 @@ public:
 private:
     void prepareToOpen(std::string_view url);
     OS_Status finishOpening(ML_MediaHandle root);
-    OS_Status waitFor(OS_Status (ML_MediaObject::*getStatus)() const);
+    OS_Status waitFor(OS_Status (ML_MediaObject::*getStatus)() const,
+                      const OS_InterruptWatch* interrupts = nullptr);
 
     OS_Status buildScene(void* window);
     OS_Status loadDisplay(void* window);

@@ -62,7 +62,8 @@ public:
     /// Closes the presentation and destroys its channels.
     virtual void deinit() = 0;
 
-    /// Announces a preroll at a position other than the current one. Not a request: there is no answer.
+    /// Announces a preroll at a position other than the current one, or that an open under way is no longer
+    /// wanted, so that the answer awaited may come at once. Not a request: there is no answer.
     virtual void onReposition() = 0;
 
     /// Null when the presentation has no such stream.

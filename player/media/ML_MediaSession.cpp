@@ -100,7 +100,11 @@ void ML_MediaSession::restart()
 
 void ML_MediaSession::restartPreroll()
 {
-    if (isPrerolling())
+    // A network delivery that sets every stream up at once has played them all from the preroll time on,
+    // whether attached or not; asking again would have its server pause and play, which a multicast server
+    // refuses. Elsewhere only a new play positions the new streams.
+    const bool coversAllStreams = carriesAllStreams() && m_working && !m_working->isLocal();
+    if (isPrerolling() && !coversAllStreams)
         m_state->restartPreroll();
 }
 

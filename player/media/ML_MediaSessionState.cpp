@@ -45,7 +45,12 @@ class ML_MediaSessionState::Opening final : public Waiting {
 public:
     using Waiting::Waiting;
 
-    void close() override { enter(Id::kCancelled); }
+    /// Lets a delivery that waits for its server give up at once.
+    void close() override
+    {
+        enter(Id::kCancelled);
+        delivery().onReposition();
+    }
 
     void onInitDone(OS_Status result, std::span<const uint8_t> iod) override
     {

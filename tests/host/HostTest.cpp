@@ -433,6 +433,39 @@ TEST_P(HostInMode, ShowsAWindowThatSpacePauses)
     server.wait();
 }
 
+// Before, keys pressed while a seek was buffering were thrown away: of two quick jumps ahead, one was made.
+TEST_F(Host, KeysPressedWhileASeekBuffersAreKeptForAfterIt)
+{
+    const StreamClip clip({.width = 176, .height = 144, .seconds = 20, .encoder = "-q:v 2 -g 10"});
+    const GStreamerServer server(clip, GStreamerServer::Description::kComplete);
+    Process display("exec Xvfb -displayfd 1 -screen 0 320x240x24 -nolisten tcp -noreset 2>/dev/null");
+    const ScopedVariable variable("DISPLAY", ":" + display.readLine()),
+        driver("SDL_VIDEODRIVER", std::nullopt), place("SDL_VIDEO_WINDOW_POS", "0,0");
+    const ScopedVariable leaks("LSAN_OPTIONS", "suppressions=" + m_folder.write("leaks", "leak:libX11.so\n"));
+    Process player(m_player + "--set network.bufferSize=1 --frames " + m_frames + " " + server.url()
+                   + " 2>&1");
+    ASSERT_TRUE(
+        waitUntil([&] { return fileExists(m_frames) && readFile(m_frames).size() > 176u * 144 * 4; }));
+
+    // Each jump buffers for a second, so the second key comes while the first jump buffers.
+    ASSERT_EQ(runCommand("xdotool search --name test mousemove 50 50 key Right").exitStatus, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    runCommand("xdotool key Right");
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    runCommand("xdotool key Escape");
+    EXPECT_EQ(player.wait().exitStatus, 0);
+    display.sendSignal(SIGTERM);
+    display.wait();
+
+    constexpr double kReferenceRate = 5.0;
+    const std::vector<Picture> references = decodePictures("-i " + clip.path() + " -vf fps=5", 176, 144);
+    const Picture last = splitPictures(readFile(m_frames), 176, 144).back();
+    const auto closest = std::ranges::max_element(
+        references, {}, [&](const Picture& reference) { return psnr(last, reference); });
+    EXPECT_GT(static_cast<double>(closest - references.begin()) / kReferenceRate, 10.5)
+        << "two jumps of 5 s from about 1 s";
+}
+
 TEST_F(Host, AnInstalledCopyServesAHostInCAndWritesNothingIntoItself)
 {
     const std::string prefix = m_folder.path("prefix");

@@ -123,11 +123,11 @@ OS_Status DL_UDPChannel::openSockets()
         m_dispatcher->closeHandle(std::move(m_rtpSocket));
         m_dispatcher->closeHandle(std::move(m_rtcpSocket));
 
-        // Elsewhere, nothing would ever arrive.
+        // Elsewhere, nothing would ever arrive. The status reaches the host, which reports it.
         if (m_portsAreFixed) {
             const DL_PortPair& bound = m_multicast ? m_serverPorts : m_localPorts;
-            OS_LOG_ERROR("UDPChannel", "Cannot receive ES %d on port %u: %s", m_esId,
-                         isRTCP ? bound.rtcp : bound.rtp, OS_getErrorString(status));
+            OS_LOG_WARNING("UDPChannel", "Cannot receive ES %d on port %u: %s", m_esId,
+                           isRTCP ? bound.rtcp : bound.rtp, OS_getErrorString(status));
             return status;
         }
     }

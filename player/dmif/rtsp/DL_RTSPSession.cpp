@@ -223,10 +223,12 @@ void DL_RTSPSession::startKeepAlive()
 
 std::optional<float> DL_RTSPSession::sendKeepAlive(uint32_t now)
 {
+    // Sent at the last tick before the period ends, rather than at the first one after it.
+    const double rate = m_clock.getRate();
     std::optional<uint32_t>& last = m_connection->lastKeepAlive;
     if (!last) {
         last = now;
-    } else if (now - *last > m_connection->keepAlivePeriod * m_clock.getRate()) {
+    } else if (now - *last + DL_TransportSet::kTickInterval * rate > m_connection->keepAlivePeriod * rate) {
         last = now;
         send(DL_RTSPMethod::kOptions, "*", {}, nullptr);
         // A failed write fails a pending teardown too, which ends the connection or begins the next one.

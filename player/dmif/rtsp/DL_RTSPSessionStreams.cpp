@@ -15,6 +15,9 @@
 
 namespace {
 
+/// Soon enough for a wait that nobody wants any more to end at once, and after the caller has returned.
+constexpr float kInstantTimeout = 0.001f;
+
 std::string formatSeconds(double seconds)
 {
     UT_GrowableOutputBuffer text;
@@ -198,13 +201,14 @@ void DL_RTSPSession::Reposition()
     if (!m_connection)
         return;
     m_dispatcher.cancel(m_keepAliveTimer);
+    if (!m_connection->isEstablished && m_dispatcher.cancel(m_connectHandler))
+        m_dispatcher.schedule(kInstantTimeout, m_connectHandler);
     m_connection->reader->expireNow();
 }
 
 OS_Status DL_RTSPSession::parseSession(const DL_RTSPMessage& answer)
 {
     constexpr float kShareOfTimeout = 0.85f;
-    constexpr double kMinKeepAlivePeriod = 15.0;
 
     const std::string_view value = answer.getHeader("Session").value_or("");
     if (value.empty())
@@ -215,8 +219,9 @@ OS_Status DL_RTSPSession::parseSession(const DL_RTSPMessage& answer)
         return kRTSPBadSessionHeader;
 
     id = session->id;
-    if (session->timeout)
-        m_connection->keepAlivePeriod = std::max(*session->timeout * kShareOfTimeout, kMinKeepAlivePeriod);
+    // However short the server's time-out: a floor above it would let the session expire in every pause.
+    if (session->timeout && *session->timeout > 0.0)
+        m_connection->keepAlivePeriod = *session->timeout * kShareOfTimeout;
     return kOk;
 }
 

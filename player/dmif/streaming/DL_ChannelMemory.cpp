@@ -43,7 +43,11 @@ OS_Status DL_ChannelMemory::grow(size_t size)
 
 void* DL_ChannelMemory::allocate(size_t size)
 {
+    const DL_BufferAllocator* tried = m_array.get();
     void* block = m_array->allocate(size);
+    // The listener may have grown the memory.
+    if (!block && m_array.get() != tried)
+        block = m_array->allocate(size);
     if (block)
         ++m_references;
     return block;

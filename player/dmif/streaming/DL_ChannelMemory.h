@@ -24,7 +24,8 @@ public:
     [[nodiscard]] DL_BufferAllocator& array() { return *m_array; }
 
     /// Makes the array at least this large. An array that holds blocks cannot grow: it is replaced, and lives
-    /// on until its last block has come back, so that nothing received before is lost.
+    /// on until its last block has come back, so that nothing received before is lost. The listener may grow
+    /// the memory too, and an allocation then goes on in the new array.
     OS_Status grow(size_t size);
 
     [[nodiscard]] void* allocate(size_t size) override;

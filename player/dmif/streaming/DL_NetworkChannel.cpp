@@ -33,6 +33,9 @@ constexpr uint32_t kDefaultVisualClockRate = 90000;
 constexpr size_t kKilobyte = 1024;
 constexpr size_t kMinBufferSize = 128 * kKilobyte;
 constexpr size_t kMaxBufferSize = 32000 * kKilobyte;
+/// Seconds of a stream of some Mbit/s, which come before the media layer attaches it. A stream that the scene
+/// never attaches holds no more.
+constexpr size_t kMaxBufferBeforeAttach = 4096 * kKilobyte;
 constexpr double kBufferHeadroom = 1.5;
 
 const DL_SDPRtpMap* choosePayloadMap(const DL_SDPMediaDescription& media)
@@ -359,6 +362,13 @@ bool DL_NetworkChannel::onOutOfMemory()
 {
     const DL_BufferAllocator& array = m_chain->memory->array();
     const size_t used = array.getUsedBytes();
+    // Until the media layer attaches the stream and so sizes its buffer, what the server sends first must
+    // be kept: the first key frame of a large picture alone can fill the array.
+    if (!m_wasAttached && array.getCapacity() < kMaxBufferBeforeAttach) {
+        const size_t larger = std::min(2 * array.getCapacity(), kMaxBufferBeforeAttach);
+        if (m_chain->memory->grow(larger) == kOk)
+            return false; // the allocation goes on in the new array
+    }
     if (m_attached)
         m_chain->queue.deliverAll(true, toMediaTime(m_context.clock.now()));
     if (m_chain->units.dropFirst())

@@ -312,8 +312,9 @@ void DL_NetworkSession::OnConnectionLost(OS_Status status)
 
 void DL_NetworkSession::onReposition()
 {
+    // While opening too: a presentation closed before it has opened gives up its server's answer.
     const std::scoped_lock lock(m_dispatcher);
-    if (m_opened)
+    if (m_netSession)
         m_netSession->Reposition();
 }
 

@@ -194,10 +194,11 @@ TEST_F(Session, AFailedPrerollFailsTheStartThatWaitedForIt)
 
 TEST_F(Session, ClosesFromEveryWait)
 {
+    // A delivery that waits for its server is told to give up, as it is while prerolling.
     delivery.holdAnswers = true;
     open();
     close();
-    EXPECT_EQ(delivery.takeRequests(), "init; deinit");
+    EXPECT_EQ(delivery.takeRequests(), "init; reposition; deinit");
 
     openWithStream();
     delivery.holdAnswers = true;

@@ -19,7 +19,7 @@
  *
  * Environment:
  *   RTSP_VIDEO_PAY, RTSP_AUDIO_PAY  payloader and its properties, in launch syntax
- *   RTSP_TIMEOUT                    session time-out in seconds (default 60)
+ *   RTSP_TIMEOUT                    session time-out in seconds (default 60), kept to the second
  *   RTSP_MULTICAST                  group address: serve multicast only, from port 5000;
  *                                   use it in a network namespace that has only "lo"
  */
@@ -105,6 +105,9 @@ static void on_new_session(GstRTSPClient* client G_GNUC_UNUSED, GstRTSPSession* 
                            gpointer data G_GNUC_UNUSED)
 {
     gst_rtsp_session_set_timeout(session, atoi(env_or("RTSP_TIMEOUT", "60")));
+    /* The library allows some seconds more than it says; a test of the time-out waits for the one said. */
+    if (getenv("RTSP_TIMEOUT") && g_object_class_find_property(G_OBJECT_GET_CLASS(session), "extra-timeout"))
+        g_object_set(session, "extra-timeout", 0u, NULL);
 }
 
 static void on_client(GstRTSPServer* server G_GNUC_UNUSED, GstRTSPClient* client, gpointer data G_GNUC_UNUSED)

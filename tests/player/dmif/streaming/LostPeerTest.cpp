@@ -170,7 +170,8 @@ TEST(FFmpegLive, StepsEndAtUntil)
     EXPECT_LT(run.length, 10s);
 }
 
-// Before, it listened on other ports, where nothing came, and showed black.
+// Before, it listened on other ports, where nothing came, and showed black; then it said so twice, once in a
+// developer's log line.
 TEST(SDP, FailsWhenAnotherProgramHoldsItsPort)
 {
     RUN_IN_PRIVATE_NETWORK();
@@ -184,10 +185,13 @@ TEST(SDP, FailsWhenAnotherProgramHoldsItsPort)
         ASSERT_EQ(OS_socketCreate(OS_SocketKind::kDatagram, kLoopbackAddress, port, holder), kOk);
         const PlayerRun run = play(sdp, "");
         EXPECT_EQ(run.result.exitStatus, 1);
-        EXPECT_THAT(run.result.output, testing::HasSubstr(UT_format("on port %d: ", port)));
-        EXPECT_THAT(
-            run.result.output,
-            testing::EndsWith("lumisto-play: " + sdp + ": address or port number is already in use (OS)\n"));
+        EXPECT_EQ(run.result.output,
+                  "lumisto-play: " + sdp
+                      + ": address or port number is already in use (OS); another program "
+                        "receives on a port that the description's streams need (--verbose "
+                        "names it)\n");
+        EXPECT_THAT(play(sdp, "--verbose").result.output,
+                    testing::HasSubstr(UT_format("on port %d: ", port)));
     }
 }
 

@@ -1,0 +1,156 @@
+// What servers decide for themselves, and what the user does while one keeps the player waiting: GStreamer's
+// server and ffmpeg, through the client's entry points and lumisto-play.
+
+#include "general/util/UT_Text.h"
+#include "tests/player/dmif/streaming/Viewer.h"
+#include "tests/support/net/PrivateNetwork.h"
+#include "tests/support/net/ScriptedServer.h"
+
+#include <chrono>
+#include <csignal>
+#include <gmock/gmock.h>
+#include <thread>
+
+namespace {
+
+using Block = CL_HostBlock;
+using Description = GStreamerServer::Description;
+using namespace std::chrono_literals;
+
+class ServerRules : public testing::TestWithParam<const char*> {};
+
+// Before, the keep-alive came every 15 s at the soonest, so a session of a few seconds ended in any pause and
+// the server answered the resuming PLAY with 454.
+TEST_P(ServerRules, APauseOutlastsAShortSessionTimeOut)
+{
+    constexpr int kTimeout = 2;
+    const StreamClip clip = makeSmallClip(4);
+    const GStreamerServer server(clip, Description::kComplete, UT_format("RTSP_TIMEOUT=%d", kTimeout));
+    Viewer viewer(clip, GetParam());
+    viewer.player.start(server.url());
+    ASSERT_TRUE(viewer.shows(0, 10));
+    viewer.player.pause();
+    for (const auto until = std::chrono::steady_clock::now() + 2s * kTimeout + 1s;
+         std::chrono::steady_clock::now() < until;) {
+        viewer.player.step(0.44);
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_EQ(viewer.player.call(&Block::play, 0.44), kOk);
+    OS_Status status = kNotReady;
+    ASSERT_TRUE(viewer.player.call(&Block::isReady, &status));
+    ASSERT_EQ(status, kOk) << OS_getErrorString(status);
+    EXPECT_TRUE(viewer.shows(12, 40));
+}
+
+// Before, a stream whose key frame did not fit the memory that a channel has before the media layer attaches
+// it lost the packets beyond, and with them its first pictures.
+TEST_P(ServerRules, LumistoPlayKeepsEveryPacketOfALargePicture)
+{
+    // A little noise makes the first key frame more than twice as large as that memory.
+    const StreamClip clip(
+        {.width = 1280, .height = 720, .seconds = 2, .encoder = "-vf noise=alls=6 -q:v 2 -g 10"});
+    const GStreamerServer server(clip, Description::kISMA);
+    const TempDir folder;
+    const LogCapture log;
+    const CommandResult result = runCommand(
+        UT_format("%s --headless --verbose --until 0.2 --set network.bufferSize=1 --set network.protocol=%s "
+                  "--frames %s %s 2>&1",
+                  buildPath("bin/lumisto-play").c_str(), GetParam(), folder.path("frames").c_str(),
+                  server.url().c_str()));
+    EXPECT_EQ(result.exitStatus, 0);
+    for (const char* loss : {"Alloc failed for interleaved channel", "Failed to allocate RTP packet"})
+        EXPECT_EQ(log.count(loss), 0u) << loss;
+    // On a busy machine the socket itself may overflow with such a frame, which is a loss of its own.
+    if (std::string_view(GetParam()) == "udp")
+        return;
+
+    const std::vector<Picture> expected = decodePictures("-i " + clip.path() + " -frames:v 4", 1280, 720);
+    const std::vector<Picture> shown = splitPictures(readFile(folder.path("frames")), 1280, 720);
+    const auto first =
+        std::ranges::find_if(shown, [](const Picture& p) { return p.count(0) < p.pixels.size(); });
+    ASSERT_NE(first, shown.end());
+    keepPicture(std::string("large-") + GetParam(), *first);
+    EXPECT_TRUE(std::ranges::any_of(expected, [&](const Picture& p) { return psnr(*first, p) > 40.0; }));
+}
+
+// A host that plays through the blocking entry, as examples/minimal_host.c does. Before, the wait looked at
+// the buffers only every 100 ms, while the stream's clock started as soon as they were full: the first
+// drawing came at 0.099 s, and pictures 0 and 1 were never shown.
+TEST_P(ServerRules, ABlockingPlayDrawsTheFirstPicture)
+{
+    const StreamClip clip = makeSmallClip(2);
+    const GStreamerServer server(clip, Description::kComplete);
+    for (const char* buffer : {"0.5", "1"}) {
+        Viewer viewer(clip, GetParam());
+        ASSERT_EQ(viewer.player.call(&Block::setProperty, "network.bufferSize", buffer), kOk);
+        viewer.useOwnClock();
+        viewer.player.start(server.url());
+        EXPECT_EQ(viewer.stepNow(), 0) << "at " << viewer.ownTime << " s with a buffer of " << buffer << " s";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RTSP, ServerRules, testing::Values("udp", "tcp", "http"),
+                         [](const auto& info) { return info.param; });
+
+/// The frames of the video stream that ffmpeg decodes from a URL.
+int countFFmpegFrames(const std::string& options, const std::string& url)
+{
+    const CommandResult result =
+        runCommand("ffmpeg -v error -nostdin " + options + " -i " + url + " -map 0:v -f framemd5 - 2>&1");
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    int frames = 0;
+    for (std::string_view rest = result.output; !rest.empty();)
+        frames += OS_takeField(rest, '\n').starts_with("0,");
+    return frames;
+}
+
+// Before, the player sent PLAY, PAUSE and PLAY as it started, and GStreamer refuses a second PLAY on a
+// multicast session with 455.
+TEST(RTSP, PlaysMulticastAsFFmpegDoes)
+{
+    RUN_IN_PRIVATE_NETWORK();
+    const StreamClip clip = makeSmallClip(2);
+    const std::string multicast = "RTSP_MULTICAST=239.255.0.1";
+    {
+        const GStreamerServer server(clip, Description::kISMA, multicast);
+        EXPECT_EQ(countFFmpegFrames("-rtsp_transport udp_multicast", server.url()), 50);
+    }
+    const GStreamerServer server(clip, Description::kISMA, multicast);
+    const TempDir folder;
+    const ScopedVariable shippedConfiguration("MPEG4_CONFIG", std::nullopt); // which shows errors
+    const CommandResult result = runCommand(UT_format(
+        "%s --headless --set network.bufferSize=1 --frames %s %s 2>&1", buildPath("bin/lumisto-play").c_str(),
+        folder.path("frames").c_str(), server.url().c_str()));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output, "");
+    // It keeps to the clock, so a busy machine makes it leave frames out.
+    const std::vector<int> shown = ClipFrames(clip).identifyAll(folder.path("frames"));
+    EXPECT_TRUE(std::ranges::is_sorted(shown)) << testing::PrintToString(shown);
+    ASSERT_GT(shown.size(), 10u);
+    EXPECT_GE(shown.back(), 40);
+}
+
+// Before, the open waited for its ten seconds whatever the user did, and then said "timed out".
+TEST(RTSP, LumistoPlayEndsAnOpenThatWaitsOnASilentServerAtTheFirstSignal)
+{
+    const ScriptedServer server; // which never even accepts
+    const std::string player = buildPath("bin/lumisto-play");
+    for (const int signal : {SIGTERM, SIGINT}) {
+        for (const std::string& command : {player + " --headless " + server.url(),
+                                           "ffmpeg -v error -nostdin -i " + server.url() + " -f null -"}) {
+            Process process("exec " + command + " 2>&1");
+            std::this_thread::sleep_for(1s);
+            const auto start = std::chrono::steady_clock::now();
+            process.sendSignal(signal);
+            const CommandResult result = process.wait();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << command << ", signal " << signal;
+            EXPECT_NE(result.exitStatus, 0) << command;
+            if (command.starts_with(player)) {
+                EXPECT_EQ(result.output,
+                          "lumisto-play: " + server.url() + ": opening media object cancelled (ML)\n");
+            }
+        }
+    }
+}
+
+} // namespace
