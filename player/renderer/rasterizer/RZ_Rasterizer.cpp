@@ -32,11 +32,11 @@ void warnUnknownPrimitive()
     OS_LOG_WARNING("bug", "unknown begin/end type");
 }
 
-/// Cuts one axis of an image to the clip, without the clip's last pixel. False when nothing is left.
+/// Cuts one axis of an image to the clip. False when nothing is left.
 bool clipAxis(int& start, int& length, int& offset, int clipFirst, int clipLast)
 {
     const int64_t first = std::max(start, clipFirst);
-    const int64_t end = std::min<int64_t>(int64_t{start} + length, clipLast);
+    const int64_t end = std::min<int64_t>(int64_t{start} + length, int64_t{clipLast} + 1);
     if (first >= end)
         return false;
     offset = static_cast<int>(first - start);
@@ -74,7 +74,8 @@ void RZ_Rasterizer::clear()
         return;
     }
     m_canvas.color = {};
-    const RZ_ImageArea area{clip.left(), clip.top(), clip.right() - clip.left(), clip.bottom() - clip.top()};
+    const RZ_ImageArea area{clip.left(), clip.top(), clip.right() - clip.left() + 1,
+                            clip.bottom() - clip.top() + 1};
     RZ_Painter::forColor(false, false).paintRect(m_canvas, area);
 }
 
@@ -368,7 +369,7 @@ void RZ_Rasterizer::fillByCoverageInOneColor(std::span<const Triangle> triangles
     RZ_BoundingBox drawBox(pixel(low.x), pixel(low.y), pixel(high.x + kFineScale - 1),
                            pixel(high.y + kFineScale - 1));
     const RE_Rectangle& clip = m_canvas.clip;
-    drawBox.intersect({clip.left(), clip.top(), clip.right(), clip.bottom()});
+    drawBox.intersect({clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1});
     m_canvas.color = triangles.front()[0]->color;
     m_scanConverter.paint(*this, m_coveredEdges.edges(), RZ_CrossingRule::kNonZero, drawBox,
                           RZ_Sampling::kRowMiddles);

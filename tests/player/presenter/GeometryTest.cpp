@@ -1,8 +1,12 @@
 // Face sets, curves and wide lines, with Cairo as the judge of what they cover.
 
 #include "tests/player/presenter/Frames.h"
+#include "tests/support/Process.h"
 
 #include <cairo.h>
+
+#include <array>
+#include <cmath>
 
 namespace {
 
@@ -15,25 +19,33 @@ constexpr uint32_t kBlue = 0x0000FF;
 
 const std::string kSensor = "Group { children [ TouchSensor { } ";
 
-/// Draws in white on black, in the coordinates of a scene. With a width, only the outline.
-Picture drawWithCairo(const std::function<void(cairo_t*)>& addPath, double outlineWidth = 0)
+/// What Cairo paints on a frame of the stage's size and background, in the coordinates of a scene.
+Picture paintWithCairo(uint32_t background, const std::function<void(cairo_t*)>& paint)
 {
-    Picture picture(Stage::kWidth, Stage::kHeight);
+    Picture picture(Stage::kWidth, Stage::kHeight, background);
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         reinterpret_cast<uint8_t*>(picture.pixels.data()), CAIRO_FORMAT_RGB24, picture.width, picture.height,
         4 * picture.width);
     cairo_t* cairo = cairo_create(surface);
     cairo_translate(cairo, picture.width / 2.0, picture.height / 2.0);
     cairo_scale(cairo, 1, -1);
-    addPath(cairo);
-    cairo_set_source_rgb(cairo, 1, 1, 1);
-    cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_width(cairo, outlineWidth);
-    (outlineWidth > 0 ? cairo_stroke : cairo_fill)(cairo);
+    paint(cairo);
     cairo_destroy(cairo);
     cairo_surface_destroy(surface);
     return picture;
+}
+
+/// Draws in white on black, in the coordinates of a scene. With a width, only the outline.
+Picture drawWithCairo(const std::function<void(cairo_t*)>& addPath, double outlineWidth = 0)
+{
+    return paintWithCairo(0, [&](cairo_t* cairo) {
+        addPath(cairo);
+        cairo_set_source_rgb(cairo, 1, 1, 1);
+        cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_width(cairo, outlineWidth);
+        (outlineWidth > 0 ? cairo_stroke : cairo_fill)(cairo);
+    });
 }
 
 void addPolygon(cairo_t* cairo, std::initializer_list<AV_Vector2> corners)
@@ -356,6 +368,57 @@ TEST(WideLines, LongMitresMoveWithTheirShape)
         ASSERT_GT(inkOf(stage.picture()).right(), 260) << geometry;
         stage.field<SG_SFVec2f>("T.translation").setValue(-30, 40);
         EXPECT_TRUE(leavesNoTrace(stage)) << geometry;
+    }
+}
+
+/// The grey levels of a white drawing on black, added up along a row or a column.
+double inkAlong(const Picture& picture, bool row, int index)
+{
+    double sum = 0;
+    for (int i = 0; i < (row ? picture.width : picture.height); ++i)
+        sum += (row ? picture.at(i, index) : picture.at(index, i)) & 255;
+    return sum;
+}
+
+TEST(Drawing, ReachesTheLastRowAndColumnOfTheFrame)
+{
+    const std::string halfBlack = "Shape { appearance Appearance { material Material2D { filled TRUE "
+                                  "emissiveColor 0 0 0 transparency 0.5 } } "
+                                  "geometry ";
+    for (const char* size : {"-1 -1", "320 240", "400 300"}) {
+        const Picture ours = Stage("OrderedGroup { children [ Background2D { backColor 1 1 1 } " + halfBlack
+                                   + "Rectangle { size " + size + " } } ] }")
+                                 .picture();
+        const Picture cairo = paintWithCairo(kWhite, [](cairo_t* cairo) {
+            cairo_set_source_rgba(cairo, 0, 0, 0, 0.5);
+            cairo_paint(cairo);
+        });
+        keepPicture("half-black", ours);
+        EXPECT_LE(maxDifference(ours, cairo), 1) << size;
+    }
+
+    // Circles across each edge, and one over a corner.
+    const struct {
+        float x, y;
+    } centres[] = {{0, -110}, {0, 110}, {-150, 0}, {150, 0}, {150, -110}};
+    for (const auto& centre : centres) {
+        const float x = centre.x;
+        const float y = centre.y;
+        const Picture ours = Stage(UT_format("Transform2D { translation %g %g children ", x, y)
+                                   + filledShape("1 1 1", "Circle { radius 30 }") + "}")
+                                 .picture();
+        const Picture cairo = paintWithCairo(0, [&](cairo_t* cairo) {
+            cairo_arc(cairo, x, y, 30, 0, 2 * M_PI);
+            cairo_set_source_rgb(cairo, 1, 1, 1);
+            cairo_fill(cairo);
+        });
+        keepPicture("circle-at-edge", ours);
+        for (const auto& [row, index] :
+             {std::pair{true, 0}, {true, Stage::kHeight - 1}, {false, 0}, {false, Stage::kWidth - 1}}) {
+            const double expected = inkAlong(cairo, row, index);
+            EXPECT_NEAR(inkAlong(ours, row, index), expected, 0.03 * expected + 1)
+                << x << ", " << y << (row ? " row " : " column ") << index;
+        }
     }
 }
 
