@@ -262,25 +262,41 @@ void RZ_Rasterizer::drawQuad(std::span<const RZ_Vertex, 4> corners)
     m_triangleCount += 2;
     const bool rectangle = !m_smoothShading && a.x <= b.x && a.y == b.y;
     const bool line = a.position() == d.position() && b.position() == c.position();
-    if (!line && !rectangle && smoothsEdges()) {
-        const Triangle halves[] = {{&a, &b, &d}, {&b, &d, &c}};
-        if (fillByCoverage(halves))
-            return;
-    }
-
     if (line) {
         drawPlainLine(b, d);
     } else if (rectangle) {
-        // A level first edge is taken for an upright rectangle with the whole texture. Text relies on it.
-        const RZ_Vertex& topLeft = d.y <= a.y ? d : a;
-        drawImage(topLeft.x, topLeft.y, b.x - a.x + 1, std::abs(d.y - a.y) + 1);
+        return drawRectangle(a, b, d);
     } else {
+        const Triangle halves[] = {{&a, &b, &d}, {&b, &d, &c}};
+        if (smoothsEdges() && fillByCoverage(halves))
+            return;
         drawTriangle(a, b, d);
         drawTriangle(b, d, c);
     }
 
     for (size_t i = 0; i < corners.size() && smoothsEdges(); ++i)
         RZ_drawAntiAliasedLine(m_canvas, corners[i], corners[(i + 1) % corners.size()]);
+}
+
+// A quad with a level first edge is taken for an upright rectangle with the whole texture; text relies on it.
+// It covers the pixels from its top left corner up to, not including, its bottom right one, as Cairo does.
+void RZ_Rasterizer::drawRectangle(const RZ_Vertex& topLeft, const RZ_Vertex& topRight,
+                                  const RZ_Vertex& bottomLeft)
+{
+    const auto onWholePixel = [](const RZ_Vertex& corner) {
+        return corner.fine.x == int64_t{corner.x} * kFineScale
+               && corner.fine.y == int64_t{corner.y} * kFineScale;
+    };
+    if (smoothsEdges() && !(onWholePixel(topLeft) && onWholePixel(topRight) && onWholePixel(bottomLeft))) {
+        RZ_Vertex bottomRight = bottomLeft;
+        bottomRight.fine = {topRight.fine.x, bottomLeft.fine.y};
+        const Triangle halves[] = {{&topLeft, &topRight, &bottomLeft},
+                                   {&topRight, &bottomLeft, &bottomRight}};
+        if (fillByCoverage(halves))
+            return;
+    }
+    const RZ_Vertex& top = bottomLeft.y <= topLeft.y ? bottomLeft : topLeft;
+    drawImage(top.x, top.y, topRight.x - topLeft.x, std::abs(bottomLeft.y - topLeft.y));
 }
 
 void RZ_Rasterizer::drawTriangle(const RZ_Vertex& first, const RZ_Vertex& second, const RZ_Vertex& third)

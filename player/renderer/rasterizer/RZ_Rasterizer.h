@@ -116,6 +116,7 @@ private:
     void drawTriangles(std::span<const RZ_Vertex> vertices);
     void drawFan(std::span<const RZ_Vertex> vertices, bool outlined);
     void drawQuad(std::span<const RZ_Vertex, 4> corners);
+    void drawRectangle(const RZ_Vertex& topLeft, const RZ_Vertex& topRight, const RZ_Vertex& bottomLeft);
     void drawTriangle(const RZ_Vertex& first, const RZ_Vertex& second, const RZ_Vertex& third);
     [[nodiscard]] bool fillByCoverage(std::span<const Triangle> triangles);
     void fillByCoverageInOneColor(std::span<const Triangle> triangles);

@@ -422,6 +422,28 @@ TEST(Drawing, ReachesTheLastRowAndColumnOfTheFrame)
     }
 }
 
+TEST(Drawing, ARectangleAndItsTexturesCoverTheirSizeAsCairoDoes)
+{
+    TempDir folder;
+    ffmpeg("-f lavfi -i color=c=white:s=64x64 -frames:v 1 " + folder.path("white.jpg"));
+    const Picture cairo = paintWithCairo(0, [](cairo_t* cairo) {
+        cairo_rectangle(cairo, -32, -32, 64, 64);
+        cairo_set_source_rgb(cairo, 1, 1, 1);
+        cairo_fill(cairo);
+    });
+    ASSERT_EQ(cairo.count(kWhite), 64u * 64);
+    for (const std::string& texture :
+         {""s, R"(texture ImageTexture { url ")" + folder.url("white.jpg") + "\" }",
+          "texture PixelTexture { image 2 2 1 255 255 255 255 }"s}) {
+        Stage stage("Shape { appearance Appearance { material Material2D { filled TRUE emissiveColor 1 1 1 } "
+                    + texture + " } geometry Rectangle { size 64 64 } }");
+        ASSERT_TRUE(stage.runUntil([&] { return stage.picture().count(0) < stage.picture().pixels.size(); }));
+        keepPicture("rectangle-64", stage.picture());
+        EXPECT_EQ(inkOf(stage.picture()), inkOf(cairo)) << texture;
+        EXPECT_LE(maxDifference(stage.picture(), cairo), 8) << texture; // a JPEG's white may be 254
+    }
+}
+
 TEST(Geometry, IsHitWhereItIsDrawn)
 {
     const struct {
