@@ -194,7 +194,7 @@ void RZ_Rasterizer::drawPrimitive(std::span<const RZ_Vertex> vertices)
             drawSegment(vertices.back(), vertices.front(), smoothsEdges());
         break;
     case RZ_Primitive::kTriangles: drawTriangles(vertices); break;
-    case RZ_Primitive::kTriangleFan: drawFan(vertices, smoothsEdges()); break;
+    case RZ_Primitive::kTriangleFan: drawFan(vertices, coversByArea()); break;
     case RZ_Primitive::kPolygon: drawFan(vertices, false); break;
     case RZ_Primitive::kQuad:
         if (vertices.size() == 4)
@@ -213,7 +213,7 @@ void RZ_Rasterizer::drawPrimitive(std::span<const RZ_Vertex> vertices)
 void RZ_Rasterizer::drawTriangles(std::span<const RZ_Vertex> vertices)
 {
     m_triangleCount += vertices.size() / 3;
-    if (smoothsEdges()) {
+    if (coversByArea()) {
         m_triangles.clear();
         for (size_t i = 0; i + 2 < vertices.size(); i += 3)
             m_triangles.push_back({&vertices[i], &vertices[i + 1], &vertices[i + 2]});
@@ -229,18 +229,19 @@ void RZ_Rasterizer::drawTriangles(std::span<const RZ_Vertex> vertices)
     }
 }
 
-void RZ_Rasterizer::drawFan(std::span<const RZ_Vertex> vertices, bool outlined)
+void RZ_Rasterizer::drawFan(std::span<const RZ_Vertex> vertices, bool smoothed)
 {
     if (vertices.size() < 3)
         return;
     m_triangleCount += vertices.size() - 2;
-    if (outlined) {
+    if (smoothed) {
         m_triangles.clear();
         for (size_t i = 1; i + 1 < vertices.size(); ++i)
             m_triangles.push_back({&vertices[0], &vertices[i], &vertices[i + 1]});
         if (fillByCoverage(m_triangles))
             return;
     }
+    const bool outlined = smoothed && smoothsEdges();
     const auto outline = [&](size_t from) {
         if (outlined)
             RZ_drawAntiAliasedLine(m_canvas, vertices[from], vertices[(from + 1) % vertices.size()]);
@@ -268,7 +269,7 @@ void RZ_Rasterizer::drawQuad(std::span<const RZ_Vertex, 4> corners)
         return drawRectangle(a, b, d);
     } else {
         const Triangle halves[] = {{&a, &b, &d}, {&b, &d, &c}};
-        if (smoothsEdges() && fillByCoverage(halves))
+        if (coversByArea() && fillByCoverage(halves))
             return;
         drawTriangle(a, b, d);
         drawTriangle(b, d, c);
@@ -287,7 +288,7 @@ void RZ_Rasterizer::drawRectangle(const RZ_Vertex& topLeft, const RZ_Vertex& top
         return corner.fine.x == int64_t{corner.x} * kFineScale
                && corner.fine.y == int64_t{corner.y} * kFineScale;
     };
-    if (smoothsEdges() && !(onWholePixel(topLeft) && onWholePixel(topRight) && onWholePixel(bottomLeft))) {
+    if (coversByArea() && !(onWholePixel(topLeft) && onWholePixel(topRight) && onWholePixel(bottomLeft))) {
         RZ_Vertex bottomRight = bottomLeft;
         bottomRight.fine = {topRight.fine.x, bottomLeft.fine.y};
         const Triangle halves[] = {{&topLeft, &topRight, &bottomLeft},

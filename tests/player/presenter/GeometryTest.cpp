@@ -444,6 +444,118 @@ TEST(Drawing, ARectangleAndItsTexturesCoverTheirSizeAsCairoDoes)
     }
 }
 
+/// The level of the most covered pixel, the ink in all, and the number of levels: a smooth edge has many.
+struct Coverage {
+    int peak = 0;
+    double ink = 0;
+    size_t levels = 0;
+};
+
+Coverage measure(const Picture& picture)
+{
+    Coverage coverage;
+    std::array<bool, 256> seen{};
+    for (const uint32_t pixel : picture.pixels) {
+        const int level = static_cast<int>(pixel & 255);
+        coverage.peak = std::max(coverage.peak, level);
+        coverage.ink += level;
+        seen[level] = true;
+    }
+    coverage.levels = static_cast<size_t>(std::ranges::count(seen, true));
+    return coverage;
+}
+
+TEST(Drawing, TranslucentShapesAreSmoothAndPaintEachPixelOnceAsCairoDoes)
+{
+    const auto material = [](const std::string& fields) {
+        return "Shape { appearance Appearance { material Material2D { emissiveColor 1 1 1 " + fields
+               + " } } ";
+    };
+    const auto stroke = [](double alpha, double width, const std::function<void(cairo_t*)>& path) {
+        return [=](cairo_t* cairo) {
+            path(cairo);
+            cairo_set_source_rgba(cairo, 1, 1, 1, alpha);
+            cairo_set_line_width(cairo, width);
+            cairo_set_line_join(cairo, CAIRO_LINE_JOIN_MITER);
+            cairo_set_miter_limit(cairo, 100);
+            cairo_stroke(cairo);
+        };
+    };
+    const auto fill = [](double alpha, const std::function<void(cairo_t*)>& path) {
+        return [=](cairo_t* cairo) {
+            path(cairo);
+            cairo_set_source_rgba(cairo, 1, 1, 1, alpha);
+            cairo_fill(cairo);
+        };
+    };
+    // A loop that crosses itself: drawn as one line without types, and as a path with them.
+    const std::string knot = "Coordinate2D { point [ -100 -60, 100 100, 100 -100, -100 60 ] }";
+    const auto knotPath = [](cairo_t* cairo) {
+        cairo_move_to(cairo, -100, -60);
+        cairo_curve_to(cairo, 100, 100, 100, -100, -100, 60);
+    };
+    const struct {
+        const char* name;
+        std::string scene;
+        std::function<void(cairo_t*)> cairo;
+        double inkTolerance = 0.03;
+    } cases[] = {
+        {"wide-line",
+         material("transparency 0.6 lineProps LineProperties { lineColor 1 1 1 width 4 }")
+             + "geometry IndexedLineSet2D { coord Coordinate2D { point [ -120 -40, 120 50 ] } } }",
+         stroke(0.4, 4,
+                [](cairo_t* cairo) {
+                    cairo_move_to(cairo, -120, -40);
+                    cairo_line_to(cairo, 120, 50);
+                })},
+        {"level-wide-line",
+         material("transparency 0.6 lineProps LineProperties { lineColor 1 1 1 width 4 }")
+             + "geometry IndexedLineSet2D { coord Coordinate2D { point [ -120 10, 120 10 ] } } }",
+         stroke(0.4, 4,
+                [](cairo_t* cairo) {
+                    cairo_move_to(cairo, -120, 10);
+                    cairo_line_to(cairo, 120, 10);
+                })},
+        {"rectangle-outline",
+         material("transparency 0.6 lineProps LineProperties { lineColor 1 1 1 width 4 }")
+             + "geometry Rectangle { size 200 120 } }",
+         stroke(0.4, 4, [](cairo_t* cairo) { cairo_rectangle(cairo, -100, -60, 200, 120); })},
+        {"knotted-line",
+         material("transparency 0.3 lineProps LineProperties { lineColor 1 1 1 width 6 }")
+             + "geometry Curve2D { fineness 1 point " + knot + " } }",
+         stroke(0.7, 6, knotPath)},
+        // The outline of a path runs a little inside Cairo's around the tight loop.
+        {"knotted-path",
+         material("transparency 0.3 lineProps LineProperties { lineColor 1 1 1 width 6 }")
+             + "geometry Curve2D { type [ 2 ] point " + knot + " } }",
+         stroke(0.7, 6, knotPath), 0.04},
+        {"circle", material("filled TRUE transparency 0.3") + "geometry Circle { radius 80 } }",
+         fill(0.7, [](cairo_t* cairo) { cairo_arc(cairo, 0, 0, 80, 0, 2 * M_PI); })},
+        {"curve-without-types",
+         material("filled TRUE transparency 0.3")
+             + "geometry Curve2D { fineness 1 point Coordinate2D { point [ -90 -60, -30 100, 30 100, 90 -60 "
+               "] } "
+               "} }",
+         fill(0.7,
+              [](cairo_t* cairo) {
+                  cairo_move_to(cairo, -90, -60);
+                  cairo_curve_to(cairo, -30, 100, 30, 100, 90, -60);
+                  cairo_close_path(cairo);
+              })},
+    };
+    for (const auto& [name, scene, paint, inkTolerance] : cases) {
+        const Picture ours = Stage(scene).picture();
+        const Picture cairo = paintWithCairo(0, paint);
+        keepPicture(std::string("translucent-") + name, ours);
+        keepPicture(std::string("translucent-") + name + "-cairo", cairo);
+        const Coverage our = measure(ours);
+        const Coverage their = measure(cairo);
+        EXPECT_LE(our.peak, their.peak + 2) << name;
+        EXPECT_NEAR(our.ink / their.ink, 1, inkTolerance) << name;
+        EXPECT_GE(our.levels, std::min<size_t>(their.levels, 12)) << name;
+    }
+}
+
 TEST(Geometry, IsHitWhereItIsDrawn)
 {
     const struct {
