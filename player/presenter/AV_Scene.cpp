@@ -27,22 +27,6 @@ void loadSceneMatrix(RE_GraphicRenderer& graphics, bool pixelMetric)
     }
 }
 
-/// A scaled picture hides the whole frame without painting its last row and column.
-void clearFarEdges(RE_GraphicRenderer& graphics)
-{
-    const RE_Rectangle clip = graphics.getClip();
-    const int right = graphics.getWidth() - 1;
-    const int bottom = graphics.getHeight() - 1;
-    for (const RE_Rectangle edge :
-         {RE_Rectangle(right, 0, right, bottom), RE_Rectangle(0, bottom, right, bottom)}) {
-        if (const RE_Rectangle part = clip.intersection(edge); !part.isInverted()) {
-            graphics.setClip(part);
-            graphics.clear();
-        }
-    }
-    graphics.setClip(clip);
-}
-
 } // namespace
 
 AV_Scene::AV_Scene(RE_Renderer& renderer, ML_MediaHandle media, CL_Shell* shell)
@@ -291,8 +275,6 @@ RE_Rectangle AV_Scene::composeFrame(RE_Renderer& renderer)
     if (!graphics.isClipListFull()) {
         m_statistics.noteCleared();
         graphics.clear();
-    } else {
-        clearFarEdges(graphics);
     }
     graphics.popClipRect();
 

@@ -4,6 +4,8 @@
 #include "player/presenter/AV_Scene.h"
 #include "player/presenter/geometry/AV_Quad.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr float kWholeFrame = RE_GraphicRenderer::kFrameSize;
@@ -57,7 +59,20 @@ bool AV_Rectangle::computeBounds(RE_GraphicRenderer& graphics, bool force)
         return false;
     const RE_Rectangle corners = graphics.projectCorners(size.x, size.y);
     return corners.right() - corners.left() > kSmallWidth && corners.bottom() - corners.top() > kSmallHeight
-           && occlude(graphics, corners);
+           && occlude(graphics, opaquePixels(graphics));
+}
+
+// The rectangle covers the pixels from its top left corner up to, not including, its bottom right one. Where
+// a corner lies within a pixel, smoothing paints that pixel's row and column in part.
+RE_Rectangle AV_Rectangle::opaquePixels(const RE_GraphicRenderer& graphics) const
+{
+    constexpr int kFine = 4;
+    const RE_Point topLeft = graphics.projectPointScaled(-m_half.x, m_half.y, kFine);
+    const RE_Point bottomRight = graphics.projectPointScaled(m_half.x, -m_half.y, kFine);
+    const auto pixelBefore = [](int fine) { return static_cast<int>(std::floor(fine / double{kFine})) - 1; };
+    const auto firstWhole = [](int fine) { return static_cast<int>(std::ceil(fine / double{kFine})); };
+    return {firstWhole(topLeft.x), firstWhole(topLeft.y), pixelBefore(bottomRight.x),
+            pixelBefore(bottomRight.y)};
 }
 
 bool AV_Rectangle::coversFrame(RE_GraphicRenderer& graphics)

@@ -19,6 +19,8 @@ private:
     bool isHit(const AV_Event& event) override;
 
     [[nodiscard]] AV_Vector2 computeHalfSize(const RE_GraphicRenderer& graphics) const;
+    /// The frame pixels that the fill covers wholly, edges included.
+    [[nodiscard]] RE_Rectangle opaquePixels(const RE_GraphicRenderer& graphics) const;
     [[nodiscard]] bool drawsNothing() const { return isInvisible() || m_half == AV_Vector2(); }
 
     SG_SFVec2f* m_sizeField = nullptr;

@@ -56,8 +56,10 @@ bool AV_Layer::computePlacement(const RE_GraphicRenderer& graphics)
     place.x = toPixels(parent.x + ((room.width - place.width) >> 1) + toPixels(translation.x));
     place.y = toPixels(parent.y + ((room.height - place.height) >> 1) - toPixels(translation.y));
 
-    RE_Rectangle clip = parentLayer ? parentLayer->m_clip : RE_Rectangle(0, 0, frame.width, frame.height);
-    clip = clip.intersection({place.x, place.y, place.x + place.width, place.y + place.height});
+    // A clip holds its last column and row.
+    RE_Rectangle clip =
+        parentLayer ? parentLayer->m_clip : RE_Rectangle(0, 0, frame.width - 1, frame.height - 1);
+    clip = clip.intersection({place.x, place.y, place.x + place.width - 1, place.y + place.height - 1});
     if (place.width <= 0 || place.height <= 0 || clip.isInverted())
         clip = kEmpty;
 

@@ -143,10 +143,7 @@ bool AV_Layer2D::needRender(RE_Renderer& renderer)
 /// it wherever it goes, so such events still go in.
 bool AV_Layer2D::isOutside(const AV_Event& event) const
 {
-    const RE_Point point = event.getPosition();
-    const bool shown = point.x >= m_bounds.left() && point.x < m_bounds.right() && point.y >= m_bounds.top()
-                       && point.y < m_bounds.bottom();
-    return event.isPointerEvent() && !event.getHitGeometry() && !shown;
+    return event.isPointerEvent() && !event.getHitGeometry() && !m_bounds.contains(event.getPosition());
 }
 
 OS_Status AV_Layer2D::processEvent(AV_Event& event)

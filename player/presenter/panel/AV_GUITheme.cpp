@@ -146,7 +146,7 @@ void AV_GUITheme::draw(RE_GraphicRenderer& graphics, AV_Vector2 halfSize) const
     graphics.setTexturing(false);
 }
 
-/// A quad covers the pixels of all its edges, so the top and the right one are drawn in by a pixel.
+/// The tiles lie a row below their box's top edge, and reach down to its bottom edge.
 void AV_GUITheme::drawQuad(RE_GraphicRenderer& graphics, const Image& image, AV_Vector2 topLeft,
                            AV_Vector2 bottomRight)
 {
@@ -155,5 +155,5 @@ void AV_GUITheme::drawQuad(RE_GraphicRenderer& graphics, const Image& image, AV_
     graphics.setTexture(static_cast<int>(image.width), static_cast<int>(image.height), kTexelFormat,
                         std::span<const uint32_t>(image.texels));
     graphics.setTexturing(true);
-    AV_drawQuad(graphics, {topLeft.x, topLeft.y - 1}, {bottomRight.x - 1, bottomRight.y});
+    AV_drawQuad(graphics, {topLeft.x, topLeft.y - 1}, {bottomRight.x, bottomRight.y - 1});
 }

@@ -7,10 +7,9 @@
 
 /// Repaints part of a frame so that it comes out as in a frame that is drawn in full.
 ///
-/// The rasterizer's primitives disagree about the edge of the clip: fills leave its last row and column out,
-/// lines do not, and a smoothed line needs both pixels of each pair inside. Drawn to the edge of the changed
-/// area, still objects would keep a seam there. So the clip is made a little larger, and the pixels of that
-/// rim are put back afterwards.
+/// Drawn to the edge of the changed area, still objects would keep a seam there: a smoothed line needs both
+/// pixels of each pair inside the clip, and a smoothed edge is painted in part from each side. So the clip is
+/// made a little larger, and the pixels of that rim are put back afterwards.
 class AV_ExactClip {
 public:
     /// Sets the clip for drawing `area`, which may be inverted.

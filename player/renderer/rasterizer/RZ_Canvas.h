@@ -96,15 +96,4 @@ struct RZ_Canvas {
     {
         return {&pixel(x, y), static_cast<size_t>(count)};
     }
-
-    /// Clipping cuts an area off before the clip's last column and row. The opaque painters give those back
-    /// where they are the frame's last too, so that a full-frame picture has no border.
-    [[nodiscard]] RZ_ImageArea extendedToFrameEdge(RZ_ImageArea area) const
-    {
-        if (area.x + area.width == width - 1)
-            ++area.width;
-        if (area.y + area.height == height - 1)
-            ++area.height;
-        return area;
-    }
 };

@@ -7,9 +7,8 @@ namespace {
 template <RZ_Shading kShading, bool kBlending>
 class ColorPainter final : public RZ_Painter {
 public:
-    void paintRect(RZ_Canvas& canvas, const RZ_ImageArea& clipped) const override
+    void paintRect(RZ_Canvas& canvas, const RZ_ImageArea& area) const override
     {
-        const RZ_ImageArea area = kBlending ? clipped : canvas.extendedToFrameEdge(clipped);
         for (int y = area.y; y < area.y + area.height; ++y)
             paintRow(canvas.run(area.x, y, area.width), canvas.color.packed());
     }

@@ -110,7 +110,7 @@ void RZ_Line::clipEdge(const RZ_Vertex& top, const RZ_Vertex& bottom, const RE_R
     advanceColor(skipped);
     alpha.advance(skipped);
     advanceTexel(skipped);
-    nbSteps = std::max(std::min(bottom.y, clip.bottom()) - std::max(top.y, clip.top()), -1);
+    nbSteps = std::max(std::min(bottom.y, clip.bottom() + 1) - std::max(top.y, clip.top()), -1);
 }
 
 void RZ_Line::clipLine(const RZ_Vertex& top, const RZ_Vertex& bottom, const RE_Rectangle& clip)
@@ -145,7 +145,7 @@ RZ_Line RZ_setupSpan(const RZ_Line& edge1, const RZ_Line& edge2, const RE_Rectan
     const RZ_Line& left = inOrder ? edge1 : edge2;
     const RZ_Line& right = inOrder ? edge2 : edge1;
     const int first = std::max(left.x.whole(), clip.left());
-    const int count = std::min(right.x.whole(), clip.right()) - first;
+    const int count = std::min(right.x.whole(), clip.right() + 1) - first;
 
     RZ_Line span;
     if (count < 1)

@@ -33,7 +33,7 @@ struct RZ_Ramp {
 /// Walks a triangle's edge, a line or the span of one row, interpolating colour and texel coordinate.
 struct RZ_Line {
     enum class Mode {
-        kVertical = 1,   ///< One step a row, without the last row and the clip's bottom row.
+        kVertical = 1,   ///< One step a row inside the clip, without the last row.
         kMajorAxis = 2,  ///< One step a pixel of the longer extent, each inside the clip.
         kHorizontal = 3, ///< Not implemented.
     };
@@ -76,7 +76,7 @@ private:
 /// What changes along a span.
 enum class RZ_Shading { kFlat, kSmooth, kTextured };
 
-/// The pixels of one row between two edges. Like the right edge's column, the clip's is left out.
+/// The pixels of one row between two edges, inside the clip. The right edge's own column is left out.
 [[nodiscard]] RZ_Line RZ_setupSpan(const RZ_Line& edge1, const RZ_Line& edge2, const RE_Rectangle& clip,
                                    RZ_Shading shading);
 

@@ -26,18 +26,12 @@ std::optional<Direction> unit(double x, double y)
     return Direction{x / length, y / length};
 }
 
-std::optional<Direction> direction(const RZ_Vertex& from, const RZ_Vertex& to)
+/// On quarter pixels, from the finer positions.
+std::optional<Direction> direction(const RZ_Vertex& from, const RZ_Vertex& to, bool fine)
 {
-    return unit(to.x - from.x, to.y - from.y);
-}
-
-/// The vertex with its attributes, moved and truncated.
-RZ_Vertex moved(RZ_Vertex vertex, double dx, double dy)
-{
-    // Through float, so that rounding noise cannot drop a whole position to the pixel before it.
-    vertex.x = RZ_truncate(static_cast<float>(vertex.x + dx));
-    vertex.y = RZ_truncate(static_cast<float>(vertex.y + dy));
-    return vertex;
+    const RE_Point a = fine ? from.fine : from.position();
+    const RE_Point b = fine ? to.fine : to.position();
+    return unit(b.x - a.x, b.y - a.y);
 }
 
 RE_Rectangle boundsOf(std::span<const RZ_Vertex> vertices)
@@ -50,83 +44,104 @@ RE_Rectangle boundsOf(std::span<const RZ_Vertex> vertices)
     return bounds;
 }
 
+bool isStrip(RZ_Primitive primitive)
+{
+    return primitive == RZ_Primitive::kLineStrip || primitive == RZ_Primitive::kLineLoop;
+}
+
 } // namespace
 
 RZ_LineProp::RZ_LineProp()
 {
-    m_outline.reserve(kFirstCapacity);
+    m_corners.reserve(kFirstCapacity);
 }
 
+// Where anti-aliasing is on, the band is filled by what it covers of each pixel: every pixel is painted
+// once, also where the band crosses itself, and with the colour's own alpha. Only a band beyond the reach of
+// that fill, or a textured one, is drawn as aliased triangles; an opaque one then has its sides smoothed.
 void RZ_LineProp::draw(RZ_Rasterizer& rasterizer, RZ_Primitive primitive, std::span<const RZ_Vertex> vertices,
                        float width)
 {
     m_bounds = {};
-    if (vertices.size() < 2)
+    if (vertices.size() < 2 || primitive < RZ_Primitive::kLine || primitive > RZ_Primitive::kLineLoop)
         return;
-    switch (primitive) {
-    case RZ_Primitive::kLine: drawSegments(rasterizer, vertices.first(2), width); break;
-    case RZ_Primitive::kLines:
-        makeRoom(primitive, vertices.size());
-        drawSegments(rasterizer, vertices, width);
-        break;
-    case RZ_Primitive::kLineStrip:
-    case RZ_Primitive::kLineLoop:
-        fillStrip(rasterizer, outlineStrip(primitive, vertices, width / 2.0));
-        m_bounds = boundsOf(m_outline);
-        break;
-    default: break;
+    outline(primitive, vertices, width, Grid::kPixels);
+    if (isStrip(primitive))
+        m_bounds = boundsOf(m_corners);
+
+    if (rasterizer.coversByArea()) {
+        outline(primitive, vertices, width, Grid::kQuarters);
+        rasterizer.m_triangles.clear();
+        for (size_t i = 0; i + 2 < m_triangles.size(); i += 3)
+            rasterizer.m_triangles.push_back(
+                {&m_corners[m_triangles[i]], &m_corners[m_triangles[i + 1]], &m_corners[m_triangles[i + 2]]});
+        if (rasterizer.fillByCoverage(rasterizer.m_triangles))
+            return;
+        outline(primitive, vertices, width, Grid::kPixels);
+    }
+
+    for (size_t quad = 0; 6 * quad < m_triangles.size(); ++quad) {
+        const auto corner = [&](size_t i) -> const RZ_Vertex& {
+            return m_corners[m_triangles[6 * quad + i]];
+        };
+        rasterizer.drawTriangle(corner(0), corner(1), corner(2));
+        rasterizer.drawTriangle(corner(3), corner(4), corner(5));
+        if (rasterizer.smoothsEdges()) {
+            const auto side = [&](size_t i) -> const RZ_Vertex& { return m_corners[m_sides[4 * quad + i]]; };
+            rasterizer.drawSegment(side(0), side(1), true);
+            rasterizer.drawSegment(side(2), side(3), true);
+        }
     }
 }
 
 std::optional<RE_Rectangle> RZ_LineProp::measure(RZ_Primitive primitive, std::span<const RZ_Vertex> vertices,
                                                  float width)
 {
-    if (vertices.size() < 2
-        || (primitive != RZ_Primitive::kLineStrip && primitive != RZ_Primitive::kLineLoop))
+    if (vertices.size() < 2 || !isStrip(primitive))
         return std::nullopt;
-    outlineStrip(primitive, vertices, width / 2.0);
-    return m_outline.empty() ? std::nullopt : std::optional(boundsOf(m_outline));
+    outline(primitive, vertices, width, Grid::kPixels);
+    return m_corners.empty() ? std::nullopt : std::optional(boundsOf(m_corners));
 }
 
-void RZ_LineProp::makeRoom(RZ_Primitive primitive, size_t vertexCount)
+void RZ_LineProp::outline(RZ_Primitive primitive, std::span<const RZ_Vertex> vertices, float width, Grid grid)
 {
-    m_outline.clear();
-    const size_t wanted = kOutlinePerVertex * vertexCount;
-    if (m_outline.capacity() > wanted)
-        return;
-    if (primitive == RZ_Primitive::kLines)
-        OS_LOG_WARNING("dalm", "allocating %zu points", wanted);
-    m_outline.reserve(wanted + 1);
+    m_grid = grid;
+    m_corners.clear();
+    m_triangles.clear();
+    m_sides.clear();
+    const size_t wanted = kOutlinePerVertex * vertices.size();
+    if (m_corners.capacity() <= wanted) {
+        if (primitive == RZ_Primitive::kLines)
+            OS_LOG_WARNING("dalm", "allocating %zu points", wanted);
+        m_corners.reserve(wanted + 1);
+    }
+    if (isStrip(primitive))
+        outlineStrip(primitive, vertices, width / 2.0);
+    else
+        outlineSegments(primitive == RZ_Primitive::kLine ? vertices.first(2) : vertices, width);
 }
 
-void RZ_LineProp::drawSegments(RZ_Rasterizer& rasterizer, std::span<const RZ_Vertex> vertices, double offset)
+void RZ_LineProp::outlineSegments(std::span<const RZ_Vertex> vertices, double offset)
 {
     for (; vertices.size() >= 2; vertices = vertices.subspan(2)) {
-        m_outline.clear();
+        const size_t first = m_corners.size();
         addEnd(vertices[0], vertices[0], vertices[1], offset);
         addEnd(vertices[1], vertices[0], vertices[1], offset);
-        if (m_outline.empty())
+        if (m_corners.size() == first)
             return;
-
-        const RZ_Vertex &left0 = m_outline[0], &right0 = m_outline[1];
-        const RZ_Vertex &left1 = m_outline[2], &right1 = m_outline[3];
-        rasterizer.drawTriangle(left0, left1, right1);
-        rasterizer.drawTriangle(left0, right0, right1);
-        if (rasterizer.m_antiAliasing) {
-            rasterizer.drawSegment(right1, right0, true);
-            rasterizer.drawSegment(left1, left0, true);
-        }
+        const size_t left0 = first, right0 = first + 1, left1 = first + 2, right1 = first + 3;
+        m_triangles.insert(m_triangles.end(), {left0, left1, right1, left0, right0, right1});
+        m_sides.insert(m_sides.end(), {right1, right0, left1, left0});
     }
 }
 
-bool RZ_LineProp::outlineStrip(RZ_Primitive primitive, std::span<const RZ_Vertex> vertices, double offset)
+void RZ_LineProp::outlineStrip(RZ_Primitive primitive, std::span<const RZ_Vertex> vertices, double offset)
 {
-    makeRoom(primitive, vertices.size());
     const bool endsAtStart = vertices.front().position() == vertices.back().position();
     const bool closed = endsAtStart || primitive == RZ_Primitive::kLineLoop;
     const size_t count = vertices.size() - (endsAtStart ? 1 : 0);
     if (count < 2)
-        return closed;
+        return;
     if (closed) {
         for (size_t i = 0; i < count; ++i)
             addJoin(vertices[(i + count - 1) % count], vertices[i], vertices[(i + 1) % count], offset);
@@ -136,32 +151,62 @@ bool RZ_LineProp::outlineStrip(RZ_Primitive primitive, std::span<const RZ_Vertex
             addJoin(vertices[i - 1], vertices[i], vertices[i + 1], offset);
         addEnd(vertices[count - 1], vertices[count - 2], vertices[count - 1], offset);
     }
-    return closed;
+
+    const size_t pairs = m_corners.size() / 2;
+    for (size_t pair = 1; pair < pairs; ++pair)
+        addQuad(pair - 1, pair);
+    if (closed && pairs >= 2)
+        addQuad(pairs - 1, 0);
 }
 
-void RZ_LineProp::fillStrip(RZ_Rasterizer& rasterizer, bool closed) const
+void RZ_LineProp::addQuad(size_t fromPair, size_t toPair)
 {
-    const size_t pairs = m_outline.size() / 2;
-    for (size_t pair = 1; pair < pairs; ++pair)
-        fillBetween(rasterizer, pair - 1, pair);
-    if (closed && pairs >= 2)
-        fillBetween(rasterizer, pairs - 1, 0);
+    const size_t left0 = 2 * fromPair, right0 = left0 + 1;
+    const size_t left1 = 2 * toPair, right1 = left1 + 1;
+    m_triangles.insert(m_triangles.end(), {left0, right0, left1, right1, right0, left1});
+    m_sides.insert(m_sides.end(), {right1, right0, left1, left0});
+}
+
+void RZ_LineProp::addPair(const RZ_Vertex& at, double dx, double dy, bool rounded)
+{
+    RZ_Vertex left = at;
+    RZ_Vertex right = at;
+    if (m_grid == Grid::kQuarters) {
+        // The band's width is rounded as a whole, not each half of it, which would narrow it by up to half a
+        // quarter pixel more.
+        const double scale = RZ_Rasterizer::kFineScale;
+        left.fine = {RZ_truncate(at.fine.x + std::round(scale * dx)),
+                     RZ_truncate(at.fine.y + std::round(scale * dy))};
+        right.fine = {RZ_truncate(left.fine.x - std::round(2 * scale * dx)),
+                      RZ_truncate(left.fine.y - std::round(2 * scale * dy))};
+    } else {
+        // Through float, so that rounding noise cannot drop a whole position to the pixel before it.
+        const double bias = rounded ? 0.5 : 0.0;
+        const auto pixel = [bias](int from, double by) {
+            return RZ_truncate(static_cast<float>(from + (bias + by)));
+        };
+        left.x = pixel(at.x, dx);
+        left.y = pixel(at.y, dy);
+        right.x = pixel(at.x, -dx);
+        right.y = pixel(at.y, -dy);
+    }
+    m_corners.push_back(left);
+    m_corners.push_back(right);
 }
 
 void RZ_LineProp::addEnd(const RZ_Vertex& at, const RZ_Vertex& from, const RZ_Vertex& to, double offset)
 {
-    const std::optional<Direction> along = direction(from, to);
+    const std::optional<Direction> along = direction(from, to, m_grid == Grid::kQuarters);
     if (!along)
         return;
-    for (const double side : {offset, -offset})
-        m_outline.push_back(moved(at, 0.5 - along->y * side, 0.5 + along->x * side));
+    addPair(at, -along->y * offset, along->x * offset, true);
 }
 
 void RZ_LineProp::addJoin(const RZ_Vertex& previous, const RZ_Vertex& at, const RZ_Vertex& next,
                           double offset)
 {
-    const std::optional<Direction> in = direction(previous, at);
-    const std::optional<Direction> out = direction(at, next);
+    const std::optional<Direction> in = direction(previous, at, m_grid == Grid::kQuarters);
+    const std::optional<Direction> out = direction(at, next, m_grid == Grid::kQuarters);
     if (!in || !out)
         return;
     const std::optional<Direction> bisector = unit(in->x - out->x, in->y - out->y);
@@ -170,22 +215,8 @@ void RZ_LineProp::addJoin(const RZ_Vertex& previous, const RZ_Vertex& at, const 
 
     // Each side runs on to where it meets the bisector, unless the line doubles back and it never does.
     const double sine = bisector->x * in->y - bisector->y * in->x;
-    for (const double side : {offset, -offset}) {
-        const double dx = -in->y * side;
-        const double dy = in->x * side;
-        const double run = std::abs(sine) < kTiny ? 0.0 : (dx * bisector->y - dy * bisector->x) / sine;
-        m_outline.push_back(moved(at, dx + in->x * run, dy + in->y * run));
-    }
-}
-
-void RZ_LineProp::fillBetween(RZ_Rasterizer& rasterizer, size_t fromPair, size_t toPair) const
-{
-    const RZ_Vertex &left0 = m_outline[2 * fromPair], &right0 = m_outline[2 * fromPair + 1];
-    const RZ_Vertex &left1 = m_outline[2 * toPair], &right1 = m_outline[2 * toPair + 1];
-    rasterizer.drawTriangle(left0, right0, left1);
-    rasterizer.drawTriangle(right1, right0, left1);
-    if (rasterizer.m_antiAliasing) {
-        rasterizer.drawSegment(right1, right0, true);
-        rasterizer.drawSegment(left1, left0, true);
-    }
+    const double dx = -in->y * offset;
+    const double dy = in->x * offset;
+    const double run = std::abs(sine) < kTiny ? 0.0 : (dx * bisector->y - dy * bisector->x) / sine;
+    addPair(at, dx + in->x * run, dy + in->y * run, false);
 }

@@ -27,16 +27,28 @@ public:
     [[nodiscard]] const RE_Rectangle& getBounds() const { return m_bounds; }
 
 private:
-    void makeRoom(RZ_Primitive primitive, size_t vertexCount);
-    void drawSegments(RZ_Rasterizer& rasterizer, std::span<const RZ_Vertex> vertices, double offset);
-    /// Tells whether the band is closed.
-    bool outlineStrip(RZ_Primitive primitive, std::span<const RZ_Vertex> vertices, double offset);
-    void fillStrip(RZ_Rasterizer& rasterizer, bool closed) const;
+    /// Where the band's corners are placed: on whole pixels, which the aliased triangles take, or on the
+    /// quarter pixels from which the band is filled by what it covers of each pixel.
+    enum class Grid { kPixels, kQuarters };
+
+    /// Builds the band; the triangles come in pairs, each the quad between two pairs of corners.
+    void outline(RZ_Primitive primitive, std::span<const RZ_Vertex> vertices, float width, Grid grid);
+    void outlineSegments(std::span<const RZ_Vertex> vertices, double offset);
+    void outlineStrip(RZ_Primitive primitive, std::span<const RZ_Vertex> vertices, double offset);
     void addEnd(const RZ_Vertex& at, const RZ_Vertex& from, const RZ_Vertex& to, double offset);
     void addJoin(const RZ_Vertex& previous, const RZ_Vertex& at, const RZ_Vertex& next, double offset);
-    void fillBetween(RZ_Rasterizer& rasterizer, size_t fromPair, size_t toPair) const;
+    /// Adds the corners on either side of a vertex, moved by an offset in pixels and back; on whole pixels
+    /// the results are truncated or rounded.
+    void addPair(const RZ_Vertex& at, double dx, double dy, bool rounded);
+    /// The quad of a strip between two pairs of corners.
+    void addQuad(size_t fromPair, size_t toPair);
 
+    Grid m_grid = Grid::kPixels;
     /// Pairs of vertices across the band: its left side, then its right side.
-    std::vector<RZ_Vertex> m_outline;
+    std::vector<RZ_Vertex> m_corners;
+    /// Indices into the corners, three a triangle.
+    std::vector<size_t> m_triangles;
+    /// Each quad's two long sides, as pairs of indices.
+    std::vector<size_t> m_sides;
     RE_Rectangle m_bounds;
 };

@@ -174,8 +174,9 @@ void RZ_PathRasterizer::growByLineWidth(const RE_GraphicRenderer& renderer, RZ_B
 
 void RZ_PathRasterizer::setBounds(const RE_GraphicRenderer& renderer, const RZ_BoundingBox& shapeBox)
 {
-    const RE_Rectangle clip = renderer.clampToClip({0, 0, renderer.getWidth(), renderer.getHeight()});
-    m_state->drawBox.set(clip.left(), clip.top(), clip.right(), clip.bottom());
+    // The clip's edges belong to it, and the box ends after them.
+    const RE_Rectangle clip = renderer.clampToClip({0, 0, renderer.getWidth() - 1, renderer.getHeight() - 1});
+    m_state->drawBox.set(clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1);
     m_state->drawBox.intersect(shapeBox);
 
     const auto reciprocal = [](double from, double to) { return static_cast<float>(1.0 / (to - from)); };

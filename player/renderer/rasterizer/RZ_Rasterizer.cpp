@@ -32,11 +32,11 @@ void warnUnknownPrimitive()
     OS_LOG_WARNING("bug", "unknown begin/end type");
 }
 
-/// Cuts one axis of an image to the clip, without the clip's last pixel. False when nothing is left.
+/// Cuts one axis of an image to the clip. False when nothing is left.
 bool clipAxis(int& start, int& length, int& offset, int clipFirst, int clipLast)
 {
     const int64_t first = std::max(start, clipFirst);
-    const int64_t end = std::min<int64_t>(int64_t{start} + length, clipLast);
+    const int64_t end = std::min<int64_t>(int64_t{start} + length, int64_t{clipLast} + 1);
     if (first >= end)
         return false;
     offset = static_cast<int>(first - start);
@@ -74,7 +74,8 @@ void RZ_Rasterizer::clear()
         return;
     }
     m_canvas.color = {};
-    const RZ_ImageArea area{clip.left(), clip.top(), clip.right() - clip.left(), clip.bottom() - clip.top()};
+    const RZ_ImageArea area{clip.left(), clip.top(), clip.right() - clip.left() + 1,
+                            clip.bottom() - clip.top() + 1};
     RZ_Painter::forColor(false, false).paintRect(m_canvas, area);
 }
 
@@ -193,7 +194,7 @@ void RZ_Rasterizer::drawPrimitive(std::span<const RZ_Vertex> vertices)
             drawSegment(vertices.back(), vertices.front(), smoothsEdges());
         break;
     case RZ_Primitive::kTriangles: drawTriangles(vertices); break;
-    case RZ_Primitive::kTriangleFan: drawFan(vertices, smoothsEdges()); break;
+    case RZ_Primitive::kTriangleFan: drawFan(vertices, coversByArea()); break;
     case RZ_Primitive::kPolygon: drawFan(vertices, false); break;
     case RZ_Primitive::kQuad:
         if (vertices.size() == 4)
@@ -212,7 +213,7 @@ void RZ_Rasterizer::drawPrimitive(std::span<const RZ_Vertex> vertices)
 void RZ_Rasterizer::drawTriangles(std::span<const RZ_Vertex> vertices)
 {
     m_triangleCount += vertices.size() / 3;
-    if (smoothsEdges()) {
+    if (coversByArea()) {
         m_triangles.clear();
         for (size_t i = 0; i + 2 < vertices.size(); i += 3)
             m_triangles.push_back({&vertices[i], &vertices[i + 1], &vertices[i + 2]});
@@ -228,18 +229,19 @@ void RZ_Rasterizer::drawTriangles(std::span<const RZ_Vertex> vertices)
     }
 }
 
-void RZ_Rasterizer::drawFan(std::span<const RZ_Vertex> vertices, bool outlined)
+void RZ_Rasterizer::drawFan(std::span<const RZ_Vertex> vertices, bool smoothed)
 {
     if (vertices.size() < 3)
         return;
     m_triangleCount += vertices.size() - 2;
-    if (outlined) {
+    if (smoothed) {
         m_triangles.clear();
         for (size_t i = 1; i + 1 < vertices.size(); ++i)
             m_triangles.push_back({&vertices[0], &vertices[i], &vertices[i + 1]});
         if (fillByCoverage(m_triangles))
             return;
     }
+    const bool outlined = smoothed && smoothsEdges();
     const auto outline = [&](size_t from) {
         if (outlined)
             RZ_drawAntiAliasedLine(m_canvas, vertices[from], vertices[(from + 1) % vertices.size()]);
@@ -261,25 +263,41 @@ void RZ_Rasterizer::drawQuad(std::span<const RZ_Vertex, 4> corners)
     m_triangleCount += 2;
     const bool rectangle = !m_smoothShading && a.x <= b.x && a.y == b.y;
     const bool line = a.position() == d.position() && b.position() == c.position();
-    if (!line && !rectangle && smoothsEdges()) {
-        const Triangle halves[] = {{&a, &b, &d}, {&b, &d, &c}};
-        if (fillByCoverage(halves))
-            return;
-    }
-
     if (line) {
         drawPlainLine(b, d);
     } else if (rectangle) {
-        // A level first edge is taken for an upright rectangle with the whole texture. Text relies on it.
-        const RZ_Vertex& topLeft = d.y <= a.y ? d : a;
-        drawImage(topLeft.x, topLeft.y, b.x - a.x + 1, std::abs(d.y - a.y) + 1);
+        return drawRectangle(a, b, d);
     } else {
+        const Triangle halves[] = {{&a, &b, &d}, {&b, &d, &c}};
+        if (coversByArea() && fillByCoverage(halves))
+            return;
         drawTriangle(a, b, d);
         drawTriangle(b, d, c);
     }
 
     for (size_t i = 0; i < corners.size() && smoothsEdges(); ++i)
         RZ_drawAntiAliasedLine(m_canvas, corners[i], corners[(i + 1) % corners.size()]);
+}
+
+// A quad with a level first edge is taken for an upright rectangle with the whole texture; text relies on it.
+// It covers the pixels from its top left corner up to, not including, its bottom right one, as Cairo does.
+void RZ_Rasterizer::drawRectangle(const RZ_Vertex& topLeft, const RZ_Vertex& topRight,
+                                  const RZ_Vertex& bottomLeft)
+{
+    const auto onWholePixel = [](const RZ_Vertex& corner) {
+        return corner.fine.x == int64_t{corner.x} * kFineScale
+               && corner.fine.y == int64_t{corner.y} * kFineScale;
+    };
+    if (coversByArea() && !(onWholePixel(topLeft) && onWholePixel(topRight) && onWholePixel(bottomLeft))) {
+        RZ_Vertex bottomRight = bottomLeft;
+        bottomRight.fine = {topRight.fine.x, bottomLeft.fine.y};
+        const Triangle halves[] = {{&topLeft, &topRight, &bottomLeft},
+                                   {&topRight, &bottomLeft, &bottomRight}};
+        if (fillByCoverage(halves))
+            return;
+    }
+    const RZ_Vertex& top = bottomLeft.y <= topLeft.y ? bottomLeft : topLeft;
+    drawImage(top.x, top.y, topRight.x - topLeft.x, std::abs(bottomLeft.y - topLeft.y));
 }
 
 void RZ_Rasterizer::drawTriangle(const RZ_Vertex& first, const RZ_Vertex& second, const RZ_Vertex& third)
@@ -368,7 +386,7 @@ void RZ_Rasterizer::fillByCoverageInOneColor(std::span<const Triangle> triangles
     RZ_BoundingBox drawBox(pixel(low.x), pixel(low.y), pixel(high.x + kFineScale - 1),
                            pixel(high.y + kFineScale - 1));
     const RE_Rectangle& clip = m_canvas.clip;
-    drawBox.intersect({clip.left(), clip.top(), clip.right(), clip.bottom()});
+    drawBox.intersect({clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1});
     m_canvas.color = triangles.front()[0]->color;
     m_scanConverter.paint(*this, m_coveredEdges.edges(), RZ_CrossingRule::kNonZero, drawBox,
                           RZ_Sampling::kRowMiddles);

@@ -94,7 +94,11 @@ private:
     void selectPainters();
     [[nodiscard]] bool hasColorTexture() const;
     [[nodiscard]] bool isDoubledFrame(const RZ_ImageArea& area) const;
+    /// Whether the edges of plain primitives are smoothed, which only an opaque colour allows.
     [[nodiscard]] bool smoothsEdges() const { return m_antiAliasing && !m_blending && !m_texturing; }
+    /// Whether triangles and wide lines are filled by what they cover of each pixel, which is anti-aliased in
+    /// any colour and paints each pixel once. Textures are mapped only along the edges of aliased triangles.
+    [[nodiscard]] bool coversByArea() const { return m_antiAliasing && !m_texturing; }
     [[nodiscard]] bool cutToFrame(int& x0, int& x1, int y) const
     {
         x0 = std::max(x0, 0);
@@ -114,8 +118,9 @@ private:
     [[nodiscard]] bool hasEnoughVertices() const;
     void drawPrimitive(std::span<const RZ_Vertex> vertices);
     void drawTriangles(std::span<const RZ_Vertex> vertices);
-    void drawFan(std::span<const RZ_Vertex> vertices, bool outlined);
+    void drawFan(std::span<const RZ_Vertex> vertices, bool smoothed);
     void drawQuad(std::span<const RZ_Vertex, 4> corners);
+    void drawRectangle(const RZ_Vertex& topLeft, const RZ_Vertex& topRight, const RZ_Vertex& bottomLeft);
     void drawTriangle(const RZ_Vertex& first, const RZ_Vertex& second, const RZ_Vertex& third);
     [[nodiscard]] bool fillByCoverage(std::span<const Triangle> triangles);
     void fillByCoverageInOneColor(std::span<const Triangle> triangles);

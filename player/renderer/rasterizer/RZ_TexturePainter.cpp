@@ -69,7 +69,7 @@ struct Style {
 void copyImage(RZ_Canvas& canvas, const RZ_ImageArea& area, RZ_Composer* compose, uint32_t weight)
 {
     if (area.isUnscaled() && area.offsetX == 0 && area.offsetY == 0)
-        RZ_placeUnscaled(canvas, canvas.extendedToFrameEdge(area), compose, weight);
+        RZ_placeUnscaled(canvas, area, compose, weight);
     else
         RZ_scaleStepped(canvas, area, compose, weight);
 }
@@ -77,7 +77,7 @@ void copyImage(RZ_Canvas& canvas, const RZ_ImageArea& area, RZ_Composer* compose
 void copyFilteredImage(RZ_Canvas& canvas, const RZ_ImageArea& area, RZ_Composer* compose, uint32_t weight)
 {
     if (area.isUnscaled())
-        RZ_placeUnscaled(canvas, canvas.extendedToFrameEdge(area), compose, weight);
+        RZ_placeUnscaled(canvas, area, compose, weight);
     else
         RZ_scaleBilinear(canvas, area, compose, weight);
 }

@@ -72,7 +72,7 @@ TEST(Routes, ATimeSensorMovesAShapeAndMorphsAFace)
     } frames[] = {{0.5, 110, 80, 40}, {1.5, 210, 120, 20}, {2.5, 260, 140, 10}, {3, 260, 140, 10}};
     for (const auto& [time, column, faceLeft, faceTop] : frames) {
         player.stepTo(time);
-        EXPECT_THAT(player.frame(), shows(kRed, column - 10, 110, column + 10, 130)) << time;
+        EXPECT_THAT(player.frame(), shows(kRed, column - 10, 110, column + 9, 129)) << time;
         EXPECT_THAT(player.frame(), shows(kGreen, faceLeft, faceTop, 160, 70, 1)) << time;
     }
 }
@@ -88,8 +88,8 @@ TEST(Routes, DragsAddUpAndPassThroughAValuator)
         ROUTE S.translation_changed TO V.inSFVec2f  ROUTE V.outSFVec2f TO N.translation)");
     dragBy(player, 160, 120, 30);
     dragBy(player, 190, 120, 20);
-    EXPECT_THAT(player.frame(), shows(kRed, 200, 110, 220, 130));
-    EXPECT_THAT(player.frame(), shows(kGreen, 250, 50, 270, 70));
+    EXPECT_THAT(player.frame(), shows(kRed, 200, 110, 219, 129));
+    EXPECT_THAT(player.frame(), shows(kGreen, 250, 50, 269, 69));
 }
 
 TEST(Routes, OnlyWhatMovesIsRepainted)

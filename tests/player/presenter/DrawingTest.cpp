@@ -24,13 +24,13 @@ TEST(Drawing, RectangleLiesWhereItsMetricAndTransformSay)
         bool pixelMetric;
         RE_Rectangle ink;
     } cases[] = {
-        {box("1 0 0", "100 50"), true, {110, 95, 210, 145}},
-        {box("1 0 0", "1 0.5"), false, {80, 80, 240, 160}},
+        {box("1 0 0", "100 50"), true, {110, 95, 209, 144}},
+        {box("1 0 0", "1 0.5"), false, {80, 80, 239, 159}},
         {box("1 0 0", "-1 -1"), true, {0, 0, 319, 239}},
         {box("1 0 0", "-1 -1"), false, {0, 0, 319, 239}},
         {"Transform2D { translation 30 20 center 10 0 scale 2 3 children " + box("1 0 0", "20 10") + "}",
          true,
-         {160, 85, 200, 115}},
+         {160, 85, 199, 114}},
     };
     for (const auto& [scene, pixelMetric, ink] : cases) {
         const Picture picture = Stage(scene, pixelMetric).picture();
@@ -59,7 +59,7 @@ TEST(Drawing, ATransformFollowsChangesToItsFields)
     stage.field<SG_SFFloat>("T.rotationAngle").setValue(0);
     stage.field<SG_SFVec2f>("T.center").setValue(0, 0);
     stage.field<SG_SFVec2f>("T.scale").setValue(3, 1);
-    EXPECT_EQ(inkOf(stage.next()), (RE_Rectangle{100, 115, 220, 125}));
+    EXPECT_EQ(inkOf(stage.next()), (RE_Rectangle{100, 115, 219, 124}));
 }
 
 TEST(Drawing, MaterialDecidesFillOutlineAndBlending)

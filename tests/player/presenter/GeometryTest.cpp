@@ -1,8 +1,12 @@
 // Face sets, curves and wide lines, with Cairo as the judge of what they cover.
 
 #include "tests/player/presenter/Frames.h"
+#include "tests/support/Process.h"
 
 #include <cairo.h>
+
+#include <array>
+#include <cmath>
 
 namespace {
 
@@ -15,25 +19,33 @@ constexpr uint32_t kBlue = 0x0000FF;
 
 const std::string kSensor = "Group { children [ TouchSensor { } ";
 
-/// Draws in white on black, in the coordinates of a scene. With a width, only the outline.
-Picture drawWithCairo(const std::function<void(cairo_t*)>& addPath, double outlineWidth = 0)
+/// What Cairo paints on a frame of the stage's size and background, in the coordinates of a scene.
+Picture paintWithCairo(uint32_t background, const std::function<void(cairo_t*)>& paint)
 {
-    Picture picture(Stage::kWidth, Stage::kHeight);
+    Picture picture(Stage::kWidth, Stage::kHeight, background);
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         reinterpret_cast<uint8_t*>(picture.pixels.data()), CAIRO_FORMAT_RGB24, picture.width, picture.height,
         4 * picture.width);
     cairo_t* cairo = cairo_create(surface);
     cairo_translate(cairo, picture.width / 2.0, picture.height / 2.0);
     cairo_scale(cairo, 1, -1);
-    addPath(cairo);
-    cairo_set_source_rgb(cairo, 1, 1, 1);
-    cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_width(cairo, outlineWidth);
-    (outlineWidth > 0 ? cairo_stroke : cairo_fill)(cairo);
+    paint(cairo);
     cairo_destroy(cairo);
     cairo_surface_destroy(surface);
     return picture;
+}
+
+/// Draws in white on black, in the coordinates of a scene. With a width, only the outline.
+Picture drawWithCairo(const std::function<void(cairo_t*)>& addPath, double outlineWidth = 0)
+{
+    return paintWithCairo(0, [&](cairo_t* cairo) {
+        addPath(cairo);
+        cairo_set_source_rgb(cairo, 1, 1, 1);
+        cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_width(cairo, outlineWidth);
+        (outlineWidth > 0 ? cairo_stroke : cairo_fill)(cairo);
+    });
 }
 
 void addPolygon(cairo_t* cairo, std::initializer_list<AV_Vector2> corners)
@@ -356,6 +368,191 @@ TEST(WideLines, LongMitresMoveWithTheirShape)
         ASSERT_GT(inkOf(stage.picture()).right(), 260) << geometry;
         stage.field<SG_SFVec2f>("T.translation").setValue(-30, 40);
         EXPECT_TRUE(leavesNoTrace(stage)) << geometry;
+    }
+}
+
+/// The grey levels of a white drawing on black, added up along a row or a column.
+double inkAlong(const Picture& picture, bool row, int index)
+{
+    double sum = 0;
+    for (int i = 0; i < (row ? picture.width : picture.height); ++i)
+        sum += (row ? picture.at(i, index) : picture.at(index, i)) & 255;
+    return sum;
+}
+
+TEST(Drawing, ReachesTheLastRowAndColumnOfTheFrame)
+{
+    const std::string halfBlack = "Shape { appearance Appearance { material Material2D { filled TRUE "
+                                  "emissiveColor 0 0 0 transparency 0.5 } } "
+                                  "geometry ";
+    for (const char* size : {"-1 -1", "320 240", "400 300"}) {
+        const Picture ours = Stage("OrderedGroup { children [ Background2D { backColor 1 1 1 } " + halfBlack
+                                   + "Rectangle { size " + size + " } } ] }")
+                                 .picture();
+        const Picture cairo = paintWithCairo(kWhite, [](cairo_t* cairo) {
+            cairo_set_source_rgba(cairo, 0, 0, 0, 0.5);
+            cairo_paint(cairo);
+        });
+        keepPicture("half-black", ours);
+        EXPECT_LE(maxDifference(ours, cairo), 1) << size;
+    }
+
+    // Circles across each edge, and one over a corner.
+    const struct {
+        float x, y;
+    } centres[] = {{0, -110}, {0, 110}, {-150, 0}, {150, 0}, {150, -110}};
+    for (const auto& centre : centres) {
+        const float x = centre.x;
+        const float y = centre.y;
+        const Picture ours = Stage(UT_format("Transform2D { translation %g %g children ", x, y)
+                                   + filledShape("1 1 1", "Circle { radius 30 }") + "}")
+                                 .picture();
+        const Picture cairo = paintWithCairo(0, [&](cairo_t* cairo) {
+            cairo_arc(cairo, x, y, 30, 0, 2 * M_PI);
+            cairo_set_source_rgb(cairo, 1, 1, 1);
+            cairo_fill(cairo);
+        });
+        keepPicture("circle-at-edge", ours);
+        for (const auto& [row, index] :
+             {std::pair{true, 0}, {true, Stage::kHeight - 1}, {false, 0}, {false, Stage::kWidth - 1}}) {
+            const double expected = inkAlong(cairo, row, index);
+            EXPECT_NEAR(inkAlong(ours, row, index), expected, 0.03 * expected + 1)
+                << x << ", " << y << (row ? " row " : " column ") << index;
+        }
+    }
+}
+
+TEST(Drawing, ARectangleAndItsTexturesCoverTheirSizeAsCairoDoes)
+{
+    TempDir folder;
+    ffmpeg("-f lavfi -i color=c=white:s=64x64 -frames:v 1 " + folder.path("white.jpg"));
+    const Picture cairo = paintWithCairo(0, [](cairo_t* cairo) {
+        cairo_rectangle(cairo, -32, -32, 64, 64);
+        cairo_set_source_rgb(cairo, 1, 1, 1);
+        cairo_fill(cairo);
+    });
+    ASSERT_EQ(cairo.count(kWhite), 64u * 64);
+    for (const std::string& texture :
+         {""s, R"(texture ImageTexture { url ")" + folder.url("white.jpg") + "\" }",
+          "texture PixelTexture { image 2 2 1 255 255 255 255 }"s}) {
+        Stage stage("Shape { appearance Appearance { material Material2D { filled TRUE emissiveColor 1 1 1 } "
+                    + texture + " } geometry Rectangle { size 64 64 } }");
+        ASSERT_TRUE(stage.runUntil([&] { return stage.picture().count(0) < stage.picture().pixels.size(); }));
+        keepPicture("rectangle-64", stage.picture());
+        EXPECT_EQ(inkOf(stage.picture()), inkOf(cairo)) << texture;
+        EXPECT_LE(maxDifference(stage.picture(), cairo), 8) << texture; // a JPEG's white may be 254
+    }
+}
+
+/// The level of the most covered pixel, the ink in all, and the number of levels: a smooth edge has many.
+struct Coverage {
+    int peak = 0;
+    double ink = 0;
+    size_t levels = 0;
+};
+
+Coverage measure(const Picture& picture)
+{
+    Coverage coverage;
+    std::array<bool, 256> seen{};
+    for (const uint32_t pixel : picture.pixels) {
+        const int level = static_cast<int>(pixel & 255);
+        coverage.peak = std::max(coverage.peak, level);
+        coverage.ink += level;
+        seen[level] = true;
+    }
+    coverage.levels = static_cast<size_t>(std::ranges::count(seen, true));
+    return coverage;
+}
+
+TEST(Drawing, TranslucentShapesAreSmoothAndPaintEachPixelOnceAsCairoDoes)
+{
+    const auto material = [](const std::string& fields) {
+        return "Shape { appearance Appearance { material Material2D { emissiveColor 1 1 1 " + fields
+               + " } } ";
+    };
+    const auto stroke = [](double alpha, double width, const std::function<void(cairo_t*)>& path) {
+        return [=](cairo_t* cairo) {
+            path(cairo);
+            cairo_set_source_rgba(cairo, 1, 1, 1, alpha);
+            cairo_set_line_width(cairo, width);
+            cairo_set_line_join(cairo, CAIRO_LINE_JOIN_MITER);
+            cairo_set_miter_limit(cairo, 100);
+            cairo_stroke(cairo);
+        };
+    };
+    const auto fill = [](double alpha, const std::function<void(cairo_t*)>& path) {
+        return [=](cairo_t* cairo) {
+            path(cairo);
+            cairo_set_source_rgba(cairo, 1, 1, 1, alpha);
+            cairo_fill(cairo);
+        };
+    };
+    // A loop that crosses itself: drawn as one line without types, and as a path with them.
+    const std::string knot = "Coordinate2D { point [ -100 -60, 100 100, 100 -100, -100 60 ] }";
+    const auto knotPath = [](cairo_t* cairo) {
+        cairo_move_to(cairo, -100, -60);
+        cairo_curve_to(cairo, 100, 100, 100, -100, -100, 60);
+    };
+    const struct {
+        const char* name;
+        std::string scene;
+        std::function<void(cairo_t*)> cairo;
+        double inkTolerance = 0.03;
+    } cases[] = {
+        {"wide-line",
+         material("transparency 0.6 lineProps LineProperties { lineColor 1 1 1 width 4 }")
+             + "geometry IndexedLineSet2D { coord Coordinate2D { point [ -120 -40, 120 50 ] } } }",
+         stroke(0.4, 4,
+                [](cairo_t* cairo) {
+                    cairo_move_to(cairo, -120, -40);
+                    cairo_line_to(cairo, 120, 50);
+                })},
+        {"level-wide-line",
+         material("transparency 0.6 lineProps LineProperties { lineColor 1 1 1 width 4 }")
+             + "geometry IndexedLineSet2D { coord Coordinate2D { point [ -120 10, 120 10 ] } } }",
+         stroke(0.4, 4,
+                [](cairo_t* cairo) {
+                    cairo_move_to(cairo, -120, 10);
+                    cairo_line_to(cairo, 120, 10);
+                })},
+        {"rectangle-outline",
+         material("transparency 0.6 lineProps LineProperties { lineColor 1 1 1 width 4 }")
+             + "geometry Rectangle { size 200 120 } }",
+         stroke(0.4, 4, [](cairo_t* cairo) { cairo_rectangle(cairo, -100, -60, 200, 120); })},
+        {"knotted-line",
+         material("transparency 0.3 lineProps LineProperties { lineColor 1 1 1 width 6 }")
+             + "geometry Curve2D { fineness 1 point " + knot + " } }",
+         stroke(0.7, 6, knotPath)},
+        // The outline of a path runs a little inside Cairo's around the tight loop.
+        {"knotted-path",
+         material("transparency 0.3 lineProps LineProperties { lineColor 1 1 1 width 6 }")
+             + "geometry Curve2D { type [ 2 ] point " + knot + " } }",
+         stroke(0.7, 6, knotPath), 0.04},
+        {"circle", material("filled TRUE transparency 0.3") + "geometry Circle { radius 80 } }",
+         fill(0.7, [](cairo_t* cairo) { cairo_arc(cairo, 0, 0, 80, 0, 2 * M_PI); })},
+        {"curve-without-types",
+         material("filled TRUE transparency 0.3")
+             + "geometry Curve2D { fineness 1 point Coordinate2D { point [ -90 -60, -30 100, 30 100, 90 -60 "
+               "] } "
+               "} }",
+         fill(0.7,
+              [](cairo_t* cairo) {
+                  cairo_move_to(cairo, -90, -60);
+                  cairo_curve_to(cairo, -30, 100, 30, 100, 90, -60);
+                  cairo_close_path(cairo);
+              })},
+    };
+    for (const auto& [name, scene, paint, inkTolerance] : cases) {
+        const Picture ours = Stage(scene).picture();
+        const Picture cairo = paintWithCairo(0, paint);
+        keepPicture(std::string("translucent-") + name, ours);
+        keepPicture(std::string("translucent-") + name + "-cairo", cairo);
+        const Coverage our = measure(ours);
+        const Coverage their = measure(cairo);
+        EXPECT_LE(our.peak, their.peak + 2) << name;
+        EXPECT_NEAR(our.ink / their.ink, 1, inkTolerance) << name;
+        EXPECT_GE(our.levels, std::min<size_t>(their.levels, 12)) << name;
     }
 }
 

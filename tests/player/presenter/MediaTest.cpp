@@ -326,7 +326,7 @@ TEST_F(Media, AMatteKeepsUpWithAVideoOnAnyOfItsSurfaces)
         stage.replaceScene(
             UT_format(R"(Group { children [ MediaSensor { url "od:3" } Shape { appearance Appearance {
             material Material2D { filled TRUE } texture MatteTexture { %s MovieTexture { url "od:3" } } }
-            geometry Rectangle { size 319 239 } } ] })",
+            geometry Rectangle { size 320 240 } } ] })",
                       fields));
         playTo(stage, 0.42);
         EXPECT_GT(psnr(stage.picture().crop(2, 2, 316, 236), reference(10).crop(2, 2, 316, 236)), 40)

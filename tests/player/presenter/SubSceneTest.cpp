@@ -18,7 +18,7 @@ const std::string kPixels = "BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWid
 const std::string kNormalised =
     "BIFSConfig { pixelMetric FALSE hasSize TRUE pixelWidth 320 pixelHeight 240 } ";
 
-/// The column of the middle of the red pixels in the middle row; -1 without any.
+/// Where the red pixels in the middle row are centred, to the nearest pixel edge; -1 without any.
 int redColumn(const Player& player)
 {
     int sum = 0;
@@ -29,7 +29,7 @@ int redColumn(const Player& player)
             ++count;
         }
     }
-    return count > 0 ? sum / count : -1;
+    return count > 0 ? (2 * sum + count) / (2 * count) : -1;
 }
 
 /// A square that is in the middle at first, and 100 pixels to the right from one second on.
@@ -292,7 +292,7 @@ TEST_F(BinaryScenes, AnAnimationStreamKeepsToItsTimeRange)
     EXPECT_NEAR(columnAt(1.6), 210, 10);
     const int last = columnAt(1.8);
     EXPECT_EQ(columnAt(2.5), last);
-    EXPECT_EQ(m_player.frame().count(kRed), 21u * 21);
+    EXPECT_EQ(m_player.frame().count(kRed), 20u * 20);
 }
 
 TEST_F(BinaryScenes, AnAnimationStreamLoops)

@@ -228,8 +228,9 @@ TEST_F(Path, StaysInsideTheShapeBoxTheClipAndTheFrame)
     const Shape huge = Shape(-500, -500).line(900, -500).line(900, 900).line(-500, 900);
     renderer.setClip({-50, -50, 800, 800});
     EXPECT_EQ(draw(huge).count(kWhite), size_t{kSize * kSize});
+    // The clip holds its last column, and the shape box ends before its own.
     renderer.setClip({10, 20, 60, 90});
-    EXPECT_EQ(draw(huge, 0, {30, 0, 100, 50}).count(kWhite), 30u * 30);
+    EXPECT_EQ(draw(huge, 0, {30, 0, 100, 50}).count(kWhite), 31u * 30);
     EXPECT_EQ(draw(huge, 0, {100, 0, 150, 50}).count(kWhite), 0u);
 }
 

@@ -77,7 +77,7 @@ protected:
     RZ_Rasterizer& rasterizer = renderer.getRasterizer();
 };
 
-TEST_F(Rasterizer, TriangleStartsOnePixelRightAndStopsBeforeTheClipsLastRowAndColumn)
+TEST_F(Rasterizer, TriangleStartsOnePixelRightAndFillsTheClipToItsLastRowAndColumn)
 {
     draw(RZ_Primitive::kTriangles, {{10, 10}, {20, 10}, {10, 20}});
     EXPECT_EQ(paintedBox(), RE_Rectangle(11, 10, 20, 19));
@@ -86,8 +86,8 @@ TEST_F(Rasterizer, TriangleStartsOnePixelRightAndStopsBeforeTheClipsLastRowAndCo
     wipe();
     rasterizer.setClip({5, 6, 30, 40});
     draw(RZ_Primitive::kTriangles, {{-2000000000, -900}, {2000000000, -900}, {0, 2000000000}});
-    EXPECT_EQ(paintedBox(), RE_Rectangle(5, 6, 29, 39));
-    EXPECT_EQ(frame().count(kWhite), 25u * 34);
+    EXPECT_EQ(paintedBox(), RE_Rectangle(5, 6, 30, 40));
+    EXPECT_EQ(frame().count(kWhite), 26u * 35);
 }
 
 TEST_F(Rasterizer, SmoothShadingInterpolatesAlongEdgesAndSpans)
@@ -375,7 +375,7 @@ TEST_F(Rasterizer, HalfSizeTextureIsDoubledOnlyOverAnUnclippedFrame)
     wipe();
     rasterizer.setClip({4, 4, 20, 20});
     rasterizer.drawImage(0, 0, kSize, kSize);
-    EXPECT_EQ(paintedBox(), RE_Rectangle(4, 4, 19, 19));
+    EXPECT_EQ(paintedBox(), RE_Rectangle(4, 4, 20, 20));
 }
 
 TEST_F(Rasterizer, TexturedTrianglesTurnAPictureLikeFfmpeg)
@@ -401,12 +401,12 @@ TEST_F(Rasterizer, TexturedTrianglesTurnAPictureLikeFfmpeg)
     }
 }
 
-TEST_F(Rasterizer, PartialClearKeepsTheClipsLastRowAndColumnAndZeroesTheColour)
+TEST_F(Rasterizer, PartialClearZeroesTheClipAndTheColour)
 {
     wipe(kWhite);
     rasterizer.setClip({10, 10, 20, 30});
     rasterizer.clear();
-    EXPECT_EQ(frame().count(0), 10u * 20);
+    EXPECT_EQ(frame().count(0), 11u * 21);
 
     rasterizer.setClip({0, 0, kSize, kSize});
     rasterizer.drawImage(0, 0, kSize, kSize);
