@@ -265,6 +265,42 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
         EXPECT_EQ(play("--headless --until 0.2 " + source).exitStatus, 0) << source;
 }
 
+// A name that names a file is that file, whatever it holds; a file: URL is escaped as URLs are.
+TEST_F(Host, PlaysAFileByTheNameItHas)
+{
+    makeClip(1);
+    const auto copy = [&](const std::string& name) {
+        std::filesystem::copy_file(m_clip, m_folder.path(name));
+        return m_folder.path(name);
+    };
+    copy("Episode #1.mp4");
+    copy("take 10:30.mp4");
+    copy("100%.mp4");
+    std::filesystem::create_directory(m_folder.path("a#b"));
+    copy("a#b/c.mp4");
+    m_folder.write("a#b/c.m4e", "url=c.mp4\n");
+    m_folder.write("pointer.m4e", "url=Episode%20%231.mp4\n");
+    m_folder.write("s#1.wrl", "Shape { geometry Circle { radius 10 } }\n");
+    const std::string names[] = {
+        "'Episode #1.mp4'",
+        "'./take 10:30.mp4'",
+        "'take 10:30.mp4'",
+        "'" + m_folder.path("Episode #1.mp4") + "'",
+        "'file://" + m_folder.path("Episode%20%231.mp4") + "'",
+        "'file:" + m_folder.path("100%25.mp4") + "'",
+        "100%.mp4",
+        "'a#b/c.m4e'",
+        "pointer.m4e",
+        "'s#1.wrl'",
+    };
+    for (const std::string& name : names) {
+        const CommandResult result = runCommand("cd '" + m_folder.path() + "' && " + m_player
+                                                + "--headless --until 0.2 " + name + " 2>&1");
+        EXPECT_EQ(result.exitStatus, 0) << name << ": " << result.output;
+    }
+    EXPECT_THAT(play("--headless 'Episode #2.mp4'").output, HasSubstr("file not found"));
+}
+
 // The library writes nothing to a host's standard output, and logs only what its configuration asks for.
 TEST_F(Host, LeavesTheTerminalToTheHost)
 {
