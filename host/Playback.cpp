@@ -2,6 +2,7 @@
 
 #include "host/Failure.h"
 #include "host/PlayerLibrary.h"
+#include "host/Settings.h"
 
 #include <SDL.h>
 
@@ -99,7 +100,8 @@ void Playback::run()
 void Playback::open()
 {
     for (const auto& [key, value] : m_options.properties)
-        check(m_player.setProperty(&m_player, key.c_str(), value.c_str()));
+        if (Settings::isProperty(key))
+            check(m_player.setProperty(&m_player, key.c_str(), value.c_str()));
     if (m_options.step) {
         m_stepClock = clockThatReads(m_time);
         m_player.setClock(&m_player, &m_stepClock);

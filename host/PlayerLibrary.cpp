@@ -1,6 +1,7 @@
 #include "host/PlayerLibrary.h"
 
 #include "host/Failure.h"
+#include "host/Settings.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -36,9 +37,15 @@ void loadPlayerLibrary(const Options& options, CL_HostBlock& block)
 
     // The media file library logs each failure at every level that it passes on its way up, which tells a
     // developer where it began; a user is better served by the one line that the host makes of the status.
-    std::string lines = "error.off=* mp4err\n";
+    // The user's settings come first, so that they win over those of the host.
+    std::string lines;
+    for (const auto& [key, value] : options.properties)
+        if (!Settings::isProperty(key))
+            lines += key + "=" + value + "\n";
     if (options.verbose)
-        lines = "trace.on=*\nwarning.on=*\ninfo.on=*\n";
+        lines += "trace.on=*\nwarning.on=*\ninfo.on=*\n";
+    else
+        lines += "error.off=* mp4err\n";
     if (options.step) // every picture must be there, in the very frame in which it is due
         lines += "media.threadedDecoder=false\nmedia.autoSkip=false\n";
     prependConfiguration(lines, folder);

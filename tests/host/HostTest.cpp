@@ -179,12 +179,27 @@ TEST_F(Host, ExplainsWhatWentWrong)
         {"--step 0 a.mp4", 2, "--step needs"},
         {"--start -1 a.mp4", 2, "--start needs"},
         {"a.mp4 --set", 2, "--set needs"},
+        {"--set foo.bar=1 a.mp4", 2, "--set foo.bar: no such setting; docs/configuration.md lists them"},
+        {"--set network.protocl=udp a.mp4", 2, "--set network.protocl: no such setting"},
+        {"--set network.bufferSize=abc a.mp4", 2, "network.bufferSize needs a number that is not negative"},
+        {"--set network.protocol=foo a.mp4", 2, "network.protocol needs udp, tcp or http, not \"foo\""},
+        {"--set media.autoSkip=yes a.mp4", 2, "media.autoSkip needs true or false"},
+        {"--set network.reliable.x=true a.mp4", 2, "no such setting"},
     };
     for (const auto& [arguments, exitStatus, text] : cases) {
         const CommandResult result = play(arguments);
         EXPECT_EQ(result.exitStatus, exitStatus) << arguments;
         EXPECT_THAT(result.output, HasSubstr(text));
     }
+
+    // A key of the configuration file counts from the command line too.
+    makeClip(1);
+    const CommandResult noNodes = play("--headless --set scene.maxMemory=0 " + m_clip);
+    EXPECT_EQ(noNodes.exitStatus, 1);
+    EXPECT_THAT(noNodes.output, HasSubstr(m_clip + ": out of memory"));
+    EXPECT_EQ(play("--headless --until 0.2 --set network.reliable.3=TRUE --set scene.maxMemory=1 " + m_clip)
+                  .exitStatus,
+              0);
 
     const ScopedVariable realDisplay("SDL_VIDEODRIVER", std::nullopt);
     EXPECT_THAT(play(m_clip).output, HasSubstr("use --headless"));
