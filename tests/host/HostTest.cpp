@@ -342,17 +342,44 @@ TEST_F(Host, LeavesTheTerminalToTheHost)
                                     m_folder.write("errors.cfg", "trace.off=*\nwarning.off=*\ninfo.off=*\n"));
     const std::string errors = play("--headless --until 0.1 " + faulty).output;
     EXPECT_GE(std::ranges::count(errors, '\n'), 5) << errors;
-    size_t parserLines = 0;
-    for (size_t at = errors.find("\nSG_Parser.cpp("); at != std::string::npos;
-         at = errors.find("\nSG_Parser.cpp(", at + 1))
-        ++parserLines;
-    EXPECT_TRUE(errors.starts_with("SG_Parser.cpp(")) << errors;
-    EXPECT_EQ(parserLines + 1, static_cast<size_t>(std::ranges::count(errors, '\n'))) << errors;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.starts_with(faulty + ":")) << line;
 
     const ScopedVariable rule("MPEG4_CONFIG",
                               m_folder.write("rule.cfg", "trace.off=*\nwarning.off=*\ninfo.off=*\n"
                                                          "error.off=SG_Parser\n"));
     EXPECT_EQ(play("--headless --until 0.1 " + faulty).output, "");
+}
+
+// Each error of a text scene is one line that names the file and the line, and the player plays what was
+// read.
+TEST_F(Host, NamesTheFileAndLineOfEachErrorInATextScene)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Group { children [\n  Shape {\n    geometry Circel { radius 10 } }\n] }\n",
+         "typo.wrl:3: invalid node name 'Circel'\n"},
+        {"Shape { geometry Text {\n string \"abc } }\n",
+         "typo.wrl:2: Unexpected EOF: the string that begins on this line is not closed\n"},
+        {"Shape { geometry Circle { radius 10 } }\n}\n", "typo.wrl:2: node expected instead of }\n"},
+        {"Shape { geometry Circle { radius 10 } }\n", ""},
+    };
+    for (const auto& [text, expected] : cases) {
+        m_folder.write("typo.wrl", text);
+        const CommandResult result = runCommand("cd " + m_folder.path() + " && " + m_player
+                                                + "--headless --until 0.2 --frames frames typo.wrl 2>&1");
+        EXPECT_EQ(result.exitStatus, 0) << text;
+        EXPECT_TRUE(result.output.starts_with(expected)) << result.output;
+        EXPECT_FALSE(readFile(m_frames).empty());
+    }
+    // Another host, or a user who sends the errors elsewhere, gets the library's own lines.
+    const ScopedVariable own("MPEG4_CONFIG",
+                             m_folder.write("own.cfg", "trace.off=*\nwarning.off=*\ninfo.off=*\n"
+                                                       "error.output=stderr\n"));
+    EXPECT_THAT(play("--headless --until 0.1 " + m_folder.path("typo.wrl")).output, testing::IsEmpty());
+    m_folder.write("typo.wrl", "Circel { }\n");
+    EXPECT_THAT(play("--headless --until 0.1 " + m_folder.path("typo.wrl")).output,
+                testing::StartsWith("SG_Parser.cpp("));
 }
 
 TEST_F(Host, PlaysTheToneAtItsPitchAndLevel)
