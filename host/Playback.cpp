@@ -7,7 +7,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -37,7 +39,7 @@ volatile std::sig_atomic_t g_interrupted = 0;
 void catchInterrupts()
 {
     struct sigaction action {};
-    action.sa_handler = [](int) { g_interrupted = 1; };
+    action.sa_handler = [](int signal) { g_interrupted = signal; };
     action.sa_flags = SA_RESETHAND | SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
@@ -58,6 +60,14 @@ ML_HostClock clockThatReads(double& time)
             .getTime = [](ML_HostClock* clock) { return *static_cast<double*>(clock->self); }};
 }
 
+std::string describePastTheEnd(double start, double duration)
+{
+    std::array<char, 128> text{};
+    std::snprintf(text.data(), text.size(), "--start %g is past the end at %.3g s; nothing to play", start,
+                  duration);
+    return text.data();
+}
+
 } // namespace
 
 Playback::Playback(const Options& options)
@@ -75,6 +85,11 @@ Playback::Playback(const Options& options)
     };
     loadPlayerLibrary(options, m_player);
     check(m_player.create(&m_player));
+}
+
+int Playback::getInterruption()
+{
+    return g_interrupted;
 }
 
 Playback::~Playback()
@@ -110,6 +125,8 @@ void Playback::open()
 
     m_duration = m_player.getDuration(&m_player);
     m_end = m_options.until.value_or(m_duration > 0.0 ? m_duration : std::numeric_limits<double>::infinity());
+    if (m_duration > 0.0 && m_options.start >= m_duration)
+        throw Failure(describePastTheEnd(m_options.start, m_duration));
 
     uint32_t width = 0;
     uint32_t height = 0;

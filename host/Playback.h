@@ -23,6 +23,9 @@ public:
     /// Returns at the end of the presentation, or when the user ends it.
     void run();
 
+    /// The signal that ended the last run, or 0.
+    [[nodiscard]] static int getInterruption();
+
 private:
     using Clock = std::chrono::steady_clock;
 

@@ -21,6 +21,10 @@ int main(int argc, char** argv)
         case Options::Action::kPlay: Playback(options).run(); break;
         }
         flushPlayerMessages();
+        // As the shell has it for a program that a signal ends.
+        constexpr int kSignalled = 128;
+        if (const int signal = Playback::getInterruption())
+            return kSignalled + signal;
         return EXIT_SUCCESS;
     } catch (const UsageError& error) {
         std::fprintf(stderr, "lumisto-play: %s (see --help)\n", error.what());

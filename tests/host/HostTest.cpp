@@ -197,12 +197,21 @@ TEST_F(Host, ExplainsWhatWentWrong)
     const CommandResult noNodes = play("--headless --set scene.maxMemory=0 " + m_clip);
     EXPECT_EQ(noNodes.exitStatus, 1);
     EXPECT_THAT(noNodes.output, HasSubstr(m_clip + ": out of memory"));
+    EXPECT_THAT(play("--headless --start 10 " + m_clip).output,
+                HasSubstr(m_clip + ": --start 10 is past the end at 1 s; nothing to play"));
     EXPECT_EQ(play("--headless --until 0.2 --set network.reliable.3=TRUE --set scene.maxMemory=1 " + m_clip)
                   .exitStatus,
               0);
 
     const ScopedVariable realDisplay("SDL_VIDEODRIVER", std::nullopt);
-    EXPECT_THAT(play(m_clip).output, HasSubstr("use --headless"));
+    {
+        const ScopedVariable none("DISPLAY", std::nullopt);
+        EXPECT_THAT(play(m_clip).output,
+                    HasSubstr("there is no display to open a window on; use --headless"));
+    }
+    const ScopedVariable refused("DISPLAY", ":97"); // no server listens there
+    EXPECT_THAT(play(m_clip).output,
+                HasSubstr("cannot open the display :97 that DISPLAY names; use --headless"));
 }
 
 // Each input that the player refuses gets one line: the input, what is wrong with it, and what would play.
@@ -221,6 +230,15 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
     ffmpeg("-i " + m_clip + " -c copy " + withoutIod);
     const std::string picture = m_folder.path("picture.jpg");
     ffmpeg("-f lavfi -i color=red:s=64x48 -frames:v 1 " + picture);
+    const std::string jpegNamed = m_folder.path("picture.jpeg");
+    std::filesystem::copy_file(picture, jpegNamed);
+    const std::string ffmpegSdp = m_folder.path("ffmpeg.sdp");
+    ffmpeg("-f lavfi -i testsrc2=s=64x48:d=0.1 -c:v mpeg4 -f rtp -sdp_file " + ffmpegSdp
+           + " rtp://127.0.0.1:9");
+    const std::string jpeg2000 = m_folder.path("picture.jp2");
+    ffmpeg("-f lavfi -i color=red:s=64x48 -frames:v 1 " + jpeg2000);
+    const std::string png = m_folder.path("picture.png");
+    ffmpeg("-f lavfi -i color=red:s=64x48 -frames:v 1 " + png);
     const std::string plainSdp = m_folder.write("plain.sdp", "v=0\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
                                                              "m=video 5004 RTP/AVP 96\r\n");
 
@@ -241,11 +259,15 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
         {m_folder.write("empty.sdp", ""),
          "internal error; no MPEG-4 Systems presentation in this description"},
         {m_folder.write("noise.sdp", "\x01\x7f\xfe garbage =\n"), "with its a=mpeg4-iod line"},
-        {plainSdp, "with its a=mpeg4-iod line"},
+        {plainSdp,
+         "with its a=mpeg4-iod line; scripts/complete-sdp adds it to an SDP of MPEG-4 video and AAC"},
+        {ffmpegSdp, "scripts/complete-sdp adds it to an SDP of MPEG-4 video and AAC, such as ffmpeg writes"},
         {"http://127.0.0.1:9/a.mp4", "bad URL format (DL); the player streams rtsp: URLs only"},
         {"/no/such.mp4", "file not found (MP4)"},
-        {picture, "internal error; a picture alone has no scene to be shown in; name it in the url of an "
-                  "ImageTexture"},
+        {picture, ": a picture alone has no scene to be shown in; name it in the url of an ImageTexture"},
+        {jpegNamed, ": a JPEG picture, which the player knows only by the name .jpg: rename it"},
+        {jpeg2000, ": a JPEG 2000 picture, which the player cannot read; make a JPEG of it with: ffmpeg -i"},
+        {png, ": a picture that the player cannot read; it reads JPEG"},
     };
     for (const auto& [source, advice] : cases) {
         const CommandResult result = play("--headless " + source);
@@ -399,7 +421,7 @@ TEST_F(Host, EndsCleanlyOnAnInterrupt)
     Process process(m_player + "--headless --until 1000 --frames " + m_frames + " " + makeClip(1));
     ASSERT_TRUE(waitUntil([&] { return fileExists(m_frames); }));
     process.sendSignal(SIGINT);
-    EXPECT_EQ(process.wait().exitStatus, 0);
+    EXPECT_EQ(process.wait().exitStatus, 128 + SIGINT);
 }
 
 TEST_F(Host, EndsWithinASecondOfATerminationAlsoInsideAScript)
@@ -416,7 +438,7 @@ TEST_F(Host, EndsWithinASecondOfATerminationAlsoInsideAScript)
     process.sendSignal(SIGTERM);
     const CommandResult result = process.wait();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
     EXPECT_THAT(result.output, HasSubstr("scripts stopped: the process is asked to end"));
 }
 
