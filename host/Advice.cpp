@@ -1,5 +1,6 @@
 #include "host/Advice.h"
 
+#include "host/DescriptionAdvice.h"
 #include "lumisto/status_messages.h"
 
 #include <algorithm>
@@ -135,6 +136,8 @@ std::string explainFile(const std::filesystem::path& path, OS_Status status)
     if (std::filesystem::is_directory(path, error))
         return std::string("a folder, not a file; the player opens ").append(kWhatPlays);
 
+    if (std::string fault = explainDescription(path); !fault.empty())
+        return fault;
     const std::string extension = extensionOf(path);
     const std::vector<std::string> atoms = topLevelAtoms(path);
     if (status == kIoError && !isKnownExtension(extension)) {

@@ -338,6 +338,68 @@ TEST_F(Host, PlaysAFileByTheNameItHas)
     EXPECT_THAT(play("--headless 'Episode #2.mp4'").output, HasSubstr("file not found"));
 }
 
+// A description that the player refuses gets one line that names the element or the file at fault.
+TEST_F(Host, SaysWhatIsWrongWithADescriptionByName)
+{
+    ffmpeg("-f lavfi -i color=red:s=160x120 -frames:v 1 " + m_folder.path("picture.jpg"));
+    m_folder.write("scene.wrl", "Shape { appearance Appearance { texture ImageTexture { url \"od:5\" } } "
+                                "geometry Bitmap { } }\n");
+    const std::string movie = R"(<mp4movie duration="3000" timescale="1000">
+  <initialobjectdescriptor id="1"> <ESDescriptor id="1"/> <ESDescriptor id="2"/> </initialobjectdescriptor>
+  <track id="1">
+    <media type="odsm"/>
+    <ObjectDescriptor id="5"> <ESDescriptor id="3"/> </ObjectDescriptor>
+  </track>
+  <track id="2" dependsOn="1"> <media src="scene.wrl"/> </track>
+  <track id="3"> <media src="picture.jpg"/> </track>
+</mp4movie>
+)";
+    const auto variant = [&](const std::string& name, const std::string& from, const std::string& to) {
+        std::string text = movie;
+        text.replace(text.find(from), from.size(), to);
+        return m_folder.write(name, text);
+    };
+    makeClip(1);
+    const std::pair<std::string, const char*> cases[] = {
+        {variant("missing.mtx", "picture.jpg", "nothere.jpg"),
+         "file not found; track 3 names nothere.jpg, which is not there"},
+        {variant("od.mtx", "<ESDescriptor id=\"3\"/>", "<ESDescriptor id=\"7\"/>"),
+         "internal error; object descriptor 5 names stream 7, which no track has"},
+        {variant("iod.mtx", "<ESDescriptor id=\"2\"/>", "<ESDescriptor id=\"9\"/>"),
+         "internal error; the initial object descriptor names stream 9, which no track has"},
+        {variant("twice.mtx", "<track id=\"3\">", "<track id=\"2\">"),
+         "internal error; two tracks have the id 2"},
+        {variant("cut.mtx", "</mp4movie>", ""),
+         "i/o error; the XML is not well-formed: no element found at line 10"},
+        {m_folder.write("empty.mtx", ""), "i/o error; the movie description is empty"},
+        {variant("mp4.mtx", "picture.jpg", "a.mp4"),
+         "track 3 names a.mp4, an MP4 file, and a track is one stream (docs/movie-files.md says which)"},
+        {m_folder.write("pointer.m4e", "url=nothere.mp4\n"),
+         "file not found (MP4); pointer.m4e names nothere.mp4, which is not there"},
+        {m_folder.write("junk.m4e", "junk\n"), "i/o error; junk.m4e is no URL file: it holds one line, url="},
+        {m_folder.write("self.m4e", "url=self.m4e\n"), "bad URL format (DL); self.m4e names itself"},
+        {m_folder.write("ring.m4e", "url=back.m4e\n"),
+         "URL files that name each other in a ring: ring.m4e names back.m4e names ring.m4e"},
+        {m_folder.write("pointer-to-bad.m4e", "url=od.mtx\n"),
+         "od.mtx: object descriptor 5 names stream 7, which no track has"},
+        {m_folder.write("chain1.m4e", "url=chain2.m4e\n"), "a chain of more than 8 URL files"},
+    };
+    m_folder.write("back.m4e", "url=ring.m4e\n");
+    for (int i = 2; i <= 9; ++i)
+        m_folder.write(UT_format("chain%d.m4e", i), UT_format("url=chain%d.m4e\n", i + 1));
+    m_folder.write("chain10.m4e", "url=" + m_folder.path("missing.mtx") + "\n");
+    for (const auto& [source, advice] : cases) {
+        const CommandResult result = play("--headless " + source);
+        EXPECT_EQ(result.exitStatus, 1) << source;
+        EXPECT_THAT(result.output, testing::StartsWith("lumisto-play: " + source + ": "));
+        EXPECT_THAT(result.output, HasSubstr(advice));
+        EXPECT_EQ(std::ranges::count(result.output, '\n'), 1) << result.output;
+    }
+    // A chain of eight is followed, and the description at its end plays.
+    m_folder.write("chain10.m4e", "url=" + m_folder.write("good.mtx", movie) + "\n");
+    EXPECT_EQ(play("--headless --until 0.2 " + m_folder.path("chain3.m4e")).exitStatus, 0);
+}
+
 // The library writes nothing to a host's standard output, and logs only what its configuration asks for.
 TEST_F(Host, LeavesTheTerminalToTheHost)
 {
