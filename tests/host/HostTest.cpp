@@ -400,6 +400,39 @@ TEST_F(Host, SaysWhatIsWrongWithADescriptionByName)
     EXPECT_EQ(play("--headless --until 0.2 " + m_folder.path("chain3.m4e")).exitStatus, 0);
 }
 
+// A file cut short, as an interrupted download leaves it, plays as far as its data goes, as ffmpeg decodes
+// it.
+TEST_F(Host, PlaysWhatThereIsOfAFileCutShort)
+{
+    const std::string whole = makeClip(4, "-skip_iods 0 -movflags +faststart");
+    const Bytes bytes = readFile(whole);
+    m_clip = m_folder.write("cut.mp4", std::span(bytes).first(bytes.size() * 6 / 10));
+    const CommandResult result = play("--headless --step 0.04 --frames " + m_frames + " " + m_clip);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_THAT(result.output,
+                testing::MatchesRegex(".*cut.mp4 is cut short: its samples end at [0-9.]+ s of "
+                                      "4.0[0-9]*, and it plays that far.*\n"));
+    EXPECT_EQ(std::ranges::count(result.output, '\n'), 1) << result.output;
+
+    const std::vector<Picture> drawn = frames();
+    const int decoded = std::stoi(runCommand("ffprobe -v quiet -count_frames -select_streams v -show_entries "
+                                             "stream=nb_read_frames -of csv=p=0 "
+                                             + m_clip)
+                                      .output);
+    EXPECT_NEAR(static_cast<int>(drawn.size()), decoded, 2);
+    ASSERT_GT(drawn.size(), 50U);
+    for (const size_t index : {size_t{0}, size_t{30}, drawn.size() - 4})
+        EXPECT_GT(psnr(drawn[index], reference(static_cast<double>(index) * 0.04)), 40.0) << index;
+
+    // A free atom that claims more than there is costs nothing.
+    Bytes padded = readFile(whole);
+    const uint8_t freeAtom[] = {0, 1, 0, 0, 'f', 'r', 'e', 'e'};
+    padded.insert(padded.end(), std::begin(freeAtom), std::end(freeAtom));
+    const CommandResult tail = play("--headless --until 0.2 " + m_folder.write("tail.mp4", padded));
+    EXPECT_EQ(tail.exitStatus, 0);
+    EXPECT_EQ(tail.output, "");
+}
+
 // The library writes nothing to a host's standard output, and logs only what its configuration asks for.
 TEST_F(Host, LeavesTheTerminalToTheHost)
 {
