@@ -81,7 +81,7 @@ Playback::Playback(const Options& options)
             playbackOf(block).m_window.setTitle(text);
     };
     m_player.openURL = [](CL_HostBlock* block, const char* url, const char* /*target*/) {
-        playbackOf(block).m_terminal.printLine(std::string("The scene links to ") + (url ? url : ""));
+        playbackOf(block).m_terminal.printLineOnce(std::string("The scene links to ") + (url ? url : ""));
     };
     loadPlayerLibrary(options, m_player);
     check(m_player.create(&m_player));

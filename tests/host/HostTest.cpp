@@ -499,6 +499,36 @@ TEST_F(Host, NamesTheFileAndLineOfEachErrorInATextScene)
                 testing::StartsWith("SG_Parser.cpp("));
 }
 
+// A scene that says one thing again and again, or text that the library could not hold, gets one line each;
+// libavcodec's own lines are the log's.
+TEST_F(Host, SaysEachThingOnce)
+{
+    ffmpeg("-f lavfi -i color=red:s=64x48 -frames:v 1 " + m_folder.path("small.jpg"));
+    Bytes picture = readFile(m_folder.path("small.jpg"));
+    const auto frameStart = std::ranges::search(picture, std::array<uint8_t, 2>{0xFF, 0xC0}).begin();
+    ASSERT_NE(frameStart, picture.end());
+    std::ranges::fill_n(frameStart + 5, 4, uint8_t{0xFF}); // 65535 x 65535 pixels
+    m_folder.write("huge.jpg", picture);
+
+    const std::string scene = m_folder.write("loop.wrl", R"(Group { children [
+        Script { url "javascript: function initialize() {
+            for (var i = 0; i < 1000; i++) Browser.loadURL(new MFString('next.wrl'), new MFString());
+            print('p'.repeat(1e6)); }" }
+        Shape { appearance Appearance { texture ImageTexture { url "huge.jpg" } } geometry Bitmap { } }
+        Inline { url "loop.wrl" }
+    ] })");
+    const CommandResult result = play("--headless --until 0.5 " + scene);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(std::ranges::count(result.output, '\n'), 2) << result.output;
+    EXPECT_THAT(result.output, HasSubstr("The scene links to next.wrl\n"));
+    EXPECT_THAT(result.output, HasSubstr("[error:inline] loop.wrl is not inlined again inside itself ("));
+
+    const std::string verbose = play("--headless --verbose --until 0.5 " + scene).output;
+    EXPECT_THAT(verbose, HasSubstr("[warning:libavcodec] [mjpeg @ "));
+    EXPECT_THAT(verbose, HasSubstr("ppppp [cut]\n"));
+    EXPECT_THAT(verbose, testing::Not(HasSubstr("Assert")));
+}
+
 TEST_F(Host, PlaysTheToneAtItsPitchAndLevel)
 {
     const ScopedVariable driver("SDL_AUDIODRIVER", "disk"), delay("SDL_DISKAUDIODELAY", "46"),
