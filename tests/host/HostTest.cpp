@@ -398,6 +398,11 @@ TEST_F(Host, SaysWhatIsWrongWithADescriptionByName)
     // A chain of eight is followed, and the description at its end plays.
     m_folder.write("chain10.m4e", "url=" + m_folder.write("good.mtx", movie) + "\n");
     EXPECT_EQ(play("--headless --until 0.2 " + m_folder.path("chain3.m4e")).exitStatus, 0);
+
+    // Its duration is the presentation's: 3 s, drawn in steps of a tenth.
+    EXPECT_EQ(
+        play("--headless --step 0.1 --frames " + m_frames + " " + m_folder.path("chain3.m4e")).exitStatus, 0);
+    EXPECT_EQ(readFile(m_frames).size(), size_t{30} * 352 * 288 * 4); // the window of a scene without a size
 }
 
 // A file cut short, as an interrupted download leaves it, plays as far as its data goes, as ffmpeg decodes
