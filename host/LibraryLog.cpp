@@ -20,6 +20,10 @@ constexpr int kPipeBytes = 1 << 20;
 
 constexpr std::string_view kParserSource = "SG_Parser.cpp(";
 
+/// The text decoder's line for a scene of which nothing could be read.
+constexpr std::string_view kNoSceneSource = "ML_WRLDecoder.cpp(";
+constexpr std::string_view kNoSceneText = "] no node or command could be read from the text of the scene (";
+
 bool writeAll(int descriptor, std::string_view text)
 {
     while (!text.empty()) {
@@ -103,6 +107,10 @@ void LibraryLog::readLines()
                 const std::scoped_lock lock(m_mutex);
                 ++m_marksSeen;
                 m_flushed.notify_all();
+                continue;
+            }
+            if (line.starts_with(kNoSceneSource) && line.find(kNoSceneText) != std::string::npos) {
+                m_readNoScene = true;
                 continue;
             }
             static_cast<void>(writeAll(STDERR_FILENO, rewrite(line, m_source) + "\n"));

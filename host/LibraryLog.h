@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -23,6 +24,10 @@ public:
     /// Returns once every line that was logged before the call is written.
     void flush();
 
+    /// Whether the library has said that a scene's text held nothing that it could read; that line is the
+    /// host's to explain, and not written.
+    [[nodiscard]] bool hasReadNoScene() const { return m_readNoScene; }
+
     /// The parser's line in the host's words, or the line as it is.
     [[nodiscard]] static std::string rewrite(const std::string& line, const std::string& source);
 
@@ -38,4 +43,5 @@ private:
     std::condition_variable m_flushed;
     uint64_t m_marksSent = 0;
     uint64_t m_marksSeen = 0;
+    std::atomic<bool> m_readNoScene = false;
 };

@@ -237,6 +237,9 @@ void Playback::drawNextStep()
 
 void Playback::finishFrame()
 {
+    if (std::exchange(m_isFirstFrame, false))
+        refuseAnEmptyScene();
+
     if (m_frames && !m_window.writePixels(m_frames.get()))
         throw Failure("cannot write " + *m_options.framesFile + ": " + std::strerror(errno));
 

@@ -64,5 +64,6 @@ private:
     bool m_volumeIsDue = false;
     bool m_paused = false;
     bool m_ended = false;
+    bool m_isFirstFrame = true;
     std::map<int, uint32_t> m_heldKeys; ///< the character that each key gave when it went down
 };

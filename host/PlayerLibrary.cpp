@@ -87,3 +87,12 @@ void flushPlayerMessages()
     if (g_log)
         g_log->flush();
 }
+
+void refuseAnEmptyScene()
+{
+    if (!g_log)
+        return;
+    g_log->flush();
+    if (g_log->hasReadNoScene())
+        throw Failure("no node could be read from it; docs/text-scenes.md shows what a scene holds");
+}

@@ -9,3 +9,8 @@ void loadPlayerLibrary(const Options& options, CL_HostBlock& block);
 
 /// Returns once the lines that the library has logged so far are on standard error.
 void flushPlayerMessages();
+
+/// Throws Failure when the library has said that it could read nothing of the presentation's scene. Called
+/// after the first frame, which decodes the scene of a local file; the Inlines that the scene holds come
+/// later.
+void refuseAnEmptyScene();

@@ -494,7 +494,23 @@ TEST_F(Host, NamesTheFileAndLineOfEachErrorInATextScene)
         EXPECT_TRUE(result.output.starts_with(expected)) << result.output;
         EXPECT_FALSE(readFile(m_frames).empty());
     }
+    // A text of which no node could be read is no presentation.
+    const std::pair<const char*, const char*> empty[] = {
+        {"hello\n", "typo.wrl:1: invalid node name 'hello'\n"},
+        {"", ""},
+    };
+    for (const auto& [text, expected] : empty) {
+        m_folder.write("typo.wrl", text);
+        const CommandResult result =
+            runCommand("cd " + m_folder.path() + " && " + m_player + "--headless --until 0.2 typo.wrl 2>&1");
+        EXPECT_EQ(result.exitStatus, 1) << text;
+        EXPECT_EQ(result.output, std::string(expected)
+                                     + "lumisto-play: typo.wrl: no node could be read from it; "
+                                       "docs/text-scenes.md shows what a scene holds\n");
+    }
+
     // Another host, or a user who sends the errors elsewhere, gets the library's own lines.
+    m_folder.write("typo.wrl", "Shape { geometry Circle { radius 10 } }\n");
     const ScopedVariable own("MPEG4_CONFIG",
                              m_folder.write("own.cfg", "trace.off=*\nwarning.off=*\ninfo.off=*\n"
                                                        "error.output=stderr\n"));
