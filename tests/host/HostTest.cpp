@@ -526,7 +526,9 @@ TEST_F(Host, SaysEachThingOnce)
 {
     ffmpeg("-f lavfi -i color=red:s=64x48 -frames:v 1 " + m_folder.path("small.jpg"));
     Bytes picture = readFile(m_folder.path("small.jpg"));
-    const auto frameStart = std::ranges::search(picture, std::array<uint8_t, 2>{0xFF, 0xC0}).begin();
+    const std::array<uint8_t, 2> startOfFrame = {0xFF, 0xC0};
+    const auto frameStart =
+        std::search(picture.begin(), picture.end(), startOfFrame.begin(), startOfFrame.end());
     ASSERT_NE(frameStart, picture.end());
     std::ranges::fill_n(frameStart + 5, 4, uint8_t{0xFF}); // 65535 x 65535 pixels
     m_folder.write("huge.jpg", picture);
