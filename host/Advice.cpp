@@ -1,5 +1,6 @@
 #include "host/Advice.h"
 
+#include "host/DescriptionAdvice.h"
 #include "lumisto/status_messages.h"
 
 #include <algorithm>
@@ -101,6 +102,27 @@ std::optional<std::filesystem::path> localFile(std::string_view source)
     return std::filesystem::path(source);
 }
 
+/// The first bytes of a regular file; fewer when it is shorter, none when it is no regular file.
+std::string readStart(const std::filesystem::path& path, size_t length)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return {};
+    std::ifstream file(path, std::ios::binary);
+    std::string start(length, '\0');
+    file.read(start.data(), static_cast<std::streamsize>(length));
+    start.resize(static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+    return start;
+}
+
+/// Whether an SDP text has a media line, as a description of RTP streams has.
+bool describesStreams(const std::filesystem::path& path)
+{
+    constexpr size_t kLookedAt = 1 << 16;
+    const std::string text = readStart(path, kLookedAt);
+    return text.starts_with("m=") || text.find("\nm=") != std::string::npos;
+}
+
 bool isKnownExtension(const std::string& extension)
 {
     constexpr std::array<std::string_view, 8> kKnown = {".mp4", ".mpg4", ".sdp", ".m4e",
@@ -114,6 +136,8 @@ std::string explainFile(const std::filesystem::path& path, OS_Status status)
     if (std::filesystem::is_directory(path, error))
         return std::string("a folder, not a file; the player opens ").append(kWhatPlays);
 
+    if (std::string fault = explainDescription(path); !fault.empty())
+        return fault;
     const std::string extension = extensionOf(path);
     const std::vector<std::string> atoms = topLevelAtoms(path);
     if (status == kIoError && !isKnownExtension(extension)) {
@@ -132,17 +156,62 @@ std::string explainFile(const std::filesystem::path& path, OS_Status status)
         return std::string("a fragmented MP4, which the player cannot read; write it whole with: ")
             .append(kUnfragmenting);
     }
-    if (status == kInternalError && extension == ".jpg") {
-        return "a picture alone has no scene to be shown in; name it in the url of an ImageTexture of a .wrl "
-               "scene (docs/text-scenes.md)";
-    }
     if (status == kAddressInUse && extension == ".sdp") {
         return "another program receives on a port that the description's streams need (--verbose names "
                "it)";
     }
     if (status == kInternalError && extension == ".sdp") {
-        return "no MPEG-4 Systems presentation in this description; the player needs the SDP of an MPEG-4 "
-               "Systems server, with its a=mpeg4-iod line";
+        std::string advice =
+            "no MPEG-4 Systems presentation in this description; the player needs the SDP of "
+            "an MPEG-4 Systems server, with its a=mpeg4-iod line";
+        if (describesStreams(path))
+            advice +=
+                "; scripts/complete-sdp adds it to an SDP of MPEG-4 video and AAC, such as ffmpeg writes";
+        return advice;
+    }
+    return {};
+}
+
+enum class Picture { kNone, kJPEG, kJPEG2000, kOther };
+
+Picture pictureKind(const std::filesystem::path& path)
+{
+    constexpr std::array<std::pair<std::string_view, Picture>, 5> kSignatures = {{
+        {"\xFF\xD8\xFF", Picture::kJPEG},
+        {std::string_view("\0\0\0\x0CjP  ", 8), Picture::kJPEG2000},
+        {"\xFF\x4F\xFF\x51", Picture::kJPEG2000},
+        {"\x89PNG", Picture::kOther},
+        {"GIF8", Picture::kOther},
+    }};
+    const std::string start = readStart(path, 8);
+    for (const auto& [signature, kind] : kSignatures) {
+        if (start.starts_with(signature))
+            return kind;
+    }
+    return Picture::kNone;
+}
+
+/// A picture is no presentation of its own, whatever the status that refused it.
+std::string explainPicture(const std::filesystem::path& path)
+{
+    constexpr std::string_view kInAScene = "name it in the url of an ImageTexture of a .wrl scene "
+                                           "(docs/text-scenes.md)";
+    switch (pictureKind(path)) {
+    case Picture::kNone: return {};
+    case Picture::kJPEG:
+        if (extensionOf(path) == ".jpg")
+            return std::string("a picture alone has no scene to be shown in; ").append(kInAScene);
+        return std::string("a JPEG picture, which the player knows only by the name .jpg: rename it, and ")
+            .append(kInAScene);
+    case Picture::kJPEG2000:
+        return std::string(
+                   "a JPEG 2000 picture, which the player cannot read; make a JPEG of it with: ffmpeg "
+                   "-i INPUT OUTPUT.jpg, and ")
+            .append(kInAScene);
+    case Picture::kOther:
+        return std::string("a picture that the player cannot read; it reads JPEG: make one with: ffmpeg -i "
+                           "INPUT OUTPUT.jpg, and ")
+            .append(kInAScene);
     }
     return {};
 }
@@ -191,6 +260,8 @@ std::string explainFailure(const std::string& source, OS_Status status)
                         "by: ")
                 .append(kConversion);
     } else if (const auto file = localFile(source)) {
+        if (std::string picture = explainPicture(*file); !picture.empty())
+            return picture;
         advice = explainFile(*file, status);
     } else {
         advice = explainURL(schemeOf(source), status);

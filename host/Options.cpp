@@ -1,6 +1,7 @@
 #include "host/Options.h"
 
 #include "host/Failure.h"
+#include "host/Settings.h"
 
 #include <charconv>
 #include <cmath>
@@ -23,7 +24,9 @@ std::pair<std::string, std::string> parseProperty(const std::string& text)
     const size_t equals = text.find('=');
     if (equals == 0 || equals == std::string::npos)
         throw UsageError("--set needs KEY=VALUE, not \"" + text + "\"");
-    return {text.substr(0, equals), text.substr(equals + 1)};
+    std::pair<std::string, std::string> property{text.substr(0, equals), text.substr(equals + 1)};
+    Settings::check(property.first, property.second);
+    return property;
 }
 
 } // namespace
@@ -34,7 +37,8 @@ A file's kind is told by its name.
 
   --mode N         rendering mode: 0 QuickDraw, 1 and 2 DirectDraw, 3 SDL (the default),
                    4 and any other number DirectDraw with the Sound Manager
-  --set KEY=VALUE  set a property, such as network.protocol=udp; may be repeated
+  --set KEY=VALUE  set a key of docs/configuration.md, such as network.protocol=udp; may be
+                   repeated
   --start S        begin at S seconds
   --until S        end at S seconds; the default is the duration, if there is one
   --headless       open no window and no sound device

@@ -2,11 +2,14 @@
 
 #include "host/Failure.h"
 #include "host/PlayerLibrary.h"
+#include "host/Settings.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -36,7 +39,7 @@ volatile std::sig_atomic_t g_interrupted = 0;
 void catchInterrupts()
 {
     struct sigaction action {};
-    action.sa_handler = [](int) { g_interrupted = 1; };
+    action.sa_handler = [](int signal) { g_interrupted = signal; };
     action.sa_flags = SA_RESETHAND | SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
@@ -57,6 +60,14 @@ ML_HostClock clockThatReads(double& time)
             .getTime = [](ML_HostClock* clock) { return *static_cast<double*>(clock->self); }};
 }
 
+std::string describePastTheEnd(double start, double duration)
+{
+    std::array<char, 128> text{};
+    std::snprintf(text.data(), text.size(), "--start %g is past the end at %.3g s; nothing to play", start,
+                  duration);
+    return text.data();
+}
+
 } // namespace
 
 Playback::Playback(const Options& options)
@@ -70,10 +81,15 @@ Playback::Playback(const Options& options)
             playbackOf(block).m_window.setTitle(text);
     };
     m_player.openURL = [](CL_HostBlock* block, const char* url, const char* /*target*/) {
-        playbackOf(block).m_terminal.printLine(std::string("The scene links to ") + (url ? url : ""));
+        playbackOf(block).m_terminal.printLineOnce(std::string("The scene links to ") + (url ? url : ""));
     };
     loadPlayerLibrary(options, m_player);
     check(m_player.create(&m_player));
+}
+
+int Playback::getInterruption()
+{
+    return g_interrupted;
 }
 
 Playback::~Playback()
@@ -99,7 +115,8 @@ void Playback::run()
 void Playback::open()
 {
     for (const auto& [key, value] : m_options.properties)
-        check(m_player.setProperty(&m_player, key.c_str(), value.c_str()));
+        if (Settings::isProperty(key))
+            check(m_player.setProperty(&m_player, key.c_str(), value.c_str()));
     if (m_options.step) {
         m_stepClock = clockThatReads(m_time);
         m_player.setClock(&m_player, &m_stepClock);
@@ -108,6 +125,8 @@ void Playback::open()
 
     m_duration = m_player.getDuration(&m_player);
     m_end = m_options.until.value_or(m_duration > 0.0 ? m_duration : std::numeric_limits<double>::infinity());
+    if (m_duration > 0.0 && m_options.start >= m_duration)
+        throw Failure(describePastTheEnd(m_options.start, m_duration));
 
     uint32_t width = 0;
     uint32_t height = 0;
@@ -223,6 +242,9 @@ void Playback::drawNextStep()
 
 void Playback::finishFrame()
 {
+    if (std::exchange(m_isFirstFrame, false))
+        refuseAnEmptyScene();
+
     if (m_frames && !m_window.writePixels(m_frames.get()))
         throw Failure("cannot write " + *m_options.framesFile + ": " + std::strerror(errno));
 

@@ -24,6 +24,9 @@ public:
     /// Returns at the end of the presentation, or when the user ends it.
     void run();
 
+    /// The signal that ended the last run, or 0.
+    [[nodiscard]] static int getInterruption();
+
 private:
     using Clock = std::chrono::steady_clock;
 
@@ -62,6 +65,7 @@ private:
     bool m_volumeIsDue = false;
     bool m_paused = false;
     bool m_ended = false;
+    bool m_isFirstFrame = true;
     std::map<int, uint32_t> m_heldKeys;  ///< the character that each key gave when it went down
     std::vector<SDL_Event> m_heldEvents; ///< input that came while waiting for the player, in its order
 };

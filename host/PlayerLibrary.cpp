@@ -1,12 +1,16 @@
 #include "host/PlayerLibrary.h"
 
 #include "host/Failure.h"
+#include "host/LibraryLog.h"
+#include "host/Settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,17 +20,31 @@ constexpr const char* kConfigVariable = "MPEG4_CONFIG";
 
 /// The library takes its configuration from one file, in which the first line of a key wins. So this points
 /// it at a file in memory that has the given lines in front of those that it would have read.
-void prependConfiguration(std::string lines, const std::filesystem::path& libraryFolder)
+void prependConfiguration(std::string lines, const std::string& usual)
 {
-    const char* chosen = std::getenv(kConfigVariable);
-    std::ifstream usual(chosen ? std::filesystem::path(chosen) : libraryFolder / "Quorvan/mpeg4.cfg");
-    lines.append(std::istreambuf_iterator<char>(usual), {});
-
+    lines += usual;
     const int file = memfd_create("mpeg4.cfg", MFD_CLOEXEC);
     if (file < 0 || write(file, lines.data(), lines.size()) != std::ssize(lines))
         throw Failure("cannot pass the configuration to the player");
     setenv(kConfigVariable, ("/proc/self/fd/" + std::to_string(file)).c_str(), 1);
 }
+
+std::string readUsualConfiguration(const std::filesystem::path& libraryFolder)
+{
+    const char* chosen = std::getenv(kConfigVariable);
+    std::ifstream usual(chosen ? std::filesystem::path(chosen) : libraryFolder / "Quorvan/mpeg4.cfg");
+    return {std::istreambuf_iterator<char>(usual), {}};
+}
+
+bool choosesErrorOutput(const Options& options, const std::string& configuration)
+{
+    return std::ranges::any_of(options.properties,
+                               [](const auto& setting) { return setting.first == "error.output"; })
+           || configuration.starts_with("error.output=")
+           || configuration.find("\nerror.output=") != std::string::npos;
+}
+
+std::unique_ptr<LibraryLog> g_log;
 
 } // namespace
 
@@ -36,12 +54,24 @@ void loadPlayerLibrary(const Options& options, CL_HostBlock& block)
 
     // The media file library logs each failure at every level that it passes on its way up, which tells a
     // developer where it began; a user is better served by the one line that the host makes of the status.
-    std::string lines = "error.off=* mp4err\n";
+    // The user's settings come first, so that they win over those of the host.
+    std::string lines;
+    for (const auto& [key, value] : options.properties)
+        if (!Settings::isProperty(key))
+            lines += key + "=" + value + "\n";
     if (options.verbose)
-        lines = "trace.on=*\nwarning.on=*\ninfo.on=*\n";
+        lines += "trace.on=*\nwarning.on=*\ninfo.on=*\n";
+    else
+        lines += "error.off=* mp4err\n";
     if (options.step) // every picture must be there, in the very frame in which it is due
         lines += "media.threadedDecoder=false\nmedia.autoSkip=false\n";
-    prependConfiguration(lines, folder);
+    const std::string usual = readUsualConfiguration(folder);
+    // A user who sends the errors elsewhere gets them as the library writes them.
+    if (!choosesErrorOutput(options, usual)) {
+        g_log = std::make_unique<LibraryLog>(options.source);
+        lines += g_log->configurationLines(options.verbose);
+    }
+    prependConfiguration(lines, usual);
 
     void* library = dlopen((folder / "liblmsmp4core.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     void* setup = library ? dlsym(library, "CL_Client_Setup") : nullptr;
@@ -50,4 +80,19 @@ void loadPlayerLibrary(const Options& options, CL_HostBlock& block)
 
     block.version = CL_INTERFACE_VERSION;
     check(reinterpret_cast<decltype(&CL_Client_Setup)>(setup)(&block));
+}
+
+void flushPlayerMessages()
+{
+    if (g_log)
+        g_log->flush();
+}
+
+void refuseAnEmptyScene()
+{
+    if (!g_log)
+        return;
+    g_log->flush();
+    if (g_log->hasReadNoScene())
+        throw Failure("no node could be read from it; docs/text-scenes.md shows what a scene holds");
 }

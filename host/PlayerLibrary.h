@@ -6,3 +6,11 @@
 /// Loads the player library from the folder "lib" beside this program's folder, with the configuration that
 /// the options call for, and has it fill in the block. Throws Failure.
 void loadPlayerLibrary(const Options& options, CL_HostBlock& block);
+
+/// Returns once the lines that the library has logged so far are on standard error.
+void flushPlayerMessages();
+
+/// Throws Failure when the library has said that it could read nothing of the presentation's scene. Called
+/// after the first frame, which decodes the scene of a local file; the Inlines that the scene holds come
+/// later.
+void refuseAnEmptyScene();

@@ -23,6 +23,14 @@ void Terminal::printLine(std::string_view text)
     std::fflush(stdout);
 }
 
+void Terminal::printLineOnce(const std::string& text)
+{
+    constexpr size_t kMostLines = 1000; // of a presentation that says ever new things
+    if (m_printed.size() > kMostLines || !m_printed.insert(text).second)
+        return;
+    printLine(m_printed.size() > kMostLines ? "(and more, not shown)" : text);
+}
+
 std::string Terminal::formatTime(double seconds)
 {
     const auto whole = static_cast<long>(seconds > 0.0 ? std::min(seconds, 1e9) : 0.0);

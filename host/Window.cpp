@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdlib>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 #include <utility>
 
@@ -59,8 +60,13 @@ Window::Window(bool headless)
     if (headless)
         setenv("SDL_AUDIODRIVER", "dummy", 0);
 
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0)
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0) {
+        const char* display = std::getenv("DISPLAY");
+        if (display && *display)
+            throw Failure(std::string("cannot open the display ") + display
+                          + " that DISPLAY names; use --headless to play without one");
         throw Failure("there is no display to open a window on; use --headless to play without one");
+    }
     SDL_EnableUNICODE(1);
 
     if (!std::getenv("SDL_AUDIODRIVER") && !hasSoundDevice()) {

@@ -4,6 +4,7 @@
 #include "host/Failure.h"
 #include "host/Options.h"
 #include "host/Playback.h"
+#include "host/PlayerLibrary.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,16 +20,23 @@ int main(int argc, char** argv)
         case Options::Action::kShowVersion: std::puts("lumisto-play " LUMISTO_VERSION); break;
         case Options::Action::kPlay: Playback(options).run(); break;
         }
+        flushPlayerMessages();
+        // As the shell has it for a program that a signal ends.
+        constexpr int kSignalled = 128;
+        if (const int signal = Playback::getInterruption())
+            return kSignalled + signal;
         return EXIT_SUCCESS;
     } catch (const UsageError& error) {
         std::fprintf(stderr, "lumisto-play: %s (see --help)\n", error.what());
         return kBadUsage;
     } catch (const Failure& failure) {
+        flushPlayerMessages();
         const auto status = failure.getStatus();
         const std::string text = status ? explainFailure(options.source, *status) : failure.what();
         std::fprintf(stderr, "lumisto-play: %s: %s\n", options.source.c_str(), text.c_str());
         return EXIT_FAILURE;
     } catch (const std::exception& error) {
+        flushPlayerMessages();
         std::fprintf(stderr, "lumisto-play: %s: %s\n", options.source.c_str(), error.what());
         return EXIT_FAILURE;
     }

@@ -1,7 +1,14 @@
 #include "decoders/common/ML_Codec.h"
 
+#include "general/os/OS_Debug.h"
+#include "general/os/OS_Text.h"
+
 #include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <mutex>
 #include <new>
+#include <string_view>
 
 namespace {
 
@@ -24,6 +31,35 @@ OS_Status toStatus(int result, OS_Status failure)
     return result == AVERROR(ENOMEM) ? kOutOfMemory : failure;
 }
 
+/// libavcodec's own lines go to the player's log, which the configuration rules, rather than to standard
+/// error: its warnings and errors as warnings, since the status of the call says what failed; a context that
+/// is silenced with kSilentLogOffset stays silent. It is set once for the process, as the log's callback can
+/// only be.
+void routeLibraryLines()
+{
+    static std::once_flag routed;
+    std::call_once(routed, [] {
+        av_log_set_callback([](void* context, int level, const char* format, va_list arguments) {
+            if (level > AV_LOG_VERBOSE)
+                return;
+            thread_local int printPrefix = 1;
+            std::array<char, 1024> line{};
+            va_list copy;
+            va_copy(copy, arguments);
+            av_log_format_line(context, level, format, copy, line.data(), static_cast<int>(line.size()),
+                               &printPrefix);
+            va_end(copy);
+            const std::string_view text = OS_trim(line.data());
+            if (text.empty())
+                return;
+            if (level <= AV_LOG_WARNING)
+                OS_LOG_WARNING("libavcodec", "%.*s", OS_VIEW_ARGS(text));
+            else
+                OS_LOG_TRACE("libavcodec", "%.*s", OS_VIEW_ARGS(text));
+        });
+    });
+}
+
 } // namespace
 
 ML_Frame ML_makeFrame()
@@ -33,6 +69,7 @@ ML_Frame ML_makeFrame()
 
 OS_Status ML_Codec::open(AVCodecID id, std::span<const uint8_t> configuration)
 {
+    routeLibraryLines();
     const AVCodec* codec = avcodec_find_decoder(id);
     if (!codec)
         return kNoDecoderForObjectType;

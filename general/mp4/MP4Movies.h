@@ -171,6 +171,13 @@ MP4Status MP4GetMediaTimeScale(const MP4Media& media, uint32_t& timeScale);
 
 /// The sum of the samples' durations, in the media time scale.
 MP4Status MP4GetMediaDuration(MP4Media& media, uint64_t& duration);
+
+/// The duration of the samples that are there, up to the first whose data lies past the end of a file that
+/// is cut short; the media's duration when all of them are.
+MP4Status MP4GetMediaDurationInFile(MP4Media& media, uint64_t& duration);
+
+/// The movie's duration, or less in a file cut short: as far as the data of its tracks goes.
+MP4Status MP4GetMovieDurationInFile(MP4Movie& movie, uint64_t& duration);
 MP4Status MP4GetMediaLanguage(const MP4Media& media, MP4Language& language);
 MP4Status MP4SetMediaLanguage(MP4Media& media, MP4Language language);
 MP4Status MP4GetMediaHandlerDescription(const MP4Media& media, uint32_t& handlerType,

@@ -125,6 +125,9 @@ public:
         ctime_r(&now, date.data());
         m_length = text().find_last_not_of("\r\n") + 1;
         append(" (%.*s)\n", OS_VIEW_ARGS(OS_trim(date.data())));
+        if (isFull()) // the cut shows where the message stops
+            std::ranges::copy(kCutMark,
+                              m_text.begin() + static_cast<std::ptrdiff_t>(m_length - kCutMark.size()));
         m_text[m_length - 1] = '\n';
         return text();
     }
@@ -133,6 +136,7 @@ public:
 
 private:
     static constexpr size_t kMaxLength = 4095;
+    static constexpr std::string_view kCutMark = " [cut]\n";
 
     [[nodiscard]] std::string_view text() const { return {m_text.data(), m_length}; }
 
@@ -168,9 +172,8 @@ void OS_logMessage(OS_LogLevel level, const char* category, const char* file, in
         out.append("%s(%d) : [%s:%s] ", file ? file : "?", line, OS_logLevelName(level),
                    category ? category : "?");
         out.appendList(format, arguments);
-        const std::string_view text = out.finish();
-        OS_ASSERT_TEXT(!out.isFull(), "strlen(s) < sizeof(s)");
-        OS_logWrite(level, text);
+        // A long message, such as a script may print, is cut to the line's limit: that is no failure.
+        OS_logWrite(level, out.finish());
     }
     errno = savedError;
 }

@@ -4,7 +4,9 @@
 #include "general/os/OS_Permanent.h"
 #include "general/os/OS_Text.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -116,27 +118,68 @@ OS_Status OS_writeAppDataFile(std::string_view name, std::string_view content)
     return kIoError;
 }
 
+namespace {
+
+/// A scheme is a letter and then letters, digits, "+", "-" and "." (RFC 3986, 3.1).
+bool isScheme(std::string_view text)
+{
+    const auto isSchemeChar = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    };
+    return !text.empty() && std::isalpha(static_cast<unsigned char>(text.front()))
+           && std::ranges::all_of(text, isSchemeChar);
+}
+
+bool namesExistingFile(std::string_view path)
+{
+    struct stat status {};
+    return stat(std::string(path).c_str(), &status) == 0;
+}
+
+/// "%" and "#" would begin an escape and a fragment in a URL, so a path carries them escaped.
+void appendEscapedPath(std::string& url, std::string_view path)
+{
+    for (const char c : path) {
+        if (c == '%')
+            url += "%25";
+        else if (c == '#')
+            url += "%23";
+        else
+            url += c;
+    }
+}
+
+} // namespace
+
 std::string OS_pathToURL(std::string_view path)
 {
     const size_t colon = path.find(':');
-    const bool hasScheme = colon != std::string_view::npos && colon < path.find('/');
+    const bool hasScheme =
+        colon != std::string_view::npos && isScheme(path.substr(0, colon)) && !namesExistingFile(path);
     // "file:a.mp4" names a file of the working folder, as "a.mp4" does.
     const bool isRelativeFileURL = hasScheme && OS_equalsIgnoreCase(path.substr(0, colon + 1), kFileScheme)
                                    && colon + 1 < path.size() && path[colon + 1] != '/';
     if (path.empty() || (hasScheme && !isRelativeFileURL))
         return std::string(path);
-    if (isRelativeFileURL)
-        path.remove_prefix(colon + 1);
 
     std::string url(kFileScheme);
     std::array<char, PATH_MAX> folder{};
+    if (isRelativeFileURL) {
+        path.remove_prefix(colon + 1);
+        if (getcwd(folder.data(), folder.size()))
+            appendEscapedPath(url, folder.data());
+        if (!url.ends_with('/'))
+            url += '/';
+        return url.append(path); // already a URL's path, with its own escapes
+    }
     if (path.front() != '/' && getcwd(folder.data(), folder.size()))
-        url += folder.data();
+        appendEscapedPath(url, folder.data());
 
     // A second leading slash would read as the start of a host name.
     if (!url.ends_with('/'))
         url += '/';
-    return url.append(path.substr(std::min(path.find_first_not_of('/'), path.size())));
+    appendEscapedPath(url, path.substr(std::min(path.find_first_not_of('/'), path.size())));
+    return url;
 }
 
 std::optional<std::string> OS_urlToPath(std::string_view url)

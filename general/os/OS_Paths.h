@@ -21,8 +21,9 @@ OS_Status OS_getAppDataFolder(std::string& folder);
 /// Replaces a file of the per-user folder by one that only the user can read.
 OS_Status OS_writeAppDataFile(std::string_view name, std::string_view content);
 
-/// "/a/b" gives "file:/a/b", and a relative path, also as "file:a/b", is made absolute. Other URLs and the
-/// empty text stay.
+/// "/a/b" gives "file:/a/b", and a relative path, also as "file:a/b", is made absolute; "%" and "#" of a path
+/// are escaped. A text that names an existing file is a path even when it looks like a URL ("take 10:30.mp4",
+/// "a:b"). Other URLs and the empty text stay.
 [[nodiscard]] std::string OS_pathToURL(std::string_view path);
 
 /// "file:/a/b" and "file:///a/b" give "/a/b". Nothing is unescaped. Other schemes have no path.

@@ -100,13 +100,40 @@ std::string UT_resolveURL(UT_StringSlice url, UT_StringSlice base)
     return UT_URL(url, &baseURL).toString();
 }
 
+namespace {
+
+/// Percent escapes as their bytes (RFC 3986, 2.1). Unlike a form's text, "+" is itself, and a "%" without
+/// two hexadecimal digits after it stays as it is.
+std::string percentDecoded(std::string_view text)
+{
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int high = text[i] == '%' && i + 2 < text.size() ? UT_hexDigitValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? UT_hexDigitValue(text[i + 2]) : -1;
+        if (low >= 0) {
+            bytes += static_cast<char>(high << 4 | low);
+            i += 2;
+        } else {
+            bytes += text[i];
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
 std::optional<std::string> UT_resolveURLToLocalPath(UT_StringSlice url, UT_StringSlice base)
 {
     const UT_URL baseURL(base);
     const UT_URL resolved(url, base.isNull() ? nullptr : &baseURL);
     if (!resolved.getScheme().equalsIgnoreCase("file"))
         return std::nullopt;
-    return OS_urlToPath(resolved.toString().replace(0, resolved.getScheme().size(), "file"));
+    // A file URL's path is escaped (RFC 8089); the file's own name is not.
+    auto path = OS_urlToPath(resolved.toString().replace(0, resolved.getScheme().size(), "file"));
+    if (path)
+        *path = percentDecoded(*path);
+    return path;
 }
 
 void UT_urlUnescape(std::string_view text, UT_OutputBuffer& out)

@@ -9,7 +9,7 @@
  *     player.init(&player, 0, 0, window);            // kModeQuickDraw takes PL_setCurrentPort(window)
  *     player.play(&player, 0.0);
  *     player.idle(&player, CL_OWN_CLOCK, &time);
- *     const uint32_t* pixels = PL_getWindowPixels(window, &pitch);   // 0x00RRGGBB, top row first
+ *     const uint32_t* pixels = PL_getWindowPixels(window, &pitch);   // 0x..RRGGBB, top row first
  *     ...
  *     player.destroy(&player);
  *     PL_closeWindow(window);
@@ -38,7 +38,9 @@ typedef struct PL_TextWindow PL_TextWindow;
 typedef struct PL_SoundHandle PL_SoundHandle;
 #endif
 
-/** A window of black pixels of its own; null when it cannot be had. It must outlive the player's renderer. */
+/** A window of black pixels of its own; null when it cannot be had. It must outlive the player's renderer.
+ * It is a buffer in memory, not a window on a screen: the host shows its pixels itself, for instance in the
+ * areas that the presenter below names. */
 LUMISTO_EXPORT PL_Window* PL_openWindow(int width, int height);
 
 /** A window over 32-bit pixels that the host lends, `pitch` bytes from row to row; they must outlive it. */
@@ -47,7 +49,9 @@ LUMISTO_EXPORT PL_Window* PL_openWindowOver(uint32_t* pixels, int width, int hei
 /** Takes the window away from the current port too. Null does nothing. */
 LUMISTO_EXPORT void PL_closeWindow(PL_Window* window);
 
-/** The pixels, 0x00RRGGBB and top row first; `pitch`, which may be null, receives the bytes per row. */
+/** The pixels, 0x..RRGGBB and top row first; `pitch`, which may be null, receives the bytes per row. The top
+ * byte holds no colour and no alpha: it is mostly 0xFF, but not everywhere, so mask it off
+ * (pixel & 0x00FFFFFF). In memory each pixel is the bytes blue, green, red and that one. */
 LUMISTO_EXPORT const uint32_t* PL_getWindowPixels(const PL_Window* window, int* pitch);
 
 /** Called after the player has changed the pixels of an area, so that the host can show it; right and

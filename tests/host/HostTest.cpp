@@ -231,6 +231,12 @@ TEST_F(Host, ExplainsWhatWentWrong)
         {"--step 0 a.mp4", 2, "--step needs"},
         {"--start -1 a.mp4", 2, "--start needs"},
         {"a.mp4 --set", 2, "--set needs"},
+        {"--set foo.bar=1 a.mp4", 2, "--set foo.bar: no such setting; docs/configuration.md lists them"},
+        {"--set network.protocl=udp a.mp4", 2, "--set network.protocl: no such setting"},
+        {"--set network.bufferSize=abc a.mp4", 2, "network.bufferSize needs a number that is not negative"},
+        {"--set network.protocol=foo a.mp4", 2, "network.protocol needs udp, tcp or http, not \"foo\""},
+        {"--set media.autoSkip=yes a.mp4", 2, "media.autoSkip needs true or false"},
+        {"--set network.reliable.x=true a.mp4", 2, "no such setting"},
     };
     for (const auto& [arguments, exitStatus, text] : cases) {
         const CommandResult result = play(arguments);
@@ -238,8 +244,26 @@ TEST_F(Host, ExplainsWhatWentWrong)
         EXPECT_THAT(result.output, HasSubstr(text));
     }
 
+    // A key of the configuration file counts from the command line too.
+    makeClip(1);
+    const CommandResult noNodes = play("--headless --set scene.maxMemory=0 " + m_clip);
+    EXPECT_EQ(noNodes.exitStatus, 1);
+    EXPECT_THAT(noNodes.output, HasSubstr(m_clip + ": out of memory"));
+    EXPECT_THAT(play("--headless --start 10 " + m_clip).output,
+                HasSubstr(m_clip + ": --start 10 is past the end at 1 s; nothing to play"));
+    EXPECT_EQ(play("--headless --until 0.2 --set network.reliable.3=TRUE --set scene.maxMemory=1 " + m_clip)
+                  .exitStatus,
+              0);
+
     const ScopedVariable realDisplay("SDL_VIDEODRIVER", std::nullopt);
-    EXPECT_THAT(play(m_clip).output, HasSubstr("use --headless"));
+    {
+        const ScopedVariable none("DISPLAY", std::nullopt);
+        EXPECT_THAT(play(m_clip).output,
+                    HasSubstr("there is no display to open a window on; use --headless"));
+    }
+    const ScopedVariable refused("DISPLAY", ":97"); // no server listens there
+    EXPECT_THAT(play(m_clip).output,
+                HasSubstr("cannot open the display :97 that DISPLAY names; use --headless"));
 }
 
 // Each input that the player refuses gets one line: the input, what is wrong with it, and what would play.
@@ -258,6 +282,15 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
     ffmpeg("-i " + m_clip + " -c copy " + withoutIod);
     const std::string picture = m_folder.path("picture.jpg");
     ffmpeg("-f lavfi -i color=red:s=64x48 -frames:v 1 " + picture);
+    const std::string jpegNamed = m_folder.path("picture.jpeg");
+    std::filesystem::copy_file(picture, jpegNamed);
+    const std::string ffmpegSdp = m_folder.path("ffmpeg.sdp");
+    ffmpeg("-f lavfi -i testsrc2=s=64x48:d=0.1 -c:v mpeg4 -f rtp -sdp_file " + ffmpegSdp
+           + " rtp://127.0.0.1:9");
+    const std::string jpeg2000 = m_folder.path("picture.jp2");
+    ffmpeg("-f lavfi -i color=red:s=64x48 -frames:v 1 " + jpeg2000);
+    const std::string png = m_folder.path("picture.png");
+    ffmpeg("-f lavfi -i color=red:s=64x48 -frames:v 1 " + png);
     const std::string plainSdp = m_folder.write("plain.sdp", "v=0\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
                                                              "m=video 5004 RTP/AVP 96\r\n");
 
@@ -278,11 +311,15 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
         {m_folder.write("empty.sdp", ""),
          "internal error; no MPEG-4 Systems presentation in this description"},
         {m_folder.write("noise.sdp", "\x01\x7f\xfe garbage =\n"), "with its a=mpeg4-iod line"},
-        {plainSdp, "with its a=mpeg4-iod line"},
+        {plainSdp,
+         "with its a=mpeg4-iod line; scripts/complete-sdp adds it to an SDP of MPEG-4 video and AAC"},
+        {ffmpegSdp, "scripts/complete-sdp adds it to an SDP of MPEG-4 video and AAC, such as ffmpeg writes"},
         {"http://127.0.0.1:9/a.mp4", "bad URL format (DL); the player streams rtsp: URLs only"},
         {"/no/such.mp4", "file not found (MP4)"},
-        {picture, "internal error; a picture alone has no scene to be shown in; name it in the url of an "
-                  "ImageTexture"},
+        {picture, ": a picture alone has no scene to be shown in; name it in the url of an ImageTexture"},
+        {jpegNamed, ": a JPEG picture, which the player knows only by the name .jpg: rename it"},
+        {jpeg2000, ": a JPEG 2000 picture, which the player cannot read; make a JPEG of it with: ffmpeg -i"},
+        {png, ": a picture that the player cannot read; it reads JPEG"},
     };
     for (const auto& [source, advice] : cases) {
         const CommandResult result = play("--headless " + source);
@@ -317,6 +354,142 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
         EXPECT_EQ(play("--headless --until 0.2 " + source).exitStatus, 0) << source;
 }
 
+// A name that names a file is that file, whatever it holds; a file: URL is escaped as URLs are.
+TEST_F(Host, PlaysAFileByTheNameItHas)
+{
+    makeClip(1);
+    const auto copy = [&](const std::string& name) {
+        std::filesystem::copy_file(m_clip, m_folder.path(name));
+        return m_folder.path(name);
+    };
+    copy("Episode #1.mp4");
+    copy("take 10:30.mp4");
+    copy("100%.mp4");
+    std::filesystem::create_directory(m_folder.path("a#b"));
+    copy("a#b/c.mp4");
+    m_folder.write("a#b/c.m4e", "url=c.mp4\n");
+    m_folder.write("pointer.m4e", "url=Episode%20%231.mp4\n");
+    m_folder.write("s#1.wrl", "Shape { geometry Circle { radius 10 } }\n");
+    const std::string names[] = {
+        "'Episode #1.mp4'",
+        "'./take 10:30.mp4'",
+        "'take 10:30.mp4'",
+        "'" + m_folder.path("Episode #1.mp4") + "'",
+        "'file://" + m_folder.path("Episode%20%231.mp4") + "'",
+        "'file:" + m_folder.path("100%25.mp4") + "'",
+        "100%.mp4",
+        "'a#b/c.m4e'",
+        "pointer.m4e",
+        "'s#1.wrl'",
+    };
+    for (const std::string& name : names) {
+        const CommandResult result = runCommand("cd '" + m_folder.path() + "' && " + m_player
+                                                + "--headless --until 0.2 " + name + " 2>&1");
+        EXPECT_EQ(result.exitStatus, 0) << name << ": " << result.output;
+    }
+    EXPECT_THAT(play("--headless 'Episode #2.mp4'").output, HasSubstr("file not found"));
+}
+
+// A description that the player refuses gets one line that names the element or the file at fault.
+TEST_F(Host, SaysWhatIsWrongWithADescriptionByName)
+{
+    ffmpeg("-f lavfi -i color=red:s=160x120 -frames:v 1 " + m_folder.path("picture.jpg"));
+    m_folder.write("scene.wrl", "Shape { appearance Appearance { texture ImageTexture { url \"od:5\" } } "
+                                "geometry Bitmap { } }\n");
+    const std::string movie = R"(<mp4movie duration="3000" timescale="1000">
+  <initialobjectdescriptor id="1"> <ESDescriptor id="1"/> <ESDescriptor id="2"/> </initialobjectdescriptor>
+  <track id="1">
+    <media type="odsm"/>
+    <ObjectDescriptor id="5"> <ESDescriptor id="3"/> </ObjectDescriptor>
+  </track>
+  <track id="2" dependsOn="1"> <media src="scene.wrl"/> </track>
+  <track id="3"> <media src="picture.jpg"/> </track>
+</mp4movie>
+)";
+    const auto variant = [&](const std::string& name, const std::string& from, const std::string& to) {
+        std::string text = movie;
+        text.replace(text.find(from), from.size(), to);
+        return m_folder.write(name, text);
+    };
+    makeClip(1);
+    const std::pair<std::string, const char*> cases[] = {
+        {variant("missing.mtx", "picture.jpg", "nothere.jpg"),
+         "file not found; track 3 names nothere.jpg, which is not there"},
+        {variant("od.mtx", "<ESDescriptor id=\"3\"/>", "<ESDescriptor id=\"7\"/>"),
+         "internal error; object descriptor 5 names stream 7, which no track has"},
+        {variant("iod.mtx", "<ESDescriptor id=\"2\"/>", "<ESDescriptor id=\"9\"/>"),
+         "internal error; the initial object descriptor names stream 9, which no track has"},
+        {variant("twice.mtx", "<track id=\"3\">", "<track id=\"2\">"),
+         "internal error; two tracks have the id 2"},
+        {variant("cut.mtx", "</mp4movie>", ""),
+         "i/o error; the XML is not well-formed: no element found at line 10"},
+        {m_folder.write("empty.mtx", ""), "i/o error; the movie description is empty"},
+        {variant("mp4.mtx", "picture.jpg", "a.mp4"),
+         "track 3 names a.mp4, an MP4 file, and a track is one stream (docs/movie-files.md says which)"},
+        {m_folder.write("pointer.m4e", "url=nothere.mp4\n"),
+         "file not found (MP4); pointer.m4e names nothere.mp4, which is not there"},
+        {m_folder.write("junk.m4e", "junk\n"), "i/o error; junk.m4e is no URL file: it holds one line, url="},
+        {m_folder.write("self.m4e", "url=self.m4e\n"), "bad URL format (DL); self.m4e names itself"},
+        {m_folder.write("ring.m4e", "url=back.m4e\n"),
+         "URL files that name each other in a ring: ring.m4e names back.m4e names ring.m4e"},
+        {m_folder.write("pointer-to-bad.m4e", "url=od.mtx\n"),
+         "od.mtx: object descriptor 5 names stream 7, which no track has"},
+        {m_folder.write("chain1.m4e", "url=chain2.m4e\n"), "a chain of more than 8 URL files"},
+    };
+    m_folder.write("back.m4e", "url=ring.m4e\n");
+    for (int i = 2; i <= 9; ++i)
+        m_folder.write(UT_format("chain%d.m4e", i), UT_format("url=chain%d.m4e\n", i + 1));
+    m_folder.write("chain10.m4e", "url=" + m_folder.path("missing.mtx") + "\n");
+    for (const auto& [source, advice] : cases) {
+        const CommandResult result = play("--headless " + source);
+        EXPECT_EQ(result.exitStatus, 1) << source;
+        EXPECT_THAT(result.output, testing::StartsWith("lumisto-play: " + source + ": "));
+        EXPECT_THAT(result.output, HasSubstr(advice));
+        EXPECT_EQ(std::ranges::count(result.output, '\n'), 1) << result.output;
+    }
+    // A chain of eight is followed, and the description at its end plays.
+    m_folder.write("chain10.m4e", "url=" + m_folder.write("good.mtx", movie) + "\n");
+    EXPECT_EQ(play("--headless --until 0.2 " + m_folder.path("chain3.m4e")).exitStatus, 0);
+
+    // Its duration is the presentation's: 3 s, drawn in steps of a tenth.
+    EXPECT_EQ(
+        play("--headless --step 0.1 --frames " + m_frames + " " + m_folder.path("chain3.m4e")).exitStatus, 0);
+    EXPECT_EQ(readFile(m_frames).size(), size_t{30} * 352 * 288 * 4); // the window of a scene without a size
+}
+
+// A file cut short, as an interrupted download leaves it, plays as far as its data goes, as ffmpeg decodes
+// it.
+TEST_F(Host, PlaysWhatThereIsOfAFileCutShort)
+{
+    const std::string whole = makeClip(4, "-skip_iods 0 -movflags +faststart");
+    const Bytes bytes = readFile(whole);
+    m_clip = m_folder.write("cut.mp4", std::span(bytes).first(bytes.size() * 6 / 10));
+    const CommandResult result = play("--headless --step 0.04 --frames " + m_frames + " " + m_clip);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_THAT(result.output,
+                testing::MatchesRegex(".*cut.mp4 is cut short: its samples end at [0-9.]+ s of "
+                                      "4.0[0-9]*, and it plays that far.*\n"));
+    EXPECT_EQ(std::ranges::count(result.output, '\n'), 1) << result.output;
+
+    const std::vector<Picture> drawn = frames();
+    const int decoded = std::stoi(runCommand("ffprobe -v quiet -count_frames -select_streams v -show_entries "
+                                             "stream=nb_read_frames -of csv=p=0 "
+                                             + m_clip)
+                                      .output);
+    EXPECT_NEAR(static_cast<int>(drawn.size()), decoded, 2);
+    ASSERT_GT(drawn.size(), 50U);
+    for (const size_t index : {size_t{0}, size_t{30}, drawn.size() - 4})
+        EXPECT_GT(psnr(drawn[index], reference(static_cast<double>(index) * 0.04)), 40.0) << index;
+
+    // A free atom that claims more than there is costs nothing.
+    Bytes padded = readFile(whole);
+    const uint8_t freeAtom[] = {0, 1, 0, 0, 'f', 'r', 'e', 'e'};
+    padded.insert(padded.end(), std::begin(freeAtom), std::end(freeAtom));
+    const CommandResult tail = play("--headless --until 0.2 " + m_folder.write("tail.mp4", padded));
+    EXPECT_EQ(tail.exitStatus, 0);
+    EXPECT_EQ(tail.output, "");
+}
+
 // The library writes nothing to a host's standard output, and logs only what its configuration asks for.
 TEST_F(Host, LeavesTheTerminalToTheHost)
 {
@@ -343,17 +516,92 @@ TEST_F(Host, LeavesTheTerminalToTheHost)
                                     m_folder.write("errors.cfg", "trace.off=*\nwarning.off=*\ninfo.off=*\n"));
     const std::string errors = play("--headless --until 0.1 " + faulty).output;
     EXPECT_GE(std::ranges::count(errors, '\n'), 5) << errors;
-    size_t parserLines = 0;
-    for (size_t at = errors.find("\nSG_Parser.cpp("); at != std::string::npos;
-         at = errors.find("\nSG_Parser.cpp(", at + 1))
-        ++parserLines;
-    EXPECT_TRUE(errors.starts_with("SG_Parser.cpp(")) << errors;
-    EXPECT_EQ(parserLines + 1, static_cast<size_t>(std::ranges::count(errors, '\n'))) << errors;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.starts_with(faulty + ":")) << line;
 
     const ScopedVariable rule("MPEG4_CONFIG",
                               m_folder.write("rule.cfg", "trace.off=*\nwarning.off=*\ninfo.off=*\n"
                                                          "error.off=SG_Parser\n"));
     EXPECT_EQ(play("--headless --until 0.1 " + faulty).output, "");
+}
+
+// Each error of a text scene is one line that names the file and the line, and the player plays what was
+// read.
+TEST_F(Host, NamesTheFileAndLineOfEachErrorInATextScene)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Group { children [\n  Shape {\n    geometry Circel { radius 10 } }\n] }\n",
+         "typo.wrl:3: invalid node name 'Circel'\n"},
+        {"Shape { geometry Text {\n string \"abc } }\n",
+         "typo.wrl:2: Unexpected EOF: the string that begins on this line is not closed\n"},
+        {"Shape { geometry Circle { radius 10 } }\n}\n", "typo.wrl:2: node expected instead of }\n"},
+        {"Shape { geometry Circle { radius 10 } }\n", ""},
+    };
+    for (const auto& [text, expected] : cases) {
+        m_folder.write("typo.wrl", text);
+        const CommandResult result = runCommand("cd " + m_folder.path() + " && " + m_player
+                                                + "--headless --until 0.2 --frames frames typo.wrl 2>&1");
+        EXPECT_EQ(result.exitStatus, 0) << text;
+        EXPECT_TRUE(result.output.starts_with(expected)) << result.output;
+        EXPECT_FALSE(readFile(m_frames).empty());
+    }
+    // A text of which no node could be read is no presentation.
+    const std::pair<const char*, const char*> empty[] = {
+        {"hello\n", "typo.wrl:1: invalid node name 'hello'\n"},
+        {"", ""},
+    };
+    for (const auto& [text, expected] : empty) {
+        m_folder.write("typo.wrl", text);
+        const CommandResult result =
+            runCommand("cd " + m_folder.path() + " && " + m_player + "--headless --until 0.2 typo.wrl 2>&1");
+        EXPECT_EQ(result.exitStatus, 1) << text;
+        EXPECT_EQ(result.output, std::string(expected)
+                                     + "lumisto-play: typo.wrl: no node could be read from it; "
+                                       "docs/text-scenes.md shows what a scene holds\n");
+    }
+
+    // Another host, or a user who sends the errors elsewhere, gets the library's own lines.
+    m_folder.write("typo.wrl", "Shape { geometry Circle { radius 10 } }\n");
+    const ScopedVariable own("MPEG4_CONFIG",
+                             m_folder.write("own.cfg", "trace.off=*\nwarning.off=*\ninfo.off=*\n"
+                                                       "error.output=stderr\n"));
+    EXPECT_THAT(play("--headless --until 0.1 " + m_folder.path("typo.wrl")).output, testing::IsEmpty());
+    m_folder.write("typo.wrl", "Circel { }\n");
+    EXPECT_THAT(play("--headless --until 0.1 " + m_folder.path("typo.wrl")).output,
+                testing::StartsWith("SG_Parser.cpp("));
+}
+
+// A scene that says one thing again and again, or text that the library could not hold, gets one line each;
+// libavcodec's own lines are the log's.
+TEST_F(Host, SaysEachThingOnce)
+{
+    ffmpeg("-f lavfi -i color=red:s=64x48 -frames:v 1 " + m_folder.path("small.jpg"));
+    Bytes picture = readFile(m_folder.path("small.jpg"));
+    const std::array<uint8_t, 2> startOfFrame = {0xFF, 0xC0};
+    const auto frameStart =
+        std::search(picture.begin(), picture.end(), startOfFrame.begin(), startOfFrame.end());
+    ASSERT_NE(frameStart, picture.end());
+    std::ranges::fill_n(frameStart + 5, 4, uint8_t{0xFF}); // 65535 x 65535 pixels
+    m_folder.write("huge.jpg", picture);
+
+    const std::string scene = m_folder.write("loop.wrl", R"(Group { children [
+        Script { url "javascript: function initialize() {
+            for (var i = 0; i < 1000; i++) Browser.loadURL(new MFString('next.wrl'), new MFString());
+            print('p'.repeat(1e6)); }" }
+        Shape { appearance Appearance { texture ImageTexture { url "huge.jpg" } } geometry Bitmap { } }
+        Inline { url "loop.wrl" }
+    ] })");
+    const CommandResult result = play("--headless --until 0.5 " + scene);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(std::ranges::count(result.output, '\n'), 2) << result.output;
+    EXPECT_THAT(result.output, HasSubstr("The scene links to next.wrl\n"));
+    EXPECT_THAT(result.output, HasSubstr("[error:inline] loop.wrl is not inlined again inside itself ("));
+
+    const std::string verbose = play("--headless --verbose --until 0.5 " + scene).output;
+    EXPECT_THAT(verbose, HasSubstr("[warning:libavcodec] [mjpeg @ "));
+    EXPECT_THAT(verbose, HasSubstr("ppppp [cut]\n"));
+    EXPECT_THAT(verbose, testing::Not(HasSubstr("Assert")));
 }
 
 TEST_F(Host, PlaysTheToneAtItsPitchAndLevel)
@@ -373,7 +621,7 @@ TEST_F(Host, EndsCleanlyOnAnInterrupt)
     Process process(m_player + "--headless --until 1000 --frames " + m_frames + " " + makeClip(1));
     ASSERT_TRUE(waitUntil([&] { return fileExists(m_frames); }));
     process.sendSignal(SIGINT);
-    EXPECT_EQ(process.wait().exitStatus, 0);
+    EXPECT_EQ(process.wait().exitStatus, 128 + SIGINT);
 }
 
 TEST_F(Host, EndsWithinASecondOfATerminationAlsoInsideAScript)
@@ -390,7 +638,7 @@ TEST_F(Host, EndsWithinASecondOfATerminationAlsoInsideAScript)
     process.sendSignal(SIGTERM);
     const CommandResult result = process.wait();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
     EXPECT_THAT(result.output, HasSubstr("scripts stopped: the process is asked to end"));
 }
 

@@ -49,6 +49,8 @@ OS_Status ML_BIFSDecoder::open(const ML_DecoderOpenParams& params)
     const OS_File trace = openDump("dump.output");
     if (trace)
         OS_print(trace.get(), "# ES %d: BIFSConfig\n", static_cast<int>(m_esId));
+    if (!m_state.getConfigNode()) // past scene.maxMemory, which has said so
+        return kOutOfMemory;
     BI_BinIn in(specificInfo(params), trace.get());
     BI_BinParser parser(in, m_state);
     parser.setEsId(m_esId);

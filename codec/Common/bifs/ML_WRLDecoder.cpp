@@ -1,11 +1,17 @@
 #include "codec/Common/bifs/BI_Decoders.h"
 
 #include "codec/Common/bifs/ML_SceneDecoder.h"
+#include "general/os/OS_Debug.h"
 #include "general/scenegraph/text/SG_Parser.h"
+
+#include <utility>
 
 namespace {
 
 constexpr double kSecondsPerMillisecond = 0.001;
+
+/// A host may look for this line, which comes once for a scene stream whose first text holds nothing.
+constexpr const char* kNothingRead = "no node or command could be read from the text of the scene";
 
 /// Makes a block of text the parser's input for its own lifetime. The files that the text opens, as
 /// includes or as the "url" of a scene, go with it.
@@ -50,6 +56,8 @@ private:
     std::optional<ParserInput> m_input;
     SG_Ref<SG_UpdateNode> m_pending;
     double m_lastCommandTime = 0.0;
+    bool m_hasCommands = false; ///< whether the stream has given one
+    bool m_saidEmpty = false;
 };
 
 OS_Status ML_WRLDecoder::open(const ML_DecoderOpenParams& params)
@@ -115,8 +123,14 @@ OS_Status ML_WRLDecoder::readAhead(double time, uint32_t flag)
     }
     if (m_pending && m_pending->getAction() == SG_UpdateNode::Action::kReplaceScene)
         m_parser.setOuterScene(nullptr); // From here on the stream's own scene is the one it changes.
-    if (m_pending)
+    if (m_pending) {
+        m_hasCommands = true;
         return kOk;
+    }
+    // A text of which nothing could be read is no scene; the parser has said why, and this says what it
+    // means, once.
+    if (!m_hasCommands && !std::exchange(m_saidEmpty, true))
+        OS_LOG_ERROR("TextParser", "%s", kNothingRead);
     releaseUnit();
     return kNoData;
 }

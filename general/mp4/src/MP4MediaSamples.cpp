@@ -38,6 +38,41 @@ MP4Status MP4GetMediaSampleCount(const MP4Media& media, uint32_t& count)
     return MP4Status::kOk;
 }
 
+MP4Status MP4GetMediaDurationInFile(MP4Media& media, uint64_t& duration)
+{
+    const auto isThere = [&](uint32_t sampleNumber, bool& there) {
+        const SampleTableAtom* tables = nullptr;
+        uint64_t offset = 0;
+        MP4Sample sample;
+        uint32_t dataEntryIndex = 0;
+        MP4DataHandler* handler = nullptr;
+        MP4_TRY(getTimedTables(media, tables));
+        MP4_TRY(tables->locateSample(sampleNumber, sample, &offset));
+        MP4_TRY(MP4GetMediaSampleDescription(media, sample.descriptionIndex, nullptr, &dataEntryIndex));
+        MP4_TRY(media.information->openDataHandler(dataEntryIndex, handler));
+        there = sample.size == 0 || handler->holds(offset, sample.size);
+        return MP4Status::kOk;
+    };
+
+    uint32_t count = 0;
+    MP4_TRY(MP4GetMediaSampleCount(media, count));
+    bool there = true;
+    // Samples lie in the order of their numbers unless a writer chose otherwise, so a file whose last sample
+    // is there is whole, and only a file cut short is searched sample by sample.
+    if (count == 0 || (MP4_guarded([&] { return isThere(count, there); }) == MP4Status::kOk && there))
+        return MP4GetMediaDuration(media, duration);
+    for (uint32_t number = 1; number <= count; ++number) {
+        MP4_TRY(MP4_guarded([&] { return isThere(number, there); }));
+        if (!there) {
+            MP4SampleTimes times;
+            MP4_TRY(MP4SampleNumToMediaTime(media, number, times));
+            duration = times.decodingTime;
+            return MP4Status::kOk;
+        }
+    }
+    return MP4GetMediaDuration(media, duration);
+}
+
 MP4Status MP4GetMediaSampleDescIndex(const MP4Media& media, uint64_t mediaTime, uint32_t& index)
 {
     const SampleTableAtom* tables = nullptr;

@@ -16,7 +16,7 @@ MP4Status MP4MovieRecord::read(std::unique_ptr<FileMappingObject> mapping,
     m_stream = std::move(stream);
     do {
         MP4AtomPtr atom;
-        MP4_TRY(MP4Atoms_parseOrSkipAtom(*m_stream, kKeptTypes, atom));
+        MP4_TRY(MP4Atoms_parseOrSkipAtom(*m_stream, kKeptTypes, m_movieAtom != nullptr, atom));
         if (auto movieAtom = MP4_takeAs<MovieAtom>(atom)) {
             if (m_movieAtom)
                 return MP4_FAIL(kBadData);

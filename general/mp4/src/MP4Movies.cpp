@@ -3,6 +3,9 @@
 #include "general/mp4/src/MP4MovieRecord.h"
 #include "general/mp4/w32/W32FileMappingObject.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 MP4Status MP4ReadMovie(MP4MoviePtr& movie, std::unique_ptr<FileMappingObject> mapping,
@@ -101,6 +104,31 @@ MP4Status MP4GetMovieDuration(MP4Movie& movie, uint64_t& duration)
 {
     MP4_TRY(movie.movieAtom().calculateDuration());
     duration = movie.movieAtom().mvhd->duration;
+    return MP4Status::kOk;
+}
+
+MP4Status MP4GetMovieDurationInFile(MP4Movie& movie, uint64_t& duration)
+{
+    MP4_TRY(MP4GetMovieDuration(movie, duration));
+    uint32_t movieScale = 0;
+    MP4_TRY(MP4GetMovieTimeScale(movie, movieScale));
+    std::optional<double> dataEnd; // in seconds, of the tracks that are cut short
+    for (uint32_t index = 1; index <= MP4GetMovieTrackCount(movie); ++index) {
+        MP4Track* track = nullptr;
+        MP4Media* media = nullptr;
+        uint32_t mediaScale = 0;
+        uint64_t whole = 0;
+        uint64_t there = 0;
+        MP4_TRY(MP4GetMovieIndTrack(movie, index, track));
+        if (MP4GetTrackMedia(*track, media) != MP4Status::kOk
+            || MP4GetMediaTimeScale(*media, mediaScale) != MP4Status::kOk || mediaScale == 0
+            || MP4GetMediaDuration(*media, whole) != MP4Status::kOk
+            || MP4GetMediaDurationInFile(*media, there) != MP4Status::kOk || there >= whole)
+            continue;
+        dataEnd = std::max(dataEnd.value_or(0.0), static_cast<double>(there) / mediaScale);
+    }
+    if (dataEnd)
+        duration = std::min(duration, static_cast<uint64_t>(*dataEnd * movieScale));
     return MP4Status::kOk;
 }
 

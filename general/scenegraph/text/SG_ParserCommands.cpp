@@ -163,6 +163,12 @@ SG_Ref<SG_UpdateNode> SG_Parser::parsePlainScene()
     auto command = SG_makeNode<SG_UpdateNode>();
     command->setScene(takeScene());
     command->action().setValue("SCENEREPLACE");
+    // A name or a string that begins no node gets its message from the node reader; a stray "}" or number
+    // would pass unsaid.
+    const SG_Token first = getToken();
+    pushBackToken();
+    if (first != SG_TOKEN_EOF && first != SG_TOKEN_NAME && first != SG_TOKEN_STRING)
+        SG_UNEXPECTED_TOKEN("node");
     readField(command->node());
     if (!command->node().getValue())
         return nullptr;

@@ -269,11 +269,16 @@ SG_Token SG_Tokenizer::readHexNumber(int marker)
 
 SG_Token SG_Tokenizer::readString()
 {
+    const int firstLine = m_line;
     for (int character = readChar(); character != '"'; character = readChar()) {
         if (character == '\\')
             character = readChar();
         if (character == kEnd) {
-            SG_PARSE_ERROR("Unexpected EOF");
+            // Where the string begins is where the quote is missing.
+            SG_PARSE_ERROR(
+                "syntax error line %d : Unexpected EOF: the string that begins on this line is not "
+                "closed",
+                firstLine);
             break;
         }
         if (character == '\n')

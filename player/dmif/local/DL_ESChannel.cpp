@@ -44,6 +44,10 @@ OS_Status DL_ESChannel::open(std::unique_ptr<UT_InputStream> stream, uint32_t es
     m_startOffset = std::max<int64_t>(toTicks(timing.startOffset), 0);
     const int64_t duration = timing.duration < 0.0 ? info.duration : toTicks(timing.duration);
     m_endTime = duration < 0 ? -1 : toPresentationTime(static_cast<uint64_t>(duration));
+    if (timing.presentationEnd >= 0.0) {
+        const int64_t end = toTicks(timing.presentationEnd);
+        m_endTime = m_endTime < 0 ? end : std::min(m_endTime, end);
+    }
     return kOk;
 }
 

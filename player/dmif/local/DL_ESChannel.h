@@ -17,6 +17,7 @@ public:
     struct Timing {
         double duration = -1.0; ///< Negative: the stream's own.
         double startOffset = 0.0;
+        double presentationEnd = -1.0; ///< Where every stream ends at the latest; negative for nowhere.
     };
 
     ~DL_ESChannel() override { close(); }

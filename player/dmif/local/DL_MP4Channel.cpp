@@ -109,7 +109,13 @@ OS_Status DL_MP4Channel::nextAccessUnit(DL_Packet*& unit)
 
     MP4AccessUnit sample;
     const MP4Status status = MP4TrackReader_getNextAccessUnit(*m_reader, &m_unitBytes, sample);
-    m_endOfStream = status == MP4Status::kEndOfFile;
+    // The data of a file that is mapped is all there or cut short, as an interrupted download leaves it:
+    // a track then ends at its last whole sample.
+    if (status == MP4Status::kIoError) {
+        OS_LOG_WARNING(nullptr, "track %u ends at %.3f s, where the file is cut short", m_esId,
+                       m_timeScale != 0 ? static_cast<double>(m_nextTime) / m_timeScale : 0.0);
+    }
+    m_endOfStream = status == MP4Status::kEndOfFile || status == MP4Status::kIoError;
     if (m_endOfStream)
         return kEndOfStream;
     DL_TRY_MP4(status);
@@ -143,7 +149,7 @@ OS_Status DL_MP4Channel::skipToRandomAccessPoint(int64_t time, int64_t& newTime)
 double DL_MP4Channel::getDuration() const
 {
     uint64_t duration = 0;
-    if (m_timeScale == 0 || MP4GetMediaDuration(*m_media, duration) != MP4Status::kOk)
+    if (m_timeScale == 0 || MP4GetMediaDurationInFile(*m_media, duration) != MP4Status::kOk)
         return -1.0;
     return static_cast<double>(duration) / m_timeScale;
 }

@@ -29,6 +29,7 @@ public:
     void releaseAccessUnit(DL_Packet* unit) override;
     OS_Status getBufferedTimeRange(DL_TimeRange& range) override;
     OS_Status skipToRandomAccessPoint(int64_t time, int64_t& newTime) override;
+    /// The duration ends at the last whole sample.
     double getDuration() const override;
     std::span<const uint8_t> getDecoderSpecificInfo() const override { return m_decoderSpecificInfo; }
     OD_StreamType getStreamType() const override { return m_streamType; }

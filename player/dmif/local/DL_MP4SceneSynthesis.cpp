@@ -162,7 +162,7 @@ OS_Status addTrack(MP4Movie& movie, DL_MP4TrackBuilder::Placement placement, OD_
                             .decoderSpecificInfo = decoderSpecificInfo};
     uint64_t duration = 0;
     DL_TRY_MP4(MP4GetMovieTimeScale(movie, stream.timeScale));
-    DL_TRY_MP4(MP4GetMovieDuration(movie, duration));
+    DL_TRY_MP4(MP4GetMovieDurationInFile(movie, duration));
     placement.duration = static_cast<uint32_t>(duration);
     placement.includeInIOD = true;
 

@@ -1,6 +1,7 @@
 #include "player/dmif/local/DL_MP4Session.h"
 
 #include "general/os/OS_Config.h"
+#include "general/os/OS_Debug.h"
 #include "player/dmif/local/DL_MP4Channel.h"
 #include "player/dmif/local/DL_MP4SceneSynthesis.h"
 #include "player/dmif/local/DL_MP4Status.h"
@@ -43,11 +44,20 @@ OS_Status DL_MP4Session::openMovie()
 
 OS_Status DL_MP4Session::readDuration()
 {
+    uint64_t whole = 0;
     uint64_t duration = 0;
     uint32_t timeScale = 0;
-    DL_TRY_MP4(MP4GetMovieDuration(*m_movie, duration));
+    DL_TRY_MP4(MP4GetMovieDuration(*m_movie, whole));
+    DL_TRY_MP4(MP4GetMovieDurationInFile(*m_movie, duration));
     DL_TRY_MP4(MP4GetMovieTimeScale(*m_movie, timeScale));
     m_duration = timeScale != 0 ? static_cast<double>(duration) / timeScale : -1.0;
+    if (duration < whole && timeScale != 0) {
+        // As an interrupted download leaves a file: what is there plays.
+        std::string name = m_source.url;
+        static_cast<void>(m_source.getPath(name));
+        OS_LOG_ERROR(nullptr, "%s is cut short: its samples end at %.3f s of %.3f, and it plays that far",
+                     name.c_str(), m_duration, static_cast<double>(whole) / timeScale);
+    }
     return kOk;
 }
 

@@ -34,8 +34,10 @@ OS_Status DL_MTXSession::openTrack(const std::shared_ptr<DL_MovieDescription>& d
     }
 
     const double timeScale = description->timeScale;
+    // The description's duration is the presentation's: no stream plays past it.
     const DL_ESChannel::Timing timing = {.duration = track.duration != 0 ? track.duration / timeScale : -1.0,
-                                         .startOffset = track.offset / timeScale};
+                                         .startOffset = track.offset / timeScale,
+                                         .presentationEnd = description->duration};
     auto channel = std::make_unique<DL_ESChannel>();
     UT_StreamInfo stream;
     if (track.objectDescriptors.empty()) {

@@ -32,8 +32,13 @@ OD_ESDescriptor makeESDescriptor(const DL_MovieDescription::Track& track)
 OS_Status DL_MovieDescription::parse(std::string_view text)
 {
     OS_TRY(DL_MovieDescriptionParser(*this).parse(text));
-    for (size_t i = 0; i < tracks.size(); ++i)
-        trackIndex.emplace(tracks[i].id, i);
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        // A second stream of one ES id would never get a channel of its own.
+        if (!trackIndex.emplace(tracks[i].id, i).second) {
+            OS_LOG_WARNING(nullptr, "two tracks have the id %u", tracks[i].id);
+            return kInternalError;
+        }
+    }
     return kOk;
 }
 

@@ -73,7 +73,19 @@ void AV_Inline::openUrl()
     const std::string* url = m_url->getString(m_urlIndex);
     m_currentUrl = url ? *url : "";
     // An empty URL would name the top scene itself.
-    if (!m_currentUrl.empty() && !isOpenAbove() && sceneMedia->openChild(m_currentUrl, m_media) == kOk)
+    if (m_currentUrl.empty())
+        return skipUrl();
+    // Scenes that hold each other would nest without end: that is said once, by the Inline that would close
+    // the ring or go too deep.
+    if (isOpenAbove()) {
+        OS_LOG_ERROR("inline", "%s is not inlined again inside itself", m_currentUrl.c_str());
+        return skipUrl();
+    }
+    const OS_Status status = sceneMedia->openChild(m_currentUrl, m_media);
+    if (status == kMaxSessionDepth)
+        OS_LOG_ERROR("inline", "%s is not inlined: presentations nest only %d deep", m_currentUrl.c_str(),
+                     ML_MediaObject::kMaxDepth);
+    if (status == kOk)
         m_state = State::kOpening;
     else
         skipUrl();

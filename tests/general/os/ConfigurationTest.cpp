@@ -64,9 +64,11 @@ TEST_F(Probe, WritesOneLineWithPlaceAndTime)
         run("", "warn="),
         MatchesRegex(R"(dir/OS_Utils.cpp\(7\) : \[warning:\?\] 100% %s \(... ... .. ..:..:.. 2...\).)"));
 
+    // A long message is cut, and that is no failure.
     const std::string cut = run("", "long");
-    EXPECT_THAT(cut, HasSubstr("Assert: strlen(s) < sizeof(s)"));
-    EXPECT_EQ(cut.size() - (cut.find('\n') + 1), 4095u);
+    EXPECT_THAT(cut, testing::Not(HasSubstr("Assert")));
+    EXPECT_EQ(cut.size(), 4095u);
+    EXPECT_TRUE(cut.ends_with("   [cut]\n")) << cut.substr(cut.size() - 20);
 }
 
 TEST_F(Probe, TheFirstMatchingRuleDecides)

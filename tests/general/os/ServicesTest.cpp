@@ -81,6 +81,16 @@ TEST(Paths, SurviveTheWayToAURLAndBack)
     EXPECT_EQ(OS_pathToURL("file:a.mp4"), "file:/usr/a.mp4");
     EXPECT_EQ(OS_pathToURL("FILE:a/b.mp4"), "file:/usr/a/b.mp4");
     EXPECT_EQ(OS_pathToURL("file:/a.mp4"), "file:/a.mp4");
+    EXPECT_EQ(OS_pathToURL("/a#1/100%.mp4"), "file:/a%231/100%25.mp4");
+    EXPECT_EQ(OS_pathToURL("take 10:30.mp4"), "file:/usr/take 10:30.mp4");
+    EXPECT_EQ(OS_pathToURL("bin:x"), "bin:x");
+    ASSERT_EQ(chdir("/"), 0);
+    EXPECT_EQ(OS_pathToURL("file:a.mp4"), "file:/a.mp4");
+    const TempDir folder;
+    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    static_cast<void>(folder.write("bin:x", ""));
+    EXPECT_EQ(OS_pathToURL("bin:x"), "file:" + folder.path("bin:x"));
+    ASSERT_EQ(chdir("/"), 0);
 }
 
 TEST(Paths, ThePerUserFolderIsPrivate)

@@ -98,6 +98,8 @@ TEST(URL, ResolvesAgainstItsBase)
     EXPECT_EQ(UT_URL("rtsp://srv/a#x").getFragment(), "x");
     EXPECT_EQ(UT_resolveURLToLocalPath("b c.jpg#1", "FILE:///a/x.wrl"), "/a/b c.jpg");
     EXPECT_EQ(UT_resolveURLToLocalPath("b", "rtsp://srv/a"), std::nullopt);
+    EXPECT_EQ(UT_resolveURLToLocalPath("file:///a/my%20clip%231+2%.mp4%4"), "/a/my clip#1+2%.mp4%4");
+    EXPECT_EQ(UT_resolveURLToLocalPath("c%25.mp4", "file:/a%23b/x.m4e"), "/a#b/c%.mp4");
 }
 
 TEST(URL, ReadsDataAndRanges)

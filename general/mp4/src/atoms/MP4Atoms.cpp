@@ -3,6 +3,7 @@
 #include "general/mp4/src/MP4Failure.h"
 #include "general/mp4/src/atoms/MediaDataAtom.h"
 #include "general/mp4/src/atoms/MovieAtom.h"
+#include "general/os/OS_Debug.h"
 
 #include <algorithm>
 #include <ctime>
@@ -29,13 +30,17 @@ MP4Status readLargeSize(MP4InputStream& stream, uint32_t& size)
     return stream.read32(size);
 }
 
-MP4Status readHeader(MP4InputStream& stream, MP4AtomHeader& header)
+/// With `cutShort`, the atom may run past the end of the stream, which it is then taken to end at, and
+/// `cutShort` tells so; the movie atom never may.
+MP4Status readHeader(MP4InputStream& stream, MP4AtomHeader& header, bool* cutShort = nullptr)
 {
     const uint32_t start = stream.position();
+    const uint32_t left = stream.available();
     MP4_TRY(stream.read32(header.size));
     if (header.size == kSizeToEndOfFile)
         return MP4_FAIL(kQuickTimeAtomsNotSupported);
-    if (header.size != kLargeSizeFollows && !stream.holds(start, header.size))
+    const bool runsPast = header.size != kLargeSizeFollows && !stream.holds(start, header.size);
+    if (runsPast && !cutShort)
         return MP4_FAIL(kBadData);
     stream.msg("atom size is %u", header.size);
     MP4_TRY(stream.read32(header.type));
@@ -45,6 +50,12 @@ MP4Status readHeader(MP4InputStream& stream, MP4AtomHeader& header)
     if (header.type == kUUIDAtomType)
         MP4_TRY(stream.readData(header.uuid));
     header.length = stream.position() - start;
+    if (runsPast) {
+        if (header.type == MP4FourCC("moov"))
+            return MP4_FAIL(kBadData);
+        *cutShort = true;
+        header.size = left;
+    }
     return header.size < header.length ? MP4_FAIL(kBadData) : MP4Status::kOk;
 }
 
@@ -147,12 +158,23 @@ MP4Status MP4Atoms_parseAtomOfTypes(MP4InputStream& stream, MP4Words allowedType
     return MP4Status::kOk;
 }
 
-MP4Status MP4Atoms_parseOrSkipAtom(MP4InputStream& stream, MP4Words keptTypes, MP4AtomPtr& atom)
+MP4Status MP4Atoms_parseOrSkipAtom(MP4InputStream& stream, MP4Words keptTypes, bool afterMovie,
+                                   MP4AtomPtr& atom)
 {
     MP4NestingScope scope(stream, stream.nesting.atoms);
     const uint32_t start = stream.position();
     MP4AtomHeader header;
-    MP4_TRY(readHeader(stream, header));
+    bool cutShort = false;
+    MP4_TRY(readHeader(stream, header, &cutShort));
+    // The media data, or anything after the movie, may end with the file, as an interrupted download
+    // leaves it: what is there plays, as far as it goes. Anything else that claims more is no ISO media file.
+    if (cutShort && header.type != MP4FourCC("mdat") && !afterMovie)
+        return MP4_FAIL(kBadData);
+    if (cutShort) {
+        OS_LOG_WARNING("mp4",
+                       "the file is cut short: it ends %u bytes into an atom '%s' that should have more",
+                       header.size, MP4Atoms_typeToText(header.type).c_str());
+    }
     atom.reset();
     if (std::ranges::count(keptTypes, header.type) != 0) {
         MP4_TRY(readBody(stream, header, start, header.type, atom));

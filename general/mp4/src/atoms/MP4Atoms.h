@@ -17,7 +17,8 @@ MP4Status MP4Atoms_parseAtomOfTypes(MP4InputStream& stream, MP4Words allowedType
                                     MP4AtomPtr& atom);
 
 /// Reads one atom of the kept types; any other is passed over unread and gives null.
-MP4Status MP4Atoms_parseOrSkipAtom(MP4InputStream& stream, MP4Words keptTypes, MP4AtomPtr& atom);
+MP4Status MP4Atoms_parseOrSkipAtom(MP4InputStream& stream, MP4Words keptTypes, bool afterMovie,
+                                   MP4AtomPtr& atom);
 
 /// The next atom inside a body; null once the reader has failed.
 MP4AtomPtr MP4Atoms_readChild(MP4BodyReader& in, MP4Words allowedTypes = {}, uint32_t defaultType = 0);

@@ -70,9 +70,19 @@ MP4Status FileMappingDataHandler::openExternalFile(const std::string& path)
     return MP4Status::kOk;
 }
 
+bool MdatDataHandler::holds(uint64_t offset, uint32_t length) const
+{
+    return m_mdat.holds(offset, length);
+}
+
+bool FileMappingDataHandler::holds(uint64_t offset, uint32_t length) const
+{
+    return m_stream->holds(offset, length);
+}
+
 MP4Status FileMappingDataHandler::read(uint64_t offset, uint32_t length, MP4Handle& data)
 {
-    if (!m_stream->holds(offset, length))
+    if (!holds(offset, length))
         return MP4_FAIL(kIoError);
     MP4_TRY(MP4SetHandleSize(data, length));
     return m_stream->readAt(offset, data);

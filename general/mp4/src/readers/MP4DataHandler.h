@@ -18,6 +18,9 @@ public:
 
     /// Fits `data` to `length` bytes, but only once it is known that they are there.
     virtual MP4Status read(uint64_t offset, uint32_t length, MP4Handle& data) = 0;
+
+    /// Whether the bytes are there, which they are not past the end of a file that is cut short.
+    [[nodiscard]] virtual bool holds(uint64_t offset, uint32_t length) const = 0;
 };
 
 /// For samples that were added in memory.
@@ -26,6 +29,7 @@ public:
     explicit MdatDataHandler(const MediaDataAtom& mdat) : m_mdat(mdat) {}
 
     MP4Status read(uint64_t offset, uint32_t length, MP4Handle& data) override;
+    [[nodiscard]] bool holds(uint64_t offset, uint32_t length) const override;
 
 private:
     const MediaDataAtom& m_mdat;
@@ -37,6 +41,7 @@ public:
     /// Here and below, `movieStream` is null for a movie built in memory.
     MP4Status open(const MP4InputStream* movieStream, const DataEntryAtom& entry);
     MP4Status read(uint64_t offset, uint32_t length, MP4Handle& data) override;
+    [[nodiscard]] bool holds(uint64_t offset, uint32_t length) const override;
 
     /// The path of an external entry. A location that is no "file:" URL is relative to the movie's folder.
     static MP4Status resolvePath(const MP4InputStream* movieStream, const DataEntryAtom& entry,

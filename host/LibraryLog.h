@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+/// Carries the lines that the library logs to standard error through a pipe, so that the host says them in
+/// its own words: a message of the text parser becomes "FILE:LINE: TEXT", as compilers give theirs; any other
+/// line passes as it is. One thread reads the pipe; the main thread makes, flushes and ends it.
+class LibraryLog {
+public:
+    /// The file that the parser's lines name.
+    explicit LibraryLog(std::string source);
+    ~LibraryLog();
+    LibraryLog(const LibraryLog&) = delete;
+    LibraryLog& operator=(const LibraryLog&) = delete;
+
+    /// The configuration lines that send the library's lines of these levels here.
+    [[nodiscard]] std::string configurationLines(bool allLevels) const;
+
+    /// Returns once every line that was logged before the call is written.
+    void flush();
+
+    /// Whether the library has said that a scene's text held nothing that it could read; that line is the
+    /// host's to explain, and not written.
+    [[nodiscard]] bool hasReadNoScene() const { return m_readNoScene; }
+
+    /// The parser's line in the host's words, or the line as it is.
+    [[nodiscard]] static std::string rewrite(const std::string& line, const std::string& source);
+
+private:
+    void readLines();
+    bool mark(char kind);
+
+    std::string m_source;
+    int m_readEnd = -1;
+    int m_writeEnd = -1;
+    std::thread m_reader;
+    std::mutex m_mutex;
+    std::condition_variable m_flushed;
+    uint64_t m_marksSent = 0;
+    uint64_t m_marksSeen = 0;
+    std::atomic<bool> m_readNoScene = false;
+};
