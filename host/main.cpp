@@ -9,6 +9,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+/// As the shell has it for a program that a signal ends.
+int exitStatusOfInterruption()
+{
+    constexpr int kSignalled = 128;
+    const int signal = Playback::getInterruption();
+    return signal ? kSignalled + signal : EXIT_SUCCESS;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     constexpr int kBadUsage = 2;
@@ -21,11 +33,7 @@ int main(int argc, char** argv)
         case Options::Action::kPlay: Playback(options).run(); break;
         }
         flushPlayerMessages();
-        // As the shell has it for a program that a signal ends.
-        constexpr int kSignalled = 128;
-        if (const int signal = Playback::getInterruption())
-            return kSignalled + signal;
-        return EXIT_SUCCESS;
+        return exitStatusOfInterruption();
     } catch (const UsageError& error) {
         std::fprintf(stderr, "lumisto-play: %s (see --help)\n", error.what());
         return kBadUsage;
@@ -34,7 +42,9 @@ int main(int argc, char** argv)
         const auto status = failure.getStatus();
         const std::string text = status ? explainFailure(options.source, *status) : failure.what();
         std::fprintf(stderr, "lumisto-play: %s: %s\n", options.source.c_str(), text.c_str());
-        return EXIT_FAILURE;
+        // An open that a signal cancelled fails because the user asked it to end.
+        const int interrupted = exitStatusOfInterruption();
+        return interrupted != EXIT_SUCCESS ? interrupted : EXIT_FAILURE;
     } catch (const std::exception& error) {
         flushPlayerMessages();
         std::fprintf(stderr, "lumisto-play: %s: %s\n", options.source.c_str(), error.what());

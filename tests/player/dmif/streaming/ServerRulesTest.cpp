@@ -146,6 +146,7 @@ TEST(RTSP, LumistoPlayEndsAnOpenThatWaitsOnASilentServerAtTheFirstSignal)
             EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << command << ", signal " << signal;
             EXPECT_NE(result.exitStatus, 0) << command;
             if (command.starts_with(player)) {
+                EXPECT_EQ(result.exitStatus, 128 + signal);
                 EXPECT_EQ(result.output,
                           "lumisto-play: " + server.url() + ": opening media object cancelled (ML)\n");
             }
