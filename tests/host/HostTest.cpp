@@ -16,6 +16,7 @@
 #include <thread>
 
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -220,6 +221,38 @@ TEST_F(Host, ShowsAStillPictureTrackWholeAtItsOwnSize)
         }
         keepPicture(UT_format("still-track-%dx%d", width, height), shown.back());
     }
+}
+
+// Every key of the configuration that docs/configuration.md documents can be given with --set, so that the
+// keys that the player takes and the documents cannot drift apart. (The user's own settings, after them,
+// belong in a file of their own.)
+TEST_F(Host, TakesEveryDocumentedSettingFromTheCommandLine)
+{
+    std::istringstream documents(readText(sourcePath("docs/configuration.md")));
+    size_t keys = 0;
+    for (std::string line; std::getline(documents, line) && line != "## The user's settings";) {
+        if (!line.starts_with("| `"))
+            continue;
+        const std::string cell = line.substr(2, line.find(" |", 2) - 2);
+        std::string stem; // of "`network.httpProxy.enabled`, `.host`"
+        for (size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open + 1)) {
+            const size_t close = cell.find('`', open + 1);
+            std::string key = cell.substr(open + 1, close - open - 1);
+            open = close;
+            if (key.starts_with('.'))
+                key.insert(0, stem);
+            else
+                stem = key.substr(0, key.rfind('.'));
+            if (const size_t level = key.find("LEVEL"); level != std::string::npos)
+                key.replace(level, 5, "warning");
+            if (const size_t id = key.find("<ES id>"); id != std::string::npos)
+                key.replace(id, 7, "3");
+            ++keys;
+            EXPECT_THAT(play("--set " + key + "=1 --version").output, Not(HasSubstr("no such setting")))
+                << key;
+        }
+    }
+    EXPECT_GT(keys, 60u);
 }
 
 TEST_F(Host, ExplainsWhatWentWrong)
