@@ -67,7 +67,7 @@ OS_Status RE_SDLStreamingSoundChannel::open(RE_AudioStream& stream)
         m_ring = std::vector<Entry>(entries, Entry{std::vector<uint8_t>(2 * m_converter.maxOutputBytes())});
         m_readIndex = 0;
         m_writeIndex = 1;
-        m_startsAnew = true;
+        m_next = Follows::kNothing;
         return kOk;
     });
 }
@@ -80,7 +80,7 @@ OS_Status RE_SDLStreamingSoundChannel::start(double /*time*/)
     for (Entry& entry : m_ring)
         entry.clear();
     m_writeIndex = after(m_readIndex);
-    m_startsAnew = true;
+    m_next = Follows::kNothing;
     return kOk;
 }
 
@@ -110,7 +110,8 @@ OS_Status RE_SDLStreamingSoundChannel::update(double /*time*/)
         const RE_SDLAudioLock lock;
         heardAt = queueEnd(clock.system);
         const bool jumped = clock.media < m_lastTime || clock.media - m_lastTime > kJumpSeconds;
-        const bool astray = !m_startsAnew && std::abs(clock.mediaAt(heardAt) - m_queuedUntil) > kJumpSeconds;
+        const bool astray =
+            m_next == Follows::kQueue && std::abs(clock.mediaAt(heardAt) - m_queuedUntil) > kJumpSeconds;
         if (m_playing && m_stretcher && (jumped || astray)) {
             dropQueue();
             heardAt = queueEnd(clock.system);
@@ -146,7 +147,7 @@ double RE_SDLStreamingSoundChannel::queueEnd(double now) const
     size_t index = m_readIndex;
     do {
         const Entry& entry = m_ring[index];
-        if (entry.due && (*entry.due > at || at - *entry.due > kToleratedSeconds))
+        if (entry.due && entry.isLinedUp(at))
             at = *entry.due;
         at += static_cast<double>(entry.length - entry.readOffset) / kFrameBytes / framesPerSecond;
         index = after(index);
@@ -160,7 +161,7 @@ void RE_SDLStreamingSoundChannel::dropQueue()
     Entry& current = m_ring[m_readIndex];
     current.readOffset = current.length;
     m_writeIndex = after(m_readIndex);
-    m_startsAnew = true;
+    m_next = Follows::kDroppedQueue;
 }
 
 /// Fills the host thread's entries from `index` up to `endIndex`, the read index when the update began, as
@@ -203,11 +204,13 @@ double RE_SDLStreamingSoundChannel::fillEntry(Entry& entry, const Clock& clock, 
 
     const double lateness = clock.mediaAt(heardAt) - timeStamp;
     double start = heardAt;
-    if (std::exchange(m_startsAnew, false) || std::abs(lateness) > kToleratedSeconds) {
+    if (const Follows follows = std::exchange(m_next, Follows::kQueue);
+        follows != Follows::kQueue || std::abs(lateness) > kToleratedSeconds) {
         std::ranges::copy(block, entry.buffer.begin());
         entry.length = block.size();
         entry.due = clock.systemAt(timeStamp);
-        if (lateness < 0 || lateness > kToleratedSeconds)
+        entry.wholeWhenLate = follows == Follows::kNothing;
+        if (entry.isLinedUp(heardAt))
             start = *entry.due;
     } else {
         const auto target =
@@ -245,6 +248,11 @@ bool RE_SDLStreamingSoundChannel::mix(std::span<uint8_t> output, double heardAt)
     return mixed;
 }
 
+bool RE_SDLStreamingSoundChannel::Entry::isLinedUp(double at) const
+{
+    return *due > at || (at - *due > kToleratedSeconds && !wholeWhenLate);
+}
+
 /// Brings an entry that has a time of its own to the output's frame heard at that time: answers how many
 /// bytes of the output are to stay silent before it, or skips the part of the entry that is late. A block
 /// that is late by less than the tolerance is played whole, so that a sound is not cut at its start.
@@ -257,8 +265,9 @@ size_t RE_SDLStreamingSoundChannel::lineUp(Entry& entry, std::span<uint8_t> outp
             entry.due.reset();
         return silence;
     }
+    const bool linedUp = entry.isLinedUp(heardAt);
     entry.due.reset();
-    if (heardAt - due <= kToleratedSeconds)
+    if (!linedUp)
         return 0;
     const size_t late = toFrameBytes(heardAt - due);
     if (late < entry.length) {

@@ -16,8 +16,8 @@ class RE_SDLSoundRenderer;
 /// update() foresees when each block it queues will be heard, from the device's clock and what is queued
 /// before it. A block that is off by little is stretched towards its time; one that is further off, or that
 /// begins the sound, is given the moment it is due, and mix() lines it up there: it leaves silence before a
-/// block that is early, as after an empty edit or a gap in the stream, and skips what is late. A block late
-/// by all its length is never queued.
+/// block that is early, as after an empty edit or a gap in the stream, and skips what is late, but for the
+/// start of a sound. A block late by all its length is never queued.
 ///
 /// The entry at the read index is being played, and those after it up to the write index are queued; the
 /// rest are the host thread's, which fills them without a lock. Equal indices therefore mean a full ring.
@@ -47,12 +47,19 @@ private:
         double timeStamp = 0;
         /// When the first frame is to be heard, for a block that does not simply follow the one before.
         std::optional<double> due;
+        /// Played whole even when late: the first block of a sound, which the device can take only when it
+        /// next asks.
+        bool wholeWhenLate = false;
 
         void clear()
         {
             length = readOffset = 0;
             due.reset();
+            wholeWhenLate = false;
         }
+
+        /// Whether the mix begins it at its due time rather than when it comes to it at `at`.
+        [[nodiscard]] bool isLinedUp(double at) const;
     };
 
     /// Where the stream's clock stands against the system's, as seen by one update.
@@ -79,7 +86,9 @@ private:
     double m_blockDuration = 0;
     double m_lastTime = 0;
     double m_queuedUntil = 0; ///< The stream time at the end of the last block queued.
-    bool m_startsAnew = true; ///< The next block follows none that is queued.
+    /// What the next block follows: nothing since start(), the queue, or nothing since the queue was dropped.
+    enum class Follows { kNothing, kQueue, kDroppedQueue };
+    Follows m_next = Follows::kNothing;
 
     std::vector<Entry> m_ring; ///< Empty unless open() succeeded.
     size_t m_readIndex = 0;
