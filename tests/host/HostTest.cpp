@@ -3,6 +3,7 @@
 #include "tests/support/Picture.h"
 #include "tests/support/Process.h"
 #include "tests/support/TimedPipe.h"
+#include "tests/support/net/PrivateNetwork.h"
 #include "tests/support/net/StreamClip.h"
 
 #include <gmock/gmock.h>
@@ -446,6 +447,48 @@ TEST_F(Host, PlaysEachBeepWithItsFlash)
             EXPECT_NEAR(heard[beep] - shown[flash], beeps[beep] - flashes[beep + 1], 0.04)
                 << run << ", beep " << beep;
         }
+    }
+}
+
+// Over UDP, one datagram in 50 lost on the way in: a lost piece of sound is a gap in time, so every beep
+// still comes a second after the one before, and with its flash.
+TEST_F(Host, KeepsTheBeatOfTheSoundUnderPacketLoss)
+{
+    RUN_IN_PRIVATE_NETWORK();
+    ASSERT_EQ(
+        runCommand("PATH=$PATH:/usr/sbin:/sbin && nft add table inet loss && nft add chain inet loss input "
+                   "'{ type filter hook input priority 0; }' && nft add rule inet loss input meta l4proto "
+                   "udp numgen inc mod 50 == 0 drop")
+            .exitStatus,
+        0);
+    const StreamClip clip({.source = "color",
+                           .filter = ",drawbox=c=white:t=fill:enable=lt(mod(t\\,1)\\,0.039)",
+                           .sound = "aevalsrc=if(lt(mod(t\\,1)\\,0.1)\\,0.5*sin(2*PI*1000*t)\\,0):s=44100",
+                           .width = 128,
+                           .height = 96,
+                           .seconds = 5,
+                           .encoder = "-q:v 4 -g 25"});
+    const GStreamerServer server(clip);
+    TimedRun run(m_folder, "lossy", "--set network.protocol=udp --set network.bufferSize=1 " + server.url(),
+                 46);
+    const CommandResult result = run.process.wait();
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+
+    const std::vector<double> heard = run.beeps(), shown = run.flashes();
+    ASSERT_GE(heard.size(), 4u);
+    // The first, at the start, comes when the device next asks for sound, up to a buffer late.
+    for (size_t beep = 2; beep < heard.size(); ++beep)
+        EXPECT_NEAR(heard[beep] - heard[1], static_cast<double>(beep - 1), 0.04)
+            << testing::PrintToString(heard);
+    // Loss may also cost a flash, or bring one late, which is the picture's concern; those that come on time
+    // come with their beep.
+    for (size_t flash = 1; flash < shown.size(); ++flash) {
+        if (const double seconds = shown[flash] - shown[0]; std::abs(seconds - std::round(seconds)) > 0.1)
+            continue;
+        const auto near =
+            std::ranges::min_element(heard, {}, [&](double beep) { return std::abs(beep - shown[flash]); });
+        EXPECT_NEAR(*near, shown[flash], 0.04)
+            << flash << ": " << testing::PrintToString(heard) << " against " << testing::PrintToString(shown);
     }
 }
 
