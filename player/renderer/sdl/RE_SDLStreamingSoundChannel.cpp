@@ -108,6 +108,8 @@ OS_Status RE_SDLStreamingSoundChannel::update(double /*time*/)
     size_t endIndex = 0;
     {
         const RE_SDLAudioLock lock;
+        const RE_SDLDeviceClock& device = m_renderer.deviceClock();
+        m_framesPerSecond = device.isRunning() ? device.framesPerSecond() : kSDLOutputFormat.rate;
         heardAt = queueEnd(clock.system);
         const bool jumped = clock.media < m_lastTime || clock.media - m_lastTime > kJumpSeconds;
         const bool astray =
@@ -140,16 +142,14 @@ OS_Status RE_SDLStreamingSoundChannel::update(double /*time*/)
 double RE_SDLStreamingSoundChannel::queueEnd(double now) const
 {
     const RE_SDLDeviceClock& device = m_renderer.deviceClock();
-    const bool running = m_playing && device.isRunning();
-    const double framesPerSecond = running ? device.framesPerSecond() : kSDLOutputFormat.rate;
-    double at = running ? std::max(device.next(), now) : now;
+    double at = m_playing && device.isRunning() ? std::max(device.next(), now) : now;
     // The entry at the read index is the one playing, or used up; a full ring has the write index there too.
     size_t index = m_readIndex;
     do {
         const Entry& entry = m_ring[index];
         if (entry.due && entry.isLinedUp(at))
             at = *entry.due;
-        at += static_cast<double>(entry.length - entry.readOffset) / kFrameBytes / framesPerSecond;
+        at += static_cast<double>(entry.length - entry.readOffset) / kFrameBytes / m_framesPerSecond;
         index = after(index);
     } while (index != m_writeIndex);
     return at;
@@ -194,12 +194,10 @@ double RE_SDLStreamingSoundChannel::fillEntry(Entry& entry, const Clock& clock, 
     const double timeStamp = entry.timeStamp;
     entry.clear();
     entry.timeStamp = timeStamp;
-    const RE_SDLDeviceClock& device = m_renderer.deviceClock();
-    const double framesPerSecond = device.isRunning() ? device.framesPerSecond() : kSDLOutputFormat.rate;
     if (!m_stretcher) {
         std::ranges::copy(block, entry.buffer.begin());
         entry.length = block.size();
-        return heardAt + static_cast<double>(entry.length) / kFrameBytes / framesPerSecond;
+        return heardAt;
     }
 
     const double lateness = clock.mediaAt(heardAt) - timeStamp;
@@ -218,7 +216,7 @@ double RE_SDLStreamingSoundChannel::fillEntry(Entry& entry, const Clock& clock, 
         entry.length = m_stretcher->stretch(block, entry.buffer, target);
     }
     m_queuedUntil = timeStamp + m_blockDuration;
-    return start + static_cast<double>(entry.length) / kFrameBytes / framesPerSecond;
+    return start + static_cast<double>(entry.length) / kFrameBytes / m_framesPerSecond;
 }
 
 bool RE_SDLStreamingSoundChannel::mix(std::span<uint8_t> output, double heardAt)
