@@ -2,6 +2,7 @@
 
 #include "tests/support/Files.h"
 
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,16 +50,22 @@ private:
     {
         if (!m_reader.joinable())
             return;
-        if (const int writer = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0)
-            ::close(writer);
+        // Opening fails until the reader waits in its own open.
+        for (int writer = -1; !m_done && writer < 0;
+             std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+            if ((writer = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0)
+                ::close(writer);
+        }
         m_reader.join();
     }
 
     void readAll()
     {
         const int pipe = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (pipe < 0)
+        if (pipe < 0) {
+            m_done = true;
             return;
+        }
         uint8_t buffer[1 << 16];
         for (ssize_t count; (count = ::read(pipe, buffer, sizeof buffer)) > 0;) {
             const auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -66,10 +73,12 @@ private:
             m_reads.emplace_back(m_bytes.size(), std::chrono::duration<double>(now).count());
         }
         ::close(pipe);
+        m_done = true;
     }
 
     std::string m_path;
     Bytes m_bytes;
     std::vector<std::pair<size_t, double>> m_reads; ///< The end of each read, and when it came.
+    std::atomic<bool> m_done = false;
     std::thread m_reader;
 };

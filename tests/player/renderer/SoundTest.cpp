@@ -361,6 +361,14 @@ TEST(Stretcher, SwitchesOnAboveATenthOfASecondAndOffWhenLittleIsLeft)
     EXPECT_EQ(samplesAfter(300), 1224u);
     EXPECT_FALSE(stretcher.isActive());
     EXPECT_EQ(samplesAfter(1000), 1024u);
+
+    // A channel that keeps closer time sets its own bounds.
+    stretcher.setBounds(0.01f, 0.003f);
+    EXPECT_EQ(samplesAfter(441), 1024u);
+    EXPECT_EQ(samplesAfter(-442), 824u);
+    EXPECT_TRUE(stretcher.isActive());
+    EXPECT_EQ(samplesAfter(-200), 824u);
+    EXPECT_FALSE(stretcher.isActive());
 }
 
 TEST(Stretcher, CutsQuietBlocksAnywhereAndLeavesAperiodicOnesAlone)
