@@ -253,7 +253,8 @@ bool RE_SDLStreamingSoundChannel::Entry::isLinedUp(double at) const
 
 /// Brings an entry that has a time of its own to the output's frame heard at that time: answers how many
 /// bytes of the output are to stay silent before it, or skips the part of the entry that is late. A block
-/// that is late by less than the tolerance is played whole, so that a sound is not cut at its start.
+/// late by less than the tolerance is played whole, and so is the first of a sound, which is not to lose its
+/// beginning.
 size_t RE_SDLStreamingSoundChannel::lineUp(Entry& entry, std::span<uint8_t> output, double heardAt)
 {
     const double due = *entry.due;
