@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr float kSwitchOnDrift = 0.1f;
-constexpr float kSwitchOffDrift = 0.005f;
-
 /// In samples; a smaller change is not worth a splice.
 constexpr int64_t kSmallestChange = 100;
 /// A block below this mean amplitude can be cut anywhere.
@@ -103,7 +100,7 @@ size_t RE_SoundStretcher::stretch(std::span<const uint8_t> input, std::span<uint
     if (!m_usable)
         return input.size();
     const float drift = seconds(targetBytes - std::ssize(input));
-    if (drift > kSwitchOnDrift)
+    if (drift > m_switchOn)
         m_active = true;
     if (!m_active)
         return input.size();
@@ -119,7 +116,7 @@ size_t RE_SoundStretcher::stretch(std::span<const uint8_t> input, std::span<uint
         written += frames.size();
     }
 
-    if (drift - seconds(std::ssize(input) - static_cast<int64_t>(written)) < kSwitchOffDrift)
+    if (drift - seconds(std::ssize(input) - static_cast<int64_t>(written)) < m_switchOff)
         m_active = false;
     return written;
 }

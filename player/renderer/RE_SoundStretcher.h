@@ -9,7 +9,8 @@
 /// Makes a block of sound shorter or longer without changing its pitch, by dropping or repeating one period.
 ///
 /// It stays out of the way until it is asked for a change of more than 0.1 s, and then works on every block
-/// until less than 0.005 s is left to correct. Owned by a streaming channel; host thread only.
+/// until less than 0.005 s is left to correct; a channel that keeps closer time may set its own bounds.
+/// Owned by a streaming channel; host thread only.
 class RE_SoundStretcher {
 public:
     static constexpr int kNoPeriod = -1;
@@ -17,6 +18,12 @@ public:
     /// 0, or -1 unless there are 1 or 2 channels, or -2 unless a sample has 1 or 2 bytes. With such a format,
     /// or a rate below 1, stretch() only copies.
     int init(int channels, int bytesPerSample, int rate);
+    /// The change in seconds above which it starts to work, and what it may leave undone when it stops.
+    void setBounds(float switchOn, float switchOff)
+    {
+        m_switchOn = switchOn;
+        m_switchOff = switchOff;
+    }
 
     /// Moves the block's length towards `targetBytes`, which may be negative, and returns the bytes written.
     /// `output` must be twice as long as `input`. Both channels of a stereo block keep their own sound.
@@ -47,6 +54,8 @@ private:
     int m_rate = 0;
     bool m_usable = false;
     bool m_active = false;
+    float m_switchOn = 0.1f;
+    float m_switchOff = 0.005f;
     size_t m_splicePosition = 0;
     std::vector<int16_t> m_signal;
 };

@@ -2,11 +2,14 @@
 #include "tests/support/Environment.h"
 #include "tests/support/Picture.h"
 #include "tests/support/Process.h"
+#include "tests/support/TimedPipe.h"
+#include "tests/support/net/PrivateNetwork.h"
 #include "tests/support/net/StreamClip.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <deque>
 #include <sstream>
 
 #include <cmath>
@@ -647,6 +650,214 @@ TEST_F(Host, PlaysTheToneAtItsPitchAndLevel)
     ASSERT_GT(tone.frames, 22050);
     EXPECT_NEAR(tone.level, 2044, 100);
     EXPECT_NEAR(tone.pitch, 1000, 30);
+}
+
+/// Where a sound begins after a quarter of a second of silence, in frames of the first channel.
+std::vector<size_t> soundOnsets(std::span<const int16_t> samples, size_t channels)
+{
+    constexpr size_t kQuietFrames = 44100 / 4;
+    std::vector<size_t> onsets;
+    size_t quiet = kQuietFrames;
+    for (size_t frame = 0; frame < samples.size() / channels; ++frame) {
+        if (std::abs(samples[frame * channels]) < 3000) {
+            ++quiet;
+            continue;
+        }
+        if (quiet >= kQuietFrames)
+            onsets.push_back(frame);
+        quiet = 0;
+    }
+    return onsets;
+}
+
+std::vector<int16_t> toSamples(const Bytes& bytes)
+{
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), 2 * samples.size());
+    return samples;
+}
+
+/// A clip with a white picture and a beep at every whole second, the sound given an empty edit that makes
+/// it start `late` seconds after the picture.
+std::string makeFlashesAndBeeps(const TempDir& folder, int seconds, double late)
+{
+    const std::string clip = folder.path("beeps.mp4");
+    ffmpeg(
+        UT_format("-f lavfi -i color=c=black:s=128x96:r=25:d=%d,drawbox=c=white:t=fill:enable='lt(mod(t\\,1)"
+                  "\\,0.039)' -itsoffset %g -f lavfi -i aevalsrc='if(lt(mod(t\\,1)\\,0.1)\\,"
+                  "0.5*sin(2*PI*1000*t)\\,0)':s=44100:d=%g -c:v mpeg4 -c:a aac -skip_iods 0 %s",
+                  seconds, late, seconds - late, clip.c_str()));
+    return clip;
+}
+
+/// The times of each flash and each beep of such a clip, by ffmpeg's decode.
+std::pair<std::vector<double>, std::vector<double>> flashesAndBeepsOf(const std::string& clip)
+{
+    const ShownPictures shown(clip, 128, 96);
+    std::vector<double> flashes;
+    for (size_t i = 0; i < shown.pictures.size(); ++i) {
+        if ((shown.pictures[i].at(64, 48) & 0xFF) > 128
+            && (i == 0 || (shown.pictures[i - 1].at(64, 48) & 0xFF) < 128))
+            flashes.push_back(shown.times[i]);
+    }
+    const double start = std::stod(
+        runCommand("ffprobe -v error -select_streams a -show_entries stream=start_time -of csv=p=0 " + clip)
+            .output);
+    std::vector<double> beeps;
+    for (const size_t onset : soundOnsets(toSamples(ffmpeg("-i " + clip + " -map 0:a -ac 1 -f s16le -")), 1))
+        beeps.push_back(start + static_cast<double>(onset) / 44100);
+    return {flashes, beeps};
+}
+
+/// A run of the player whose frames and sound go to pipes, so that it shows when it puts out each.
+struct TimedRun {
+    TimedRun(const TempDir& folder, const std::string& name, const std::string& arguments, int deviceDelay)
+        : frames(folder.path(name + ".frames")),
+          sound(folder.path(name + ".sound")),
+          process(UT_format(
+              "exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=%d SDL_DISKAUDIOFILE=%s %s --headless "
+              "--frames %s %s 2>&1",
+              deviceDelay, sound.path().c_str(), buildPath("bin/lumisto-play").c_str(), frames.path().c_str(),
+              arguments.c_str()))
+    {}
+
+    /// When the player put out each frame that turned white.
+    std::vector<double> flashes()
+    {
+        constexpr size_t kFrameBytes = 128 * 96 * 4;
+        const Bytes& bytes = frames.bytes();
+        std::vector<double> times;
+        bool white = false;
+        for (size_t at = 0; at + kFrameBytes <= bytes.size(); at += kFrameBytes) {
+            const bool now = bytes[at + (48 * 128 + 64) * 4] > 128;
+            if (now && !white)
+                times.push_back(frames.arrival(at));
+            white = now;
+        }
+        return times;
+    }
+
+    /// When the device took each beep: it takes a buffer at a time, and plays it from then on.
+    std::vector<double> beeps()
+    {
+        constexpr size_t kBufferFrames = 2048;
+        std::vector<double> times;
+        for (const size_t onset : soundOnsets(toSamples(sound.bytes()), 2)) {
+            const size_t buffer = onset / kBufferFrames * kBufferFrames;
+            times.push_back(sound.arrival(4 * buffer) + static_cast<double>(onset - buffer) / 44100);
+        }
+        return times;
+    }
+
+    TimedPipe frames;
+    TimedPipe sound;
+    Process process;
+};
+
+// The sound starts after an empty edit, on devices that keep the system clock's time, run 15 % fast or
+// 15 % slow (SDL's disk driver takes a buffer of 46.4 ms after waiting the delay it is told).
+TEST_F(Host, PlaysEachBeepWithItsFlash)
+{
+    const std::string clip = makeFlashesAndBeeps(m_folder, 4, 1.0);
+    const auto [flashes, beeps] = flashesAndBeepsOf(clip);
+    ASSERT_EQ(flashes.size(), 4u);
+    ASSERT_EQ(beeps.size(), 3u);
+
+    const std::pair<const char*, int> devices[] = {{"steady", 46}, {"fast", 40}, {"slow", 54}};
+    std::deque<TimedRun> runs;
+    for (const auto& [name, delay] : devices)
+        runs.emplace_back(m_folder, name, clip, delay);
+    runs.emplace_back(m_folder, "later", "--start 0.3 " + clip, 46);
+    for (size_t run = 0; run < runs.size(); ++run) {
+        const CommandResult result = runs[run].process.wait();
+        EXPECT_EQ(result.exitStatus, 0) << result.output;
+        const std::vector<double> shown = runs[run].flashes(), heard = runs[run].beeps();
+        ASSERT_EQ(shown.size(), flashes.size() - (run == 3)) << run;
+        ASSERT_EQ(heard.size(), beeps.size()) << run;
+        for (size_t beep = 0; beep < beeps.size(); ++beep) {
+            // Each beep comes with the flash at the same time.
+            const size_t flash = beep + 1 - (run == 3);
+            EXPECT_NEAR(heard[beep] - shown[flash], beeps[beep] - flashes[beep + 1], 0.04)
+                << run << ", beep " << beep;
+        }
+    }
+}
+
+// Over UDP, one datagram in 50 lost on the way in: a lost piece of sound is a gap in time, so every beep
+// still comes a second after the one before, and with its flash.
+TEST_F(Host, KeepsTheBeatOfTheSoundUnderPacketLoss)
+{
+    RUN_IN_PRIVATE_NETWORK();
+    ASSERT_EQ(
+        runCommand("PATH=$PATH:/usr/sbin:/sbin && nft add table inet loss && nft add chain inet loss input "
+                   "'{ type filter hook input priority 0; }' && nft add rule inet loss input meta l4proto "
+                   "udp numgen inc mod 50 == 0 drop")
+            .exitStatus,
+        0);
+    const StreamClip clip({.source = "color",
+                           .filter = ",drawbox=c=white:t=fill:enable=lt(mod(t\\,1)\\,0.039)",
+                           .sound = "aevalsrc=if(lt(mod(t\\,1)\\,0.1)\\,0.5*sin(2*PI*1000*t)\\,0):s=44100",
+                           .width = 128,
+                           .height = 96,
+                           .seconds = 5,
+                           .encoder = "-q:v 4 -g 25"});
+    const GStreamerServer server(clip);
+    TimedRun run(m_folder, "lossy", "--set network.protocol=udp --set network.bufferSize=1 " + server.url(),
+                 46);
+    const CommandResult result = run.process.wait();
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+
+    const std::vector<double> heard = run.beeps(), shown = run.flashes();
+    ASSERT_GE(heard.size(), 4u);
+    // The first, at the start, comes when the device next asks for sound, up to a buffer late.
+    for (size_t beep = 2; beep < heard.size(); ++beep)
+        EXPECT_NEAR(heard[beep] - heard[1], static_cast<double>(beep - 1), 0.04)
+            << testing::PrintToString(heard);
+    // Loss may also cost a flash, or bring one late, which is the picture's concern; those that come on time
+    // come with their beep.
+    for (size_t flash = 1; flash < shown.size(); ++flash) {
+        if (const double seconds = shown[flash] - shown[0]; std::abs(seconds - std::round(seconds)) > 0.1)
+            continue;
+        const auto near =
+            std::ranges::min_element(heard, {}, [&](double beep) { return std::abs(beep - shown[flash]); });
+        EXPECT_NEAR(*near, shown[flash], 0.04)
+            << flash << ": " << testing::PrintToString(heard) << " against " << testing::PrintToString(shown);
+    }
+}
+
+/// Seconds of 16-bit stereo whose first channel rises through 0 at least every `period` frames.
+double secondsOfPeriodsBelow(const std::vector<int16_t>& stereo, size_t period)
+{
+    size_t frames = 0, last = 0;
+    for (size_t frame = 1; frame < stereo.size() / 2; ++frame) {
+        if (stereo[2 * frame - 2] < 0 && stereo[2 * frame] >= 0) {
+            frames += last != 0 && frame - last < period ? frame - last : 0;
+            last = frame;
+        }
+    }
+    return static_cast<double>(frames) / 44100;
+}
+
+// When the presentation ends, the device still holds the last of its sound: it plays that to its end.
+TEST_F(Host, LetsTheSoundPlayOutAtTheEnd)
+{
+    const std::string clip = m_folder.path("end.mp4");
+    ffmpeg("-f lavfi -i color=c=gray:s=128x96:r=25:d=1 -f lavfi -i "
+           "aevalsrc='0.5*sin(2*PI*if(lt(t\\,0.8)\\,1000\\,3000)*t)':s=44100:d=1 -ac 2 -c:v mpeg4 -c:a aac "
+           "-skip_iods 0 "
+           + clip);
+    // The sound ends with 0.2 s of a higher tone.
+    const double ending = secondsOfPeriodsBelow(toSamples(ffmpeg("-i " + clip + " -map 0:a -f s16le -")), 25);
+    ASSERT_NEAR(ending, 0.2, 0.01);
+
+    const ScopedVariable driver("SDL_AUDIODRIVER", "disk"), delay("SDL_DISKAUDIODELAY", "46"),
+        file("SDL_DISKAUDIOFILE", m_frames);
+    ASSERT_EQ(play("--headless " + clip).exitStatus, 0);
+    const std::vector<int16_t> heard = toSamples(readFile(m_frames));
+    EXPECT_NEAR(secondsOfPeriodsBelow(heard, 25), ending, 0.01);
+    // A buffer of silence after it shows that the device was still open when the last sound had played.
+    const auto last = std::find_if(heard.rbegin(), heard.rend(), [](int16_t sample) { return sample != 0; });
+    EXPECT_GE(last - heard.rbegin(), 2 * 2048);
 }
 
 TEST_F(Host, EndsCleanlyOnAnInterrupt)

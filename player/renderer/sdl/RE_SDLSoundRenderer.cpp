@@ -1,9 +1,19 @@
 #include "player/renderer/sdl/RE_SDLSoundRenderer.h"
 
+#include "general/os/OS_Clock.h"
 #include "general/os/OS_Debug.h"
 #include "player/renderer/sdl/RE_SDLSubsystem.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
+
+namespace {
+
+/// The longest that closing waits for the device to play what it holds.
+constexpr double kLongestPlayOut = 0.25;
+
+} // namespace
 
 OS_Status RE_SDLSoundRenderer::init()
 {
@@ -31,6 +41,7 @@ OS_Status RE_SDLSoundRenderer::init()
 OS_Status RE_SDLSoundRenderer::close()
 {
     if (std::exchange(m_deviceOpen, false) && SDL_WasInit(SDL_INIT_AUDIO)) {
+        playOut();
         SDL_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
@@ -71,9 +82,36 @@ void RE_SDLSoundRenderer::resume() const
         SDL_PauseAudio(0);
 }
 
+/// Lets the device play the sound that it was given last, and then a buffer more, which a device that plays
+/// one buffer while it is given the next may still hold.
+void RE_SDLSoundRenderer::playOut() const
+{
+    double wait = 0;
+    {
+        const RE_SDLAudioLock lock;
+        wait = m_soundUntil + (m_device.next() - m_device.current()) - now();
+    }
+    if (wait > 0)
+        OS_sleep(static_cast<uint32_t>(std::ceil(std::min(wait, kLongestPlayOut) * 1000)));
+}
+
+double RE_SDLSoundRenderer::now()
+{
+    return static_cast<double>(OS_getMilliseconds()) / 1000;
+}
+
 // SDL hands the buffer over filled with silence.
 void RE_SDLSoundRenderer::mixChannels(void* renderer, uint8_t* output, int length)
 {
-    for (const auto& channel : static_cast<RE_SDLSoundRenderer*>(renderer)->m_channels)
-        channel->mix({output, static_cast<size_t>(length)});
+    static_cast<RE_SDLSoundRenderer*>(renderer)->render({output, static_cast<size_t>(length)}, now());
+}
+
+void RE_SDLSoundRenderer::render(std::span<uint8_t> output, double now)
+{
+    m_device.tick(now, static_cast<int>(output.size() / kSDLOutputFormat.frameBytes()));
+    bool sounding = false;
+    for (const auto& channel : m_channels)
+        sounding |= channel->mix(output, m_device.current());
+    if (sounding)
+        m_soundUntil = m_device.next();
 }

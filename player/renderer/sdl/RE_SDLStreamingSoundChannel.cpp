@@ -6,6 +6,7 @@
 #include "player/renderer/sdl/RE_SDLSubsystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -14,11 +15,24 @@ constexpr double kRingSeconds = 0.5;
 constexpr size_t kFewestEntries = 2;
 constexpr size_t kMostEntries = 4096;
 
-/// A clock that moves further than this, or backwards, has jumped rather than drifted.
+/// A clock that moves further than this, or backwards, has jumped rather than drifted, and so has one that
+/// is this far from what is queued: the queue is dropped.
 constexpr double kJumpSeconds = 0.5;
 
-/// How far ahead of the clock the first blocks are asked for, to make up for the device's latency.
-constexpr double kLookAheadSeconds = 4.0 * kSDLOutputFormat.framesPerBlock / kSDLOutputFormat.rate;
+/// How far a block may be heard from its time and still follow the one before; the stretcher brings it back
+/// from there. Further off, it is lined up with its time.
+constexpr double kToleratedSeconds = 0.03;
+/// What sets the stretcher to work, and what it may leave.
+constexpr float kStretchFrom = 0.01f;
+constexpr float kStretchTo = 0.003f;
+
+constexpr double kFrameBytes = kSDLOutputFormat.channels * kSDLOutputFormat.bytesPerSample;
+
+size_t toFrameBytes(double seconds)
+{
+    return static_cast<size_t>(std::lround(std::max(seconds, 0.0) * kSDLOutputFormat.rate))
+           * kSDLOutputFormat.frameBytes();
+}
 
 } // namespace
 
@@ -41,16 +55,19 @@ OS_Status RE_SDLStreamingSoundChannel::open(RE_AudioStream& stream)
         m_blockDuration = format.blockDuration();
 
         m_stretcher.reset();
-        if (!stream.isUnsynchronised())
+        if (!stream.isUnsynchronised()) {
             m_stretcher.emplace().init(kSDLOutputFormat.channels, kSDLOutputFormat.bytesPerSample,
                                        kSDLOutputFormat.rate);
+            m_stretcher->setBounds(kStretchFrom, kStretchTo);
+        }
 
-        // An entry has room for a block that is played twice.
+        // An entry has room for a block that is stretched to twice its length.
         const size_t entries =
             std::clamp(UT_saturate<size_t>(kRingSeconds / m_blockDuration), kFewestEntries, kMostEntries);
         m_ring = std::vector<Entry>(entries, Entry{std::vector<uint8_t>(2 * m_converter.maxOutputBytes())});
         m_readIndex = 0;
         m_writeIndex = 1;
+        m_next = Follows::kNothing;
         return kOk;
     });
 }
@@ -63,6 +80,7 @@ OS_Status RE_SDLStreamingSoundChannel::start(double /*time*/)
     for (Entry& entry : m_ring)
         entry.clear();
     m_writeIndex = after(m_readIndex);
+    m_next = Follows::kNothing;
     return kOk;
 }
 
@@ -84,30 +102,31 @@ OS_Status RE_SDLStreamingSoundChannel::update(double /*time*/)
 {
     if (m_ring.empty())
         return kOk;
-    const double now = m_stream->getTime();
-    const double readTime = m_playing ? now : now + kLookAheadSeconds;
+    const Clock clock{m_stream->getTime(), RE_SDLSoundRenderer::now()};
 
-    double drift = 0;
+    double heardAt = 0;
     size_t endIndex = 0;
     {
         const RE_SDLAudioLock lock;
-        if (m_playing && m_stretcher)
-            drift = measureDrift(now);
+        const RE_SDLDeviceClock& device = m_renderer.deviceClock();
+        m_framesPerSecond = device.isRunning() ? device.framesPerSecond() : kSDLOutputFormat.rate;
+        heardAt = queueEnd(clock.system);
+        const bool jumped = clock.media < m_lastTime || clock.media - m_lastTime > kJumpSeconds;
+        const bool astray =
+            m_next == Follows::kQueue && std::abs(clock.mediaAt(heardAt) - m_queuedUntil) > kJumpSeconds;
+        if (m_playing && m_stretcher && (jumped || astray)) {
+            dropQueue();
+            heardAt = queueEnd(clock.system);
+        }
         endIndex = m_readIndex;
     }
 
-    OS_Status status = kOk;
     size_t index = m_writeIndex;
-    for (; index != endIndex; index = after(index)) {
-        status = readBlock(readTime, drift, m_ring[index].timeStamp);
-        if (status != kOk)
-            break;
-        fillEntry(m_ring[index], drift);
-    }
+    const OS_Status status = fill(index, endIndex, clock, heardAt);
     if (status != kOk && index == m_writeIndex)
         return status;
 
-    m_lastTime = now;
+    m_lastTime = clock.media;
     bool wasPlaying = false;
     {
         const RE_SDLAudioLock lock;
@@ -119,70 +138,144 @@ OS_Status RE_SDLStreamingSoundChannel::update(double /*time*/)
     return status;
 }
 
-/// The seconds by which the stream's clock has outrun the device since the last update. After a jump of the
-/// clock the queue is dropped instead.
-double RE_SDLStreamingSoundChannel::measureDrift(double now)
+/// When what is queued next would begin to be heard. Under the audio lock.
+double RE_SDLStreamingSoundChannel::queueEnd(double now) const
 {
-    const double elapsed = now - m_lastTime;
-    const Entry& current = m_ring[m_readIndex];
-    const bool fallenBehind = current.length > 0 && now - current.timeStamp > kJumpSeconds;
-    if (fallenBehind || !(elapsed >= 0 && elapsed <= kJumpSeconds)) {
-        m_writeIndex = after(m_readIndex);
-        return 0;
+    const RE_SDLDeviceClock& device = m_renderer.deviceClock();
+    double at = m_playing && device.isRunning() ? std::max(device.next(), now) : now;
+    // The entry at the read index is the one playing, or used up; a full ring has the write index there too.
+    size_t index = m_readIndex;
+    do {
+        const Entry& entry = m_ring[index];
+        if (entry.due && entry.isLinedUp(at))
+            at = *entry.due;
+        at += static_cast<double>(entry.length - entry.readOffset) / kFrameBytes / m_framesPerSecond;
+        index = after(index);
+    } while (index != m_writeIndex);
+    return at;
+}
+
+/// Every block queued after the one playing goes, and the rest of that one. Under the audio lock.
+void RE_SDLStreamingSoundChannel::dropQueue()
+{
+    Entry& current = m_ring[m_readIndex];
+    current.readOffset = current.length;
+    m_writeIndex = after(m_readIndex);
+    m_next = Follows::kDroppedQueue;
+}
+
+/// Fills the host thread's entries from `index` up to `endIndex`, the read index when the update began, as
+/// long as the stream has blocks, and leaves `index` at the first entry not filled.
+OS_Status RE_SDLStreamingSoundChannel::fill(size_t& index, size_t endIndex, const Clock& clock,
+                                            double heardAt)
+{
+    for (; index != endIndex; index = after(index)) {
+        Entry& entry = m_ring[index];
+        OS_TRY(readOnTime(clock, heardAt, entry.timeStamp));
+        heardAt = fillEntry(entry, clock, heardAt);
     }
-    const size_t mixedFrames = std::exchange(m_mixedBytes, 0) / kSDLOutputFormat.frameBytes();
-    return elapsed - static_cast<double>(mixedFrames) / kSDLOutputFormat.rate;
-}
-
-/// The device takes a whole buffer at a time, so a sound that is in step seems up to that much off.
-double RE_SDLStreamingSoundChannel::toleratedDrift() const
-{
-    return std::max(2 * m_blockDuration, kSDLOutputFormat.blockDuration());
-}
-
-/// Reads into the converter, passing over blocks while the device is far behind.
-OS_Status RE_SDLStreamingSoundChannel::readBlock(double time, double& drift, double& timeStamp)
-{
-    OS_TRY(m_stream->read(m_converter.input(), time, timeStamp));
-    for (; drift > toleratedDrift(); drift -= m_blockDuration)
-        OS_TRY(m_stream->read(m_converter.input(), time, timeStamp));
     return kOk;
 }
 
-void RE_SDLStreamingSoundChannel::fillEntry(Entry& entry, double& drift)
+/// Reads the next block that is not over by the time it would be heard.
+OS_Status RE_SDLStreamingSoundChannel::readOnTime(const Clock& clock, double heardAt, double& timeStamp)
 {
-    const std::span<const uint8_t> block = m_converter.convert();
-    entry.clear();
-    if (!m_stretcher || block.empty()) {
-        std::ranges::copy(block, entry.buffer.begin());
-        entry.length = block.size();
-    } else if (drift < -toleratedDrift()) {
-        std::ranges::copy(block, std::ranges::copy(block, entry.buffer.begin()).out);
-        entry.length = 2 * block.size();
-        drift += 2 * m_blockDuration;
-    } else {
-        const auto blocksWanted = UT_saturate<int>(1 - drift / m_blockDuration);
-        entry.length = m_stretcher->stretch(block, entry.buffer, blocksWanted * std::ssize(block));
-        const size_t wholeBlocks = entry.length / block.size();
-        drift -= (static_cast<double>(wholeBlocks) - 1) * m_blockDuration;
-    }
+    const double due = clock.mediaAt(heardAt);
+    OS_TRY(m_stream->read(m_converter.input(), due, timeStamp));
+    while (m_stretcher && due - timeStamp > m_blockDuration)
+        OS_TRY(m_stream->read(m_converter.input(), due, timeStamp));
+    return kOk;
 }
 
-void RE_SDLStreamingSoundChannel::mix(std::span<uint8_t> output)
+/// Converts the block just read into the entry, and answers when the entry after it will be heard.
+double RE_SDLStreamingSoundChannel::fillEntry(Entry& entry, const Clock& clock, double heardAt)
 {
-    while (m_playing && !output.empty()) {
+    const std::span<const uint8_t> block = m_converter.convert();
+    const double timeStamp = entry.timeStamp;
+    entry.clear();
+    entry.timeStamp = timeStamp;
+    if (!m_stretcher) {
+        std::ranges::copy(block, entry.buffer.begin());
+        entry.length = block.size();
+        return heardAt;
+    }
+
+    const double lateness = clock.mediaAt(heardAt) - timeStamp;
+    double start = heardAt;
+    if (const Follows follows = std::exchange(m_next, Follows::kQueue);
+        follows != Follows::kQueue || std::abs(lateness) > kToleratedSeconds) {
+        std::ranges::copy(block, entry.buffer.begin());
+        entry.length = block.size();
+        entry.due = clock.systemAt(timeStamp);
+        entry.wholeWhenLate = follows == Follows::kNothing;
+        if (entry.isLinedUp(heardAt))
+            start = *entry.due;
+    } else {
+        const auto target =
+            UT_saturate<int64_t>(static_cast<double>(block.size()) - kSDLOutputFormat.bytes(lateness));
+        entry.length = m_stretcher->stretch(block, entry.buffer, target);
+    }
+    m_queuedUntil = timeStamp + m_blockDuration;
+    return start + static_cast<double>(entry.length) / kFrameBytes / m_framesPerSecond;
+}
+
+bool RE_SDLStreamingSoundChannel::mix(std::span<uint8_t> output, double heardAt)
+{
+    bool mixed = false;
+    size_t done = 0;
+    while (m_playing && done < output.size()) {
         Entry& entry = m_ring[m_readIndex];
         if (entry.readOffset == entry.length) {
             if (after(m_readIndex) == m_writeIndex)
-                return;
+                break;
             entry.clear();
             m_readIndex = after(m_readIndex);
             continue;
         }
-        const size_t count = std::min(output.size(), entry.length - entry.readOffset);
-        SDL_MixAudio(output.data(), &entry.buffer[entry.readOffset], static_cast<Uint32>(count), m_volume);
+        if (entry.due) {
+            done += lineUp(entry, output.subspan(done),
+                           heardAt + static_cast<double>(done) / kFrameBytes / kSDLOutputFormat.rate);
+            continue;
+        }
+        const size_t count = std::min(output.size() - done, entry.length - entry.readOffset);
+        SDL_MixAudio(&output[done], &entry.buffer[entry.readOffset], static_cast<Uint32>(count), m_volume);
         entry.readOffset += count;
-        m_mixedBytes += count;
-        output = output.subspan(count);
+        done += count;
+        mixed = true;
     }
+    return mixed;
+}
+
+bool RE_SDLStreamingSoundChannel::Entry::isLinedUp(double at) const
+{
+    return *due > at || (at - *due > kToleratedSeconds && !wholeWhenLate);
+}
+
+/// Brings an entry that has a time of its own to the output's frame heard at that time: answers how many
+/// bytes of the output are to stay silent before it, or skips the part of the entry that is late. A block
+/// late by less than the tolerance is played whole, and so is the first of a sound, which is not to lose its
+/// beginning.
+size_t RE_SDLStreamingSoundChannel::lineUp(Entry& entry, std::span<uint8_t> output, double heardAt)
+{
+    const double due = *entry.due;
+    if (due > heardAt) {
+        const size_t silence = std::min(output.size(), toFrameBytes(due - heardAt));
+        if (silence < output.size())
+            entry.due.reset();
+        return silence;
+    }
+    const bool linedUp = entry.isLinedUp(heardAt);
+    entry.due.reset();
+    if (!linedUp)
+        return 0;
+    const size_t late = toFrameBytes(heardAt - due);
+    if (late < entry.length) {
+        entry.readOffset = late;
+        return 0;
+    }
+    // The next block, unless it has a time of its own, is as late.
+    entry.readOffset = entry.length;
+    if (Entry& next = m_ring[after(m_readIndex)]; after(m_readIndex) != m_writeIndex && !next.due)
+        next.due = due + static_cast<double>(entry.length) / kFrameBytes / kSDLOutputFormat.rate;
+    return 0;
 }

@@ -10,8 +10,14 @@
 
 class RE_SDLSoundRenderer;
 
-/// Keeps about half a second of converted blocks in a ring, which update() fills and mix() drains, and drops,
-/// repeats or stretches blocks to stay with the stream's clock.
+/// Keeps about half a second of converted blocks in a ring, which update() fills and mix() drains, so that
+/// each block is heard when the stream's clock reaches its time stamp.
+///
+/// update() foresees when each block it queues will be heard, from the device's clock and what is queued
+/// before it. A block that is off by little is stretched towards its time; one that is further off, or that
+/// begins the sound, is given the moment it is due, and mix() lines it up there: it leaves silence before a
+/// block that is early, as after an empty edit or a gap in the stream, and skips what is late, but for the
+/// start of a sound. A block late by all its length is never queued.
 ///
 /// The entry at the read index is being played, and those after it up to the write index are queued; the
 /// rest are the host thread's, which fills them without a lock. Equal indices therefore mean a full ring.
@@ -29,8 +35,9 @@ public:
     OS_Status setVolume(float volume) override;
     OS_Status setBufferLength(float) override { return kOk; }
 
-    /// Adds the next samples to the device's buffer. Called on the audio thread, under the audio lock.
-    void mix(std::span<uint8_t> output);
+    /// Adds the next samples to the device's buffer, whose first frame is heard at `heardAt`, and answers
+    /// whether it added any. Called on the audio thread, under the audio lock, with a buffer of silence.
+    bool mix(std::span<uint8_t> output, double heardAt);
 
 private:
     struct Entry {
@@ -38,15 +45,39 @@ private:
         size_t length = 0;
         size_t readOffset = 0;
         double timeStamp = 0;
+        /// When the first frame is to be heard, for a block that does not simply follow the one before.
+        std::optional<double> due;
+        /// Played whole even when late: the first block of a sound, which the device can take only when it
+        /// next asks.
+        bool wholeWhenLate = false;
 
-        void clear() { length = readOffset = 0; }
+        void clear()
+        {
+            length = readOffset = 0;
+            due.reset();
+            wholeWhenLate = false;
+        }
+
+        /// Whether the mix begins it at its due time rather than when it comes to it at `at`.
+        [[nodiscard]] bool isLinedUp(double at) const;
+    };
+
+    /// Where the stream's clock stands against the system's, as seen by one update.
+    struct Clock {
+        double media = 0;
+        double system = 0;
+
+        [[nodiscard]] double mediaAt(double systemTime) const { return media + (systemTime - system); }
+        [[nodiscard]] double systemAt(double mediaTime) const { return system + (mediaTime - media); }
     };
 
     [[nodiscard]] size_t after(size_t index) const { return (index + 1) % m_ring.size(); }
-    [[nodiscard]] double measureDrift(double now);
-    [[nodiscard]] double toleratedDrift() const;
-    OS_Status readBlock(double time, double& drift, double& timeStamp);
-    void fillEntry(Entry& entry, double& drift);
+    [[nodiscard]] double queueEnd(double now) const;
+    void dropQueue();
+    [[nodiscard]] OS_Status fill(size_t& index, size_t endIndex, const Clock& clock, double heardAt);
+    OS_Status readOnTime(const Clock& clock, double heardAt, double& timeStamp);
+    [[nodiscard]] double fillEntry(Entry& entry, const Clock& clock, double heardAt);
+    [[nodiscard]] size_t lineUp(Entry& entry, std::span<uint8_t> output, double heardAt);
 
     RE_SDLSoundRenderer& m_renderer;
     RE_AudioStream* m_stream = nullptr;
@@ -54,11 +85,15 @@ private:
     std::optional<RE_SoundStretcher> m_stretcher; ///< None for an unsynchronised stream.
     double m_blockDuration = 0;
     double m_lastTime = 0;
+    double m_queuedUntil = 0; ///< The stream time at the end of the last block queued.
+    double m_framesPerSecond = kSDLOutputFormat.rate; ///< The device's, as the update began.
+    /// What the next block follows: nothing since start(), the queue, or nothing since the queue was dropped.
+    enum class Follows { kNothing, kQueue, kDroppedQueue };
+    Follows m_next = Follows::kNothing;
 
     std::vector<Entry> m_ring; ///< Empty unless open() succeeded.
     size_t m_readIndex = 0;
     size_t m_writeIndex = 0;
-    size_t m_mixedBytes = 0; ///< Since the drift was last measured.
     bool m_playing = false;
     int m_volume;
 };

@@ -1,4 +1,5 @@
 #include "tests/support/renderer/Sound.h"
+#include "general/os/OS_Clock.h"
 #include "platform/resampler/PL_Resampler.h"
 #include "player/renderer/RE_SoundStretcher.h"
 #include "player/renderer/sdl/RE_SDLSoundRenderer.h"
@@ -11,51 +12,67 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
+#include <optional>
 
 namespace {
 
-/// A channel with the test in the place of the device.
+/// A channel with the test in the place of the device and of the system clock.
 class Playback {
 public:
-    Playback(RE_AudioFormat format, Bytes data) : stream(format, std::move(data)) {}
+    Playback(RE_AudioFormat format, Bytes data)
+        : stream(format, std::move(data)),
+          channel(*static_cast<RE_SDLStreamingSoundChannel*>(renderer.createChannel(false)))
+    {}
 
-    /// Updates and mixes as they would interleave in real time, while the stream's clock runs at `speed`.
-    Bytes play(double seconds, int updatesPerSecond, double speed = 1)
+    /// Updates and mixes as they would interleave in real time, while the stream's clock runs at `speed`
+    /// and the device hears `pace` seconds of sound in a second.
+    Bytes play(double seconds, int updatesPerSecond, double speed = 1, double pace = 1)
     {
         EXPECT_EQ(channel.open(stream), kOk);
         EXPECT_EQ(channel.start(0), kOk);
         Bytes output;
+        const double buffer = kSDLOutputFormat.blockDuration() / pace;
         for (int frame = 0; frame < seconds * updatesPerSecond; ++frame) {
-            const double now = static_cast<double>(frame) / updatesPerSecond;
-            while (static_cast<double>(output.size()) / 4 / kRate < now) {
-                const Bytes buffer = mix(kSDLOutputFormat.blockBytes());
-                output.insert(output.end(), buffer.begin(), buffer.end());
+            const auto milliseconds = static_cast<uint64_t>(std::lround(1000.0 * frame / updatesPerSecond));
+            const double now = static_cast<double>(milliseconds) / 1000;
+            while (static_cast<double>(heardAt.size()) * buffer < now) {
+                heardAt.push_back(static_cast<double>(heardAt.size()) * buffer);
+                const Bytes mixed = mix(kSDLOutputFormat.blockBytes(), heardAt.back());
+                output.insert(output.end(), mixed.begin(), mixed.end());
             }
-            stream.time = speed * now;
+            m_clock.advance(milliseconds - m_elapsed);
+            m_elapsed = milliseconds;
+            stream.time = speed * now + (now >= jumpAt ? jumpBy : 0);
             static_cast<void>(channel.update(now));
         }
         return output;
     }
 
-    Bytes mix(size_t bytes)
+    /// When the system clock shows `time`, or the time at which the last buffer was heard.
+    Bytes mix(size_t bytes, std::optional<double> time = std::nullopt)
     {
         Bytes buffer(bytes);
-        channel.mix(buffer);
+        renderer.render(buffer, m_origin + time.value_or(heardAt.empty() ? 0 : heardAt.back()));
         return buffer;
     }
 
-    /// The numbers of the stream's blocks that come next from the channel; -1 for anything else.
-    std::vector<int> nextBlocks(size_t count)
+    /// The seconds of the system clock at which the device heard each onset of a sound after silence.
+    std::vector<double> onsets(const Bytes& output) const
     {
-        std::vector<int> numbers;
-        while (numbers.size() < count) {
-            const Bytes block = mix(kStereo.blockBytes());
-            const Bytes& data = stream.data;
-            const auto found = std::search(data.begin(), data.end(), block.begin(), block.end());
-            numbers.push_back(
-                found == data.end() ? -1 : static_cast<int>((found - data.begin()) / std::ssize(block)));
+        const Samples samples = toSamples(output);
+        std::vector<double> found;
+        size_t quiet = kRate;
+        for (size_t frame = 0; frame < samples.size() / 2; ++frame) {
+            if (std::abs(samples[2 * frame]) < 1000) {
+                ++quiet;
+                continue;
+            }
+            if (quiet > kRate / 4)
+                found.push_back(heardAt[frame / 2048] + static_cast<double>(frame % 2048) / kRate);
+            quiet = 0;
         }
-        return numbers;
+        return found;
     }
 
     OS_Status updateAt(double time)
@@ -64,9 +81,18 @@ public:
         return channel.update(time);
     }
 
+    double jumpAt = 1e9, jumpBy = 0;
+    std::vector<double> heardAt; ///< Of each buffer mixed by play().
     ScriptedStream stream;
+
+private:
+    OS_ManualClock m_clock;
+    uint64_t m_elapsed = 0;
+    const double m_origin = RE_SDLSoundRenderer::now();
+
+public:
     RE_SDLSoundRenderer renderer;
-    RE_SDLStreamingSoundChannel channel{renderer};
+    RE_SDLStreamingSoundChannel& channel;
 };
 
 TEST(SDLChannel, PlaysEverySampleFromTheFirstAndThenSilence)
@@ -135,32 +161,50 @@ TEST(SDLChannel, DoesNotTakeTheDevicesStepsForDrift)
     }
 }
 
-TEST(SDLChannel, DropsRepeatsAndRequeuesBlocksToFollowTheClock)
+/// Mono, with a beep of 50 ms at every whole second.
+Bytes beeps(int seconds)
 {
-    constexpr double kBlock = 1024.0 / kRate;
+    Samples samples(static_cast<size_t>(seconds) * kRate);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (i % kRate < kRate / 20)
+            samples[i] = static_cast<int16_t>(16000 * std::sin(2 * std::numbers::pi * 1000 * i / kRate));
+    }
+    return toBytes(samples);
+}
+
+TEST(SDLChannel, HearsEachBeepWhenTheClockShowsItsTime)
+{
+    // The device's pace, sound that starts late, gaps in the stream and a jump of the clock at 10.5 s.
     const struct {
         const char* name;
-        double time; ///< When 6 of the 20 queued blocks have been played.
-        bool unsynchronised;
-        size_t skipped;
-        std::vector<int> then;
+        double pace = 1;
+        double firstTime = 0;
+        bool lossy = false;
+        double jumpBy = 0;
+        size_t heard = 20;
     } cases[] = {
-        {"in step", 6 * kBlock, false, 13, {19, 20, 21, 22}},
-        {"clock ahead", 10.5 * kBlock, false, 13, {19, 23, 24, 25}},
-        {"clock behind", 3 * kBlock, false, 13, {19, 20, 20, 21}},
-        {"jump forwards", 2, false, 0, {20, 21}},
-        {"jump backwards", -0.1, false, 0, {20, 21}},
-        {"unsynchronised", 2, true, 13, {19, 20, 21, 22}},
+        {"in step"},
+        {"on a device 15 % fast", 1.15},
+        {"on a device 15 % slow", 0.87},
+        {"after an empty edit", 1, 0.976},
+        {"with every 50th block lost", 1, 0, true},
+        {"with the clock set ahead", 1, 0, false, 3.4, 17},
+        {"with the clock set back", 1, 0, false, -1.6, 19},
     };
     for (const auto& example : cases) {
-        Playback playback(kStereo, noise(50));
-        playback.stream.unsynchronised = example.unsynchronised;
-        ASSERT_EQ(playback.channel.open(playback.stream), kOk);
-        ASSERT_EQ(playback.updateAt(0), kOk);
-        playback.mix(6 * kStereo.blockBytes());
-        ASSERT_EQ(playback.updateAt(example.time), kOk);
-        playback.mix(example.skipped * kStereo.blockBytes());
-        EXPECT_EQ(playback.nextBlocks(example.then.size()), example.then) << example.name;
+        Playback playback({kRate, 1, 1024, 2}, beeps(30));
+        playback.stream.firstTime = example.firstTime;
+        for (size_t block = 20; example.lossy && block < 1000; block += 50)
+            playback.stream.lost.push_back(block);
+        playback.jumpAt = 10.5;
+        playback.jumpBy = example.jumpBy;
+        const std::vector<double> onsets = playback.onsets(playback.play(20, 60, 1, example.pace));
+
+        EXPECT_GE(onsets.size(), example.heard) << example.name;
+        for (const double heard : onsets) {
+            const double beep = heard + (heard >= playback.jumpAt ? example.jumpBy : 0) - example.firstTime;
+            EXPECT_NEAR(beep, std::round(beep), 0.04) << example.name << ", heard at " << heard;
+        }
     }
 }
 
@@ -317,6 +361,14 @@ TEST(Stretcher, SwitchesOnAboveATenthOfASecondAndOffWhenLittleIsLeft)
     EXPECT_EQ(samplesAfter(300), 1224u);
     EXPECT_FALSE(stretcher.isActive());
     EXPECT_EQ(samplesAfter(1000), 1024u);
+
+    // A channel that keeps closer time sets its own bounds.
+    stretcher.setBounds(0.01f, 0.003f);
+    EXPECT_EQ(samplesAfter(441), 1024u);
+    EXPECT_EQ(samplesAfter(-442), 824u);
+    EXPECT_TRUE(stretcher.isActive());
+    EXPECT_EQ(samplesAfter(-200), 824u);
+    EXPECT_FALSE(stretcher.isActive());
 }
 
 TEST(Stretcher, CutsQuietBlocksAnywhereAndLeavesAperiodicOnesAlone)

@@ -44,10 +44,10 @@ std::string extraLines(const StreamClip& clip, GStreamerServer::Description desc
 
 StreamClip::StreamClip(Options options) : m_options(std::move(options))
 {
-    ffmpeg(UT_format("-f lavfi -i %s=s=%dx%d:r=25 -f lavfi -i sine=440:r=44100 -t %d -c:v mpeg4 %s "
+    ffmpeg(UT_format("-f lavfi -i '%s=s=%dx%d:r=25%s' -f lavfi -i '%s' -t %d -c:v mpeg4 %s "
                      "-c:a aac -ac 2 -b:a 64k %s",
-                     m_options.source.c_str(), m_options.width, m_options.height, m_options.seconds,
-                     m_options.encoder.c_str(), path().c_str()));
+                     m_options.source.c_str(), m_options.width, m_options.height, m_options.filter.c_str(),
+                     m_options.sound.c_str(), m_options.seconds, m_options.encoder.c_str(), path().c_str()));
 }
 
 std::vector<StreamClip::Sample> StreamClip::samples(const std::string& track) const

@@ -13,6 +13,8 @@ public:
 
     struct Options {
         std::string source = "testsrc2"; ///< One of ffmpeg's generators.
+        std::string filter;              ///< Filters after it, each with a comma before.
+        std::string sound = "sine=440:r=44100";
         int width = 320;
         int height = 240;
         int seconds = 4;

@@ -134,10 +134,12 @@ struct ScriptedStream final : RE_AudioStream {
     {
         if (failure != kOk)
             return failure;
+        while (std::ranges::find(lost, nextBlock) != lost.end())
+            ++nextBlock;
         if ((nextBlock + 1) * block.size() > data.size())
             return kEndOfStream;
         std::memcpy(block.data(), &data[nextBlock * block.size()], block.size());
-        timeStamp = static_cast<double>(nextBlock++) * format.blockDuration();
+        timeStamp = firstTime + static_cast<double>(nextBlock++) * format.blockDuration();
         return kOk;
     }
 
@@ -158,6 +160,8 @@ struct ScriptedStream final : RE_AudioStream {
     RE_AudioFormat format;
     Bytes data;
     size_t nextBlock = 0;
+    double firstTime = 0;     ///< The time stamp of the first block.
+    std::vector<size_t> lost; ///< Blocks that never come, their time left out.
     double time = 0;
     bool unsynchronised = false;
     OS_Status failure = kOk; ///< The answer to every read, unless it is kOk.
