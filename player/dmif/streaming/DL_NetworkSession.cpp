@@ -24,8 +24,10 @@ constexpr double kDefaultBufferTime = 5.0;
 constexpr double kDefaultSilenceTimeout = 10.0;
 /// What a failure waits beyond the buffer time for the streams to be played out.
 constexpr double kPlayOutMargin = 1.0;
-/// How far ahead of real time a server may send: the most that PLAY asks for, and a second more.
-constexpr double kLongestSendAhead = 7.0;
+/// How far short of the end of the range a stream may stop and still have ended, in its frames and at least
+/// in seconds: the last unit begins a frame before the end, and a server may leave out the very last one.
+constexpr double kFramesShortOfEnd = 2.0;
+constexpr double kSecondsShortOfEnd = 0.1;
 constexpr uint32_t kSupportedISMAVersion = 0x10000;
 /// Of the socket statuses, Winsock's numbers less 10000 above kSocketErrorBase.
 constexpr uint32_t kLastWSAError = 1999;
@@ -252,6 +254,7 @@ void DL_NetworkSession::play(double start, double end, bool reposition)
     if (!m_opened || m_playing)
         return m_listener->onPlayDone(m_opened ? kSessionAlreadyPlaying : kSessionNotInitialized, 0.0, 0.0);
     m_playStart = start;
+    m_playEnd = end;
     m_netSession->Play(start, end, reposition);
 }
 
@@ -370,7 +373,7 @@ OS_Status DL_NetworkSession::getDeliveryStatus()
     const uint32_t now = m_clock->now();
     const Outlook outlook = watchStreams(now);
     if (!m_endStatus) {
-        m_endStatus = judge(outlook, now);
+        m_endStatus = judge(outlook);
         if (*m_endStatus == kOk) {
             m_endStatus.reset();
             return kOk;
@@ -383,10 +386,10 @@ OS_Status DL_NetworkSession::getDeliveryStatus()
 }
 
 /// How the delivery stands now, whatever is still buffered.
-OS_Status DL_NetworkSession::judge(const Outlook& outlook, uint32_t now) const
+OS_Status DL_NetworkSession::judge(const Outlook& outlook) const
 {
-    // A connection that ends once everything has been sent is no loss.
-    const bool isDone = outlook.isWatched && (outlook.allSaidBye || mayHaveSentAll(now));
+    // A connection that ends once everything has come is no loss.
+    const bool isDone = outlook.isWatched && (outlook.allSaidBye || outlook.allReachedEnd);
     if (m_lostStatus != kOk && !isDone)
         return m_lostStatus;
     if (outlook.anyStalled)
@@ -394,13 +397,19 @@ OS_Status DL_NetworkSession::judge(const Outlook& outlook, uint32_t now) const
     return outlook.isWatched && outlook.allEnded && isLive() ? kEndOfStream : kOk;
 }
 
-/// Whether a server that sends in real time, or not too far ahead, may have sent the whole range by then.
-bool DL_NetworkSession::mayHaveSentAll(uint32_t time) const
+/// Whether a stream's packets have come up to the end of the range that plays, or of its own if that is
+/// shorter.
+bool DL_NetworkSession::hasReachedEnd(const DL_NetChannel& channel, const DL_StreamProgress& progress) const
 {
-    if (isLive())
+    double end = m_playEnd >= 0.0 ? m_playEnd : m_duration;
+    if (const double own = channel.getDuration(); own > 0.0)
+        end = std::min(end, own);
+    const double timeScale = channel.getTimeScale();
+    if (isLive() || end <= 0.0 || progress.reach.latest < 0 || timeScale <= 0.0)
         return false;
-    const double remaining = m_duration - std::max(m_playStart, 0.0) - kLongestSendAhead;
-    return static_cast<double>(time - m_playAnswerTime) >= remaining * m_clock->getRate();
+    const double latest = static_cast<double>(progress.reach.latest) / timeScale;
+    const double frame = static_cast<double>(progress.reach.step) / timeScale;
+    return latest + std::max(kFramesShortOfEnd * frame, kSecondsShortOfEnd) >= end;
 }
 
 DL_NetworkSession::Outlook DL_NetworkSession::watchStreams(uint32_t now)
@@ -422,15 +431,17 @@ DL_NetworkSession::Outlook DL_NetworkSession::watchStreams(uint32_t now)
 
         // Before the first datagram, the sender of a presentation without an end may just not have begun.
         const bool saidBye = watch.datagramsAtBye == progress.datagrams;
-        // Silence from where the range may have been sent whole is its end, which not every server marks.
-        const bool isSilent = !saidBye && m_silenceTicks != 0 && now - watch.heardAt >= m_silenceTicks
-                              && (watch.wasHeard || !isLive()) && !mayHaveSentAll(watch.heardAt);
+        // Silence once the end of the range has come is the end, which not every server marks.
+        const bool reachedEnd = hasReachedEnd(channel, progress);
+        const bool isSilent = !saidBye && !reachedEnd && m_silenceTicks != 0
+                              && now - watch.heardAt >= m_silenceTicks && (watch.wasHeard || !isLive());
         if (isSilent && !std::exchange(watch.isSilenceReported, true)) {
             OS_LOG_WARNING(nullptr, "Nothing received on ES %d for %.1f s", channel.getESID(),
                            static_cast<double>(now - watch.heardAt) / m_clock->getRate());
         }
         outlook.isWatched = true;
         outlook.allSaidBye &= saidBye;
+        outlook.allReachedEnd &= reachedEnd;
         outlook.allEnded &= saidBye || isSilent;
         outlook.anyStalled |= isSilent && !isLive();
         outlook.allEmpty &= progress.isEmpty;

@@ -75,7 +75,8 @@ private:
     struct Outlook {
         bool isWatched = false; ///< Some attached stream has a transport.
         bool allSaidBye = true;
-        bool allEnded = true; ///< Said goodbye, or went silent without an end to wait for.
+        bool allReachedEnd = true; ///< Their packets came up to the end of the range, within about a frame.
+        bool allEnded = true;      ///< Said goodbye, or went silent without an end to wait for.
         bool anyStalled = false;
         bool allEmpty = true;
     };
@@ -94,8 +95,8 @@ private:
     OS_Status findStream(const DL_Channel& channel, Stream*& stream);
     OS_Status noteSetupFailure(OS_Status status);
     Outlook watchStreams(uint32_t now);
-    [[nodiscard]] OS_Status judge(const Outlook& outlook, uint32_t now) const;
-    [[nodiscard]] bool mayHaveSentAll(uint32_t time) const;
+    [[nodiscard]] OS_Status judge(const Outlook& outlook) const;
+    [[nodiscard]] bool hasReachedEnd(const DL_NetChannel& channel, const DL_StreamProgress& progress) const;
     [[nodiscard]] bool isLive() const { return m_duration <= 0.0; }
 
     DL_Source m_source;
@@ -115,6 +116,7 @@ private:
 
     bool m_playing = false;
     double m_playStart = -1.0;
+    double m_playEnd = -1.0;
     uint32_t m_playAnswerTime = 0;
 
     uint32_t m_silenceTicks = 0;          ///< 0 when silence is never given up on.

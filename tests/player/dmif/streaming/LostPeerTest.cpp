@@ -39,23 +39,24 @@ PlayerRun play(const std::string& source, const std::string& options,
 
 class GStreamerGoes : public testing::TestWithParam<const char*> {};
 
-// Before, it played out what it held and stood still until the clip's nominal end, then exited 0.
+// Before, it played out what it held and stood still until the clip's nominal end, then exited 0; and so it
+// did whenever the server went in the last seven seconds, since it might have sent everything by then.
 TEST_P(GStreamerGoes, LumistoPlaySaysSoInOneLine)
 {
-    const StreamClip clip = makeSmallClip(12);
+    const StreamClip clip = makeSmallClip(10);
     const std::pair<int, const char*> cases[] = {{SIGKILL, "RTSP broken connection (DL)"},
                                                  {SIGSTOP, "timed out (DL)"}};
     for (const auto& [signalToSend, message] : cases) {
         const int signal = signalToSend; // which a lambda can capture
         const GStreamerServer server(clip);
         const PlayerRun run = play(server.url(), UT_format("--set network.protocol=%s", GetParam()), [&] {
-            std::this_thread::sleep_for(2500ms);
+            std::this_thread::sleep_for(4500ms);
             server.process().sendSignal(signal);
         });
         server.process().sendSignal(SIGKILL);
         EXPECT_EQ(run.result.exitStatus, 1) << message;
         EXPECT_EQ(run.result.output, "lumisto-play: " + server.url() + ": " + message + "\n");
-        EXPECT_LT(run.length, 11s) << message << ": before the end of the clip";
+        EXPECT_LT(run.length, 10s) << message << ": before the end of the clip";
     }
 }
 

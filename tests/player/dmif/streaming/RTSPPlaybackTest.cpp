@@ -35,11 +35,11 @@ TEST_P(EachTransport, PlaysPausesAndSeeks)
     player.play(1.0);
     ASSERT_TRUE(viewer.shows(25, 34));
 
-    // Between two key frames, and on to the end. Nothing tells that the very last frame is whole.
+    // Between two key frames, and on to the end: the last picture shows once it is due, as nothing follows.
     player.pause();
     ASSERT_EQ(player.call(&Block::seek, 3.0), kOk);
     player.play(3.0);
-    ASSERT_TRUE(viewer.shows(75, 98));
+    ASSERT_TRUE(viewer.shows(75, 99));
     EXPECT_FALSE(viewer.log.contains("[error:")) << viewer.log.text();
 }
 
@@ -207,11 +207,11 @@ TEST(RTSP, APauseLongerThanTheSilenceTimeOutIsNoStall)
     const StreamClip clip = makeSmallClip(4);
     const GStreamerServer server(clip, Description::kComplete);
     Viewer viewer(clip, "tcp");
-    ASSERT_EQ(viewer.player.call(&Block::setProperty, "network.silenceTimeout", "1"), kOk);
+    ASSERT_EQ(viewer.player.call(&Block::setProperty, "network.silenceTimeout", "2"), kOk);
     viewer.player.start(server.url());
     ASSERT_TRUE(viewer.shows(0, 10));
     viewer.player.pause();
-    for (int i = 0; i < 25; ++i) { // 2.5 s
+    for (int i = 0; i < 30; ++i) { // 3 s
         viewer.player.step(0.44);
         std::this_thread::sleep_for(100ms);
     }
