@@ -340,20 +340,22 @@ double DL_NetworkSession::getDuration() const
     return m_opened ? m_duration : -1.0;
 }
 
-bool DL_NetworkSession::isPrebuffered()
+bool DL_NetworkSession::isBufferedUntil(double seconds)
 {
     const std::scoped_lock lock(m_dispatcher);
     if (!m_opened)
         return false;
-    if (m_netSession->UsesWallClockPrebuffer())
-        return m_clock->now() >= m_playAnswerTime + std::trunc(m_clock->getRate() * m_bufferTime);
+    if (m_netSession->UsesWallClockPrebuffer()) {
+        const double wait = m_bufferTime + seconds - m_playStart;
+        return m_clock->now() >= m_playAnswerTime + std::trunc(m_clock->getRate() * wait);
+    }
 
     // A channel's media time already lags its data by the buffer time.
     const auto now = static_cast<int64_t>(OS_getMilliseconds());
     return std::ranges::any_of(m_streams, [&](const Stream& stream) {
         DL_Channel& channel = *stream.channel;
         return channel.isAttached()
-               && channel.getTimeScale() * m_playStart <= static_cast<double>(channel.getMediaTimeAt(now));
+               && channel.getTimeScale() * seconds <= static_cast<double>(channel.getMediaTimeAt(now));
     });
 }
 

@@ -44,7 +44,8 @@ public:
     const std::string& getURL() const override { return m_source.url; }
     bool isLocal() const override { return false; }
     double getBufferTime() const override { return m_bufferTime; }
-    bool isPrebuffered() override;
+    bool isPrebuffered() override { return isBufferedUntil(m_playStart); }
+    bool isBufferedUntil(double seconds) override;
     bool isFrozen(double* freezeTime) override;
     /// Also watches the streams: one that has been silent for "network.silenceTimeout" seconds (10 by
     /// default, 0 for never) while playing has stalled or, in a presentation without an end, has ended.

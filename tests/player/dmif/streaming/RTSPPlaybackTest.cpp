@@ -63,6 +63,30 @@ TEST_P(EachTransport, LumistoPlayShowsTheFramesInTheirOrder)
     EXPECT_GE(shown.back(), 40);
 }
 
+// A stepped run takes its time from the host, and so waits at each step for what a server that sends in real
+// time has not sent yet. Before, it ran ahead and wrote a few pictures over and over, and never the last.
+TEST_P(EachTransport, LumistoPlayStepsThroughEveryPicture)
+{
+    const StreamClip clip = makeSmallClip(2);
+    const GStreamerServer server(clip, Description::kISMA);
+    const TempDir folder;
+    const ScopedVariable shippedConfiguration("MPEG4_CONFIG", std::nullopt);
+    const CommandResult result = runCommand(UT_format(
+        "%s --headless --step 0.04 --set network.bufferSize=1 --set network.protocol=%s --frames %s %s 2>&1",
+        buildPath("bin/lumisto-play").c_str(), GetParam(), folder.path("frames").c_str(),
+        server.url().c_str()));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output, "");
+
+    const ClipFrames frames(clip);
+    const std::vector<Picture> shown =
+        splitPictures(readFile(folder.path("frames")), clip.options().width, clip.options().height);
+    ASSERT_EQ(static_cast<int>(shown.size()), frames.size());
+    for (int number = 0; number < frames.size(); ++number)
+        EXPECT_TRUE(frames.matches(shown[number], number))
+            << "step " << number << " shows frame " << frames.identify(shown[number], number - 10);
+}
+
 // The picture follows its stream's clock, and the host's time that of the scene; a sender report must not
 // part them. Each step is judged at the time it was drawn for, however late it came.
 TEST_P(EachTransport, ShowsThePictureOfTheScenesTime)
@@ -217,8 +241,12 @@ TEST(RTSP, APauseLongerThanTheSilenceTimeOutIsNoStall)
     }
     viewer.player.play(0.44);
     EXPECT_TRUE(viewer.shows(12, 40));
+    // The steps may have run ahead of the data, which the player then waits for.
     OS_Status status = kNotReady;
-    EXPECT_TRUE(viewer.player.call(&Block::isReady, &status));
+    EXPECT_TRUE(waitUntil([&] {
+        viewer.player.step(40.5 * Player::kFrameDuration);
+        return viewer.player.call(&Block::isReady, &status);
+    }));
     EXPECT_EQ(status, kOk);
     EXPECT_FALSE(viewer.log.contains("Nothing received")) << viewer.log.text();
 }
