@@ -383,8 +383,7 @@ OS_Status DL_NetworkSession::getDeliveryStatus()
         m_endSeenAt = now;
     }
 
-    const double playOutTicks = (m_bufferTime + kPlayOutMargin) * m_clock->getRate();
-    return outlook.allEmpty || now - m_endSeenAt >= playOutTicks ? *m_endStatus : kOk;
+    return outlook.allEmpty || now - m_endSeenAt >= getPlayOutTicks() ? *m_endStatus : kOk;
 }
 
 /// How the delivery stands now, whatever is still buffered.
@@ -399,19 +398,40 @@ OS_Status DL_NetworkSession::judge(const Outlook& outlook) const
     return outlook.isWatched && outlook.allEnded && isLive() ? kEndOfStream : kOk;
 }
 
-/// Whether a stream's packets have come up to the end of the range that plays, or of its own if that is
-/// shorter.
-bool DL_NetworkSession::hasReachedEnd(const DL_NetChannel& channel, const DL_StreamProgress& progress) const
+uint32_t DL_NetworkSession::getPlayOutTicks() const
+{
+    return UT_saturate<uint32_t>((m_bufferTime + kPlayOutMargin) * m_clock->getRate());
+}
+
+/// The end of the range that plays, or of the stream's own if that is shorter; 0 for none.
+double DL_NetworkSession::getEndOf(const DL_NetChannel& channel) const
 {
     double end = m_playEnd >= 0.0 ? m_playEnd : m_duration;
     if (const double own = channel.getDuration(); own > 0.0)
         end = std::min(end, own);
+    return isLive() ? 0.0 : std::max(end, 0.0);
+}
+
+/// Whether a stream's packets have come up to the end of its range.
+bool DL_NetworkSession::hasReachedEnd(const DL_NetChannel& channel, const DL_StreamProgress& progress) const
+{
+    const double end = getEndOf(channel);
     const double timeScale = channel.getTimeScale();
-    if (isLive() || end <= 0.0 || progress.reach.latest < 0 || timeScale <= 0.0)
+    if (end <= 0.0 || progress.reach.latest < 0 || timeScale <= 0.0)
         return false;
     const double latest = static_cast<double>(progress.reach.latest) / timeScale;
     const double frame = static_cast<double>(progress.reach.step) / timeScale;
     return latest + std::max(kFramesShortOfEnd * frame, kSecondsShortOfEnd) >= end;
+}
+
+/// How long a stream may be silent before it has stalled. Once its clock has come to the end of its range,
+/// where the host stops, the time to play out what it held is all that is left to wait for it.
+uint32_t DL_NetworkSession::getPatience(DL_NetChannel& channel) const
+{
+    const double end = getEndOf(channel) - kSecondsShortOfEnd;
+    const bool isAtEnd =
+        end > 0.0 && static_cast<double>(channel.getMediaTimeAt(0)) >= end * channel.getTimeScale();
+    return isAtEnd ? std::min(m_silenceTicks, getPlayOutTicks()) : m_silenceTicks;
 }
 
 DL_NetworkSession::Outlook DL_NetworkSession::watchStreams(uint32_t now)
@@ -436,7 +456,8 @@ DL_NetworkSession::Outlook DL_NetworkSession::watchStreams(uint32_t now)
         // Silence once the end of the range has come is the end, which not every server marks.
         const bool reachedEnd = hasReachedEnd(channel, progress);
         const bool isSilent = !saidBye && !reachedEnd && m_silenceTicks != 0
-                              && now - watch.heardAt >= m_silenceTicks && (watch.wasHeard || !isLive());
+                              && now - watch.heardAt >= getPatience(*stream.channel)
+                              && (watch.wasHeard || !isLive());
         if (isSilent && !std::exchange(watch.isSilenceReported, true)) {
             OS_LOG_WARNING(nullptr, "Nothing received on ES %d for %.1f s", channel.getESID(),
                            static_cast<double>(now - watch.heardAt) / m_clock->getRate());

@@ -97,7 +97,10 @@ private:
     OS_Status noteSetupFailure(OS_Status status);
     Outlook watchStreams(uint32_t now);
     [[nodiscard]] OS_Status judge(const Outlook& outlook) const;
+    [[nodiscard]] uint32_t getPlayOutTicks() const;
+    [[nodiscard]] double getEndOf(const DL_NetChannel& channel) const;
     [[nodiscard]] bool hasReachedEnd(const DL_NetChannel& channel, const DL_StreamProgress& progress) const;
+    [[nodiscard]] uint32_t getPatience(DL_NetChannel& channel) const;
     [[nodiscard]] bool isLive() const { return m_duration <= 0.0; }
 
     DL_Source m_source;

@@ -63,6 +63,21 @@ TEST_P(GStreamerGoes, LumistoPlaySaysSoInOneLine)
 INSTANTIATE_TEST_SUITE_P(RTSP, GStreamerGoes, testing::Values("udp", "tcp", "http"),
                          [](const auto& info) { return info.param; });
 
+// Before, a server that stalled for longer than was left of the clip let the player end it with exit 0.
+TEST(GStreamerStalls, LumistoPlaySaysSoAtTheEndOfTheClip)
+{
+    const StreamClip clip = makeSmallClip(6);
+    const GStreamerServer server(clip);
+    const PlayerRun run = play(server.url(), "--set network.silenceTimeout=30", [&] {
+        std::this_thread::sleep_for(3s);
+        server.process().sendSignal(SIGSTOP);
+    });
+    server.process().sendSignal(SIGKILL);
+    EXPECT_EQ(run.result.exitStatus, 1);
+    EXPECT_EQ(run.result.output, "lumisto-play: " + server.url() + ": timed out (DL)\n");
+    EXPECT_LT(run.length, 20s) << "at the end of the clip, long before the silence time-out";
+}
+
 /// A server of the test's own, which describes a clip and then answers SETUP as it is told.
 class SetupAnswer : public testing::TestWithParam<std::pair<const char*, const char*>> {};
 
