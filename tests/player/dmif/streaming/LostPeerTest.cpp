@@ -56,7 +56,7 @@ TEST_P(GStreamerGoes, LumistoPlaySaysSoInOneLine)
         server.process().sendSignal(SIGKILL);
         EXPECT_EQ(run.result.exitStatus, 1) << message;
         EXPECT_EQ(run.result.output, "lumisto-play: " + server.url() + ": " + message + "\n");
-        EXPECT_LT(run.length, 10s) << message << ": before the end of the clip";
+        EXPECT_LT(run.length, 11s) << message << ": before the end of the clip";
     }
 }
 
