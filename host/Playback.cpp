@@ -231,9 +231,10 @@ void Playback::drawNextStep()
         m_lastIdle = Clock::now();
         check(m_player.idle(&m_player, time, &drawn));
         OS_Status status = kOk;
-        if (!m_player.isReady(&m_player, &status))
-            break;
-        checkPlaying(status);
+        if (m_player.isReady(&m_player, &status))
+            checkPlaying(status);
+        else
+            waitUntilReady(); // A server that sends in real time holds up each step until its data has come.
         if (m_ended)
             return;
     }

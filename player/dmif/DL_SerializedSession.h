@@ -38,6 +38,7 @@ public:
     bool isLocal() const override { return m_session.isLocal(); }
     double getBufferTime() const override { return m_session.getBufferTime(); }
     bool isPrebuffered() override { return m_session.isPrebuffered(); }
+    bool isBufferedUntil(double seconds) override { return m_session.isBufferedUntil(seconds); }
     bool isFrozen(double* freezeTime) override { return m_session.isFrozen(freezeTime); }
     OS_Status getDeliveryStatus() override { return m_session.getDeliveryStatus(); }
     /// A clone of the wrapped session, without a wrapper.

@@ -78,6 +78,9 @@ public:
     /// Seconds of prebuffering.
     [[nodiscard]] virtual double getBufferTime() const = 0;
     [[nodiscard]] virtual bool isPrebuffered() = 0;
+    /// Whether what is due up to a media time has come, as it has for a player that shows that time in real
+    /// time. A host that steps faster than a server sends waits for it.
+    [[nodiscard]] virtual bool isBufferedUntil(double /*seconds*/) { return true; }
     /// Whether late data has stopped the streams' clocks; if so, a non-null `freezeTime` receives the media
     /// time, in seconds, at which they stopped.
     [[nodiscard]] virtual bool isFrozen(double* freezeTime) = 0;

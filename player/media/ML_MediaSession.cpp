@@ -117,11 +117,13 @@ void ML_MediaSession::setTime(double time, uint64_t milliseconds)
     checkPreroll();
     checkRebuffering();
     checkDelivery();
+    checkHostPace();
 }
 
 void ML_MediaSession::advanceClock(double time, uint64_t milliseconds)
 {
     const bool newMillisecond = std::exchange(m_lastStep, milliseconds) != milliseconds;
+    m_hostGivesTime = time >= 0.0 || m_hostClock || (m_pace && *m_pace);
     if (time >= 0.0) {
         m_clockTime = time;
     } else if (m_clockStatus != kOk) {
@@ -181,6 +183,14 @@ void ML_MediaSession::checkDelivery()
                            OS_getErrorString(status));
         m_clockStatus = status; // which stops the clock
     }
+}
+
+/// A host that gives the time, and steps faster than a server sends, waits for the data of each step, so that
+/// each shows what is due then.
+void ML_MediaSession::checkHostPace()
+{
+    m_outrunsDelivery = m_hostGivesTime && m_clockStatus == kOk && m_state->getId() == StateId::kPlaying
+                        && !m_delivery->isBufferedUntil(m_clockTime);
 }
 
 void ML_MediaSession::setHostClock(ML_HostClock* clock)

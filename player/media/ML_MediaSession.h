@@ -59,9 +59,13 @@ public:
     void restartPreroll();
 
     /// Each is kNotReady while under way, then kOk or the failure. The clock's also becomes kEndOfStream, or
-    /// the failure, when the delivery of a playing presentation stops.
+    /// the failure, when the delivery of a playing presentation stops, and is kNotReady while the host gives
+    /// a time whose data has not come yet.
     OS_Status getOpenStatus() const { return m_openStatus; }
-    OS_Status getClockStatus() const { return m_clockStatus; }
+    OS_Status getClockStatus() const
+    {
+        return m_clockStatus == kOk && m_outrunsDelivery ? kNotReady : m_clockStatus;
+    }
     /// Of the preroll, which a running clock has behind it.
     OS_Status getStatus() const { return m_clockStatus == kOk ? kOk : m_prerollStatus; }
 
@@ -118,6 +122,7 @@ private:
     void checkPreroll();
     void checkRebuffering();
     void checkDelivery();
+    void checkHostPace();
     [[nodiscard]] bool isPrerolledAt(double time) const
     {
         return m_prerollStatus == kOk && time == m_prerollTime;
@@ -154,6 +159,8 @@ private:
     double m_freezeTime = 0.0;      ///< Of the freeze that is being rebuffered.
 
     ML_HostClock* m_hostClock = nullptr;
+    bool m_hostGivesTime = false; ///< At the last step.
+    bool m_outrunsDelivery = false;
     double m_clockTime = 0.0;
     uint64_t m_clockBase = 0; ///< The wall clock when play began.
     std::shared_ptr<const ML_HostPace> m_pace;

@@ -33,6 +33,7 @@ public:
     bool isLocal() const override { return m_target && m_target->isLocal(); }
     double getBufferTime() const override { return m_target ? m_target->getBufferTime() : -1.0; }
     bool isPrebuffered() override { return m_target && m_target->isPrebuffered(); }
+    bool isBufferedUntil(double seconds) override { return m_target && m_target->isBufferedUntil(seconds); }
     bool isFrozen(double* freezeTime) override { return m_target && m_target->isFrozen(freezeTime); }
     OS_Status getDeliveryStatus() override { return m_target ? m_target->getDeliveryStatus() : kOk; }
     bool needsAllChannels() override { return m_target && m_target->needsAllChannels(); }

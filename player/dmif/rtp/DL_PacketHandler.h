@@ -10,6 +10,12 @@ struct DL_TimeStampRange {
     int64_t last = -1;
 };
 
+/// How far the packets of a stream have come, in ticks of its media time.
+struct DL_StreamReach {
+    int64_t latest = -1; ///< The latest media time that a packet brought; -1 before the first.
+    int64_t step = 0;    ///< By how much it last grew: about a frame.
+};
+
 /// A stage of a stream's receive chain:
 ///
 ///     transport -> DL_RTPDepacketizer -> DL_RTPPacketQueue -> DL_PayloadDepacketizer -> DL_AccessUnitBuffer

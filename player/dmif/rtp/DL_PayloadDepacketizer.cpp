@@ -53,11 +53,12 @@ void DL_PayloadDepacketizer::emit(DL_PacketPtr unit)
 {
     if (!unit)
         return;
+    // A damaged unit has the length of what arrived, which a decoder that conceals damage can still use.
+    unit->AULength = DL_Packet::chainLength(unit.get());
     if (unit->Corrupted) {
         ++m_unitsCorrupted;
     } else {
         ++m_unitsDelivered;
-        unit->AULength = DL_Packet::chainLength(unit.get());
         m_unitBytes += unit->AULength;
     }
     m_sink.handlePacket(std::move(unit));

@@ -25,6 +25,13 @@ public:
     /// Fills in the access-unit counters and, where the format has them, those of the SL packets.
     virtual void getStatistics(DL_ChannelStatistics& statistics) const;
 
+    /// Hands on what is kept back for a successor that has not come by the media time at which it is due:
+    /// it would be too late to change anything now. Only some formats keep anything back.
+    virtual void releaseDue(int64_t /*mediaTime*/) {}
+
+    /// Whether something that was received is still kept back.
+    [[nodiscard]] virtual bool isHolding() const { return false; }
+
 protected:
     DL_PayloadDepacketizer(uint32_t esId, DL_PacketHandler& sink) : m_esId(esId), m_sink(sink) {}
 

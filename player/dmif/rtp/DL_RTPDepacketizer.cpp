@@ -188,6 +188,7 @@ DL_RTPDepacketizer::Verdict DL_RTPDepacketizer::handleRTP(DL_Datagram datagram, 
         count(*packet);
     const bool reportNow = m_ackMode && m_reception.acks.record(packet->ExtendedSequenceNumber);
     m_timeMapper.noteArrival(now, packet->MediaTime);
+    noteReach(packet->MediaTime);
     if (m_queue.handlePacket(std::move(packet))) {
         ++m_reception.queuedPackets;
         m_reception.queuedBytes += bytes.size();
@@ -312,6 +313,16 @@ void DL_RTPDepacketizer::count(const DL_Packet& packet)
     ++reception.countedPackets;
     reception.previousArrival = packet.ArrivalTime;
     reception.previousRTPTime = packet.RTPTime;
+}
+
+void DL_RTPDepacketizer::noteReach(int64_t mediaTime)
+{
+    DL_StreamReach& reach = m_reception.reach;
+    if (mediaTime <= reach.latest)
+        return;
+    if (reach.latest >= 0)
+        reach.step = mediaTime - reach.latest;
+    reach.latest = mediaTime;
 }
 
 uint32_t DL_RTPDepacketizer::toRelativeTime(uint32_t rtpTime)

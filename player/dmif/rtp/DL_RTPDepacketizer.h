@@ -89,6 +89,8 @@ public:
     [[nodiscard]] bool isAckMode() const { return m_ackMode; }
     /// How many RTCP BYE packets have named the sender (RFC 3550, 6.6): it says that it has stopped.
     [[nodiscard]] uint32_t getSenderByeCount() const { return m_senderByes; }
+    /// Since playing began or the stream jumped.
+    [[nodiscard]] DL_StreamReach getReach() const { return m_reception.reach; }
     [[nodiscard]] static bool isSending() { return false; }
 
 private:
@@ -104,6 +106,7 @@ private:
         std::optional<uint32_t> firstRTPTime;
         std::optional<int64_t> resyncCandidate;
         int32_t highestNumber = -1;
+        DL_StreamReach reach;
 
         uint64_t queuedBytes = 0;
         uint32_t queuedPackets = 0;
@@ -133,6 +136,7 @@ private:
     [[nodiscard]] bool checkSequenceJump(int64_t number);
     void resync();
     void count(const DL_Packet& packet);
+    void noteReach(int64_t mediaTime);
     [[nodiscard]] uint32_t toRelativeTime(uint32_t rtpTime);
     [[nodiscard]] int64_t toMediaTime(uint32_t now, uint32_t relativeTime) const;
 

@@ -148,6 +148,16 @@ bool DL_VisualDepacketizer::handlePacket(DL_PacketPtr packet)
     return true;
 }
 
+void DL_VisualDepacketizer::releaseDue(int64_t mediaTime)
+{
+    if (pending() && pending()->MediaTime <= mediaTime) {
+        pending()->Corrupted = true;
+        complete(takePending());
+    }
+    if (m_held && m_held->DTS <= mediaTime)
+        emit(std::move(m_held));
+}
+
 void DL_VisualDepacketizer::resetState()
 {
     DL_PayloadDepacketizer::resetState();

@@ -6,7 +6,8 @@
 ///
 /// A unit may span packets, and a packet may hold several VOPs, whose times then come from their headers. RTP
 /// carries no decoding times, so each unit is held back until the next one is complete: when that one is
-/// displayed earlier, the held unit's DTS moves before it. The last unit of a stream is never handed on.
+/// displayed earlier, the held unit's DTS moves before it. A unit that no successor has followed by the time
+/// it is due, such as the last one of a stream, is handed on then.
 class DL_VisualDepacketizer final : public DL_PayloadDepacketizer {
 public:
     DL_VisualDepacketizer(uint32_t esId, uint32_t timeScale, DL_PacketHandler& sink)
@@ -17,6 +18,11 @@ public:
     void setDecoderSpecificInfo(std::span<const uint8_t> info) override;
 
     bool handlePacket(DL_PacketPtr packet) override;
+
+    /// Also completes, as damaged, a unit that is still being assembled when it falls due: the packet with
+    /// its marker has not come.
+    void releaseDue(int64_t mediaTime) override;
+    [[nodiscard]] bool isHolding() const override { return m_held || pending(); }
 
 private:
     void resetState() override;

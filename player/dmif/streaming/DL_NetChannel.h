@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player/dmif/DL_Channel.h"
+#include "player/dmif/rtp/DL_PacketHandler.h"
 
 class DL_RTPTransport;
 
@@ -9,6 +10,7 @@ struct DL_StreamProgress {
     uint64_t datagrams = 0;  ///< Received so far, RTCP included. Only a change means anything.
     uint32_t senderByes = 0; ///< RTCP BYE packets of the sender so far.
     bool isEmpty = true;     ///< Nothing is left to hand to the media layer.
+    DL_StreamReach reach;    ///< In ticks of the channel's time scale.
 };
 
 /// A channel as a network session sees it: set up once, then attached and detached any number of times.

@@ -254,11 +254,13 @@ OS_Status DL_NetworkChannel::nextAccessUnit(DL_Packet*& unit)
     if (!m_attached || m_chain->ocrClock.isFrozen(now))
         return kNoData;
 
-    // A missing packet is waited for until half a second before it is due.
+    // A missing packet is waited for until half a second before it is due, a unit's successor until then.
     const int64_t mediaTime = toMediaTime(now);
     m_chain->queue.deliverAll(true, mediaTime + m_clockRate / 2);
+    m_chain->payload->releaseDue(mediaTime);
     DL_PacketPtr next;
-    OS_TRY(m_chain->units.takeNext(next));
+    if (const OS_Status status = m_chain->units.takeNext(next); status != kOk)
+        return status == kEndOfStream && m_chain->payload->isHolding() ? kNoData : status;
     lock.unlock();
 
     if (m_dumpPath)
@@ -327,7 +329,8 @@ DL_StreamProgress DL_NetworkChannel::GetProgress() const
     m_chain->transport->getStatistics(statistics);
     return {.datagrams = static_cast<uint32_t>(statistics.transportPackets),
             .senderByes = m_chain->rtp.getSenderByeCount(),
-            .isEmpty = m_chain->units.isEmpty() && m_chain->queue.isEmpty()};
+            .isEmpty = m_chain->units.isEmpty() && m_chain->queue.isEmpty() && !m_chain->payload->isHolding(),
+            .reach = m_chain->rtp.getReach()};
 }
 
 DL_ChannelStatistics DL_NetworkChannel::getStatistics()

@@ -24,8 +24,10 @@ constexpr double kDefaultBufferTime = 5.0;
 constexpr double kDefaultSilenceTimeout = 10.0;
 /// What a failure waits beyond the buffer time for the streams to be played out.
 constexpr double kPlayOutMargin = 1.0;
-/// How far ahead of real time a server may send: the most that PLAY asks for, and a second more.
-constexpr double kLongestSendAhead = 7.0;
+/// How far short of the end of the range a stream may stop and still have ended, in its frames and at least
+/// in seconds: the last unit begins a frame before the end, and a server may leave out the very last one.
+constexpr double kFramesShortOfEnd = 2.0;
+constexpr double kSecondsShortOfEnd = 0.1;
 constexpr uint32_t kSupportedISMAVersion = 0x10000;
 /// Of the socket statuses, Winsock's numbers less 10000 above kSocketErrorBase.
 constexpr uint32_t kLastWSAError = 1999;
@@ -252,6 +254,7 @@ void DL_NetworkSession::play(double start, double end, bool reposition)
     if (!m_opened || m_playing)
         return m_listener->onPlayDone(m_opened ? kSessionAlreadyPlaying : kSessionNotInitialized, 0.0, 0.0);
     m_playStart = start;
+    m_playEnd = end;
     m_netSession->Play(start, end, reposition);
 }
 
@@ -338,20 +341,22 @@ double DL_NetworkSession::getDuration() const
     return m_opened ? m_duration : -1.0;
 }
 
-bool DL_NetworkSession::isPrebuffered()
+bool DL_NetworkSession::isBufferedUntil(double seconds)
 {
     const std::scoped_lock lock(m_dispatcher);
     if (!m_opened)
         return false;
-    if (m_netSession->UsesWallClockPrebuffer())
-        return m_clock->now() >= m_playAnswerTime + std::trunc(m_clock->getRate() * m_bufferTime);
+    if (m_netSession->UsesWallClockPrebuffer()) {
+        const double wait = m_bufferTime + seconds - m_playStart;
+        return m_clock->now() >= m_playAnswerTime + std::trunc(m_clock->getRate() * wait);
+    }
 
     // A channel's media time already lags its data by the buffer time.
     const auto now = static_cast<int64_t>(OS_getMilliseconds());
     return std::ranges::any_of(m_streams, [&](const Stream& stream) {
         DL_Channel& channel = *stream.channel;
         return channel.isAttached()
-               && channel.getTimeScale() * m_playStart <= static_cast<double>(channel.getMediaTimeAt(now));
+               && channel.getTimeScale() * seconds <= static_cast<double>(channel.getMediaTimeAt(now));
     });
 }
 
@@ -371,7 +376,7 @@ OS_Status DL_NetworkSession::getDeliveryStatus()
     const uint32_t now = m_clock->now();
     const Outlook outlook = watchStreams(now);
     if (!m_endStatus) {
-        m_endStatus = judge(outlook, now);
+        m_endStatus = judge(outlook);
         if (*m_endStatus == kOk) {
             m_endStatus.reset();
             return kOk;
@@ -379,15 +384,14 @@ OS_Status DL_NetworkSession::getDeliveryStatus()
         m_endSeenAt = now;
     }
 
-    const double playOutTicks = (m_bufferTime + kPlayOutMargin) * m_clock->getRate();
-    return outlook.allEmpty || now - m_endSeenAt >= playOutTicks ? *m_endStatus : kOk;
+    return outlook.allEmpty || now - m_endSeenAt >= getPlayOutTicks() ? *m_endStatus : kOk;
 }
 
 /// How the delivery stands now, whatever is still buffered.
-OS_Status DL_NetworkSession::judge(const Outlook& outlook, uint32_t now) const
+OS_Status DL_NetworkSession::judge(const Outlook& outlook) const
 {
-    // A connection that ends once everything has been sent is no loss.
-    const bool isDone = outlook.isWatched && (outlook.allSaidBye || mayHaveSentAll(now));
+    // A connection that ends once everything has come is no loss.
+    const bool isDone = outlook.isWatched && (outlook.allSaidBye || outlook.allReachedEnd);
     if (m_lostStatus != kOk && !isDone)
         return m_lostStatus;
     if (outlook.anyStalled)
@@ -395,13 +399,40 @@ OS_Status DL_NetworkSession::judge(const Outlook& outlook, uint32_t now) const
     return outlook.isWatched && outlook.allEnded && isLive() ? kEndOfStream : kOk;
 }
 
-/// Whether a server that sends in real time, or not too far ahead, may have sent the whole range by then.
-bool DL_NetworkSession::mayHaveSentAll(uint32_t time) const
+uint32_t DL_NetworkSession::getPlayOutTicks() const
 {
-    if (isLive())
+    return UT_saturate<uint32_t>((m_bufferTime + kPlayOutMargin) * m_clock->getRate());
+}
+
+/// The end of the range that plays, or of the stream's own if that is shorter; 0 for none.
+double DL_NetworkSession::getEndOf(const DL_NetChannel& channel) const
+{
+    double end = m_playEnd >= 0.0 ? m_playEnd : m_duration;
+    if (const double own = channel.getDuration(); own > 0.0)
+        end = std::min(end, own);
+    return isLive() ? 0.0 : std::max(end, 0.0);
+}
+
+/// Whether a stream's packets have come up to the end of its range.
+bool DL_NetworkSession::hasReachedEnd(const DL_NetChannel& channel, const DL_StreamProgress& progress) const
+{
+    const double end = getEndOf(channel);
+    const double timeScale = channel.getTimeScale();
+    if (end <= 0.0 || progress.reach.latest < 0 || timeScale <= 0.0)
         return false;
-    const double remaining = m_duration - std::max(m_playStart, 0.0) - kLongestSendAhead;
-    return static_cast<double>(time - m_playAnswerTime) >= remaining * m_clock->getRate();
+    const double latest = static_cast<double>(progress.reach.latest) / timeScale;
+    const double frame = static_cast<double>(progress.reach.step) / timeScale;
+    return latest + std::max(kFramesShortOfEnd * frame, kSecondsShortOfEnd) >= end;
+}
+
+/// How long a stream may be silent before it has stalled. Once its clock has come to the end of its range,
+/// where the host stops, the time to play out what it held is all that is left to wait for it.
+uint32_t DL_NetworkSession::getPatience(DL_NetChannel& channel) const
+{
+    const double end = getEndOf(channel) - kSecondsShortOfEnd;
+    const bool isAtEnd =
+        end > 0.0 && static_cast<double>(channel.getMediaTimeAt(0)) >= end * channel.getTimeScale();
+    return isAtEnd ? std::min(m_silenceTicks, getPlayOutTicks()) : m_silenceTicks;
 }
 
 DL_NetworkSession::Outlook DL_NetworkSession::watchStreams(uint32_t now)
@@ -423,15 +454,18 @@ DL_NetworkSession::Outlook DL_NetworkSession::watchStreams(uint32_t now)
 
         // Before the first datagram, the sender of a presentation without an end may just not have begun.
         const bool saidBye = watch.datagramsAtBye == progress.datagrams;
-        // Silence from where the range may have been sent whole is its end, which not every server marks.
-        const bool isSilent = !saidBye && m_silenceTicks != 0 && now - watch.heardAt >= m_silenceTicks
-                              && (watch.wasHeard || !isLive()) && !mayHaveSentAll(watch.heardAt);
+        // Silence once the end of the range has come is the end, which not every server marks.
+        const bool reachedEnd = hasReachedEnd(channel, progress);
+        const bool isSilent = !saidBye && !reachedEnd && m_silenceTicks != 0
+                              && now - watch.heardAt >= getPatience(*stream.channel)
+                              && (watch.wasHeard || !isLive());
         if (isSilent && !std::exchange(watch.isSilenceReported, true)) {
             OS_LOG_WARNING(nullptr, "Nothing received on ES %d for %.1f s", channel.getESID(),
                            static_cast<double>(now - watch.heardAt) / m_clock->getRate());
         }
         outlook.isWatched = true;
         outlook.allSaidBye &= saidBye;
+        outlook.allReachedEnd &= reachedEnd;
         outlook.allEnded &= saidBye || isSilent;
         outlook.anyStalled |= isSilent && !isLive();
         outlook.allEmpty &= progress.isEmpty;

@@ -44,7 +44,8 @@ public:
     const std::string& getURL() const override { return m_source.url; }
     bool isLocal() const override { return false; }
     double getBufferTime() const override { return m_bufferTime; }
-    bool isPrebuffered() override;
+    bool isPrebuffered() override { return isBufferedUntil(m_playStart); }
+    bool isBufferedUntil(double seconds) override;
     bool isFrozen(double* freezeTime) override;
     /// Also watches the streams: one that has been silent for "network.silenceTimeout" seconds (10 by
     /// default, 0 for never) while playing has stalled or, in a presentation without an end, has ended.
@@ -75,7 +76,8 @@ private:
     struct Outlook {
         bool isWatched = false; ///< Some attached stream has a transport.
         bool allSaidBye = true;
-        bool allEnded = true; ///< Said goodbye, or went silent without an end to wait for.
+        bool allReachedEnd = true; ///< Their packets came up to the end of the range, within about a frame.
+        bool allEnded = true;      ///< Said goodbye, or went silent without an end to wait for.
         bool anyStalled = false;
         bool allEmpty = true;
     };
@@ -94,8 +96,11 @@ private:
     OS_Status findStream(const DL_Channel& channel, Stream*& stream);
     OS_Status noteSetupFailure(OS_Status status);
     Outlook watchStreams(uint32_t now);
-    [[nodiscard]] OS_Status judge(const Outlook& outlook, uint32_t now) const;
-    [[nodiscard]] bool mayHaveSentAll(uint32_t time) const;
+    [[nodiscard]] OS_Status judge(const Outlook& outlook) const;
+    [[nodiscard]] uint32_t getPlayOutTicks() const;
+    [[nodiscard]] double getEndOf(const DL_NetChannel& channel) const;
+    [[nodiscard]] bool hasReachedEnd(const DL_NetChannel& channel, const DL_StreamProgress& progress) const;
+    [[nodiscard]] uint32_t getPatience(DL_NetChannel& channel) const;
     [[nodiscard]] bool isLive() const { return m_duration <= 0.0; }
 
     DL_Source m_source;
@@ -115,6 +120,7 @@ private:
 
     bool m_playing = false;
     double m_playStart = -1.0;
+    double m_playEnd = -1.0;
     uint32_t m_playAnswerTime = 0;
 
     uint32_t m_silenceTicks = 0;          ///< 0 when silence is never given up on.

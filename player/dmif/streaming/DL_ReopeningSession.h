@@ -32,6 +32,7 @@ public:
     bool isLocal() const override { return current()->isLocal(); }
     double getBufferTime() const override { return current()->getBufferTime(); }
     bool isPrebuffered() override { return current()->isPrebuffered(); }
+    bool isBufferedUntil(double seconds) override { return current()->isBufferedUntil(seconds); }
     bool isFrozen(double* freezeTime) override { return current()->isFrozen(freezeTime); }
     OS_Status getDeliveryStatus() override { return current()->getDeliveryStatus(); }
     std::unique_ptr<DL_Session> clone() const override;

@@ -17,10 +17,17 @@ namespace {
 constexpr double kLongestClockStep = 0.5;
 constexpr double kLongestLag = 0.25;
 
-/// On by default; when given, nothing but "true" leaves it so.
-bool isSwitchedOn(const char* key)
+/// Only "true" switches it on, when it is given.
+bool isSwitchedOn(const char* key, bool byDefault = true)
 {
-    return OS_equalsIgnoreCase(OS_getConfig(key, "true"), "true");
+    return OS_equalsIgnoreCase(OS_getConfig(key, byDefault ? "true" : "false"), "true");
+}
+
+/// A video decoder conceals what a damaged unit lacks from the pictures before it, as libavcodec's do, so
+/// that a loss costs one damaged picture rather than all of them up to the next random access point.
+bool concealsDamage(const OD_ESDescriptor& esd)
+{
+    return esd.decoderConfig.streamType == OD_StreamType::kVisual;
 }
 
 int64_t toTicks(double seconds, uint32_t timeScale)
@@ -58,7 +65,8 @@ ML_MediaDecodingBuffer::ML_MediaDecodingBuffer(const OD_ESDescriptor& esd, DL_Ch
       m_channel(channel),
       m_clock(clock),
       m_autoSkip(isSwitchedOn("media.autoSkip")),
-      m_alwaysSkipToRAP(isSwitchedOn("media.alwaysSkipToRAP")),
+      m_alwaysSkipToRAP(isSwitchedOn("media.alwaysSkipToRAP", !concealsDamage(esd))),
+      m_passesDamage(concealsDamage(esd) && !m_alwaysSkipToRAP),
       m_assemblySize(esd.decoderConfig.bufferSizeDB)
 {}
 
@@ -147,7 +155,7 @@ bool ML_MediaDecodingBuffer::admit(const DL_Packet& unit)
     if (m_alwaysSkipToRAP && (unit.Discontinuity || unit.Corrupted))
         m_waitRAP = true;
     // A duplicate is news to a decoder that is still waiting to tune in.
-    if (unit.Corrupted || (m_waitRAP ? !unit.RandomAccessPoint : unit.Duplicate))
+    if ((unit.Corrupted && !m_passesDamage) || (m_waitRAP ? !unit.RandomAccessPoint : unit.Duplicate))
         return false;
     m_waitRAP = false;
     return true;

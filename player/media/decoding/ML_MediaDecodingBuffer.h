@@ -54,6 +54,7 @@ private:
     const ML_Clock& m_clock;
     bool m_autoSkip;
     bool m_alwaysSkipToRAP;
+    bool m_passesDamage; ///< A damaged unit goes to the decoder with what arrived of it.
 
     DL_Packet* m_au = nullptr; ///< Taken from the channel and not yet handed out.
     std::vector<uint8_t> m_assembly;

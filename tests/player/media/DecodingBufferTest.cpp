@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
 namespace {
@@ -14,7 +15,9 @@ using Times = std::vector<int64_t>;
 
 /// A started buffer whose clock stands at `now`.
 struct Rig final : ML_Clock {
-    explicit Rig(std::vector<FakeUnit> units, double endTime = -1.0) : channel(1, std::move(units))
+    explicit Rig(std::vector<FakeUnit> units, double endTime = -1.0,
+                 OD_StreamType type = OD_StreamType::kAudio)
+        : channel(1, std::move(units)), streamType(type)
     {
         buffer.start(endTime);
     }
@@ -36,7 +39,8 @@ struct Rig final : ML_Clock {
 
     double now = 0.0;
     FakeChannel channel;
-    ML_MediaDecodingBuffer buffer{FakeStream{.id = 7}.toRecord(), channel, *this};
+    OD_StreamType streamType;
+    ML_MediaDecodingBuffer buffer{FakeStream{.id = 7, .type = streamType}.toRecord(), channel, *this};
     OS_Status status = kOk;
     Bytes last;
 };
@@ -104,24 +108,33 @@ TEST(DecodingBuffer, SkipsOnlyWhatIsLateByTheClock)
     EXPECT_EQ(patient.fetchAll(2.2).size(), 23u);
 }
 
+// A video decoder conceals what a damaged unit lacks, so by default video goes on with what arrived.
 TEST(DecodingBuffer, DropsDamagedUnitsAndWhatDependsOnThem)
 {
     struct Case {
         bool DL_Packet::*flag;
-        const char* alwaysSkipToRAP;
+        const char* alwaysSkipToRAP; ///< Null for the default.
+        OD_StreamType type;
         Times expected;
     };
     for (const Case& test : {
-             Case{&DL_Packet::Corrupted, "true", {0, 3}},
-             Case{&DL_Packet::Corrupted, "false", {0, 2, 3}},
-             Case{&DL_Packet::Discontinuity, "true", {0, 3}},
-             Case{&DL_Packet::Discontinuity, "false", {0, 1, 2, 3}},
-             Case{&DL_Packet::Duplicate, "true", {0, 2, 3}},
+             Case{&DL_Packet::Corrupted, nullptr, OD_StreamType::kAudio, {0, 3}},
+             Case{&DL_Packet::Corrupted, "false", OD_StreamType::kAudio, {0, 2, 3}},
+             Case{&DL_Packet::Discontinuity, "true", OD_StreamType::kAudio, {0, 3}},
+             Case{&DL_Packet::Discontinuity, "false", OD_StreamType::kAudio, {0, 1, 2, 3}},
+             Case{&DL_Packet::Duplicate, "true", OD_StreamType::kAudio, {0, 2, 3}},
+             Case{&DL_Packet::Corrupted, nullptr, OD_StreamType::kVisual, {0, 1, 2, 3}},
+             Case{&DL_Packet::Discontinuity, nullptr, OD_StreamType::kVisual, {0, 1, 2, 3}},
+             Case{&DL_Packet::Corrupted, "true", OD_StreamType::kVisual, {0, 3}},
+             Case{&DL_Packet::Corrupted, nullptr, OD_StreamType::kSceneDescription, {0, 3}},
          }) {
-        const ScopedConfig config("media.alwaysSkipToRAP", test.alwaysSkipToRAP);
+        std::optional<ScopedConfig> config;
+        if (test.alwaysSkipToRAP)
+            config.emplace("media.alwaysSkipToRAP", test.alwaysSkipToRAP);
         Rig rig(
-            {{0}, {1, {0}, false, [&](DL_Packet& unit) { unit.*test.flag = true; }}, {2, {0}, false}, {3}});
-        EXPECT_EQ(rig.fetchAll(1.0), test.expected);
+            {{0}, {1, {0}, false, [&](DL_Packet& unit) { unit.*test.flag = true; }}, {2, {0}, false}, {3}},
+            -1.0, test.type);
+        EXPECT_EQ(rig.fetchAll(1.0), test.expected) << static_cast<int>(test.type);
     }
 
     Rig tuningIn({{.time = 5, .adjust = [](DL_Packet& unit) { unit.Duplicate = true; }}});

@@ -49,9 +49,10 @@ DL_RTPDepacketizer::Verdict ReceiveChain::receive(std::string_view datagram)
     return rtp.handleRTP(DL_Datagram(allocator, UT_asBytes(datagram)));
 }
 
-std::vector<ReceivedUnit> ReceiveChain::takeUnits()
+std::vector<ReceivedUnit> ReceiveChain::takeUnits(int64_t dueTime)
 {
     queue.deliverAll(true, INT64_MAX);
+    payload->releaseDue(dueTime);
     std::vector<ReceivedUnit> units;
     for (DL_PacketPtr chain; buffer.takeNext(chain) == kOk;) {
         ReceivedUnit& unit = units.emplace_back();

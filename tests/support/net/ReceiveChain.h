@@ -34,8 +34,9 @@ struct ReceiveChain {
     /// As if it had come from the network.
     DL_RTPDepacketizer::Verdict receive(std::string_view datagram);
 
-    /// Gives up on missing packets and takes all complete units.
-    std::vector<ReceivedUnit> takeUnits();
+    /// Gives up on missing packets and takes all complete units, and those kept back for a successor that
+    /// are due by the media time.
+    std::vector<ReceivedUnit> takeUnits(int64_t dueTime = INT64_MIN);
 
     DL_BufferAllocator allocator;
     DL_RTPTimeMapper timeMapper;

@@ -41,11 +41,11 @@ struct Presentation {
         EXPECT_EQ(client.answer(), kOk);
     }
 
-    /// Returns the video, whose last frame stays held.
+    /// Returns the video, to its last frame.
     std::vector<ReceivedUnit> expectVideoFrom(size_t first)
     {
         const std::vector<StreamClip::Sample> samples = clip.samples("v");
-        const Samples expected = Samples(samples).first(samples.size() - 1).subspan(first);
+        const Samples expected = Samples(samples).subspan(first);
         std::vector<ReceivedUnit> units = video->takeUnits(expected.size());
         expectUnits(units, expected);
         return units;
@@ -173,7 +173,7 @@ TEST(FFmpeg, MulticastsBothStreams)
     ASSERT_EQ(runCommand(clip.sendCommand(videoURL, audioURL)).exitStatus, 0);
 
     const std::vector<StreamClip::Sample> video = clip.samples("v");
-    expectUnits(streams[0].takeUnits(video.size() - 1), Samples(video).first(video.size() - 1));
+    expectUnits(streams[0].takeUnits(video.size()), video);
 
     // Times count from the first packet, which is the priming sample.
     std::vector<StreamClip::Sample> audio = clip.samples("a");

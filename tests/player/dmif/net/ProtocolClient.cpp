@@ -51,7 +51,11 @@ std::vector<ReceivedUnit> TestStream::takeUnits(size_t count)
 {
     std::vector<ReceivedUnit> units;
     const auto hasEnough = [&] {
-        for (ReceivedUnit& unit : io.locked([this] { return chain.takeUnits(); }))
+        // As a channel with a second of buffer time has them.
+        const auto dueTime = [this] {
+            return chain.timeMapper.toMediaTime(io.clock.now()) - chain.rtp.getClockRate();
+        };
+        for (ReceivedUnit& unit : io.locked([&] { return chain.takeUnits(dueTime()); }))
             units.push_back(std::move(unit));
         return units.size() >= count;
     };

@@ -39,17 +39,18 @@ PlayerRun play(const std::string& source, const std::string& options,
 
 class GStreamerGoes : public testing::TestWithParam<const char*> {};
 
-// Before, it played out what it held and stood still until the clip's nominal end, then exited 0.
+// Before, it played out what it held and stood still until the clip's nominal end, then exited 0; and so it
+// did whenever the server went in the last seven seconds, since it might have sent everything by then.
 TEST_P(GStreamerGoes, LumistoPlaySaysSoInOneLine)
 {
-    const StreamClip clip = makeSmallClip(12);
+    const StreamClip clip = makeSmallClip(10);
     const std::pair<int, const char*> cases[] = {{SIGKILL, "RTSP broken connection (DL)"},
                                                  {SIGSTOP, "timed out (DL)"}};
     for (const auto& [signalToSend, message] : cases) {
         const int signal = signalToSend; // which a lambda can capture
         const GStreamerServer server(clip);
         const PlayerRun run = play(server.url(), UT_format("--set network.protocol=%s", GetParam()), [&] {
-            std::this_thread::sleep_for(2500ms);
+            std::this_thread::sleep_for(4500ms);
             server.process().sendSignal(signal);
         });
         server.process().sendSignal(SIGKILL);
@@ -61,6 +62,21 @@ TEST_P(GStreamerGoes, LumistoPlaySaysSoInOneLine)
 
 INSTANTIATE_TEST_SUITE_P(RTSP, GStreamerGoes, testing::Values("udp", "tcp", "http"),
                          [](const auto& info) { return info.param; });
+
+// Before, a server that stalled for longer than was left of the clip let the player end it with exit 0.
+TEST(GStreamerStalls, LumistoPlaySaysSoAtTheEndOfTheClip)
+{
+    const StreamClip clip = makeSmallClip(6);
+    const GStreamerServer server(clip);
+    const PlayerRun run = play(server.url(), "--set network.silenceTimeout=30", [&] {
+        std::this_thread::sleep_for(3s);
+        server.process().sendSignal(SIGSTOP);
+    });
+    server.process().sendSignal(SIGKILL);
+    EXPECT_EQ(run.result.exitStatus, 1);
+    EXPECT_EQ(run.result.output, "lumisto-play: " + server.url() + ": timed out (DL)\n");
+    EXPECT_LT(run.length, 20s) << "at the end of the clip, long before the silence time-out";
+}
 
 /// A server of the test's own, which describes a clip and then answers SETUP as it is told.
 class SetupAnswer : public testing::TestWithParam<std::pair<const char*, const char*>> {};

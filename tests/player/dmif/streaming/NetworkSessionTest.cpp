@@ -260,12 +260,14 @@ TEST_F(Reception, IsWrittenToThePacketDump)
     m_rig.clock->advance(1500);
     for (uint32_t number = 0; number < 3; ++number)
         ASSERT_NO_FATAL_FAILURE(sendFrame(number, 2000));
-    EXPECT_EQ(pullUnits(*m_channel).size(), 2u);
+    // The last picture, which nothing has followed, is due by then too.
+    EXPECT_EQ(pullUnits(*m_channel).size(), 3u);
     m_rig->closeChannel(*m_channel);
     EXPECT_EQ(readText(folder.path("dump")),
               "es=5 ok=1 rap=1 ct=0/0.000 dt=0/0.000 mediaTime=45000 len=2000 arr=1500\n"
               "es=5 ok=1 rap=1 ct=3600/0.040 dt=3600/0.040 mediaTime=45000 len=2000 arr=1500\n"
-              "es=5 tx=6 (6kB) rtp=6/6 (5kB) sl=-1/-1 (0kB) au=2/-1 (3kB)\n");
+              "es=5 ok=1 rap=1 ct=7200/0.080 dt=7200/0.080 mediaTime=45000 len=2000 arr=1500\n"
+              "es=5 tx=6 (6kB) rtp=6/6 (5kB) sl=-1/-1 (0kB) au=3/-1 (5kB)\n");
 }
 
 TEST(DataBufferChannel, DeliversItsUnitOnceAndFollowsThePlayAnswers)

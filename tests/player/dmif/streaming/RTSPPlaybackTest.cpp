@@ -35,11 +35,11 @@ TEST_P(EachTransport, PlaysPausesAndSeeks)
     player.play(1.0);
     ASSERT_TRUE(viewer.shows(25, 34));
 
-    // Between two key frames, and on to the end. Nothing tells that the very last frame is whole.
+    // Between two key frames, and on to the end: the last picture shows once it is due, as nothing follows.
     player.pause();
     ASSERT_EQ(player.call(&Block::seek, 3.0), kOk);
     player.play(3.0);
-    ASSERT_TRUE(viewer.shows(75, 98));
+    ASSERT_TRUE(viewer.shows(75, 99));
     EXPECT_FALSE(viewer.log.contains("[error:")) << viewer.log.text();
 }
 
@@ -61,6 +61,30 @@ TEST_P(EachTransport, LumistoPlayShowsTheFramesInTheirOrder)
     EXPECT_TRUE(std::ranges::is_sorted(shown)) << testing::PrintToString(shown);
     ASSERT_GT(shown.size(), 10u);
     EXPECT_GE(shown.back(), 40);
+}
+
+// A stepped run takes its time from the host, and so waits at each step for what a server that sends in real
+// time has not sent yet. Before, it ran ahead and wrote a few pictures over and over, and never the last.
+TEST_P(EachTransport, LumistoPlayStepsThroughEveryPicture)
+{
+    const StreamClip clip = makeSmallClip(2);
+    const GStreamerServer server(clip, Description::kISMA);
+    const TempDir folder;
+    const ScopedVariable shippedConfiguration("MPEG4_CONFIG", std::nullopt);
+    const CommandResult result = runCommand(UT_format(
+        "%s --headless --step 0.04 --set network.bufferSize=1 --set network.protocol=%s --frames %s %s 2>&1",
+        buildPath("bin/lumisto-play").c_str(), GetParam(), folder.path("frames").c_str(),
+        server.url().c_str()));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output, "");
+
+    const ClipFrames frames(clip);
+    const std::vector<Picture> shown =
+        splitPictures(readFile(folder.path("frames")), clip.options().width, clip.options().height);
+    ASSERT_EQ(static_cast<int>(shown.size()), frames.size());
+    for (int number = 0; number < frames.size(); ++number)
+        EXPECT_TRUE(frames.matches(shown[number], number))
+            << "step " << number << " shows frame " << frames.identify(shown[number], number - 10);
 }
 
 // The picture follows its stream's clock, and the host's time that of the scene; a sender report must not
@@ -207,18 +231,22 @@ TEST(RTSP, APauseLongerThanTheSilenceTimeOutIsNoStall)
     const StreamClip clip = makeSmallClip(4);
     const GStreamerServer server(clip, Description::kComplete);
     Viewer viewer(clip, "tcp");
-    ASSERT_EQ(viewer.player.call(&Block::setProperty, "network.silenceTimeout", "1"), kOk);
+    ASSERT_EQ(viewer.player.call(&Block::setProperty, "network.silenceTimeout", "2"), kOk);
     viewer.player.start(server.url());
     ASSERT_TRUE(viewer.shows(0, 10));
     viewer.player.pause();
-    for (int i = 0; i < 25; ++i) { // 2.5 s
+    for (int i = 0; i < 30; ++i) { // 3 s
         viewer.player.step(0.44);
         std::this_thread::sleep_for(100ms);
     }
     viewer.player.play(0.44);
     EXPECT_TRUE(viewer.shows(12, 40));
+    // The steps may have run ahead of the data, which the player then waits for.
     OS_Status status = kNotReady;
-    EXPECT_TRUE(viewer.player.call(&Block::isReady, &status));
+    EXPECT_TRUE(waitUntil([&] {
+        viewer.player.step(40.5 * Player::kFrameDuration);
+        return viewer.player.call(&Block::isReady, &status);
+    }));
     EXPECT_EQ(status, kOk);
     EXPECT_FALSE(viewer.log.contains("Nothing received")) << viewer.log.text();
 }
@@ -242,41 +270,71 @@ TEST(RTSP, ReorderedAndRepeatedPacketsChangeNothing)
     EXPECT_FALSE(viewer.log.contains("es=201 Lost")) << viewer.log.text();
 }
 
-TEST(RTSP, AfterALossThePictureStandsUntilTheNextKeyFrame)
+/// Loses every fiftieth RTP packet of the video, the same ones for every client, unless it begins a picture
+/// or comes in the last half second. A picture that is lost whole is lost to every player, and ffmpeg then
+/// gives the next one its time; and ffmpeg ends at the sender's goodbye without what it holds behind a gap.
+class LossyRelay {
+public:
+    LossyRelay(const std::string& serverURL, double seconds)
+        : m_relay(serverURL, [this, seconds](size_t stream, const std::string& packet) {
+              constexpr std::string_view kPictureStart("\0\0\1\xB6", 4);
+              constexpr size_t kHeaderSize = 12;
+              constexpr double kVideoClockRate = 90000;
+              const auto time = UT_loadBigEndian<uint32_t>(UT_asBytes(packet).subspan(4));
+              if (stream != 0)
+                  return Relay::Packets{packet};
+              if (m_count++ == 0)
+                  m_firstTime = time;
+              const bool isLost = m_count % 50 == 0 && (time - m_firstTime) / kVideoClockRate < seconds - 0.5
+                                  && !std::string_view(packet).substr(kHeaderSize).starts_with(kPictureStart);
+              return isLost ? Relay::Packets{} : Relay::Packets{packet};
+          })
+    {}
+
+    [[nodiscard]] std::string url() const { return m_relay.url(); }
+    [[nodiscard]] int endedStreams() const { return m_relay.endedStreams(); }
+
+private:
+    int m_count = 0;
+    uint32_t m_firstTime = 0;
+    Relay m_relay;
+};
+
+// ffmpeg decodes what came of a damaged picture, and the pictures that follow from it; so does the player.
+// Before, every loss froze the picture until the next key frame.
+TEST(RTSP, AfterALossShowsWhatFFmpegMakesOfTheSameLoss)
 {
     const StreamClip clip = makeSmallClip(3);
     const GStreamerServer server(clip, Description::kComplete);
-    std::array<std::atomic<bool>, 75> isDamaged{};
-    std::array<int, 2> counts{};
-    uint32_t firstTime = 0;
-    const Relay relay(server.url(), [&](size_t stream, const std::string& packet) {
-        const auto time = UT_loadBigEndian<uint32_t>(UT_asBytes(packet).subspan(4));
-        if (stream == 0 && counts[0] == 0)
-            firstTime = time;
-        if (++counts.at(stream) % 20 != 0)
-            return Relay::Packets{packet};
-        if (stream == 0)
-            isDamaged.at((time - firstTime + 1800) / 3600) = true;
-        return Relay::Packets{};
-    });
+    const int width = clip.options().width;
+    const int height = clip.options().height;
+    std::vector<Picture> judged;
+    {
+        const LossyRelay relay(server.url(), clip.options().seconds);
+        // Quietly, as what it says of the damage is known.
+        judged = decodePictures("-v fatal -rtsp_transport udp -i " + relay.url(), width, height);
+    }
+    const ClipFrames whole(clip);
+    ASSERT_EQ(static_cast<int>(judged.size()), whole.size());
+    int damaged = 0;
+    for (int number = 0; number < whole.size(); ++number)
+        damaged += !whole.matches(judged[number], number);
+    EXPECT_GE(damaged, 5);
+
+    const LossyRelay relay(server.url(), clip.options().seconds);
     Viewer viewer(clip);
     viewer.player.start(relay.url());
-
     // A missing packet is waited for until half a second before it is due, which is 1.5 s after it was sent.
     ASSERT_TRUE(waitUntil([&] { return relay.endedStreams() == 2; }));
     std::this_thread::sleep_for(1500ms);
 
-    int expected = -1;
-    int recoveries = 0;
-    for (int number = 0; number < 70; ++number) {
-        const bool follows = expected == number - 1;
-        if (!isDamaged.at(static_cast<size_t>(number)) && (follows || number % 10 == 0)) {
-            expected = number;
-            recoveries += !follows;
-        }
-        ASSERT_EQ(viewer.stepTo(number), expected) << "at frame " << number << "\n" << viewer.log.text();
+    for (int number = 0; number < whole.size(); ++number) {
+        viewer.player.step((number + 0.5) * Player::kFrameDuration);
+        const Picture shown = viewer.player.frame();
+        EXPECT_GT(psnr(shown, judged.at(static_cast<size_t>(number))), 40.0)
+            << "picture " << number << ", which shows frame " << whole.identify(shown, number - 10)
+            << " whole";
     }
-    EXPECT_GE(recoveries, 3);
 }
 
 } // namespace
