@@ -11,8 +11,8 @@
 #include <string_view>
 
 /// The parts of a mapped file that were read last, which alone keep their pages in the process: the others
-/// are dropped from the mapping, so that what a film takes stays near what is being read, whatever its length.
-/// The page cache keeps them, and reading them again costs a fault, as after a seek. Any thread.
+/// are dropped from the mapping, so that what a film takes stays near what is being read, whatever its
+/// length. The page cache keeps them, and reading them again costs a fault, as after a seek. Any thread.
 class W32ResidentWindow {
 public:
     /// Bytes of the file that a part holds, and how many parts stay.
