@@ -63,10 +63,10 @@ public:
 
     void set(size_t bytes)
     {
-        if (bytes == m_bytes)
-            return;
-        SG_NodeMemory::charge(bytes);
-        SG_NodeMemory::discharge(m_bytes);
+        if (bytes > m_bytes)
+            SG_NodeMemory::charge(bytes - m_bytes);
+        else if (bytes < m_bytes)
+            SG_NodeMemory::discharge(m_bytes - bytes);
         m_bytes = bytes;
     }
 
