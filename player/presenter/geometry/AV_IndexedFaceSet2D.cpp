@@ -66,7 +66,7 @@ std::span<const AV_Corner> AV_IndexedFaceSet2D::Face::getTriangles(SG_MemoryChar
     if (!triangles) {
         // A face of n corners gives n - 2 triangles; the tesselator holds as much again while it works.
         if (!charge.mayGrowTo(charge.get() + 2 * kCornersPerTriangle * vertices.size() * sizeof(AV_Corner)))
-            return {};
+            return triangles.emplace(); // Not to be asked again, until the faces are read again.
         AV_Tesselator tesselator;
         tesselator.newContour();
         for (const Vertex& vertex : vertices)

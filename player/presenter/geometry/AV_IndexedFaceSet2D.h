@@ -25,7 +25,7 @@ private:
         std::vector<Vertex> vertices;
         std::optional<std::vector<AV_Corner>> triangles;
 
-        /// None when there is no room for them, which is added to `charge`.
+        /// None when there was no room for them; what they take is added to `charge`.
         [[nodiscard]] std::span<const AV_Corner> getTriangles(SG_MemoryCharge& charge);
     };
 
