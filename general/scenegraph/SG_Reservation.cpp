@@ -4,6 +4,7 @@
 #include "general/os/OS_Debug.h"
 #include "general/scenegraph/SG_Node.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <utility>
@@ -103,20 +104,59 @@ void SG_NodeMemory::discharge(size_t bytes)
     g_pendingCharge.add(-static_cast<int64_t>(bytes));
 }
 
-bool SG_NodeMemory::hasRoom()
+namespace {
+
+/// How often `hasRoomFor` has refused on this thread.
+thread_local uint64_t g_refusals = 0;
+
+size_t usedNodeMemory()
+{
+    const int64_t counted = g_nodeBytes.load(std::memory_order_relaxed) + g_pendingCharge.bytes;
+    return counted > 0 ? static_cast<size_t>(counted) : 0;
+}
+
+bool fits(size_t used, size_t more)
 {
     const size_t limit = nodeMemoryLimit();
-    const int64_t counted = g_nodeBytes.load(std::memory_order_relaxed) + g_pendingCharge.bytes;
-    const size_t used = counted > 0 ? static_cast<size_t>(counted) : 0;
-    if (used < limit) {
+    return used < limit && more <= limit - used;
+}
+
+bool isWithinLimit(size_t used, size_t more)
+{
+    if (fits(used, more)) {
         if (g_nodeLimitReported.load(std::memory_order_relaxed))
             g_nodeLimitReported = false;
         return true;
     }
     if (!g_nodeLimitReported.exchange(true))
         OS_LOG_ERROR("Node", "The nodes take %zu MB, as much as scene.maxMemory allows: no more are made",
-                     used >> 20);
+                     std::max(used, nodeMemoryLimit()) >> 20);
     return false;
+}
+
+} // namespace
+
+bool SG_NodeMemory::hasRoom()
+{
+    return isWithinLimit(usedNodeMemory(), 0);
+}
+
+bool SG_NodeMemory::wouldFit(size_t bytes)
+{
+    return fits(usedNodeMemory(), bytes);
+}
+
+bool SG_NodeMemory::hasRoomFor(size_t bytes)
+{
+    if (isWithinLimit(usedNodeMemory(), bytes))
+        return true;
+    ++g_refusals;
+    return false;
+}
+
+uint64_t SG_NodeMemory::countRefusals()
+{
+    return g_refusals;
 }
 
 size_t SG_estimateValueSize(const SG_Field* field)

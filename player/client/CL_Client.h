@@ -1,5 +1,6 @@
 #pragma once
 
+#include "general/os/OS_Interrupt.h"
 #include "general/util/UT_Properties.h"
 #include "lumisto/client.h"
 #include "player/client/CL_Configuration.h"
@@ -98,6 +99,7 @@ private:
     [[nodiscard]] RE_GraphicRenderer* graphics() const;
 
     CL_HostBlock& m_block;
+    OS_InterruptWatch m_interrupts; // Lets reading and the first build of a large scene stop at a signal.
     CL_Configuration m_configuration;
     UT_Properties m_properties;
     ML_HostClock* m_hostClock = nullptr;

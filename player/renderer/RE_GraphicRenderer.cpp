@@ -1,6 +1,7 @@
 #include "player/renderer/RE_GraphicRenderer.h"
 
 #include "general/os/OS_Debug.h"
+#include "general/os/OS_Interrupt.h"
 #include "general/util/UT_Numbers.h"
 #include "player/renderer/freetype/TT_FontServer.h"
 #include "player/renderer/rasterizer/RZ_Rasterizer.h"
@@ -8,6 +9,9 @@
 #include <algorithm>
 
 namespace {
+
+/// A text of millions of glyphs looks whether the process is asked to end after so many.
+constexpr size_t kGlyphsBetweenLooks = size_t{1} << 16;
 
 std::optional<RZ_Primitive> primitiveOf(RE_Mode mode)
 {
@@ -343,7 +347,10 @@ void RE_GraphicRenderer::drawText(int fontId, std::string_view text)
     setTextMode(*m_rasterizer, true);
     int64_t penX = 0;
     int64_t penY = 0;
-    for (const char character : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char character = text[i];
+        if (i % kGlyphsBetweenLooks == 0 && i > 0 && OS_isInterruptRequested())
+            break;
         const std::optional<RE_Glyph> glyph = m_fontServer->getGlyph(fontId, static_cast<uint8_t>(character));
         if (!glyph)
             continue;
@@ -389,7 +396,10 @@ RE_TextExtent RE_GraphicRenderer::measureText(int fontId, std::string_view text)
     }
 
     RE_TextExtent extent;
-    for (const char character : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char character = text[i];
+        if (i % kGlyphsBetweenLooks == 0 && i > 0 && OS_isInterruptRequested())
+            break;
         const RE_Glyph glyph = glyphOf(character);
         extent.width = RZ_truncate(static_cast<double>(extent.width) + glyph.advanceX);
         if (const RE_Glyph tall = character == ' ' ? glyphOf('M') : glyph; tall.top > extent.height) {

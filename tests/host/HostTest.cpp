@@ -886,6 +886,72 @@ TEST_F(Host, EndsWithinASecondOfATerminationAlsoInsideAScript)
     EXPECT_THAT(result.output, HasSubstr("scripts stopped: the process is asked to end"));
 }
 
+TEST_F(Host, EndsWithinASecondOfATerminationWhileReadingOrDrawingALargeScene)
+{
+    // Reading it takes a fraction of a second, and drawing it several seconds a frame.
+    const std::string text(20'000'000, 'x');
+    const std::string scene = m_folder.write(
+        "scene.wrl", "Group { children [ Shape { geometry Text { string \"" + text + "\" } } ] }");
+    for (const auto delay : {std::chrono::milliseconds(100), std::chrono::milliseconds(1500)}) {
+        Process process(m_player + "--headless --until 1000 " + scene + " 2>&1");
+        std::this_thread::sleep_for(delay);
+        const auto start = std::chrono::steady_clock::now();
+        process.sendSignal(SIGTERM);
+        const CommandResult result = process.wait();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << delay.count();
+        EXPECT_EQ(result.exitStatus, 0) << result.output;
+    }
+}
+
+TEST_F(Host, KeepsAHugeSceneWithinTheMemoryOfTheScenes)
+{
+    // A quarter of what a scene file may be, against a quarter of the bound.
+    constexpr long kBoundMegabytes = 64;
+#ifdef LUMISTO_SANITIZED
+    constexpr long kMarginMegabytes = 256;
+    constexpr const char* kSanitizer = "ASAN_OPTIONS=quarantine_size_mb=16:detect_leaks=0 ";
+#else
+    constexpr long kMarginMegabytes = 64; // The player's own.
+    constexpr const char* kSanitizer = "";
+#endif
+    const ScopedVariable configuration(
+        "MPEG4_CONFIG",
+        m_folder.write("bound.cfg", "trace.off=*\ninfo.off=*\nwarning.off=*\nscene.maxMemory=64\n"));
+    std::string texts;
+    for (int i = 0; i < 2'500'000; ++i)
+        texts += "\"xx\" ";
+    std::string indices;
+    for (int i = 0; i < 625'000; ++i)
+        indices += "0 1 2 -1 ";
+    const std::string hidden =
+        "Switch { whichChoice -1 choice Shape { geometry Text { string [" + texts + "] } } }";
+    m_folder.write("a.wrl", hidden);
+    m_folder.write("b.wrl", hidden);
+    const struct {
+        const char* name;
+        std::string scene;
+    } cases[] = {
+        // What the fields hold, though nothing draws them.
+        {"texts", hidden},
+        // What the presenter builds to draw a list that fits.
+        {"faces", "Shape { geometry IndexedFaceSet2D { coord Coordinate2D { point [ 0 0 9 0 9 9 ] }"
+                  " coordIndex ["
+                      + indices + "] } }"},
+        // Scenes that each would fit share the one bound.
+        {"inlines", "Group { children [ Inline { url \"a.wrl\" } Inline { url \"b.wrl\" } ] }"},
+    };
+    for (const auto& [name, scene] : cases) {
+        SCOPED_TRACE(name);
+        const std::string path = m_folder.write(UT_format("%s.wrl", name), scene);
+        const CommandResult result =
+            runCommand(kSanitizer + m_player + "--headless --step 0.05 --until 0.5 " + path + " 2>&1");
+        EXPECT_EQ(result.exitStatus, 0) << result.output;
+        EXPECT_THAT(result.output, HasSubstr("as much as scene.maxMemory allows"))
+            << result.output.substr(0, 500);
+        EXPECT_LT(result.peakKilobytes, (kBoundMegabytes + kMarginMegabytes) << 10);
+    }
+}
+
 class HostInMode : public Host, public testing::WithParamInterface<int> {};
 
 // SDL's own drawing, and that of the platform layer on pixels lent by the host.

@@ -2,6 +2,7 @@
 
 #include "codec/Common/bifs/ML_SceneDecoder.h"
 #include "general/os/OS_Debug.h"
+#include "general/scenegraph/SG_Reservation.h"
 #include "general/scenegraph/text/SG_Parser.h"
 
 #include <utility>
@@ -14,12 +15,14 @@ constexpr double kSecondsPerMillisecond = 0.001;
 constexpr const char* kNothingRead = "no node or command could be read from the text of the scene";
 
 /// Makes a block of text the parser's input for its own lifetime. The files that the text opens, as
-/// includes or as the "url" of a scene, go with it.
+/// includes or as the "url" of a scene, go with it. The text counts as part of the scenes while it is read,
+/// so that many scenes read at once stay within their bound.
 class ParserInput {
 public:
     ParserInput(SG_Parser& parser, std::span<const uint8_t> text)
         : m_parser(parser), m_sourcesBelow(parser.getInputSourceCount())
     {
+        m_charge.set(text.size());
         parser.pushDataInputSource(text);
     }
     ParserInput(const ParserInput&) = delete;
@@ -34,6 +37,7 @@ public:
 private:
     SG_Parser& m_parser;
     size_t m_sourcesBelow;
+    SG_MemoryCharge m_charge;
 };
 
 /// Reads commands in the text scene format. One access unit may hold commands for many times, so the
@@ -101,6 +105,8 @@ OS_Status ML_WRLDecoder::decodeBuffer(double time, std::span<const uint8_t> data
 {
     const ParserInput input(m_parser, data);
     std::unique_ptr<SG_UpdateFrame> frames = m_parser.parseUpdateFrames();
+    if (m_parser.wasInterrupted())
+        return kEndOfStream;
     if (m_parser.hasRunOutOfNodes())
         return kOutOfMemory;
     return frames ? handOver(std::move(frames), time, decoded) : kDecoderError;
@@ -115,11 +121,11 @@ OS_Status ML_WRLDecoder::readAhead(double time, uint32_t flag)
         m_input.emplace(m_parser, m_unit.data);
     }
     m_pending = m_parser.parseUpdate();
-    if (m_parser.hasRunOutOfNodes()) {
+    if (m_parser.hasRunOutOfNodes() || m_parser.wasInterrupted()) {
         // Half a scene is no scene: what was read goes, and the memory with it.
         m_pending = {};
         releaseUnit();
-        return kOutOfMemory;
+        return m_parser.wasInterrupted() ? kEndOfStream : kOutOfMemory;
     }
     if (m_pending && m_pending->getAction() == SG_UpdateNode::Action::kReplaceScene)
         m_parser.setOuterScene(nullptr); // From here on the stream's own scene is the one it changes.

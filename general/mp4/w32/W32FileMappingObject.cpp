@@ -4,6 +4,8 @@
 #include "general/os/OS_File.h"
 #include "general/os/OS_Text.h"
 
+#include <algorithm>
+
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -24,6 +26,48 @@ MP4Status statRegularFile(const std::string& path, struct stat& status)
 }
 
 } // namespace
+
+void W32ResidentWindow::reset(const uint8_t* data, uint32_t size)
+{
+    const std::scoped_lock lock(m_mutex);
+    m_data = data;
+    m_size = size;
+    m_lastPart = kNone;
+    m_kept.fill({});
+}
+
+void W32ResidentWindow::noteRead(uint32_t offset, size_t length)
+{
+    const auto first = static_cast<uint32_t>(offset / kPartSize);
+    const auto last = static_cast<uint32_t>((offset + std::max<size_t>(length, 1) - 1) / kPartSize);
+    if (first == last && m_lastPart.load(std::memory_order_relaxed) == first)
+        return;
+    const std::scoped_lock lock(m_mutex);
+    for (uint32_t part = first; part <= last; ++part)
+        touch(part);
+    m_lastPart.store(last, std::memory_order_relaxed);
+}
+
+void W32ResidentWindow::touch(uint32_t part)
+{
+    ++m_uses;
+    Kept* oldest = m_kept.data();
+    for (Kept& kept : m_kept) {
+        if (kept.part == part) {
+            kept.lastUse = m_uses;
+            return;
+        }
+        if (kept.lastUse < oldest->lastUse)
+            oldest = &kept;
+    }
+    if (oldest->part != kNone && m_data) {
+        // Only a hint: the pages are clean, and the next read faults them in again.
+        const size_t start = size_t{oldest->part} * kPartSize;
+        (void)madvise(const_cast<uint8_t*>(m_data) + start, std::min<size_t>(kPartSize, m_size - start),
+                      MADV_DONTNEED);
+    }
+    *oldest = {part, m_uses};
+}
 
 W32FileMappingObject::~W32FileMappingObject()
 {
@@ -48,6 +92,7 @@ MP4Status W32FileMappingObject::open(std::string_view name)
 
     m_data = static_cast<const uint8_t*>(view);
     m_size = size;
+    m_window.reset(m_data, m_size);
     m_fileName = std::move(fileName);
     if (const size_t separator = m_fileName.find_last_of("/\\"); separator != std::string::npos)
         m_parentPath = m_fileName.substr(0, separator + 1);
@@ -60,6 +105,7 @@ MP4Status W32FileMappingObject::close()
         return MP4_FAIL(kIoError);
     m_data = nullptr;
     m_size = 0;
+    m_window.reset(nullptr, 0);
     m_fileName.clear();
     m_parentPath.clear();
     return MP4Status::kOk;

@@ -33,6 +33,34 @@ void storePadded(std::vector<T>& values, size_t position, T value)
     values[position] = std::move(value);
 }
 
+/// Whether a list may grow to `size` elements, which a reallocation holds twice for a moment.
+template <typename T>
+bool mayGrow(const std::vector<T>& values, size_t size)
+{
+    if (size <= values.capacity())
+        return true;
+    return SG_NodeMemory::hasRoomFor(std::max(size, 2 * values.capacity()) * sizeof(T));
+}
+
+template <typename T>
+size_t storageOf(const std::vector<T>& values)
+{
+    return values.capacity() * sizeof(T);
+}
+
+/// Gives spare storage back, unless the copy that this makes would not fit.
+template <typename T>
+void packList(std::vector<T>& values)
+{
+    if (values.capacity() > values.size() && SG_NodeMemory::wouldFit(values.size() * sizeof(T)))
+        values.shrink_to_fit();
+}
+
+size_t heapBytesOf(const SG_MFString::Value& value)
+{
+    return value ? SG_heapBytes(*value) : 0;
+}
+
 /// A copy of one element, which may come from the very list that is about to grow.
 std::array<float, kMaxStride> copyElement(std::span<const float> element)
 {
@@ -114,9 +142,10 @@ template <SG_Type Type, typename T>
 bool SG_MFScalar<Type, T>::insertValue(int index, T value)
 {
     const auto position = insertPosition(index);
-    if (!position)
+    if (!position || !mayGrow(m_values, m_values.size() + 1))
         return false;
     m_values.insert(iteratorAt(m_values, *position), value);
+    m_charge.set(storageOf(m_values));
     changed();
     return true;
 }
@@ -125,9 +154,10 @@ template <SG_Type Type, typename T>
 bool SG_MFScalar<Type, T>::setValue(int index, T value)
 {
     const auto position = setPosition(index);
-    if (!position)
+    if (!position || !mayGrow(m_values, *position + 1))
         return false;
     storePadded(m_values, *position, value);
+    m_charge.set(storageOf(m_values));
     changed();
     return true;
 }
@@ -136,6 +166,7 @@ template <SG_Type Type, typename T>
 bool SG_MFScalar<Type, T>::setValues(std::span<const T> values)
 {
     replaceAll(m_values, values);
+    m_charge.set(storageOf(m_values));
     changed();
     return true;
 }
@@ -166,7 +197,8 @@ bool SG_MFScalar<Type, T>::insertElementFromField(int index, const SG_Field* fie
 template <SG_Type Type, typename T>
 bool SG_MFScalar<Type, T>::pack()
 {
-    m_values.shrink_to_fit();
+    packList(m_values);
+    m_charge.set(storageOf(m_values));
     return true;
 }
 
@@ -211,10 +243,11 @@ std::span<const float> SG_MFFltVector::getDefaultElement() const
 bool SG_MFFltVector::insertElement(int index, std::span<const float> element)
 {
     const auto position = insertPosition(index);
-    if (!position || element.size() < m_stride)
+    if (!position || element.size() < m_stride || !mayGrow(m_values, m_values.size() + m_stride))
         return false;
     const auto floats = copyElement(element.first(m_stride));
     m_values.insert(iteratorAt(m_values, *position * m_stride), floats.data(), floats.data() + m_stride);
+    m_charge.set(storageOf(m_values));
     changed();
     return true;
 }
@@ -222,13 +255,14 @@ bool SG_MFFltVector::insertElement(int index, std::span<const float> element)
 bool SG_MFFltVector::setElement(int index, std::span<const float> element)
 {
     const auto position = setPosition(index);
-    if (!position || element.size() < m_stride)
+    if (!position || element.size() < m_stride || !mayGrow(m_values, (*position + 1) * m_stride))
         return false;
     const auto floats = copyElement(element.first(m_stride));
     const size_t offset = *position * m_stride;
     for (const auto padding = getDefaultElement(); m_values.size() <= offset;)
         m_values.insert(m_values.end(), padding.begin(), padding.end());
     std::copy_n(floats.begin(), m_stride, iteratorAt(m_values, offset));
+    m_charge.set(storageOf(m_values));
     changed();
     return true;
 }
@@ -236,6 +270,7 @@ bool SG_MFFltVector::setElement(int index, std::span<const float> element)
 bool SG_MFFltVector::setValues(std::span<const float> floats)
 {
     replaceAll(m_values, floats.first(floats.size() - floats.size() % m_stride));
+    m_charge.set(storageOf(m_values));
     changed();
     return true;
 }
@@ -245,7 +280,8 @@ bool SG_MFFltVector::pack()
     if (!m_values.empty() && m_values.capacity() > m_values.size())
         OS_LOG_TRACE("Field", "SG_MFFltVector::pack: packing %s to a size of %zu\n", getName().c_str(),
                      m_values.size());
-    m_values.shrink_to_fit();
+    packList(m_values);
+    m_charge.set(storageOf(m_values));
     return true;
 }
 
@@ -316,12 +352,23 @@ const std::string* SG_MFString::getString(int index) const
     return value ? &*value : nullptr;
 }
 
+bool SG_MFString::mayAdd(size_t textBytes) const
+{
+    return mayGrow(m_values, m_values.size() + 1) && (textBytes == 0 || SG_NodeMemory::hasRoomFor(textBytes));
+}
+
 bool SG_MFString::insertString(int index, Text text)
 {
     const auto position = insertPosition(index);
     if (!position)
         return false;
-    m_values.insert(iteratorAt(m_values, *position), toValue(text));
+    Value value = toValue(text);
+    const size_t textBytes = heapBytesOf(value);
+    if (!mayAdd(textBytes))
+        return false;
+    m_values.insert(iteratorAt(m_values, *position), std::move(value));
+    m_textBytes += textBytes;
+    recharge();
     changed();
     return true;
 }
@@ -331,7 +378,15 @@ bool SG_MFString::setString(int index, Text text)
     const auto position = setPosition(index);
     if (!position)
         return false;
-    storePadded(m_values, *position, toValue(text));
+    Value value = toValue(text);
+    const size_t textBytes = heapBytesOf(value);
+    if (*position >= m_values.size() ? !mayAdd(textBytes) : !m_charge.mayGrowTo(m_charge.get() + textBytes))
+        return false;
+    if (*position < m_values.size())
+        m_textBytes -= heapBytesOf(m_values[*position]);
+    storePadded(m_values, *position, std::move(value));
+    m_textBytes += textBytes;
+    recharge();
     changed();
     return true;
 }
@@ -339,11 +394,22 @@ bool SG_MFString::setString(int index, Text text)
 bool SG_MFString::setValues(std::span<const Value> texts)
 {
     replaceAll(m_values, texts);
-    for (Value& value : m_values)
+    m_textBytes = 0;
+    for (Value& value : m_values) {
         if (value)
             value->resize(std::min(value->size(), value->find('\0')));
+        m_textBytes += heapBytesOf(value);
+    }
+    recharge();
     changed();
     return true;
+}
+
+void SG_MFString::clear()
+{
+    m_values.clear();
+    m_textBytes = 0;
+    recharge();
 }
 
 bool SG_MFString::setValues(std::span<const std::string> texts)
@@ -375,7 +441,8 @@ bool SG_MFString::insertElementFromField(int index, const SG_Field* field)
 
 bool SG_MFString::pack()
 {
-    m_values.shrink_to_fit();
+    packList(m_values);
+    recharge();
     return true;
 }
 
@@ -391,7 +458,9 @@ bool SG_MFString::assign(const SG_Field& other)
 
 void SG_MFString::erase(size_t position)
 {
+    m_textBytes -= heapBytesOf(m_values[position]);
     m_values.erase(iteratorAt(m_values, position));
+    recharge();
     changed();
 }
 

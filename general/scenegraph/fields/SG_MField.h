@@ -93,6 +93,7 @@ private:
     void erase(size_t position) override;
 
     std::vector<T> m_values;
+    SG_MemoryCharge m_charge;
 };
 
 /// Base of the five lists of floats, which keep all their elements in one flat array.
@@ -135,6 +136,7 @@ private:
 
     std::vector<float> m_values;
     size_t m_stride;
+    SG_MemoryCharge m_charge;
 };
 
 /// `SG_MFFloat`, `SG_MFVec2f`, `SG_MFVec3f`, `SG_MFColor` and `SG_MFRotation`.
@@ -183,15 +185,20 @@ public:
     [[nodiscard]] std::unique_ptr<SG_Field> getElementField(int index) const override;
     bool setElementFromField(int index, const SG_Field* field) override;
     bool insertElementFromField(int index, const SG_Field* field) override;
-    void clear() override { m_values.clear(); }
+    void clear() override;
     bool pack() override;
     [[nodiscard]] std::unique_ptr<SG_Field> clone() const override;
 
 private:
     bool assign(const SG_Field& other) override;
     void erase(size_t position) override;
+    /// Whether the list may grow by one entry that takes `textBytes` on its own.
+    [[nodiscard]] bool mayAdd(size_t textBytes) const;
+    void recharge() { m_charge.set(m_values.capacity() * sizeof(Value) + m_textBytes); }
 
     std::vector<Value> m_values;
+    size_t m_textBytes = 0; ///< What the texts take on the heap.
+    SG_MemoryCharge m_charge;
 };
 
 extern template class SG_MFScalar<SG_Type::kMFBool, uint8_t>;

@@ -20,7 +20,7 @@ void SG_SFString::setValue(const char* text)
 {
     if (text)
         return setValueWithLength(text);
-    m_text.clear();
+    store({});
     m_hasText = false;
     changed();
 }
@@ -32,9 +32,15 @@ void SG_SFString::setValue(std::string_view text)
 
 void SG_SFString::setValueWithLength(std::string_view bytes)
 {
-    m_text = bytes;
+    store(bytes);
     m_hasText = true;
     changed();
+}
+
+void SG_SFString::store(std::string_view bytes)
+{
+    m_text = bytes;
+    m_charge.set(SG_heapBytes(m_text));
 }
 
 std::unique_ptr<SG_Field> SG_SFString::clone() const
@@ -79,6 +85,8 @@ bool SG_SFImage::setValue(int width, int height, int components, std::span<const
         return false;
     }
     const auto size = static_cast<size_t>(int64_t{width} * height * components);
+    if (!m_charge.mayGrowTo(size))
+        return false;
     if (pixels.size() == size && m_value.pixels.size() == size) {
         if (pixels.data() != m_value.pixels.data())
             std::ranges::copy(pixels, m_value.pixels.begin());
@@ -90,6 +98,7 @@ bool SG_SFImage::setValue(int width, int height, int components, std::span<const
     m_value.width = width;
     m_value.height = height;
     m_value.components = components;
+    m_charge.set(m_value.pixels.capacity());
     changed();
     return true;
 }

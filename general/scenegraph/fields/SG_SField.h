@@ -1,5 +1,6 @@
 #pragma once
 
+#include "general/scenegraph/SG_Reservation.h"
 #include "general/scenegraph/fields/SG_Field.h"
 
 #include <algorithm>
@@ -149,9 +150,11 @@ public:
 private:
     bool assign(const SG_Field& other) override;
     void releaseValue() override;
+    void store(std::string_view bytes);
 
     std::string m_text;
     bool m_hasText = false;
+    SG_MemoryCharge m_charge;
 };
 
 /// An uncompressed picture: rows from the bottom up, one byte for each component of a pixel.
@@ -187,4 +190,5 @@ private:
     bool assign(const SG_Field& other) override;
 
     Value m_value;
+    SG_MemoryCharge m_charge;
 };

@@ -22,7 +22,7 @@ public:
     void reset();
 
     /// Whether the nodes took all the memory that they may, which ended the input, until a new input.
-    [[nodiscard]] bool hasRunOutOfNodes() const { return hasEnded(); }
+    [[nodiscard]] bool hasRunOutOfNodes() const { return hasEnded() && !wasInterrupted(); }
 
     /// The next command, with its targets resolved; a plain scene is one scene replacement.
     /// Null at the end of the input or after an error that ends the command.

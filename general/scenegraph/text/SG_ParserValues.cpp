@@ -118,7 +118,9 @@ void SG_Parser::readList(SG_MField& field, const char* expected, const char* exp
     do
         getToken();
     while (take());
-    if (getTokenType() != SG_TOKEN_CLOSE_BRACKET)
+    if (wasRefusedRoom())
+        endInput(); // The list has taken all the room there is.
+    else if (getTokenType() != SG_TOKEN_CLOSE_BRACKET)
         SG_UNEXPECTED_TOKEN(expectedInList);
 }
 
@@ -165,7 +167,8 @@ void SG_Parser::readMFVector(SG_MFFltVector& field)
         element[filled++] = static_cast<float>(*number);
         if (filled < stride)
             continue;
-        field.appendElement(element);
+        if (!field.appendElement(element))
+            return endInput(); // It has taken all the room there is.
         filled = 0;
         if (!isList)
             return;
@@ -201,9 +204,10 @@ void SG_Parser::readMFString(SG_MFString& field)
     field.clear();
     if (getToken() != SG_TOKEN_OPEN_BRACKET) {
         pushBackToken();
-        if (const auto text = readSFString())
-            field.appendString(*text);
-        else
+        if (const auto text = readSFString()) {
+            if (!field.appendString(*text))
+                endInput(); // It has taken all the room there is.
+        } else
             SG_SYNTAX_ERROR("MFString expected");
         return;
     }
@@ -213,6 +217,7 @@ void SG_Parser::readMFString(SG_MFString& field)
             return;
         }
         countDEFs(getTokenText());
-        field.appendString(getTokenText());
+        if (!field.appendString(getTokenText()))
+            return endInput(); // It has taken all the room there is.
     }
 }

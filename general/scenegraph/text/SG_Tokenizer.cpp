@@ -1,7 +1,9 @@
 #include "general/scenegraph/text/SG_Tokenizer.h"
 
 #include "general/os/OS_File.h"
+#include "general/os/OS_Interrupt.h"
 #include "general/scenegraph/SG_Proto.h"
+#include "general/scenegraph/SG_Reservation.h"
 #include "general/scenegraph/text/SG_ParserLog.h"
 #include "general/util/UT_Numbers.h"
 #include "general/util/UT_Text.h"
@@ -12,6 +14,11 @@ namespace {
 constexpr int kEnd = 255;
 
 constexpr ptrdiff_t kMaxNestedFiles = 16;
+
+/// A signal or a scene that takes all the memory it may ends the reading within this many tokens or bytes
+/// of a text, a small part of a millisecond.
+constexpr int kTokensBetweenLooks = 4096;
+constexpr size_t kTextBetweenLooks = size_t{1} << 18;
 
 /// Depth alone is no limit for a file that includes itself a hundred times.
 constexpr int kMaxFilesBelowOne = 1000;
@@ -91,10 +98,12 @@ void SG_Tokenizer::pushDataInputSource(std::span<const uint8_t> data)
 
 void SG_Tokenizer::push(Source source)
 {
-    if (!m_sources.empty())
+    if (!m_sources.empty()) {
         m_sources.back().savedLine = m_line;
-    else
+    } else {
         m_hasEnded = false;
+        m_refusalsAtStart = SG_NodeMemory::countRefusals();
+    }
     m_sources.push_back(std::move(source));
     m_line = 1;
     m_isPushedBack = false;
@@ -185,9 +194,28 @@ SG_Token SG_Tokenizer::getToken()
     return m_token;
 }
 
+bool SG_Tokenizer::mayGoOn()
+{
+    m_tokensBeforeLook = kTokensBetweenLooks;
+    if (OS_isInterruptRequested()) {
+        if (!m_wasInterrupted)
+            SG_PARSE_ERROR("reading stopped at line %d: the process is asked to end", m_line);
+        m_wasInterrupted = true;
+    } else if (!wasRefusedRoom() && SG_NodeMemory::hasRoom()) {
+        return true;
+    }
+    endInput();
+    return false;
+}
+
+bool SG_Tokenizer::wasRefusedRoom() const
+{
+    return SG_NodeMemory::countRefusals() != m_refusalsAtStart;
+}
+
 SG_Token SG_Tokenizer::nextToken()
 {
-    if (m_hasEnded)
+    if (m_hasEnded || (--m_tokensBeforeLook < 0 && !mayGoOn()))
         return SG_TOKEN_EOF;
     for (;;) {
         m_text.clear();
@@ -284,6 +312,13 @@ SG_Token SG_Tokenizer::readString()
         if (character == '\n')
             ++m_line;
         m_text += static_cast<char>(character);
+        // A text that no field could hold ends the reading before it is copied into one.
+        if (m_text.size() % kTextBetweenLooks == 0
+            && (!mayGoOn() || !SG_NodeMemory::hasRoomFor(m_text.size()))) {
+            endInput();
+            m_text.clear();
+            return SG_TOKEN_EOF;
+        }
     }
     return SG_TOKEN_STRING;
 }

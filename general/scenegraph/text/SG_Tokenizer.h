@@ -55,6 +55,12 @@ public:
     void endInput() { m_hasEnded = true; }
     [[nodiscard]] bool hasEnded() const { return m_hasEnded; }
 
+    /// Whether the input was ended because the process was asked to end.
+    [[nodiscard]] bool wasInterrupted() const { return m_wasInterrupted; }
+
+    /// Whether a field has been refused room since the first source was pushed.
+    [[nodiscard]] bool wasRefusedRoom() const;
+
     /// The token that was pushed back, or else a new one.
     SG_Token getToken();
     void pushBackToken() { m_isPushedBack = true; }
@@ -99,6 +105,8 @@ private:
 
     int readChar();
     void putBack(int character);
+    /// Ends the input when the process is asked to end or the nodes take all they may; false then.
+    [[nodiscard]] bool mayGoOn();
     template <typename Predicate>
     int collectWhile(int character, Predicate belongs);
 
@@ -126,6 +134,9 @@ private:
     float m_floatValue = 0;
     int m_line = 1;
     int m_filesOpened = 0;
+    int m_tokensBeforeLook = 0;
+    uint64_t m_refusalsAtStart = 0;
     bool m_isPushedBack = false;
     bool m_hasEnded = false;
+    bool m_wasInterrupted = false;
 };

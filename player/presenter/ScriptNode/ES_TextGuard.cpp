@@ -1,7 +1,7 @@
 // Bounds on the text operations of scripts. A search or a split runs inside the engine, where no time limit
 // can stop it, for a time and a memory that grow with the sizes of its texts; each such method of
 // String.prototype is replaced by one that refuses texts larger than the setting script.maxText before the
-// engine's own method runs.
+// engine's own method runs, and the text that it makes is measured before the script may use it.
 
 #include "player/presenter/ScriptNode/ES_TextGuard.h"
 
@@ -142,7 +142,18 @@ bool callGuarded(JSContext* cx, unsigned count, JS::Value* values)
         return ES_FAIL("String.prototype.%s refused: it would cost as much as a text of %.0f characters, "
                        "more than script.maxText (%.0f)",
                        method.name, largest, maxText());
-    return JS::Call(cx, self, original, arguments, args.rval());
+    if (!JS::Call(cx, self, original, arguments, args.rval()))
+        return false;
+    // What a method makes can outgrow what it takes: a character may change case or decompose into up to
+    // eighteen, and concat takes any number of texts.
+    if (args.rval().isString()) {
+        if (const auto made = static_cast<double>(JS_GetStringLength(args.rval().toString()));
+            made > maxText())
+            return ES_FAIL("String.prototype.%s refused: it made a text of %.0f characters, more than "
+                           "script.maxText (%.0f)",
+                           method.name, made, maxText());
+    }
+    return true;
 }
 
 } // namespace

@@ -20,6 +20,7 @@ void AV_Curve2D::update(SG_Field* field)
     m_filledAsPath = false;
     m_polylines.reset();
     m_triangles.reset();
+    m_charge.set(0);
     markChanged();
 }
 
@@ -70,6 +71,10 @@ const AV_Curve2D::Polylines& AV_Curve2D::getPolylines(const RE_GraphicRenderer& 
         if (m_fineness)
             detail.fineness = std::clamp(m_fineness->getValue(), 0.0f, 1.0f);
         m_polylines = getPath().flatten(graphics, detail);
+        size_t bytes = m_polylines->capacity() * sizeof(AV_CurvePath::Polyline);
+        for (const AV_CurvePath::Polyline& polyline : *m_polylines)
+            bytes += polyline.capacity() * sizeof(AV_Vector2);
+        m_charge.set(bytes);
     }
     return *m_polylines;
 }
@@ -78,14 +83,24 @@ AV_Curve2D::Triangles AV_Curve2D::getTriangles(const RE_GraphicRenderer& graphic
 {
     if (m_triangles)
         return m_triangles;
+    const Polylines& polylines = getPolylines(graphics);
+    size_t points = 0;
+    for (const AV_CurvePath::Polyline& polyline : polylines)
+        points += polyline.size();
+    // About a triangle for each point, and as much again in the tesselator while it works.
+    constexpr size_t kCornersPerTriangle = 3;
+    if (!m_charge.mayGrowTo(m_charge.get() + 2 * kCornersPerTriangle * points * sizeof(AV_Corner)))
+        return m_triangles = std::make_shared<const std::vector<AV_Corner>>();
     AV_Tesselator tesselator;
-    for (const AV_CurvePath::Polyline& polyline : getPolylines(graphics)) {
+    for (const AV_CurvePath::Polyline& polyline : polylines) {
         tesselator.newContour();
         for (const AV_Vector2 point : polyline)
             tesselator.addPoint(point, m_box.generateTexCoord(point));
         tesselator.endContour();
     }
-    return m_triangles = std::make_shared<const std::vector<AV_Corner>>(tesselator.tesselate());
+    m_triangles = std::make_shared<const std::vector<AV_Corner>>(tesselator.tesselate());
+    m_charge.set(m_charge.get() + m_triangles->capacity() * sizeof(AV_Corner));
+    return m_triangles;
 }
 
 void AV_Curve2D::fill(RE_GraphicRenderer& graphics)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "general/scenegraph/SG_Reservation.h"
 #include "player/presenter/geometry/AV_CurvePath.h"
 #include "player/presenter/geometry/AV_Geometry.h"
 #include "player/presenter/tesselator/AV_Contour.h"
@@ -46,5 +47,6 @@ private:
     std::optional<RZ_PathRasterizer> m_rasterizer;
     bool m_filledAsPath = false; ///< Whether the rasterizer or the triangles know what was filled last.
     std::optional<Polylines> m_polylines;
-    Triangles m_triangles;
+    Triangles m_triangles;    ///< Empty when there was no room for them.
+    SG_MemoryCharge m_charge; ///< Of the polylines, and of the triangles this object made.
 };

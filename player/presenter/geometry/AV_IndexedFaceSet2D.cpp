@@ -1,8 +1,15 @@
 #include "player/presenter/geometry/AV_IndexedFaceSet2D.h"
 
+#include "general/os/OS_Interrupt.h"
 #include "player/presenter/tesselator/AV_Tesselator.h"
 
 namespace {
+
+constexpr size_t kCornersPerTriangle = 3;
+/// What the heap adds to each block, roughly.
+constexpr size_t kHeapBlock = 16;
+/// Reading the faces looks whether the process is asked to end after so many indices.
+constexpr int kIndicesBetweenLooks = 1 << 16;
 
 int largestOf(const AV_Indices& indices)
 {
@@ -54,15 +61,19 @@ private:
     bool m_used;
 };
 
-const std::vector<AV_Corner>& AV_IndexedFaceSet2D::Face::getTriangles()
+std::span<const AV_Corner> AV_IndexedFaceSet2D::Face::getTriangles(SG_MemoryCharge& charge)
 {
     if (!triangles) {
+        // A face of n corners gives n - 2 triangles; the tesselator holds as much again while it works.
+        if (!charge.mayGrowTo(charge.get() + 2 * kCornersPerTriangle * vertices.size() * sizeof(AV_Corner)))
+            return triangles.emplace(); // Not to be asked again, until the faces are read again.
         AV_Tesselator tesselator;
         tesselator.newContour();
         for (const Vertex& vertex : vertices)
             tesselator.addPoint(vertex.corner.position, vertex.corner.texCoord);
         tesselator.endContour();
         triangles = tesselator.tesselate();
+        charge.set(charge.get() + triangles->capacity() * sizeof(AV_Corner));
     }
     return *triangles;
 }
@@ -109,22 +120,43 @@ void AV_IndexedFaceSet2D::update(SG_Field* field)
 
 std::vector<AV_IndexedFaceSet2D::Face>& AV_IndexedFaceSet2D::getFaces()
 {
-    if (!m_faces)
+    if (!m_faces) {
+        m_facesCharge.set(0);
         m_faces = readFaces();
+        size_t bytes = m_faces->capacity() * sizeof(Face);
+        for (const Face& face : *m_faces)
+            bytes += face.vertices.capacity() * sizeof(Vertex) + kHeapBlock;
+        m_facesCharge.set(bytes);
+    }
     return *m_faces;
 }
 
 std::vector<AV_IndexedFaceSet2D::Face> AV_IndexedFaceSet2D::readFaces() const
 {
+    const AV_Indices indices = getIndices();
+    int faceCount = 1;
+    for (int position = 0; position < indices.size(); ++position)
+        faceCount += indices[position] == AV_Indices::kEnd ? 1 : 0;
+    // A face's list may take up to twice what its corners need, with the heap's own share.
+    const size_t most = static_cast<size_t>(faceCount) * (2 * sizeof(Face) + kHeapBlock)
+                        + 2 * static_cast<size_t>(indices.size()) * sizeof(Vertex);
+    if (!m_facesCharge.mayGrowTo(most))
+        return {};
+    return readFaces(indices);
+}
+
+std::vector<AV_IndexedFaceSet2D::Face> AV_IndexedFaceSet2D::readFaces(const AV_Indices& indices) const
+{
     const AV_Points points = getPoints();
     const AV_Points texPoints(m_texPoints);
-    const AV_Indices indices = getIndices();
     const AV_Indices texIndices(m_texCoordIndex, 0);
     const bool texIndexed = texIndices.size() >= indices.size();
     const AV_Box box = AV_Box::around(points, indices);
 
     std::vector<Face> faces;
     for (int position = 0; position < indices.size(); ++position) {
+        if (position % kIndicesBetweenLooks == 0 && position > 0 && OS_isInterruptRequested())
+            return {}; // The process is about to end.
         if (indices[position - 1] == AV_Indices::kEnd)
             faces.emplace_back();
         const int index = indices[position];
@@ -173,7 +205,7 @@ void AV_IndexedFaceSet2D::draw(RE_GraphicRenderer& graphics, RE_Mode mode)
             // Colours do not pass through the tesselator: the face takes that of the vertex it ends on.
             palette.selectForVertex(graphics,
                                     getIndices().isImplicit() ? face.vertices.front() : face.vertices.back());
-            for (const AV_Corner& corner : face.getTriangles())
+            for (const AV_Corner& corner : face.getTriangles(m_facesCharge))
                 AV_addCorner(graphics, corner, m_textured);
         }
         graphics.end();
@@ -193,6 +225,6 @@ bool AV_IndexedFaceSet2D::isHit(const AV_Event& event)
         return false;
     };
     return std::ranges::any_of(getFaces(), [&](Face& face) {
-        return m_convex ? isInFan(face.vertices) : AV_isInTriangles(point, face.getTriangles());
+        return m_convex ? isInFan(face.vertices) : AV_isInTriangles(point, face.getTriangles(m_facesCharge));
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "general/scenegraph/SG_Reservation.h"
 #include "player/presenter/geometry/AV_VertexGeometry.h"
 #include "player/presenter/tesselator/AV_Contour.h"
 
@@ -24,7 +25,8 @@ private:
         std::vector<Vertex> vertices;
         std::optional<std::vector<AV_Corner>> triangles;
 
-        [[nodiscard]] const std::vector<AV_Corner>& getTriangles();
+        /// None when there was no room for them; what they take is added to `charge`.
+        [[nodiscard]] std::span<const AV_Corner> getTriangles(SG_MemoryCharge& charge);
     };
 
     class Palette;
@@ -38,7 +40,9 @@ private:
 
     [[nodiscard]] AV_Indices getIndices() const { return {m_coordIndex, getPoints().size()}; }
     [[nodiscard]] std::vector<Face>& getFaces();
+    /// None when there is no room for them.
     [[nodiscard]] std::vector<Face> readFaces() const;
+    [[nodiscard]] std::vector<Face> readFaces(const AV_Indices& indices) const;
     void draw(RE_GraphicRenderer& graphics, RE_Mode mode);
 
     SG_MFInt32* m_setColorIndex = nullptr;
@@ -54,5 +58,6 @@ private:
     bool m_convex = true;
     bool m_textured = false;
 
-    std::optional<std::vector<Face>> m_faces;
+    std::optional<std::vector<Face>> m_faces; ///< Empty when there is no room for them.
+    SG_MemoryCharge m_facesCharge;            ///< Their triangles too.
 };

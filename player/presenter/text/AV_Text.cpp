@@ -1,6 +1,7 @@
 #include "player/presenter/text/AV_Text.h"
 
 #include "general/os/OS_Debug.h"
+#include "general/os/OS_Interrupt.h"
 #include "general/util/UT_Numbers.h"
 
 #include <algorithm>
@@ -14,6 +15,8 @@ constexpr double kEmPerSize = 0.9;
 constexpr int kMaxPixelSize = INT16_MAX;
 constexpr size_t kMaxFileName = 255;
 constexpr std::string_view kFallbackFont = "times.ttf";
+/// Measuring and drawing look whether the process is asked to end after so many lines.
+constexpr size_t kLinesBetweenLooks = 4096;
 
 struct Alias {
     std::string_view name;
@@ -135,7 +138,8 @@ void AV_Text::chooseFont(RE_GraphicRenderer& graphics)
 void AV_Text::forgetLayout()
 {
     m_pixelSize.reset();
-    m_lines.clear();
+    m_lines = {};
+    m_linesCharge.set(0);
     m_blockSize = {};
 }
 
@@ -160,9 +164,20 @@ void AV_Text::layout(RE_GraphicRenderer& graphics)
 
 void AV_Text::measureLines(RE_GraphicRenderer& graphics)
 {
-    m_lines.resize(m_strings->getValues().size());
+    const size_t count = m_strings->getValues().size();
     m_blockSize = {};
+    if (!m_linesCharge.mayGrowTo(count * sizeof(AV_TextLine))) {
+        m_lines = {};
+        m_linesCharge.set(0);
+        return;
+    }
+    m_lines.resize(count);
+    m_linesCharge.set(m_lines.capacity() * sizeof(AV_TextLine));
     for (size_t i = 0; i < m_lines.size(); ++i) {
+        if (i % kLinesBetweenLooks == 0 && OS_isInterruptRequested()) {
+            m_lines.clear(); // The process is about to end.
+            return;
+        }
         const RE_TextExtent extent = graphics.measureText(m_font.getId(), getString(i));
         const int height = UT_saturate<int>(static_cast<float>(extent.height) * m_spacing);
         m_lines[i] = {extent.width, height, height - extent.height, extent.bearing};
@@ -233,6 +248,8 @@ void AV_Text::fill(RE_GraphicRenderer& graphics)
         return;
     pushBlockMatrix(graphics);
     for (size_t i = 0; i < m_lines.size(); ++i) {
+        if (i % kLinesBetweenLooks == 0 && i > 0 && OS_isInterruptRequested())
+            break;
         graphics.pushMatrix();
         graphics.translate(m_lines[i].origin.x, m_lines[i].origin.y, 0);
         graphics.drawText(m_font.getId(), getString(i));

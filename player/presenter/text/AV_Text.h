@@ -1,6 +1,7 @@
 #pragma once
 
 #include "general/scenegraph/SG_Fields.h"
+#include "general/scenegraph/SG_Reservation.h"
 #include "player/presenter/geometry/AV_Geometry.h"
 #include "player/presenter/text/AV_Font.h"
 #include "player/presenter/text/AV_FontStyle.h"
@@ -84,6 +85,7 @@ private:
     float m_pixelsPerUnit = 1;
     std::optional<int> m_pixelSize;   ///< That of the layout, while there is one.
     std::vector<AV_TextLine> m_lines; ///< Empty when nothing is drawn.
+    SG_MemoryCharge m_linesCharge;
     AV_Vector2 m_blockCentre;
     AV_Vector2 m_blockSize;
 };

@@ -52,14 +52,22 @@ void AV_PixelTexture::convert(const SG_SFImage::Value& source)
     const auto width = static_cast<size_t>(source.width);
     const auto height = static_cast<size_t>(source.height);
     m_components = source.components;
+    const size_t greys = m_components == kGrey ? width * height : 0;
+    if (!m_charge.mayGrowTo(width * height * sizeof(uint32_t) + greys)) {
+        m_texels = {};
+        m_greys = {};
+        m_charge.set(0);
+        return;
+    }
     m_texels.resize(width * height);
     const size_t pitch = source.pixels.size() / height;
     for (size_t row = 0; row < height; ++row)
         kRowConverters[m_components - 1](&source.pixels[(height - 1 - row) * pitch],
                                          std::span(m_texels).subspan(row * width, width));
 
-    m_greys.resize(m_components == kGrey ? m_texels.size() : 0);
+    m_greys.resize(greys);
     std::copy_n(m_texels.begin(), m_greys.size(), m_greys.begin());
+    m_charge.set(m_texels.capacity() * sizeof(uint32_t) + m_greys.capacity());
     m_image = {.width = source.width,
                .height = source.height,
                .texels = m_texels,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "general/scenegraph/SG_Reservation.h"
 #include "player/presenter/texture/AV_Texture.h"
 
 #include <vector>
@@ -26,5 +27,6 @@ private:
     int m_components = 0;
     std::vector<uint32_t> m_texels;
     std::vector<uint8_t> m_greys; ///< What is drawn of an image of one component.
+    SG_MemoryCharge m_charge;     ///< Of both.
     AV_Image m_image;
 };

@@ -3,6 +3,7 @@
 #include "tests/general/mp4/Fixtures.h"
 
 #include <array>
+#include <fstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +54,52 @@ TEST(FileMapping, OpensRegularFilesByPathOrURL)
     EXPECT_EQ(W32FileMappingObject_create(folder.path("fifo"), mapping), kFileNotFound);
     EXPECT_EQ(W32FileMappingObject_create(folder.write("empty", ""), mapping), kIoError);
     EXPECT_EQ(W32FileMappingObject_create(folder.path("huge"), mapping), kIoError);
+}
+
+/// The kilobytes of mapped files that this process holds in memory.
+long residentFileKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("RssFile:"))
+            return std::stol(line.substr(line.find_first_of("0123456789")));
+    return -1;
+}
+
+TEST(FileMapping, KeepsInMemoryOnlyWhatWasReadLast)
+{
+    // A film read through from start to end, with its audio a little behind its video.
+    constexpr size_t kFileSize = size_t{48} << 20;
+    constexpr size_t kSample = size_t{48} << 10;
+    constexpr size_t kAudioLag = size_t{1} << 20;
+    Bytes bytes(kFileSize);
+    for (size_t i = 0; i < bytes.size(); i += sizeof(uint32_t))
+        bytes[i] = static_cast<uint8_t>(i >> 12);
+    const TempDir folder;
+    const std::string path = folder.write("film.mp4", bytes);
+    bytes = {};
+    std::unique_ptr<FileMappingObject> mapping;
+    ASSERT_EQ(W32FileMappingObject_create(path, mapping), kOk);
+    MP4FileMappingInputStream video(*mapping);
+
+    const long before = residentFileKilobytes();
+    ASSERT_GT(before, 0);
+    long peak = before;
+    std::array<uint8_t, kSample> sample{};
+    while (video.available() >= sample.size()) {
+        ASSERT_EQ(video.readData(sample), kOk);
+        ASSERT_EQ(sample[0], static_cast<uint8_t>((video.position() - kSample) >> 12));
+        if (video.position() > kAudioLag) {
+            ASSERT_EQ(video.readAt(video.position() - kAudioLag, std::span(sample).first(4096)), kOk);
+        }
+        peak = std::max(peak, residentFileKilobytes());
+    }
+    const size_t window = W32ResidentWindow::kPartSize * W32ResidentWindow::kKeptParts;
+    EXPECT_LT(static_cast<size_t>(peak - before) << 10, window + (size_t{4} << 20));
+
+    // A seek back reads what it read before.
+    ASSERT_EQ(video.readAt(kSample * 3, sample), kOk);
+    EXPECT_EQ(sample[0], static_cast<uint8_t>((kSample * 3) >> 12));
 }
 
 /// Bytes that are all different, so that a field out of place shows.

@@ -174,7 +174,13 @@ TEST_F(Protos, NodesStopAtTheirMemoryWithOneLineAndFitAgainOnceFreed)
     many += "] }";
     const std::string viaProtos = "PROTO P [] { Group { children [ Group {} Group {} ] } } Group { children ["
                                   + repeated("P {} ", 15'000) + "] }";
-    for (const std::string& text : {many, viaProtos}) {
+    // And what the fields hold: lists by their elements, texts by their length.
+    const std::string texts = "Text { string [" + repeated("\"xx\" ", 200'000) + "] }";
+    const std::string numbers = "IndexedFaceSet2D { coordIndex [" + repeated("0 1 2 -1 ", 200'000) + "] }";
+    const std::string points = "Coordinate2D { point [" + repeated("1 2 ", 400'000) + "] }";
+    const std::string text = "Text { string \"" + std::string(3 << 20, 'x') + "\" }";
+    for (const std::string& text : {many, viaProtos, texts, numbers, points, text}) {
+        SCOPED_TRACE(text.substr(0, 30));
         const LogCapture ownLog;
         const AllocationCounter allocations;
         std::ignore = parse(text); // Only as far as the nodes went.
@@ -214,7 +220,9 @@ TEST_F(Protos, AListThatISCarriesIntoEveryInnerInstanceCountsToo)
 TEST_F(Protos, InstancesThatAnErrorDropsCountUntilTheTextEnds)
 {
     parse("PROTO P [] { PixelTexture { image 256 256 4 } } Group {}" + repeated(" P without braces", 2000));
-    EXPECT_TRUE(log.contains("PROTO instances take too much memory"));
+    // The copies of the picture count against the nodes' bound too, which may come first.
+    EXPECT_TRUE(log.contains("PROTO instances take too much memory")
+                || log.contains("as much as scene.maxMemory allows"));
 }
 
 TEST_F(Protos, ABodyThatCommandsMakeGrowIsMeasuredAgain)

@@ -1,12 +1,13 @@
 // Face sets, curves and wide lines, with Cairo as the judge of what they cover.
 
 #include "tests/player/presenter/Frames.h"
+#include "tests/support/Environment.h"
 #include "tests/support/Process.h"
 
-#include <cairo.h>
-
 #include <array>
+#include <cairo.h>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -243,6 +244,34 @@ TEST(Curve, FillsAndHitsAsAPathAndAsTriangles)
         stage.redraw();
         EXPECT_TRUE(coversLikeCairo(stage, path)) << geometry << " at low quality";
     }
+}
+
+TEST(Curve, WhoseTrianglesWouldPassTheMemoryOfTheScenesIsNotFilled)
+{
+    const std::vector<float> square{-100, -50, -100, 50, 100, 50, 100, -50};
+    Stage stage(kSensor + filledShape("1 1 1", curve("-100 -50, -100 50, 100 50, 100 -50", "")) + "] }");
+    stage.display.setHighQuality(false);
+    stage.redraw();
+    // An ellipse of 5,000 lines: 60 KB of them, and 480 KB of triangles and of the tesselator's work.
+    constexpr int kCorners = 5'000;
+    std::vector<float> ellipse;
+    for (int i = 0; i < kCorners; ++i) {
+        const double angle = 2 * std::numbers::pi * i / kCorners;
+        ellipse.insert(ellipse.end(),
+                       {static_cast<float>(100 * std::cos(angle)), static_cast<float>(50 * std::sin(angle))});
+    }
+    stage.field<SG_MFInt32>("K.type").setValues(std::vector<int32_t>(kCorners - 1, 1));
+    {
+        const ScopedConfig limit("scene.maxMemory", "0.4");
+        const LogCapture log;
+        stage.field<SG_MFVec2f>("C.point").setValues(ellipse);
+        EXPECT_TRUE(inkOf(stage.next()).isInverted());
+        EXPECT_EQ(log.count("as much as scene.maxMemory allows"), 1u);
+    }
+    stage.field<SG_MFVec2f>("C.point").setValues(square);
+    stage.next();
+    stage.field<SG_MFVec2f>("C.point").setValues(ellipse);
+    EXPECT_FALSE(inkOf(stage.next()).isInverted());
 }
 
 double area(const Picture& picture)

@@ -127,4 +127,20 @@ TEST(Text, OfAnAbsurdSizeDrawsNothing)
     }
 }
 
+TEST(Text, WhoseLinesWouldPassTheMemoryOfTheScenesDrawsNothing)
+{
+    Stage stage(textScene(R"("H")", "size 40"));
+    const std::vector<std::string> lines(100'000, "H");
+    {
+        const ScopedConfig limit("scene.maxMemory", "6");
+        const LogCapture log;
+        // The 4 MB of the list fit, but not the 3 MB more of the lines laid out.
+        stage.field<SG_MFString>("X.string").setValues(lines);
+        EXPECT_TRUE(inkOf(stage.next()).isInverted());
+        EXPECT_EQ(log.count("as much as scene.maxMemory allows"), 1u);
+    }
+    stage.field<SG_MFString>("X.string").setValues(lines);
+    EXPECT_FALSE(inkOf(stage.next()).isInverted());
+}
+
 } // namespace

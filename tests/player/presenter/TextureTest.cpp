@@ -71,6 +71,26 @@ TEST(PixelTexture, FollowsItsImageAndLeavesNoModeBehind)
     EXPECT_EQ(stage.next().count(0x00FF00), 0u);
 }
 
+TEST(PixelTexture, ThatWouldPassTheMemoryOfTheScenesIsNotDrawn)
+{
+    Stage stage("Group { children [ " + bitmap(0, "DEF P PixelTexture { image 1 1 3 0x00FF00 }", "40 40")
+                + "] }");
+    EXPECT_EQ(stage.picture().count(0x00FF00), 40u * 40);
+    std::vector<uint8_t> green(size_t{3} << 20);
+    for (size_t i = 1; i < green.size(); i += 3)
+        green[i] = 0xFF;
+    {
+        const ScopedConfig limit("scene.maxMemory", "6");
+        const LogCapture log;
+        // The 3 MB of pixels fit, but not the 4 MB of texels that draw them as well.
+        EXPECT_TRUE(stage.field<SG_SFImage>("P.image").setValue(1024, 1024, 3, green));
+        EXPECT_EQ(stage.next().count(0x00FF00), 0u);
+        EXPECT_EQ(log.count("as much as scene.maxMemory allows"), 1u);
+    }
+    stage.field<SG_SFImage>("P.image").setValue(1024, 1024, 3, green);
+    EXPECT_GE(stage.next().count(0x00FF00), 40u * 40);
+}
+
 TEST(MatteOperation, ComputesEachTexel)
 {
     Texels a{0x80C86410}, b{0x4064C820}, alpha{0x7F7F8000};

@@ -247,6 +247,14 @@ TEST(HostileScript, GetsNoTextThatTheTimeLimitCouldNotStopNorRoutesWithoutEnd)
         {"'ab'.padEnd(1e9, 'c')", "", "String.prototype.padEnd refused"},
         {"'a'.repeat(1 << 20).replaceAll('', 'xx')", "", "String.prototype.replaceAll refused"},
         {"'a'.repeat(1 << 20).replaceAll('aa', 'b').length", "524288"},
+        // What a method makes is bounded as well as what it takes.
+        {"String.fromCharCode(0xFDFA).repeat(1 << 20).normalize('NFKD').length", "",
+         "String.prototype.normalize refused: it made a text of 18874368 characters"},
+        {"String.fromCharCode(0x390).repeat(1 << 20).toUpperCase().length", "",
+         "String.prototype.toUpperCase refused"},
+        {"s = 'x'.repeat(1 << 20); s.concat(s, s, s, s, s, s, s).length", "",
+         "String.prototype.concat refused"},
+        {"String.fromCharCode(0x390).repeat(349525).toUpperCase().length", "1048575"},
         // What the methods do is unchanged.
         {"[String.prototype.indexOf.call(12345, '3'), 'abc'.replace(/b/, m => m + m), 'a-b'.split(/-/)]",
          "2,abbc,a,b"},

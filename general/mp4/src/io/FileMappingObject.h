@@ -23,6 +23,9 @@ public:
     [[nodiscard]] MP4Bytes data() const { return {m_data, m_data ? m_size : 0}; }
     [[nodiscard]] uint32_t size() const { return m_size; }
 
+    /// Told after `length` bytes of `data()` from `offset` on were read; any thread.
+    virtual void noteRead(uint32_t /*offset*/, size_t /*length*/) const {}
+
     /// The file's folder with its last separator; empty when there is none.
     [[nodiscard]] const std::string& parentPath() const { return m_parentPath; }
 

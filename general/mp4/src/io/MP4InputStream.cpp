@@ -52,7 +52,9 @@ MP4Status MP4InputStream::readAt(uint64_t offset, std::span<uint8_t> buffer, con
 
 bool MP4InputStream::fetch(uint32_t offset, std::span<uint8_t> buffer) const
 {
-    std::memcpy(buffer.data(), &getFileMappingObject().data()[offset], buffer.size());
+    const FileMappingObject& mapping = getFileMappingObject();
+    std::memcpy(buffer.data(), &mapping.data()[offset], buffer.size());
+    mapping.noteRead(offset, buffer.size());
     return true;
 }
 
