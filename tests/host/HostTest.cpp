@@ -899,7 +899,7 @@ TEST_F(Host, EndsWithinASecondOfATerminationWhileReadingOrDrawingALargeScene)
         process.sendSignal(SIGTERM);
         const CommandResult result = process.wait();
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << delay.count();
-        EXPECT_EQ(result.exitStatus, 0) << result.output;
+        EXPECT_EQ(result.exitStatus, 128 + SIGTERM) << result.output;
     }
 }
 

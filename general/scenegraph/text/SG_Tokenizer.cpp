@@ -199,7 +199,7 @@ bool SG_Tokenizer::mayGoOn()
     m_tokensBeforeLook = kTokensBetweenLooks;
     if (OS_isInterruptRequested()) {
         if (!m_wasInterrupted)
-            SG_PARSE_ERROR("reading stopped at line %d: the process is asked to end", m_line);
+            SG_PARSE_ERROR("reading stopped: the process is asked to end");
         m_wasInterrupted = true;
     } else if (!wasRefusedRoom() && SG_NodeMemory::hasRoom()) {
         return true;
