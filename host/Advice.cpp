@@ -250,7 +250,8 @@ std::string explainURL(const std::string& scheme, OS_Status status)
 
 } // namespace
 
-std::string explainFailure(const std::string& source, OS_Status status)
+std::string explainFailure(const std::string& source, OS_Status status,
+                           std::span<const UndecodableStream> undecodable)
 {
     std::string line = OS_getErrorString(status);
     std::string advice;
@@ -265,6 +266,10 @@ std::string explainFailure(const std::string& source, OS_Status status)
         advice = explainFile(*file, status);
     } else {
         advice = explainURL(schemeOf(source), status);
+    }
+    if (advice.empty() && !undecodable.empty()) {
+        advice = "stream " + std::to_string(undecodable.front().esId) + " is "
+                 + explainUndecodable(undecodable.front());
     }
     if (!advice.empty())
         line.append("; ").append(advice);
