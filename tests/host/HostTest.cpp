@@ -490,14 +490,15 @@ std::string writeH264Track(const TempDir& folder, const Bytes& stream)
 TEST_F(Host, NamesAStreamThatItCannotDecode)
 {
     const auto probe = [](const std::string& file, const std::string& entry) {
-        return runCommand("ffprobe -v error -show_entries stream=" + entry + " -of csv=p=0 " + file).output;
+        return runCommand("ffprobe -v error -show_entries stream=" + entry + " -of default=nw=1:nk=1 " + file)
+            .output;
     };
     constexpr std::string_view kConversion =
         "as written by: ffmpeg -i INPUT -c:v mpeg4 -q:v 3 -c:a aac -skip_iods 0 OUTPUT.mp4\n";
 
     // MPEG-4 video with MP3 sound: the pictures play as ffmpeg decodes them.
     makeClip(1, "-c:a libmp3lame -skip_iods 0");
-    ASSERT_EQ(probe(m_clip, "codec_name,id"), "mpeg4,0x1\nmp3,0x2\n");
+    ASSERT_EQ(probe(m_clip, "codec_name,id"), "mpeg4\n0x1\nmp3\n0x2\n");
     const CommandResult withMP3 = play("--headless --step 0.2 --frames " + m_frames + " " + m_clip);
     EXPECT_EQ(withMP3.exitStatus, 0);
     EXPECT_EQ(withMP3.output,
@@ -506,6 +507,25 @@ TEST_F(Host, NamesAStreamThatItCannotDecode)
                     "it decodes AAC, "
                   + std::string(kConversion));
     EXPECT_GT(psnr(frames().at(3), reference(0.6)), 35.0);
+
+    // An MP4 track without an MPEG-4 decoder configuration is refused whole by the file reader.
+    const std::tuple<const char*, const char*, const char*> refusedFiles[] = {
+        {"-c:v libx264 -c:a aac", "h264\n0x1\naac\n0x2\n",
+         "its track 1 is H.264 / AVC video (avc1), which the player cannot read; "},
+        {"-c:v mpeg4 -c:a ac3", "mpeg4\n0x1\nac3\n0x2\n",
+         "its track 2 is AC-3 sound (ac-3), which the player cannot read; "},
+    };
+    for (const auto& [codecs, streams, advice] : refusedFiles) {
+        const std::string file = m_folder.path("other.mp4");
+        ffmpeg("-f lavfi -i testsrc2=s=160x120:r=25:d=1 -f lavfi -i sine=d=1 " + std::string(codecs)
+               + " -skip_iods 0 " + file);
+        ASSERT_EQ(probe(file, "codec_name,id"), streams);
+        const CommandResult result = play("--headless " + file);
+        EXPECT_EQ(result.exitStatus, 1) << codecs;
+        EXPECT_EQ(result.output, "lumisto-play: " + file + ": invalid media (MP4); " + advice
+                                     + "the player needs MPEG-4 video, AAC and an initial object descriptor, "
+                                     + std::string(kConversion));
+    }
 
     // H.264 in a movie description, beside a picture that covers it.
     const std::string h264 = m_folder.path("video.h264");
