@@ -252,7 +252,9 @@ std::string explainFailure(const std::string& source, OS_Status status,
     } else {
         advice = explainURL(schemeOf(source), status);
     }
-    if (advice.empty() && !undecodable.empty()) {
+    const bool wantsADecoder = status == kNoDecoderForStreamType || status == kNoDecoderForObjectType
+                               || status == kNoDecoderForVideoObjectType || status == kNoGoodStreams;
+    if (advice.empty() && wantsADecoder && !undecodable.empty()) {
         advice = "stream " + std::to_string(undecodable.front().esId) + " is "
                  + explainUndecodable(undecodable.front());
     }
