@@ -24,35 +24,19 @@ constexpr std::string_view kUnfragmenting = "ffmpeg -i INPUT -c copy -skip_iods 
 std::vector<std::string> topLevelAtoms(const std::filesystem::path& path)
 {
     constexpr int kAtomsLooked = 64;
-    constexpr size_t kSizeBytes = 4;
-    constexpr size_t kTypeBytes = 4;
-    constexpr uint64_t kHeaderBytes = kSizeBytes + kTypeBytes;
-    constexpr uint64_t kLargeHeaderBytes = kHeaderBytes + sizeof(uint64_t);
-
     std::vector<std::string> types;
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) // a pipe would wait for a writer
         return types;
     std::ifstream file(path, std::ios::binary);
-    for (uint64_t offset = 0; file && types.size() < kAtomsLooked;) {
-        std::array<unsigned char, kLargeHeaderBytes> header{};
-        if (!file.seekg(static_cast<std::streamoff>(offset))
-            || !file.read(reinterpret_cast<char*>(header.data()), kHeaderBytes))
+    for (uint64_t offset = 0; types.size() < kAtomsLooked;) {
+        const auto header = readAtomHeader(file, offset);
+        if (!header)
             break;
-        uint64_t size = 0;
-        for (size_t i = 0; i < kSizeBytes; ++i)
-            size = size << 8 | header[i];
-        if (size == 1) {
-            if (!file.read(reinterpret_cast<char*>(header.data() + kHeaderBytes), kHeaderBytes))
-                break;
-            size = 0;
-            for (size_t i = kHeaderBytes; i < kLargeHeaderBytes; ++i)
-                size = size << 8 | header[i];
-        }
-        types.emplace_back(reinterpret_cast<const char*>(header.data() + kSizeBytes), kTypeBytes);
-        if (size < kHeaderBytes) // 0 runs to the end of the file
+        types.push_back(header->type);
+        if (header->size < header->headerBytes) // 0 runs to the end of the file
             break;
-        offset += size;
+        offset += header->size;
     }
     return types;
 }
@@ -250,21 +234,29 @@ std::string explainURL(const std::string& scheme, OS_Status status)
 
 } // namespace
 
-std::string explainFailure(const std::string& source, OS_Status status)
+std::string explainFailure(const std::string& source, OS_Status status,
+                           std::span<const UndecodableStream> undecodable)
 {
     std::string line = OS_getErrorString(status);
     std::string advice;
     if (status == kMP4InvalidMedia) {
-        advice =
-            std::string("the player needs MPEG-4 video, AAC and an initial object descriptor, as written "
-                        "by: ")
-                .append(kConversion);
+        const auto file = localFile(source);
+        if (std::string tracks = file ? nameTracksOfOtherCodecs(*file) : std::string(); !tracks.empty())
+            advice = tracks + ", which the player cannot read; ";
+        advice.append("the player needs MPEG-4 video, AAC and an initial object descriptor, as written by: ")
+            .append(kConversion);
     } else if (const auto file = localFile(source)) {
         if (std::string picture = explainPicture(*file); !picture.empty())
             return picture;
         advice = explainFile(*file, status);
     } else {
         advice = explainURL(schemeOf(source), status);
+    }
+    const bool wantsADecoder = status == kNoDecoderForStreamType || status == kNoDecoderForObjectType
+                               || status == kNoDecoderForVideoObjectType || status == kNoGoodStreams;
+    if (advice.empty() && wantsADecoder && !undecodable.empty()) {
+        advice = "stream " + std::to_string(undecodable.front().esId) + " is "
+                 + explainUndecodable(undecodable.front());
     }
     if (!advice.empty())
         line.append("; ").append(advice);

@@ -2,12 +2,14 @@
 
 #include "host/Failure.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <regex>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -113,10 +115,26 @@ void LibraryLog::readLines()
                 m_readNoScene = true;
                 continue;
             }
+            if (const auto stream = findUndecodableStream(line)) {
+                const std::scoped_lock lock(m_mutex);
+                constexpr size_t kMostStreams = 1000; // of a presentation that names ever new ones
+                if (m_undecodableSeen.size() < kMostStreams
+                    && std::ranges::find(m_undecodableSeen, *stream) == m_undecodableSeen.end()) {
+                    m_undecodableSeen.push_back(*stream);
+                    m_undecodable.push_back(*stream);
+                }
+                continue;
+            }
             static_cast<void>(writeAll(STDERR_FILENO, rewrite(line, m_source) + "\n"));
         }
         pending.erase(0, start);
     }
+}
+
+std::vector<UndecodableStream> LibraryLog::takeUndecodableStreams()
+{
+    const std::scoped_lock lock(m_mutex);
+    return std::exchange(m_undecodable, {});
 }
 
 std::string LibraryLog::rewrite(const std::string& line, const std::string& source)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "host/DecoderAdvice.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 /// Carries the lines that the library logs to standard error through a pipe, so that the host says them in
 /// its own words: a message of the text parser becomes "FILE:LINE: TEXT", as compilers give theirs; any other
@@ -28,6 +31,10 @@ public:
     /// host's to explain, and not written.
     [[nodiscard]] bool hasReadNoScene() const { return m_readNoScene; }
 
+    /// The streams that the library has left out for want of a decoder since the last call, each once. The
+    /// library's lines that say so are the host's to explain, and not written.
+    [[nodiscard]] std::vector<UndecodableStream> takeUndecodableStreams();
+
     /// The parser's line in the host's words, or the line as it is.
     [[nodiscard]] static std::string rewrite(const std::string& line, const std::string& source);
 
@@ -44,4 +51,6 @@ private:
     uint64_t m_marksSent = 0;
     uint64_t m_marksSeen = 0;
     std::atomic<bool> m_readNoScene = false;
+    std::vector<UndecodableStream> m_undecodable; ///< not yet taken
+    std::vector<UndecodableStream> m_undecodableSeen;
 };

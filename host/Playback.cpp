@@ -110,6 +110,7 @@ void Playback::run()
             drawInRealTime();
         showPosition();
     }
+    sayUndecodableStreams(true);
 }
 
 void Playback::open()
@@ -245,6 +246,7 @@ void Playback::finishFrame()
 {
     if (std::exchange(m_isFirstFrame, false))
         refuseAnEmptyScene();
+    sayUndecodableStreams(false);
 
     if (m_frames && !m_window.writePixels(m_frames.get()))
         throw Failure("cannot write " + *m_options.framesFile + ": " + std::strerror(errno));
@@ -252,6 +254,17 @@ void Playback::finishFrame()
     // Only sounds that are playing take a volume, and they start with a frame.
     if (std::exchange(m_volumeIsDue, false))
         check(m_player.setVolume(&m_player, static_cast<int16_t>(m_volume)));
+}
+
+/// A stream that the scene opens as it plays and that cannot be decoded leaves the rest playing, as
+/// ffplay does, with one line for it.
+void Playback::sayUndecodableStreams(bool flush)
+{
+    for (const UndecodableStream& stream : takeUndecodableStreams(flush)) {
+        m_terminal.showStatus("");
+        std::fprintf(stderr, "lumisto-play: %s: stream %u is left out: %s\n", m_options.source.c_str(),
+                     stream.esId, explainUndecodable(stream).c_str());
+    }
 }
 
 void Playback::showPosition()

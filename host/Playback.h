@@ -37,6 +37,7 @@ private:
     void drawInRealTime();
     void drawNextStep();
     void finishFrame();
+    void sayUndecodableStreams(bool flush);
     void showPosition();
 
     void handleEvents();

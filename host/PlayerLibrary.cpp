@@ -96,3 +96,12 @@ void refuseAnEmptyScene()
     if (g_log->hasReadNoScene())
         throw Failure("no node could be read from it; docs/text-scenes.md shows what a scene holds");
 }
+
+std::vector<UndecodableStream> takeUndecodableStreams(bool flush)
+{
+    if (!g_log)
+        return {};
+    if (flush)
+        g_log->flush();
+    return g_log->takeUndecodableStreams();
+}

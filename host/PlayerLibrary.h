@@ -1,7 +1,10 @@
 #pragma once
 
+#include "host/DecoderAdvice.h"
 #include "host/Options.h"
 #include "lumisto/client.h"
+
+#include <vector>
 
 /// Loads the player library from the folder "lib" beside this program's folder, with the configuration that
 /// the options call for, and has it fill in the block. Throws Failure.
@@ -14,3 +17,7 @@ void flushPlayerMessages();
 /// after the first frame, which decodes the scene of a local file; the Inlines that the scene holds come
 /// later.
 void refuseAnEmptyScene();
+
+/// The streams that the player has left out for want of a decoder since the last call, each once; with
+/// `flush`, of all that it has logged so far.
+[[nodiscard]] std::vector<UndecodableStream> takeUndecodableStreams(bool flush);

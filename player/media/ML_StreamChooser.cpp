@@ -5,6 +5,26 @@
 #include "player/media/od/OD_Dump.h"
 #include "player/media/od/OD_ObjectDescriptor.h"
 
+namespace {
+
+bool isMissingDecoder(OS_Status status)
+{
+    return status == kNoDecoderForStreamType || status == kNoDecoderForObjectType
+           || status == kNoDecoderForVideoObjectType;
+}
+
+/// A stream that no decoder here can play is the user's to know of, and a host may look for this line,
+/// which names the stream and what it holds: "ES 3 cannot be decoded: no decoder for object type (ML)
+/// (stream type 4, object type 0x21)".
+void sayMissingDecoder(const OD_ESDescriptor& esd, OS_Status status)
+{
+    OS_LOG_ERROR("Decoder", "ES %d cannot be decoded: %s (stream type %d, object type 0x%02X)", esd.ES_ID,
+                 OS_getErrorString(status), static_cast<int>(esd.decoderConfig.streamType),
+                 static_cast<unsigned>(esd.decoderConfig.objectTypeIndication));
+}
+
+} // namespace
+
 OS_Status ML_StreamChooser::choose(const OD_ObjectDescriptor& od)
 {
     OD_ESDGraph graph(OD_ESDGraph::Mode::kStreamDependence);
@@ -78,6 +98,8 @@ ML_MediaStream* ML_StreamChooser::create(const Node& node, const char* role, OS_
     if (const OS_Status status = m_session.createStream(*node.esd, m_context, stream); status != kOk) {
         OS_LOG_WARNING(nullptr, "Could not create stream for %s ES %d: %s (%d)", role, node.esd->ES_ID,
                        OS_getErrorString(status), status);
+        if (isMissingDecoder(status))
+            sayMissingDecoder(*node.esd, status);
         failure = status;
         return nullptr;
     }

@@ -493,6 +493,129 @@ TEST_F(Host, SaysWhatIsWrongWithADescriptionByName)
     EXPECT_EQ(readFile(m_frames).size(), size_t{30} * 352 * 288 * 4); // the window of a scene without a size
 }
 
+/// An MMF file, laid out as docs/movie-files.md says, of the access units of an H.264 stream in Annex B form,
+/// each of which begins with an access unit delimiter.
+std::string writeH264Track(const TempDir& folder, const Bytes& stream)
+{
+    const auto word = [](std::string& bytes, uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += static_cast<char>(value >> shift & 0xFF);
+    };
+    // objectTypeIndication 0x21 (ISO/IEC 14496-10), streamType 4 (visual), no DecoderSpecificInfo
+    const std::string config("\x04\x0D\x21\x11\0\0\0\0\0\0\0\0\0\0\0", 15);
+    std::string file("magnet\0\0avc1", 12);
+    word(file, 25);
+    word(file, static_cast<uint32_t>(config.size()));
+    file += config;
+    const std::string text(stream.begin(), stream.end());
+    const std::string delimiter("\0\0\0\x01\x09", 5);
+    uint32_t time = 0;
+    for (size_t start = text.find(delimiter); start != std::string::npos; ++time) {
+        const size_t end = text.find(delimiter, start + 1);
+        const std::string unit = text.substr(start, end - start);
+        for (const uint32_t value : {static_cast<uint32_t>(unit.size()), time, time, time == 0 ? 1u : 0u})
+            word(file, value);
+        file += unit;
+        start = end;
+    }
+    return folder.write("video.avc", file);
+}
+
+// A stream that the player has no decoder for is named as ffprobe names it, in one line that says what would
+// play: the presentation plays on without it when another stream plays, and is refused when none does.
+TEST_F(Host, NamesAStreamThatItCannotDecode)
+{
+    const auto probe = [](const std::string& file, const std::string& entry) {
+        return runCommand("ffprobe -v error -show_entries stream=" + entry + " -of default=nw=1:nk=1 " + file)
+            .output;
+    };
+    constexpr std::string_view kConversion =
+        "as written by: ffmpeg -i INPUT -c:v mpeg4 -q:v 3 -c:a aac -skip_iods 0 OUTPUT.mp4\n";
+
+    // MPEG-4 video with MP3 sound: the pictures play as ffmpeg decodes them.
+    makeClip(1, "-c:a libmp3lame -skip_iods 0");
+    ASSERT_EQ(probe(m_clip, "codec_name,id"), "mpeg4\n0x1\nmp3\n0x2\n");
+    const CommandResult withMP3 = play("--headless --step 0.2 --frames " + m_frames + " " + m_clip);
+    EXPECT_EQ(withMP3.exitStatus, 0);
+    EXPECT_EQ(withMP3.output,
+              "lumisto-play: " + m_clip
+                  + ": stream 2 is left out: MP3 or MP2 sound, which the player cannot decode; "
+                    "it decodes AAC, "
+                  + std::string(kConversion));
+    EXPECT_GT(psnr(frames().at(3), reference(0.6)), 35.0);
+
+    // An MP4 track without an MPEG-4 decoder configuration is refused whole by the file reader.
+    const std::tuple<const char*, const char*, const char*> refusedFiles[] = {
+        {"-c:v libx264 -c:a aac", "h264\n0x1\naac\n0x2\n",
+         "its track 1 is H.264 / AVC video (avc1), which the player cannot read; "},
+        {"-c:v mpeg4 -c:a ac3", "mpeg4\n0x1\nac3\n0x2\n",
+         "its track 2 is AC-3 sound (ac-3), which the player cannot read; "},
+    };
+    for (const auto& [codecs, streams, advice] : refusedFiles) {
+        const std::string file = m_folder.path("other.mp4");
+        ffmpeg("-f lavfi -i testsrc2=s=160x120:r=25:d=1 -f lavfi -i sine=d=1 " + std::string(codecs)
+               + " -skip_iods 0 " + file);
+        ASSERT_EQ(probe(file, "codec_name,id"), streams);
+        const CommandResult result = play("--headless " + file);
+        EXPECT_EQ(result.exitStatus, 1) << codecs;
+        EXPECT_EQ(result.output, "lumisto-play: " + file + ": invalid media (MP4); " + advice
+                                     + "the player needs MPEG-4 video, AAC and an initial object descriptor, "
+                                     + std::string(kConversion));
+    }
+
+    // H.264 in a movie description, beside a picture that covers it.
+    const std::string h264 = m_folder.path("video.h264");
+    ffmpeg("-f lavfi -i testsrc2=s=160x120:r=25:d=1 -c:v libx264 -x264-params aud=1 -f h264 " + h264);
+    ASSERT_EQ(probe(h264, "codec_name"), "h264\n");
+    writeH264Track(m_folder, readFile(h264));
+    ffmpeg("-f lavfi -i color=red:s=160x120 -frames:v 1 " + m_folder.path("picture.jpg"));
+    m_folder.write(
+        "scene.wrl",
+        "BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 160 pixelHeight 120 }\n"
+        "Shape { appearance Appearance { texture MovieTexture { url \"od:5\" } } geometry Bitmap { } }\n"
+        "Shape { appearance Appearance { texture ImageTexture { url \"od:6\" } } geometry Bitmap { } "
+        "}\n");
+    const std::string both = m_folder.write("both.mtx", R"(<mp4movie duration="1000" timescale="1000">
+  <initialobjectdescriptor id="1"> <ESDescriptor id="1"/> <ESDescriptor id="2"/> </initialobjectdescriptor>
+  <track id="1">
+    <media type="odsm"/>
+    <ObjectDescriptor id="5"> <ESDescriptor id="3"/> </ObjectDescriptor>
+    <ObjectDescriptor id="6"> <ESDescriptor id="4"/> </ObjectDescriptor>
+  </track>
+  <track id="2" dependsOn="1"> <media src="scene.wrl"/> </track>
+  <track id="3"> <media src="video.avc"/> </track>
+  <track id="4"> <media src="picture.jpg"/> </track>
+</mp4movie>
+)");
+    const std::string h264Advice =
+        "stream 3 is H.264 / AVC video, which the player cannot decode; it decodes MPEG-4 video, "
+        + std::string(kConversion);
+    const CommandResult played = play("--headless --step 0.25 --frames " + m_frames + " " + both);
+    EXPECT_EQ(played.exitStatus, 0);
+    EXPECT_EQ(played.output, "lumisto-play: " + both
+                                 + ": stream 3 is left out: " + h264Advice.substr(h264Advice.find("H.264")));
+    const std::vector<Picture> shown = splitPictures(readFile(m_frames), 160, 120);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_GT(psnr(shown.back(), decodePicture("-i " + m_folder.path("picture.jpg"), 160, 120)), 30.0);
+
+    // The same stream alone.
+    const std::string alone = m_folder.write("alone.mtx", R"(<mp4movie duration="1000" timescale="1000">
+  <initialobjectdescriptor id="1"> <ESDescriptor id="3"/> </initialobjectdescriptor>
+  <track id="3"> <media src="video.avc"/> </track>
+</mp4movie>
+)");
+    const CommandResult refused = play("--headless " + alone);
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.output, "lumisto-play: " + alone + ": no decoder for object type (ML); " + h264Advice);
+
+    // What the advice says plays, without a word.
+    const std::string converted = m_folder.path("converted.mp4");
+    ffmpeg("-i " + h264 + " -c:v mpeg4 -q:v 3 -c:a aac -skip_iods 0 " + converted);
+    const CommandResult convertedPlayed = play("--headless --until 0.5 " + converted);
+    EXPECT_EQ(convertedPlayed.exitStatus, 0);
+    EXPECT_EQ(convertedPlayed.output, "");
+}
+
 // A file cut short, as an interrupted download leaves it, plays as far as its data goes, as ffmpeg decodes
 // it.
 TEST_F(Host, PlaysWhatThereIsOfAFileCutShort)
