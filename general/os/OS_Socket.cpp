@@ -251,6 +251,17 @@ OS_Status OS_socketSetReceiveBufferSize(OS_Socket& socket, int bytes)
     return setOption(socket, SOL_SOCKET, SO_RCVBUF, bytes, "setsockopt() to set received buffer size failed");
 }
 
+OS_Status OS_socketGetReceiveBufferSize(const OS_Socket& socket, int& bytes)
+{
+    // Linux doubles what it was asked for, to cover its own bookkeeping, and reports the doubled size.
+    int doubled = 0;
+    socklen_t size = sizeof doubled;
+    if (getsockopt(socket.m_fd, SOL_SOCKET, SO_RCVBUF, &doubled, &size) != 0)
+        return failure("getsockopt() to get received buffer size failed");
+    bytes = doubled / 2;
+    return kOk;
+}
+
 OS_Status OS_socketGetLocalAddress(const OS_Socket& socket, uint32_t& address)
 {
     Endpoint local;

@@ -55,7 +55,10 @@ OS_Status OS_socketSend(OS_Socket& socket, std::span<const uint8_t> bytes, size_
 OS_Status OS_socketReceive(OS_Socket& socket, std::span<uint8_t> buffer, size_t& received);
 
 OS_Status OS_socketWait(const OS_Socket& socket, OS_SocketWaitMode mode, float seconds, bool& ready);
+/// The kernel may give less than asked: net.core.rmem_max caps it.
 OS_Status OS_socketSetReceiveBufferSize(OS_Socket& socket, int bytes);
+/// The size as it would have been asked for.
+OS_Status OS_socketGetReceiveBufferSize(const OS_Socket& socket, int& bytes);
 
 [[nodiscard]] inline int OS_socketGetHandle(const OS_Socket& socket)
 {

@@ -106,7 +106,6 @@ void DL_UDPChannel::checkTTL()
 OS_Status DL_UDPChannel::openSockets()
 {
     constexpr int kMaxAttempts = 127;
-    constexpr int kReceiveBufferSize = 82000;
 
     OS_Status status = kInternalError;
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
@@ -116,8 +115,7 @@ OS_Status DL_UDPChannel::openSockets()
         if (isRTCP)
             status = openSocket(m_serverPorts.rtcp, m_localPorts.rtcp, m_rtcpSocket);
         if (status == kOk) {
-            if (m_rtpSocket->setReceiveBufferSize(kReceiveBufferSize) != kOk)
-                OS_LOG_WARNING("", "Failed to set RTP receive buffer size");
+            sizeReceiveBuffer();
             return kOk;
         }
         m_dispatcher->closeHandle(std::move(m_rtpSocket));
@@ -132,6 +130,26 @@ OS_Status DL_UDPChannel::openSockets()
         }
     }
     return kInternalError;
+}
+
+void DL_UDPChannel::sizeReceiveBuffer() const
+{
+    // A key frame comes as a burst of datagrams, which wait in the kernel while this thread is busy. The
+    // stream's memory takes up to 4 MiB before the media layer sizes it, and as much must fit in the kernel,
+    // where a full datagram costs some 1.65 times its payload; Linux doubles the size asked to cover that.
+    // With 82,000 bytes asked it kept 71 datagrams of 1400 bytes, fewer than its default of 92, and a
+    // picture of 300 kB lost most of its packets whenever the player was slow to read them.
+    constexpr int kReceiveBufferSize = 4 * 1024 * 1024;
+
+    if (m_rtpSocket->setReceiveBufferSize(kReceiveBufferSize) != kOk) {
+        OS_LOG_WARNING("", "Failed to set RTP receive buffer size");
+        return;
+    }
+    if (int given = 0;
+        OS_socketGetReceiveBufferSize(m_rtpSocket->getSocket(), given) == kOk && given < kReceiveBufferSize) {
+        OS_LOG_WARNING("data.rtp", "UDP es=%d RTP receive buffer is %d bytes, not %d (net.core.rmem_max)",
+                       m_esId, given, kReceiveBufferSize);
+    }
 }
 
 OS_Status DL_UDPChannel::openSocket(uint32_t serverPort, uint32_t localPort,

@@ -51,6 +51,7 @@ private:
 
     void checkTTL();
     OS_Status openSockets();
+    void sizeReceiveBuffer() const;
     OS_Status openSocket(uint32_t serverPort, uint32_t localPort,
                          std::unique_ptr<DL_SocketHandle>& socket) const;
     [[nodiscard]] std::string_view chooseDestination(std::string_view source) const;

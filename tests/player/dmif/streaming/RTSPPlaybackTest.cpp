@@ -30,10 +30,12 @@ TEST_P(EachTransport, PlaysPausesAndSeeks)
     ASSERT_TRUE(viewer.shows(0, 24));
     keepPicture(std::string("rtsp-") + GetParam(), player.frame());
 
+    // Every picture after the resume, although the packets that were on their way at the pause are dropped:
+    // the resuming PLAY asks for them again.
     player.pause();
     EXPECT_EQ(viewer.stepTo(30), 24);
     player.play(1.0);
-    ASSERT_TRUE(viewer.shows(25, 34));
+    ASSERT_TRUE(viewer.shows(25, 74));
 
     // Between two key frames, and on to the end: the last picture shows once it is due, as nothing follows.
     player.pause();

@@ -54,16 +54,30 @@ public:
         serve("PLAY", status, "x-prebuffer: time=0\r\nRTP-Info: " + m_rtpInfo + "\r\n");
     }
 
-    /// The time counts from where the last PLAY began.
-    void send(int id, uint32_t time, const std::string& unit)
+    /// The answer and the first unit of each stream, in one write, as a server that sends at once may.
+    void servePlayAndSend(const std::vector<std::pair<int, std::string>>& units)
     {
-        const RTPHeader header{m_sequenceNumbers.at(static_cast<size_t>(id))++, time};
-        m_connection.send(makeFrame(static_cast<uint8_t>(2 * id), makeRTP(header, unit)));
+        m_sequenceNumbers = {};
+        request = m_connection.readRequest();
+        EXPECT_THAT(request, StartsWith("PLAY"));
+        std::string bytes = m_connection.makeAnswer("x-prebuffer: time=0\r\nRTP-Info: " + m_rtpInfo + "\r\n");
+        for (const auto& [id, unit] : units)
+            bytes += makeUnit(id, 0, unit);
+        m_connection.send(bytes);
     }
+
+    /// The time counts from where the last PLAY began.
+    void send(int id, uint32_t time, const std::string& unit) { m_connection.send(makeUnit(id, time, unit)); }
 
     std::string request;
 
 private:
+    std::string makeUnit(int id, uint32_t time, const std::string& unit)
+    {
+        const RTPHeader header{m_sequenceNumbers.at(static_cast<size_t>(id))++, time};
+        return makeFrame(static_cast<uint8_t>(2 * id), makeRTP(header, unit));
+    }
+
     ScriptedConnection m_connection;
     std::string m_rtpInfo;
     std::array<uint16_t, 4> m_sequenceNumbers{};
@@ -206,6 +220,25 @@ TEST_F(ScriptedSession, FreezesEveryStreamForALatePacketAndGoesOnFromThere)
     ASSERT_TRUE(waitUntil([&] { return m_rig->isFrozen(nullptr); }));
     m_rig.clock->advance(5102 + 100);
     EXPECT_EQ(mediaTimes(), bothAt(10202));
+}
+
+// A server may send right behind its answer to PLAY, so that the first packets come in the same read.
+TEST_F(ScriptedSession, KeepsWhatComesWithTheAnswerToAResumingPlay)
+{
+    open(Kind::kPlain);
+    attach(1);
+    attach(2);
+    play(0.0);
+    m_peer->send(1, 0, "before");
+    EXPECT_EQ(nextText(m_rig.channel(1)), "before");
+    pause();
+
+    m_rig->play(2.0, -1.0, false);
+    m_peer->servePlayAndSend({{1, "first"}, {2, "second"}});
+    ASSERT_EQ(m_rig.result(), kOk);
+    EXPECT_EQ(nextText(m_rig.channel(1)), "first");
+    EXPECT_EQ(nextText(m_rig.channel(2)), "second");
+    EXPECT_FALSE(m_rig.log.contains("No handler")) << m_rig.log.text();
 }
 
 TEST_F(ScriptedSession, NeverFreezesWhenRebufferingIsOff)

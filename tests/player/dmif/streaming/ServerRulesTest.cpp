@@ -8,7 +8,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <gmock/gmock.h>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -42,16 +45,50 @@ TEST_P(ServerRules, APauseOutlastsAShortSessionTimeOut)
     EXPECT_TRUE(viewer.shows(12, 40));
 }
 
+/// The datagrams that the kernel of this network namespace has dropped for want of room in a socket's buffer.
+uint64_t countDatagramsDroppedByTheKernel()
+{
+    // Two lines begin with "Udp:": the names of the counters, then their values.
+    std::ifstream counters("/proc/net/snmp");
+    std::vector<std::string> names;
+    for (std::string line; std::getline(counters, line);) {
+        if (!line.starts_with("Udp: "))
+            continue;
+        std::istringstream words(line);
+        std::vector<std::string> fields{std::istream_iterator<std::string>(words), {}};
+        if (names.empty()) {
+            names = std::move(fields);
+            continue;
+        }
+        const auto found = std::ranges::find(names, "RcvbufErrors");
+        const auto index = static_cast<size_t>(found - names.begin());
+        if (found != names.end() && index < fields.size())
+            return std::stoull(fields[index]);
+    }
+    ADD_FAILURE() << "no RcvbufErrors in /proc/net/snmp";
+    return 0;
+}
+
 // Before, a stream whose key frame did not fit the memory that a channel has before the media layer attaches
 // it lost the packets beyond, and with them its first pictures.
 TEST_P(ServerRules, LumistoPlayKeepsEveryPacketOfALargePicture)
 {
+    // Where the kernel's count of datagrams that found the socket full is this test's own.
+    const bool isUDP = std::string_view(GetParam()) == "udp";
+    if (isUDP && !std::getenv("LUMISTO_PRIVATE_NETWORK"))
+        return rerunInPrivateNetwork();
+    // Such a frame needs some 500 kB of the kernel's, where a socket can have no more than this setting.
+    constexpr uint64_t kLargestSocketBufferNeeded = 1024 * 1024;
+    if (uint64_t largest = 0; isUDP && std::ifstream("/proc/sys/net/core/rmem_max") >> largest
+                              && largest < kLargestSocketBufferNeeded)
+        GTEST_SKIP() << "net.core.rmem_max is " << largest << " bytes, too few for a picture of 287 kB";
     // A little noise makes the first key frame more than twice as large as that memory.
     const StreamClip clip(
         {.width = 1280, .height = 720, .seconds = 2, .encoder = "-vf noise=alls=6 -q:v 2 -g 10"});
     const GStreamerServer server(clip, Description::kISMA);
     const TempDir folder;
     const LogCapture log;
+    const uint64_t droppedBefore = isUDP ? countDatagramsDroppedByTheKernel() : 0;
     const CommandResult result = runCommand(
         UT_format("%s --headless --verbose --until 0.2 --set network.bufferSize=1 --set network.protocol=%s "
                   "--frames %s %s 2>&1",
@@ -60,9 +97,10 @@ TEST_P(ServerRules, LumistoPlayKeepsEveryPacketOfALargePicture)
     EXPECT_EQ(result.exitStatus, 0);
     for (const char* loss : {"Alloc failed for interleaved channel", "Failed to allocate RTP packet"})
         EXPECT_EQ(log.count(loss), 0u) << loss;
-    // On a busy machine the socket itself may overflow with such a frame, which is a loss of its own.
-    if (std::string_view(GetParam()) == "udp")
-        return;
+    // Before, the socket held fewer than a hundred datagrams, and a slow player lost most of the frame there.
+    if (isUDP) {
+        EXPECT_EQ(countDatagramsDroppedByTheKernel() - droppedBefore, 0u);
+    }
 
     const std::vector<Picture> expected = decodePictures("-i " + clip.path() + " -frames:v 4", 1280, 720);
     const std::vector<Picture> shown = splitPictures(readFile(folder.path("frames")), 1280, 720);
