@@ -25,6 +25,8 @@ public:
 
     /// Three corners for each triangle. A region that would take too long is logged and left incomplete.
     [[nodiscard]] std::vector<AV_Corner> tesselate();
+    /// Whether the last tesselate() gave every triangle, or gave up for the work that was left.
+    [[nodiscard]] bool isComplete() const { return !m_allowance.isSpent(); }
 
 private:
     AV_Contour m_open;

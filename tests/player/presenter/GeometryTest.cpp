@@ -274,6 +274,33 @@ TEST(Curve, WhoseTrianglesWouldPassTheMemoryOfTheScenesIsNotFilled)
     EXPECT_FALSE(inkOf(stage.next()).isInverted());
 }
 
+TEST(Curve, OfAHundredThousandLinesIsFilledInFull)
+{
+    // An ellipse of that many lines, filled at low quality too: the tesselator gives up on more than 10,003.
+    for (const int corners : {5'000, 20'000, 100'000}) {
+        std::string points, types = "type [";
+        for (int i = 0; i < corners; ++i) {
+            const double angle = 2 * std::numbers::pi * i / corners;
+            points += UT_format("%.4f %.4f, ", 120 * std::cos(angle), 80 * std::sin(angle));
+            types += i > 0 ? " 1" : "";
+        }
+        const auto ellipse = [corners](cairo_t* cairo) {
+            for (int i = 0; i < corners; ++i) {
+                const double angle = 2 * std::numbers::pi * i / corners;
+                cairo_line_to(cairo, 120 * std::cos(angle), 80 * std::sin(angle));
+            }
+            cairo_close_path(cairo);
+        };
+        Stage stage(kSensor + filledShape("1 1 1", curve(points, types + " ]")) + "] }");
+        for (const bool highQuality : {true, false}) {
+            stage.display.setHighQuality(highQuality);
+            stage.redraw();
+            keepPicture(UT_format("ellipse-%d%s", corners, highQuality ? "" : "-coarse"), stage.picture());
+            EXPECT_TRUE(coversLikeCairo(stage, ellipse)) << corners << (highQuality ? "" : " at low quality");
+        }
+    }
+}
+
 double area(const Picture& picture)
 {
     double sum = 0;
