@@ -99,8 +99,11 @@ AV_Curve2D::Triangles AV_Curve2D::getTriangles(const RE_GraphicRenderer& graphic
             tesselator.addPoint(point, m_box.generateTexCoord(point));
         tesselator.endContour();
     }
-    m_triangles = std::make_shared<const std::vector<AV_Corner>>(tesselator.tesselate());
+    m_triangles = std::make_shared<const std::vector<AV_Corner>>(tesselator.tesselateQuietly());
+    // fill() then tries the path rasterizer, and only what it refuses is filled in part.
     m_partlyTesselated = !tesselator.isComplete();
+    if (m_partlyTesselated && !getRasterizer(graphics).fillPath(graphics, m_points->getValues(), getTypes()))
+        AV_Tesselator::logIncomplete();
     m_charge.set(m_charge.get() + m_triangles->capacity() * sizeof(AV_Corner));
     return m_triangles;
 }

@@ -291,12 +291,24 @@ TEST(Curve, OfAHundredThousandLinesIsFilledInFull)
             }
             cairo_close_path(cairo);
         };
+        const LogCapture log;
         Stage stage(kSensor + filledShape("1 1 1", curve(points, types + " ]")) + "] }");
         for (const bool highQuality : {true, false}) {
             stage.display.setHighQuality(highQuality);
             stage.redraw();
             keepPicture(UT_format("ellipse-%d%s", corners, highQuality ? "" : "-coarse"), stage.picture());
             EXPECT_TRUE(coversLikeCairo(stage, ellipse)) << corners << (highQuality ? "" : " at low quality");
+        }
+        EXPECT_EQ(log.count("too intricate"), 0u) << corners;
+
+        // A smooth continuation is left to the tesselator, and it says that it gives up.
+        if (corners == 20'000) {
+            std::vector<int32_t> smooth(corners - 3, 1);
+            smooth.push_back(3);
+            stage.field<SG_MFInt32>("K.type").setValues(smooth);
+            stage.next();
+            stage.redraw();
+            EXPECT_EQ(log.count("too intricate"), 1u);
         }
     }
 }
