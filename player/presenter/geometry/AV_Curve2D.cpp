@@ -89,6 +89,7 @@ AV_Curve2D::Triangles AV_Curve2D::getTriangles(const RE_GraphicRenderer& graphic
         points += polyline.size();
     // About a triangle for each point, and as much again in the tesselator while it works.
     constexpr size_t kCornersPerTriangle = 3;
+    m_partlyTesselated = false;
     if (!m_charge.mayGrowTo(m_charge.get() + 2 * kCornersPerTriangle * points * sizeof(AV_Corner)))
         return m_triangles = std::make_shared<const std::vector<AV_Corner>>();
     AV_Tesselator tesselator;
@@ -98,7 +99,11 @@ AV_Curve2D::Triangles AV_Curve2D::getTriangles(const RE_GraphicRenderer& graphic
             tesselator.addPoint(point, m_box.generateTexCoord(point));
         tesselator.endContour();
     }
-    m_triangles = std::make_shared<const std::vector<AV_Corner>>(tesselator.tesselate());
+    m_triangles = std::make_shared<const std::vector<AV_Corner>>(tesselator.tesselateQuietly());
+    // fill() then tries the path rasterizer, and only what it refuses is filled in part.
+    m_partlyTesselated = !tesselator.isComplete();
+    if (m_partlyTesselated && !getRasterizer(graphics).fillPath(graphics, m_points->getValues(), getTypes()))
+        AV_Tesselator::logIncomplete();
     m_charge.set(m_charge.get() + m_triangles->capacity() * sizeof(AV_Corner));
     return m_triangles;
 }
@@ -107,23 +112,29 @@ void AV_Curve2D::fill(RE_GraphicRenderer& graphics)
 {
     if (m_box.isEmpty())
         return;
-    m_filledAsPath = graphics.getHighQuality()
-                     && getRasterizer(graphics).fillPath(graphics, m_points->getValues(), getTypes());
-    if (!m_filledAsPath)
-        return fillTriangles(graphics);
-    m_rasterizer->setBounds(graphics, projectBox(graphics));
-    m_rasterizer->paint(graphics);
-}
-
-void AV_Curve2D::fillTriangles(RE_GraphicRenderer& graphics)
-{
+    m_filledAsPath = graphics.getHighQuality() && paintPath(graphics);
+    if (m_filledAsPath)
+        return;
     claimNode();
     auto* primary = getPrimary<AV_Curve2D>();
-    m_triangles = (primary ? primary : this)->getTriangles(graphics);
+    AV_Curve2D& owner = primary ? *primary : *this;
+    m_triangles = owner.getTriangles(graphics);
+    // The tesselator gives up on a path of some ten thousand lines, which the path rasterizer fills at once.
+    if (owner.m_partlyTesselated && (m_filledAsPath = paintPath(graphics)))
+        return;
     graphics.setMode(RE_Mode::kTriangles);
     for (const AV_Corner& corner : *m_triangles)
         AV_addCorner(graphics, corner, m_textured);
     graphics.end();
+}
+
+bool AV_Curve2D::paintPath(RE_GraphicRenderer& graphics)
+{
+    if (!getRasterizer(graphics).fillPath(graphics, m_points->getValues(), getTypes()))
+        return false;
+    m_rasterizer->setBounds(graphics, projectBox(graphics));
+    m_rasterizer->paint(graphics);
+    return true;
 }
 
 void AV_Curve2D::outline(RE_GraphicRenderer& graphics)

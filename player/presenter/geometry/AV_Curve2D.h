@@ -7,7 +7,8 @@
 #include "player/renderer/rasterizer/RZ_PathRasterizer.h"
 
 /// A path of lines and Bézier curves. The path rasterizer outlines it, and at high quality fills it too.
-/// Otherwise, and when the rasterizer refuses the path, it is flattened and drawn as lines and triangles.
+/// Otherwise, and when the rasterizer refuses the path, it is flattened and drawn as lines and triangles; a
+/// path too long for the tesselator to finish is filled by the rasterizer after all.
 ///
 /// Those are kept until the node changes, and all the objects of a node use the triangles of its primary.
 class AV_Curve2D final : public AV_Geometry {
@@ -34,7 +35,8 @@ private:
     [[nodiscard]] RZ_PathRasterizer& getRasterizer(const RE_GraphicRenderer& graphics);
     [[nodiscard]] const Polylines& getPolylines(const RE_GraphicRenderer& graphics);
     [[nodiscard]] Triangles getTriangles(const RE_GraphicRenderer& graphics);
-    void fillTriangles(RE_GraphicRenderer& graphics);
+    /// False when the rasterizer refuses the path.
+    [[nodiscard]] bool paintPath(RE_GraphicRenderer& graphics);
 
     SG_SFNode* m_coord = nullptr;
     SG_MFVec2f* m_points = nullptr;
@@ -47,6 +49,7 @@ private:
     std::optional<RZ_PathRasterizer> m_rasterizer;
     bool m_filledAsPath = false; ///< Whether the rasterizer or the triangles know what was filled last.
     std::optional<Polylines> m_polylines;
-    Triangles m_triangles;    ///< Empty when there was no room for them.
-    SG_MemoryCharge m_charge; ///< Of the polylines, and of the triangles this object made.
+    Triangles m_triangles;           ///< Empty when there was no room for them.
+    bool m_partlyTesselated = false; ///< Whether the tesselator gave up on this object's triangles.
+    SG_MemoryCharge m_charge;        ///< Of the polylines, and of the triangles this object made.
 };

@@ -25,12 +25,23 @@ void AV_Tesselator::endContour()
 
 std::vector<AV_Corner> AV_Tesselator::tesselate()
 {
+    std::vector<AV_Corner> triangles = tesselateQuietly();
+    if (!isComplete())
+        logIncomplete();
+    return triangles;
+}
+
+std::vector<AV_Corner> AV_Tesselator::tesselateQuietly()
+{
     std::vector<AV_Corner> triangles;
     for (const AV_Contour& contour : AV_joinHoles(m_contours, m_allowance))
         AV_clipEars(contour, triangles, m_allowance);
-    if (m_allowance.isSpent())
-        OS_LOG_WARNING("tesselator", "The shape is too intricate to be filled in full");
     return triangles;
+}
+
+void AV_Tesselator::logIncomplete()
+{
+    OS_LOG_WARNING("tesselator", "The shape is too intricate to be filled in full");
 }
 
 void AV_addCorner(RE_GraphicRenderer& graphics, const AV_Corner& corner, bool textured)

@@ -25,6 +25,12 @@ public:
 
     /// Three corners for each triangle. A region that would take too long is logged and left incomplete.
     [[nodiscard]] std::vector<AV_Corner> tesselate();
+    /// The same without the line, for a caller that may fill an incomplete region another way.
+    [[nodiscard]] std::vector<AV_Corner> tesselateQuietly();
+    /// Whether the last tesselation gave every triangle, or gave up for the work that was left.
+    [[nodiscard]] bool isComplete() const { return !m_allowance.isSpent(); }
+    /// The line of an incomplete tesselate().
+    static void logIncomplete();
 
 private:
     AV_Contour m_open;

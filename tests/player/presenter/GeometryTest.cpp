@@ -274,6 +274,45 @@ TEST(Curve, WhoseTrianglesWouldPassTheMemoryOfTheScenesIsNotFilled)
     EXPECT_FALSE(inkOf(stage.next()).isInverted());
 }
 
+TEST(Curve, OfAHundredThousandLinesIsFilledInFull)
+{
+    // An ellipse of that many lines, filled at low quality too: the tesselator gives up on more than 10,003.
+    for (const int corners : {5'000, 20'000, 100'000}) {
+        std::string points, types = "type [";
+        for (int i = 0; i < corners; ++i) {
+            const double angle = 2 * std::numbers::pi * i / corners;
+            points += UT_format("%.4f %.4f, ", 120 * std::cos(angle), 80 * std::sin(angle));
+            types += i > 0 ? " 1" : "";
+        }
+        const auto ellipse = [corners](cairo_t* cairo) {
+            for (int i = 0; i < corners; ++i) {
+                const double angle = 2 * std::numbers::pi * i / corners;
+                cairo_line_to(cairo, 120 * std::cos(angle), 80 * std::sin(angle));
+            }
+            cairo_close_path(cairo);
+        };
+        const LogCapture log;
+        Stage stage(kSensor + filledShape("1 1 1", curve(points, types + " ]")) + "] }");
+        for (const bool highQuality : {true, false}) {
+            stage.display.setHighQuality(highQuality);
+            stage.redraw();
+            keepPicture(UT_format("ellipse-%d%s", corners, highQuality ? "" : "-coarse"), stage.picture());
+            EXPECT_TRUE(coversLikeCairo(stage, ellipse)) << corners << (highQuality ? "" : " at low quality");
+        }
+        EXPECT_EQ(log.count("too intricate"), 0u) << corners;
+
+        // A smooth continuation is left to the tesselator, and it says that it gives up.
+        if (corners == 20'000) {
+            std::vector<int32_t> smooth(corners - 3, 1);
+            smooth.push_back(3);
+            stage.field<SG_MFInt32>("K.type").setValues(smooth);
+            stage.next();
+            stage.redraw();
+            EXPECT_EQ(log.count("too intricate"), 1u);
+        }
+    }
+}
+
 double area(const Picture& picture)
 {
     double sum = 0;
