@@ -341,7 +341,7 @@ double DL_NetworkSession::getDuration() const
     return m_opened ? m_duration : -1.0;
 }
 
-bool DL_NetworkSession::isBufferedUntil(double seconds)
+bool DL_NetworkSession::hasReached(double seconds, bool everyStream)
 {
     const std::scoped_lock lock(m_dispatcher);
     if (!m_opened)
@@ -351,13 +351,20 @@ bool DL_NetworkSession::isBufferedUntil(double seconds)
         return m_clock->now() >= m_playAnswerTime + std::trunc(m_clock->getRate() * wait);
     }
 
-    // A channel's media time already lags its data by the buffer time.
+    // A channel's media time already lags its data by the buffer time. The streams' clocks follow their own
+    // senders, so one may be well behind another.
     const auto now = static_cast<int64_t>(OS_getMilliseconds());
-    return std::ranges::any_of(m_streams, [&](const Stream& stream) {
+    int attached = 0;
+    int reached = 0;
+    for (const Stream& stream : m_streams) {
         DL_Channel& channel = *stream.channel;
-        return channel.isAttached()
-               && channel.getTimeScale() * seconds <= static_cast<double>(channel.getMediaTimeAt(now));
-    });
+        if (!channel.isAttached())
+            continue;
+        ++attached;
+        if (channel.getTimeScale() * seconds <= static_cast<double>(channel.getMediaTimeAt(now)))
+            ++reached;
+    }
+    return reached > 0 && (!everyStream || reached == attached);
 }
 
 bool DL_NetworkSession::isFrozen(double* freezeTime)

@@ -44,8 +44,10 @@ public:
     const std::string& getURL() const override { return m_source.url; }
     bool isLocal() const override { return false; }
     double getBufferTime() const override { return m_bufferTime; }
-    bool isPrebuffered() override { return isBufferedUntil(m_playStart); }
-    bool isBufferedUntil(double seconds) override;
+    /// Whether one stream has reached the start of play.
+    bool isPrebuffered() override { return hasReached(m_playStart, false); }
+    /// Whether every stream has: each stream's clock decides what it hands on, its last unit above all.
+    bool isBufferedUntil(double seconds) override { return hasReached(seconds, true); }
     bool isFrozen(double* freezeTime) override;
     /// Also watches the streams: one that has been silent for "network.silenceTimeout" seconds (10 by
     /// default, 0 for never) while playing has stalled or, in a presentation without an end, has ended.
@@ -57,6 +59,8 @@ public:
     OS_Status getProperty(Property property, std::span<std::byte> buffer, size_t* written = nullptr);
 
 private:
+    [[nodiscard]] bool hasReached(double seconds, bool everyStream);
+
     /// What getDeliveryStatus last saw of a stream, in ticks of the session's clock.
     struct Watch {
         DL_StreamProgress progress;
