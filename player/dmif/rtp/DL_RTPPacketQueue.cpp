@@ -49,14 +49,18 @@ bool DL_RTPPacketQueue::deliver(bool force, int64_t timeLimit)
     if (number > m_currentReadExtendedSequenceNumber) {
         if (!force || m_headRTPPacket->MediaTime > timeLimit)
             return false;
-        OS_LOG_WARNING("data.rtp", "QUE es=%d Lost %d-%d", m_esId,
-                       static_cast<int>(m_currentReadExtendedSequenceNumber), number - 1);
+        // Numbers before the first packet that arrives are no loss: a server may name in RTP-Info a packet
+        // that it never sends, as GStreamer's does with the priming frame that an MP4 edit list cuts.
+        if (m_hasDelivered)
+            OS_LOG_WARNING("data.rtp", "QUE es=%d Lost %d-%d", m_esId,
+                           static_cast<int>(m_currentReadExtendedSequenceNumber), number - 1);
     }
 
     DL_PacketPtr packet(m_headRTPPacket);
     m_headRTPPacket = std::exchange(packet->Next, nullptr);
     (m_headRTPPacket ? m_headRTPPacket->Prev : m_tailRTPPacket) = nullptr;
     m_currentReadExtendedSequenceNumber = int64_t{number} + 1;
+    m_hasDelivered = true;
     m_sink.handlePacket(std::move(packet));
     return true;
 }
@@ -79,4 +83,5 @@ void DL_RTPPacketQueue::flush()
     DL_Packet::releaseChain(std::exchange(m_headRTPPacket, nullptr));
     m_tailRTPPacket = nullptr;
     m_currentReadExtendedSequenceNumber = 0;
+    m_hasDelivered = false;
 }

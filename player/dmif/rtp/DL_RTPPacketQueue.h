@@ -21,7 +21,8 @@ public:
     void reset() override;
 
     /// Hands the next packet in sequence to the sink; false when it is missing. With `force`, a gap before a
-    /// packet whose media time is at or before `timeLimit` is given up as lost.
+    /// packet whose media time is at or before `timeLimit` is given up as lost (and logged, unless nothing
+    /// was delivered since the flush).
     bool deliver(bool force, int64_t timeLimit);
 
     /// Delivers for as long as that succeeds.
@@ -42,4 +43,5 @@ private:
     DL_Packet* m_headRTPPacket = nullptr;
     DL_Packet* m_tailRTPPacket = nullptr;
     int64_t m_currentReadExtendedSequenceNumber = 0;
+    bool m_hasDelivered = false; ///< Since the last flush.
 };

@@ -98,6 +98,20 @@ TEST_F(RTP, RestoresOrderAcrossTheWrapAndGivesUpOnGapsInTime)
     EXPECT_EQ(joined(chain.takeUnits()), "");
 }
 
+// RTP-Info may name a packet that never comes (GStreamer's names an AAC priming frame that it cuts): what
+// comes before the first packet that arrives is no loss, a gap after it is.
+TEST_F(RTP, CallsOnlyGapsAfterTheFirstPacketLost)
+{
+    chain.rtp.setBaseSequenceNumber(500);
+    for (const auto& [number, payload] : {std::pair(501, "a"), {502, "b"}, {504, "d"}})
+        ASSERT_TRUE(accepts(number, 100 * (number - 500), payload));
+    chain.queue.deliverAll(true, 1000);
+    // The first unit may still follow a gap, for all the depacketizer knows.
+    EXPECT_EQ(joined(chain.takeUnits()), "|ab|d");
+    EXPECT_FALSE(log.contains("Lost 0-0")) << log.text();
+    EXPECT_TRUE(log.contains("QUE es=7 Lost 3-3")) << log.text();
+}
+
 TEST_F(RTP, ResynchronisesOnlyAfterALastingJump)
 {
     EXPECT_TRUE(accepts(1000));

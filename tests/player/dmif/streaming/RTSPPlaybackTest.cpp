@@ -164,6 +164,62 @@ TEST_P(EachTransport, LumistoPlayKeepsWhatComesBeforeTheStreamsAreAttached)
     EXPECT_LE(shown.front(), kLatePictures) << testing::PrintToString(shown);
 }
 
+// GStreamer's RTP-Info names the AAC priming frame, which the clip's edit list cuts and the server never
+// sends. The sound that arrives is ffmpeg's from the same URL, frame for frame, and nothing of it was lost.
+// Before, every start warned "QUE es=101 Lost 0-0".
+TEST_P(EachTransport, LumistoPlayGetsTheSoundFramesThatFFmpegGetsAndCallsNoneLost)
+{
+    const StreamClip clip = makeSmallClip(2);
+    const GStreamerServer server(clip, Description::kISMA);
+    const TempDir folder;
+    const ScopedVariable shippedConfiguration("MPEG4_CONFIG", std::nullopt);
+    const CommandResult result = runCommand(UT_format("%s --headless --verbose --set network.bufferSize=1 "
+                                                      "--set network.protocol=%s --set packetdump.output=%s "
+                                                      "%s 2>&1",
+                                                      buildPath("bin/lumisto-play").c_str(), GetParam(),
+                                                      folder.path("dump").c_str(), server.url().c_str()));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_FALSE(result.output.find(" Lost ") != std::string::npos) << result.output;
+
+    // Size and time stamp of each frame: "es=101 ... ct=TICKS/SECONDS ... len=BYTES" against framemd5's
+    // "stream, dts, pts, duration, size, hash".
+    using Frame = std::pair<int, int>;
+    std::vector<Frame> received;
+    const std::string dump = readText(folder.path("dump"));
+    for (std::string_view rest = dump; !rest.empty();) {
+        const std::string_view line = OS_takeField(rest, '\n');
+        if (!line.starts_with("es=101 ok="))
+            continue;
+        const auto field = [&](std::string_view name) {
+            const std::string_view value = line.substr(line.find(name) + name.size());
+            return OS_parseInteger(value.substr(0, value.find_first_of(" /")));
+        };
+        received.emplace_back(field("len="), field("ct="));
+    }
+    const std::string judged =
+        runCommand("ffmpeg -v error -nostdin -rtsp_transport " + std::string(GetParam()) + " -i "
+                   + server.url() + " -map 0:a -c copy -f framemd5 - 2>&1")
+            .output;
+    std::vector<Frame> expected;
+    for (std::string_view rest = judged; !rest.empty();) {
+        std::string_view line = OS_takeField(rest, '\n');
+        if (line.empty() || line.starts_with('#'))
+            continue;
+        for (int skipped = 0; skipped < 2; ++skipped)
+            OS_takeField(line, ',');
+        const int pts = OS_parseInteger(OS_trim(OS_takeField(line, ',')));
+        OS_takeField(line, ',');
+        expected.emplace_back(OS_parseInteger(OS_trim(OS_takeField(line, ','))), pts);
+    }
+    ASSERT_GT(expected.size(), 80u);
+    ASSERT_EQ(received.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(received[i].first, expected[i].first) << "frame " << i;
+        // GStreamer rounds its time stamps to the tick, ffmpeg to the frame.
+        EXPECT_NEAR(received[i].second, expected[i].second, 1) << "frame " << i;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(RTSP, EachTransport, testing::Values("udp", "tcp", "http"),
                          [](const auto& info) { return info.param; });
 
@@ -269,7 +325,7 @@ TEST(RTSP, ReorderedAndRepeatedPacketsChangeNothing)
     Viewer viewer(clip);
     viewer.player.start(relay.url());
     EXPECT_TRUE(viewer.shows(0, 46)); // The last group may stay short.
-    EXPECT_FALSE(viewer.log.contains("es=201 Lost")) << viewer.log.text();
+    EXPECT_FALSE(viewer.log.contains(" Lost ")) << viewer.log.text();
 }
 
 /// Loses every fiftieth RTP packet of the video, the same ones for every client, unless it begins a picture
