@@ -22,6 +22,20 @@ class LogPrinter final : public testing::EmptyTestEventListener {
     LogCapture m_log;
 };
 
+/// Says why a test was skipped, in one line that scripts/test collects: a skipped test passes in silence
+/// otherwise.
+class SkipPrinter final : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo& test) override
+    {
+        const testing::TestResult& result = *test.result();
+        for (int part = 0; result.Skipped() && part < result.total_part_count(); ++part) {
+            if (result.GetTestPartResult(part).skipped())
+                std::printf("Skipped because: %s\n", result.GetTestPartResult(part).message());
+        }
+        std::fflush(stdout);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -29,5 +43,6 @@ int main(int argc, char** argv)
     isolateEnvironment(true);
     testing::InitGoogleMock(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(std::make_unique<LogPrinter>().release());
+    testing::UnitTest::GetInstance()->listeners().Append(std::make_unique<SkipPrinter>().release());
     return RUN_ALL_TESTS();
 }
