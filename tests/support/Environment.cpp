@@ -98,3 +98,12 @@ ScopedVariable::~ScopedVariable()
 {
     setVariable(m_name, m_previous);
 }
+
+std::string cookieDate(time_t seconds, const char* format)
+{
+    std::tm fields{};
+    gmtime_r(&seconds, &fields);
+    std::string text(64, '\0');
+    text.resize(std::strftime(text.data(), text.size(), format, &fields));
+    return text;
+}
