@@ -5,8 +5,10 @@
 #include "general/os/OS_Debug.h"
 #include "general/os/OS_Library.h"
 #include "general/os/OS_Paths.h"
+#include "general/os/OS_Version.h"
 #include "general/util/UT_Numbers.h"
 #include "player/media/MPEGJDecoder/ML_MPEGJDecoder.h"
+#include "player/media/decoding/ML_MediaDecoder.h"
 #include "player/presenter/AV_Event.h"
 #include "player/presenter/AV_Scene.h"
 #include "player/renderer/RE_BackEnds.h"
@@ -29,11 +31,11 @@ void registerBuiltInModules()
     std::call_once(once, [] {
         // The registry has room for these several times over.
         static_cast<void>(
-            OS_registerInternalLibrary("lmsmp4wrl", "ML_WRLDecoder_Setup", ML_WRLDecoder_Setup));
+            OS_registerInternalLibrary(ML_kTextSceneLibrary, "ML_WRLDecoder_Setup", ML_WRLDecoder_Setup));
         static_cast<void>(
-            OS_registerInternalLibrary("lmsmp4biu", "ML_BIFSDecoder_Setup", ML_BIFSDecoder_Setup));
+            OS_registerInternalLibrary(ML_kBinarySceneLibrary, "ML_BIFSDecoder_Setup", ML_BIFSDecoder_Setup));
         static_cast<void>(
-            OS_registerInternalLibrary("lmsmp4mpegj", "ML_MPEGJDecoder_Setup", ML_MPEGJDecoder_Setup));
+            OS_registerInternalLibrary(ML_kMPEGJLibrary, "ML_MPEGJDecoder_Setup", ML_MPEGJDecoder_Setup));
         RE_registerBackEnds();
     });
 }
@@ -86,7 +88,7 @@ OS_Status CL_Client::openPacketStream(std::string_view url, DL_PacketSource& sou
 
 void CL_Client::prepareToOpen(std::string_view url)
 {
-    OS_LOG_INFO(nullptr, "Version %s/%s [%s]", "Lumisto", "release-1.0.23.00", "Release");
+    OS_LOG_INFO(nullptr, "Version %s/%s [%s]", "Lumisto", OS_VERSION_TEXT, "Release");
     OS_LOG_INFO(nullptr, "Opening %.*s", OS_VIEW_ARGS(url));
     static_cast<void>(pause(0.0));
     close();
