@@ -385,11 +385,6 @@ void OS_setAllocationBound(size_t bound)
     g_bound.store(bound, std::memory_order_relaxed);
 }
 
-size_t OS_getAllocationBound()
-{
-    return g_bound.load(std::memory_order_relaxed);
-}
-
 size_t OS_getBoundedBytes()
 {
     return g_live.load(std::memory_order_relaxed);
