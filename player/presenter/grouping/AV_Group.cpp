@@ -351,11 +351,10 @@ OS_Status AV_Group::renderChildren(RE_Renderer& renderer, double time, bool stop
 {
     m_worldMatrix = graphicsOf(renderer).topMatrix();
     for (Walk walk(*this); AV_Object* child = walk.next();) {
-        if (child->render(renderer, time) == kOk)
-            continue;
-        if (stopAtFailure)
+        if (!stopAtFailure)
+            renderPart(*child, renderer, time);
+        else if (child->render(renderer, time) != kOk)
             return kInternalError;
-        OS_LOG_WARNING("warning", "Problem during AV_Object render\n");
     }
     return kOk;
 }
