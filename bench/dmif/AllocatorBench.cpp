@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <deque>
 #include <random>
+#include <tuple>
 
 namespace {
 
@@ -70,7 +71,7 @@ void runBenchmarks()
         const double theirsSeconds = measure([&] { playStream(theirs, maxLag); });
         reportRatio("packet allocation, lag up to " + std::to_string(maxLag) + " of 160 that fit / malloc",
                     oursSeconds, theirsSeconds, 1.5);
-        (void)ours.fini();
+        std::ignore = ours.fini();
     }
 
     DL_BufferAllocator ours;
@@ -82,5 +83,5 @@ void runBenchmarks()
     // A full array looks for a hole that holds the packet before it drops one.
     reportRatio("packet allocation, full, dropping the oldest / malloc, lag 160", oursSeconds, theirsSeconds,
                 3.0);
-    (void)ours.fini();
+    std::ignore = ours.fini();
 }

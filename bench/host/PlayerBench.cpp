@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -15,7 +16,7 @@ double wallSeconds(const std::string& command)
     std::chrono::duration<double> best = std::chrono::hours(1);
     for (int run = 0; run < 10; ++run) {
         const auto start = std::chrono::steady_clock::now();
-        static_cast<void>(measureCommand(command, 1));
+        std::ignore = measureCommand(command, 1);
         best = std::min<decltype(best)>(best, std::chrono::steady_clock::now() - start);
     }
     return best.count();

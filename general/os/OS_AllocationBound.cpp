@@ -10,6 +10,7 @@
 #include <new>
 #include <string_view>
 #include <sys/mman.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -375,7 +376,7 @@ void OS_unboundAllocations()
     for (size_t i = 0; i < g_imports.count; ++i) {
         const Import& import = g_imports.list[i];
         if (*import.slot == kWrappers[import.entry])
-            static_cast<void>(write(import.slot, g_former[i]));
+            std::ignore = write(import.slot, g_former[i]);
     }
     g_imports.count = 0;
 }

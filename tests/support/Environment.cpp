@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -83,7 +84,7 @@ ScopedConfig::ScopedConfig(std::string key, const std::string& value)
 
 ScopedConfig::~ScopedConfig()
 {
-    static_cast<void>(OS_setConfig(m_key, m_previous));
+    std::ignore = OS_setConfig(m_key, m_previous);
 }
 
 ScopedVariable::ScopedVariable(std::string name, const std::optional<std::string>& value)

@@ -6,6 +6,7 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <tuple>
 
 namespace {
 
@@ -27,7 +28,7 @@ MP4Status statRegularFile(const std::string& path, struct stat& status)
 
 W32FileMappingObject::~W32FileMappingObject()
 {
-    (void)close();
+    std::ignore = close();
 }
 
 MP4Status W32FileMappingObject::open(std::string_view name)

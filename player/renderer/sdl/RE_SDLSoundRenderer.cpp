@@ -3,6 +3,7 @@
 #include "general/os/OS_Debug.h"
 #include "player/renderer/sdl/RE_SDLSubsystem.h"
 
+#include <tuple>
 #include <utility>
 
 OS_Status RE_SDLSoundRenderer::init()
@@ -62,7 +63,7 @@ void RE_SDLSoundRenderer::deleteChannel(RE_SoundChannel* channel)
 void RE_SDLSoundRenderer::setVolume(float volume)
 {
     for (const auto& channel : m_channels)
-        static_cast<void>(channel->setVolume(volume));
+        std::ignore = channel->setVolume(volume);
 }
 
 void RE_SDLSoundRenderer::resume() const

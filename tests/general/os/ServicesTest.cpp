@@ -20,6 +20,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -134,8 +135,7 @@ TEST(Process, MakesRandomUUIDsAndNumbers)
 
     std::array<std::vector<double>, 2> draws;
     for (std::vector<double>& numbers : draws)
-        static_cast<void>(
-            OS_threadCreate([&] { std::generate_n(std::back_inserter(numbers), 100, OS_random); }));
+        std::ignore = OS_threadCreate([&] { std::generate_n(std::back_inserter(numbers), 100, OS_random); });
     EXPECT_NE(draws[0], draws[1]);
     EXPECT_THAT(draws[0], testing::Each(testing::AllOf(testing::Ge(0.0), testing::Le(1.0))));
 }

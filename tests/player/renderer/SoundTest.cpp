@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -32,7 +33,7 @@ public:
                 output.insert(output.end(), buffer.begin(), buffer.end());
             }
             stream.time = speed * now;
-            static_cast<void>(channel.update(now));
+            std::ignore = channel.update(now);
         }
         return output;
     }
@@ -242,7 +243,7 @@ TEST(SDLSound, DeviceGetsTheSamplesAndBelongsToTheRendererThatOpenedIt)
     // The noise has no zero byte, so whatever the device wrote while it waited can be taken out.
     Bytes heard;
     EXPECT_TRUE(waitUntil([&] {
-        static_cast<void>(channel->update(0));
+        std::ignore = channel->update(0);
         heard = readFile(folder.path("out.raw"));
         std::erase(heard, 0);
         return heard.size() >= stream.data.size();
