@@ -305,6 +305,7 @@ void AV_Group::fetchOrder(int depth) const
     if (m_orderStale || m_drawingOrder.empty())
         return;
     if (depth == 1)
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): the order is an array of pointers
         fetchLines<sizeof(AV_Object*)>(m_drawingOrder.data());
     else if (depth == 2)
         fetchStart(m_drawingOrder.front());
