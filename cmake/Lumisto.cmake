@@ -47,7 +47,8 @@ function(lumisto_program name folder)
 endfunction()
 
 # lumisto_test(<name> [THREADS] DEPENDS <library>...) makes <build>/tests/<name>_tests.
-# THREADS marks tests that start threads; CI runs those under ThreadSanitizer too.
+# THREADS marks tests that start threads, themselves or in a player that they run; CI runs those under
+# ThreadSanitizer too. In the plain build, a program that starts a thread without the mark fails.
 function(lumisto_test name)
     cmake_parse_arguments(PARSE_ARGV 1 ARG "THREADS" "" "DEPENDS")
     lumisto_program(${name}_tests tests)
@@ -59,7 +60,7 @@ function(lumisto_test name)
         add_dependencies(thread_tests ${name}_tests)
     endif()
     gtest_discover_tests(${name}_tests TEST_PREFIX ${name}. DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                         PROPERTIES LABELS ${label} TIMEOUT 240)
+                         PROPERTIES LABELS ${label} TIMEOUT 240 ENVIRONMENT LUMISTO_TEST_LABEL=${label})
 endfunction()
 add_custom_target(thread_tests)
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <regex>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -48,7 +49,7 @@ LibraryLog::LibraryLog(std::string source) : m_source(std::move(source))
         throw Failure("cannot make a pipe for the player's messages");
     m_readEnd = ends[0];
     m_writeEnd = ends[1];
-    static_cast<void>(fcntl(m_writeEnd, F_SETPIPE_SZ, kPipeBytes)); // the default is big enough too
+    std::ignore = fcntl(m_writeEnd, F_SETPIPE_SZ, kPipeBytes); // the default is big enough too
     m_reader = std::thread([this] { readLines(); });
 }
 
@@ -125,7 +126,7 @@ void LibraryLog::readLines()
                 }
                 continue;
             }
-            static_cast<void>(writeAll(STDERR_FILENO, rewrite(line, m_source) + "\n"));
+            std::ignore = writeAll(STDERR_FILENO, rewrite(line, m_source) + "\n");
         }
         pending.erase(0, start);
     }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -94,7 +95,7 @@ int Playback::getInterruption()
 
 Playback::~Playback()
 {
-    static_cast<void>(m_player.destroy(&m_player));
+    std::ignore = m_player.destroy(&m_player);
 }
 
 void Playback::run()
@@ -318,7 +319,7 @@ void Playback::handleEvent(const SDL_Event& event)
 void Playback::sendMouse(CL_MouseEvent type, int x, int y, uint32_t button)
 {
     // Input that the scene cannot take is no reason to stop playing.
-    static_cast<void>(m_player.sendMouseEvent(&m_player, type, x, y, button, 0, 0));
+    std::ignore = m_player.sendMouseEvent(&m_player, type, x, y, button, 0, 0);
 }
 
 void Playback::handleKey(const SDL_KeyboardEvent& event)
@@ -336,7 +337,7 @@ void Playback::handleKey(const SDL_KeyboardEvent& event)
         }
     }
     if (const uint32_t character = m_heldKeys[event.keysym.sym]; character != 0)
-        static_cast<void>(m_player.sendKeyEvent(&m_player, pressed, character, 0, 0));
+        std::ignore = m_player.sendKeyEvent(&m_player, pressed, character, 0, 0);
 }
 
 void Playback::togglePause()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 OS_Status ML_BlockQueue::append(const AVFrame& frame, std::optional<double> start)
 {
@@ -32,7 +33,7 @@ void ML_BlockQueue::dropEarlySamples()
 void ML_BlockQueue::finish()
 {
     if (m_resampler)
-        static_cast<void>(resample(nullptr, 0)); // At worst the filter's last few samples stay silent.
+        std::ignore = resample(nullptr, 0); // At worst the filter's last few samples stay silent.
     m_resampler.reset();
     const size_t blocks = (m_samples.size() + m_block.size() - 1) / m_block.size();
     m_samples.resize(blocks * m_block.size());

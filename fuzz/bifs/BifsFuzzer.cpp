@@ -10,6 +10,7 @@
 #include "tests/support/bifs/SceneStream.h"
 
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -39,7 +40,7 @@ void play(SceneStream& stream, const Bytes& unit, uint8_t flags, SG_Scene& scene
 {
     const double time = flags >> kTimeShift;
     if (flags & kAfterStop)
-        static_cast<void>(stream.table()->stop(stream.table()));
+        std::ignore = stream.table()->stop(stream.table());
     if (flags & kFromChannel)
         stream.queue(unit, time);
     const auto frames = (flags & kFromChannel ? stream.decode(time) : stream.decodeBuffer(unit, time)).frame;

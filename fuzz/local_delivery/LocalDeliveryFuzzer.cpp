@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 
 namespace {
 
@@ -32,8 +33,7 @@ struct Folder : TempDir {
         write("m.mtx", R"(<mp4movie><track id="1"><media src="v"/></track></mp4movie>)");
 
         registerBIFSDecoder();
-        static_cast<void>(
-            OS_registerInternalLibrary("lmsmp4wrl", "ML_WRLDecoder_Setup", ML_WRLDecoder_Setup));
+        std::ignore = OS_registerInternalLibrary("lmsmp4wrl", "ML_WRLDecoder_Setup", ML_WRLDecoder_Setup);
     }
 };
 
@@ -81,11 +81,11 @@ bool drain(DL_Channel& channel)
             return true;
         int64_t newTime = 0;
         const int64_t later = std::min(unit->DTS, INT64_MAX - UINT32_MAX) + channel.getTimeScale();
-        static_cast<void>(channel.skipToRandomAccessPoint(later, newTime));
+        std::ignore = channel.skipToRandomAccessPoint(later, newTime);
 
         UT_BitReader reader(unit->payload());
         OD_ODCommandList commands;
-        static_cast<void>(OD_ODDecoder::parseCommands(reader, unit->PayloadLength, commands));
+        std::ignore = OD_ODDecoder::parseCommands(reader, unit->PayloadLength, commands);
         channel.releaseAccessUnit(unit);
     }
     return false;
@@ -136,7 +136,7 @@ void decode(ML_MediaObject& media, double time)
     if (media.getStreamType() == OD_StreamType::kSceneDescription)
         const std::unique_ptr<SG_Frame> frame(static_cast<SG_Frame*>(unit.data));
     else if (unit.size > 0)
-        static_cast<void>(static_cast<const volatile uint8_t*>(unit.data)[unit.size - 1]);
+        std::ignore = static_cast<const volatile uint8_t*>(unit.data)[unit.size - 1];
 }
 
 /// Plays the object and the first few descriptors below it, as a scene that shows them all would.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <tuple>
 
 namespace {
 
@@ -28,7 +29,7 @@ void readSome(MP4TrackReader& reader)
 bool staysInsideTheInput(const MP4Media& media)
 {
     uint32_t count = 0;
-    (void)MP4GetMediaDataRefCount(media, count);
+    std::ignore = MP4GetMediaDataRefCount(media, count);
     for (uint32_t index = 1; index <= count; ++index) {
         MP4DataReference reference;
         if (MP4GetMediaDataReference(media, index, reference) != MP4Status::kOk || reference.flags != 1)
@@ -44,9 +45,9 @@ void readUserData(MP4Track& track)
         return;
     MP4Handle item;
     uint32_t type = 0;
-    (void)MP4GetIndUserDataItem(*userData, item, {}, MP4GetUserDataEntryCount(*userData, {}));
+    std::ignore = MP4GetIndUserDataItem(*userData, item, {}, MP4GetUserDataEntryCount(*userData, {}));
     if (MP4GetIndUserDataType(*userData, 1, type) == MP4Status::kOk)
-        (void)MP4GetIndUserDataTypeItem(*userData, item, type, 1);
+        std::ignore = MP4GetIndUserDataTypeItem(*userData, item, type, 1);
 }
 
 /// An object descriptor track whose one object holds the stream of track 1.
@@ -60,11 +61,11 @@ void addTrack(MP4Movie& movie)
         || MP4NewTrackMedia(*track, media, kMP4ObjectDescriptorHandler, 1000) != MP4Status::kOk
         || MP4NewSampleDescription(*track, entry, 1, {}) != MP4Status::kOk)
         return;
-    (void)MP4AddMediaSamples(*media, kUpdate,
-                             {1, std::array{0U, 0U, 0U}, std::array{uint32_t{kUpdate.size()}}, entry});
-    (void)MP4AddTrackReference(*track, 1, kMP4ObjectDescriptorReference);
-    (void)MP4SetTrackOffset(*track, 1);
-    (void)MP4AddTrackToMovieIOD(*track);
+    std::ignore = MP4AddMediaSamples(
+        *media, kUpdate, {1, std::array{0U, 0U, 0U}, std::array{uint32_t{kUpdate.size()}}, entry});
+    std::ignore = MP4AddTrackReference(*track, 1, kMP4ObjectDescriptorReference);
+    std::ignore = MP4SetTrackOffset(*track, 1);
+    std::ignore = MP4AddTrackToMovieIOD(*track);
 }
 
 void exerciseTrack(MP4Track& track)
@@ -78,22 +79,22 @@ void exerciseTrack(MP4Track& track)
     MP4Handle bytes;
     MP4DecoderInformation decoder;
     MP4SampleTimes times;
-    (void)MP4GetMediaDuration(*media, duration);
-    (void)MP4GetMediaDecoderInformation(*media, 1, decoder, &bytes);
-    (void)MP4TrackTimeToMediaTime(track, duration / 2, time);
-    (void)MP4GetMediaSLPacket(*media, duration / 2, 0, bytes, times);
+    std::ignore = MP4GetMediaDuration(*media, duration);
+    std::ignore = MP4GetMediaDecoderInformation(*media, 1, decoder, &bytes);
+    std::ignore = MP4TrackTimeToMediaTime(track, duration / 2, time);
+    std::ignore = MP4GetMediaSLPacket(*media, duration / 2, 0, bytes, times);
 
     MP4TrackReaderPtr reader;
     if (MP4TrackReader_create(track, reader) != MP4Status::kOk)
         return;
-    (void)MP4TrackReader_getNextPacket(*reader, bytes);
-    (void)MP4TrackReader_getDecoderConfig(*reader, bytes);
+    std::ignore = MP4TrackReader_getNextPacket(*reader, bytes);
+    std::ignore = MP4TrackReader_getDecoderConfig(*reader, bytes);
     readSome(*reader);
     for (const MP4Direction direction : {MP4Direction::kBackward, MP4Direction::kForward}) {
         for (const uint64_t target : {duration / 2, uint64_t{0}, duration + 1}) {
             int64_t reached = 0;
-            (void)MP4TrackReader_locate(*reader, target, direction, reached);
-            (void)MP4TrackReader_seek(*reader, target, direction, reached);
+            std::ignore = MP4TrackReader_locate(*reader, target, direction, reached);
+            std::ignore = MP4TrackReader_seek(*reader, target, direction, reached);
             readSome(*reader);
         }
     }
@@ -108,13 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     MP4Handle bytes;
     uint64_t duration = 0;
-    (void)MP4GetMovieIOD(*movie, bytes);
+    std::ignore = MP4GetMovieIOD(*movie, bytes);
     addTrack(*movie);
-    (void)MP4GetMovieDuration(*movie, duration);
+    std::ignore = MP4GetMovieDuration(*movie, duration);
     MP4Track* track = nullptr;
     for (uint32_t index = 1;
          index <= kMaxTracks && MP4GetMovieIndTrack(*movie, index, track) == MP4Status::kOk; ++index)
         exerciseTrack(*track);
-    (void)movie->movieAtom().serializeInto(bytes);
+    std::ignore = movie->movieAtom().serializeInto(bytes);
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 namespace {
 
@@ -64,8 +65,8 @@ void runStep(uint8_t action, Input block, ReceiveChain& chain, ManualSessionCloc
     case 1:
         clock.advance(bits.readBits(24));
         chain.rtp.onRTCPTimer();
-        (void)chain.rtp.buildReceiverReport(bits.readBit());
-        (void)chain.rtp.buildBye(bits.readBit());
+        std::ignore = chain.rtp.buildReceiverReport(bits.readBit());
+        std::ignore = chain.rtp.buildBye(bits.readBit());
         break;
     case 2: chain.takeUnits(); break;
     case 3:

@@ -5,6 +5,7 @@
 #include "tests/support/net/ReplayedConnection.h"
 
 #include <cstdlib>
+#include <tuple>
 
 namespace {
 
@@ -17,12 +18,12 @@ struct Client final : DL_RTSPResponseHandler, DL_InterleavedReceiver {
     {
         if (body.size() != message.getContentLength())
             std::abort();
-        (void)DL_RTSPTransportHeader::parse(message.getHeader("Transport").value_or(""));
+        std::ignore = DL_RTSPTransportHeader::parse(message.getHeader("Transport").value_or(""));
         if (const auto session = message.getHeader("Session"); session && !session->empty())
-            (void)DL_RTSPSessionHeader::parse(*session);
+            std::ignore = DL_RTSPSessionHeader::parse(*session);
         for (DL_RTSPHeaderOptionsParser lists(message.getHeader("RTP-Info").value_or(""));
              lists.HasMoreOptionsLists();)
-            (void)DL_RTPInfo::read(lists);
+            std::ignore = DL_RTPInfo::read(lists);
         return noteAnswer();
     }
 
@@ -49,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Client client;
     ReplayedConnection connection(UT_asText({data + 1, size - 1}), data[0] + size_t{1});
     for (uint32_t cseq = 1; cseq <= kRequestCount; ++cseq)
-        (void)connection.reader->expectResponse(DL_RTSPMethod::kSetup, cseq, client);
-    (void)connection.reader->registerInterleavedChannel(0, client);
+        std::ignore = connection.reader->expectResponse(DL_RTSPMethod::kSetup, cseq, client);
+    std::ignore = connection.reader->registerInterleavedChannel(0, client);
     connection.replay();
 
     // Every request hears of its end exactly once.

@@ -10,6 +10,7 @@
 #include <new>
 #include <string_view>
 #include <sys/mman.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -228,11 +229,18 @@ int visit(dl_phdr_info* info, size_t, void* data)
     return 1;
 }
 
+/// What lies at an address that the loader's tables give as a number.
+template <typename T>
+T* atAddress(ElfW(Addr) address)
+{
+    return reinterpret_cast<T*>(address); // NOLINT(performance-no-int-to-ptr): the tables hold numbers
+}
+
 /// A pointer of the dynamic section: the loader has made most of them absolute, but not every loader.
 template <typename T>
 const T* dynamicPointer(const Object& object, ElfW(Addr) value)
 {
-    return reinterpret_cast<const T*>(value < object.base ? object.base + value : value);
+    return atAddress<const T>(value < object.base ? object.base + value : value);
 }
 
 struct Import {
@@ -260,7 +268,7 @@ struct Imports {
                 continue;
             const auto name = std::ranges::find(kNames, std::string_view(names + symbol.st_name));
             if (name != kNames.end() && count < list.size())
-                list[count++] = {reinterpret_cast<void**>(object.base + relocation.r_offset),
+                list[count++] = {atAddress<void*>(object.base + relocation.r_offset),
                                  static_cast<Entry>(name - kNames.begin())};
         }
     }
@@ -282,7 +290,7 @@ bool findImports(const Object& object, Imports& imports)
     size_t relocationBytes = 0;
     size_t jumpBytes = 0;
     bool jumpsAreRela = true;
-    for (const auto* entry = reinterpret_cast<const ElfW(Dyn)*>(object.base + dynamic->p_vaddr);
+    for (const auto* entry = atAddress<const ElfW(Dyn)>(object.base + dynamic->p_vaddr);
          entry->d_tag != DT_NULL; ++entry) {
         const ElfW(Addr) value = entry->d_un.d_ptr;
         switch (entry->d_tag) {
@@ -328,7 +336,7 @@ bool write(void** slot, void* value)
         const ElfW(Addr) end = (g_object.base + relro->p_vaddr + relro->p_memsz) & ~(pageSize - 1);
         readOnly = page >= start && page < end;
     }
-    auto* pageStart = reinterpret_cast<void*>(page);
+    auto* pageStart = atAddress<void>(page);
     if (readOnly && mprotect(pageStart, pageSize, PROT_READ | PROT_WRITE) != 0)
         return false;
     __atomic_store_n(slot, value, __ATOMIC_RELEASE);
@@ -375,7 +383,7 @@ void OS_unboundAllocations()
     for (size_t i = 0; i < g_imports.count; ++i) {
         const Import& import = g_imports.list[i];
         if (*import.slot == kWrappers[import.entry])
-            static_cast<void>(write(import.slot, g_former[i]));
+            std::ignore = write(import.slot, g_former[i]);
     }
     g_imports.count = 0;
 }
@@ -383,11 +391,6 @@ void OS_unboundAllocations()
 void OS_setAllocationBound(size_t bound)
 {
     g_bound.store(bound, std::memory_order_relaxed);
-}
-
-size_t OS_getAllocationBound()
-{
-    return g_bound.load(std::memory_order_relaxed);
 }
 
 size_t OS_getBoundedBytes()

@@ -31,7 +31,6 @@ constexpr size_t OS_SMALL_ALLOCATION = 64 << 10;
 void OS_unboundAllocations();
 
 void OS_setAllocationBound(size_t bound);
-[[nodiscard]] size_t OS_getAllocationBound();
 /// Bytes that the library holds, as far as the wrappers have seen.
 [[nodiscard]] size_t OS_getBoundedBytes();
 /// Blocks that have been refused since installation, rising and never reset.

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <ctime>
 #include <mutex>
+#include <tuple>
 
 namespace {
 
@@ -91,7 +92,7 @@ const OS_LogSettings& OS_logInit()
     static std::once_flag once;
     static std::atomic<bool> ready = false;
     if (!ready) [[unlikely]] {
-        static_cast<void>(OS_getConfigEntry(0));
+        std::ignore = OS_getConfigEntry(0);
         bool accepted = true;
         std::call_once(once, [&] { accepted = readSettings(*settings); });
         ready = true;

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -172,7 +173,7 @@ OS_Status OS_socketBind(OS_Socket& socket, uint32_t address, uint16_t port)
 void OS_socketClose(OS_Socket& socket)
 {
     if (socket && close(std::exchange(socket.m_fd, OS_INVALID_SOCKET)) != 0)
-        static_cast<void>(failure("socket close failed"));
+        std::ignore = failure("socket close failed");
 }
 
 OS_Status OS_socketConnect(OS_Socket& socket, const std::string& host, uint16_t port)

@@ -2,6 +2,8 @@
 
 #include "general/os/OS_Debug.h"
 
+#include <tuple>
+
 namespace {
 
 using Entry = std::function<void()>;
@@ -39,7 +41,7 @@ std::unique_ptr<OS_Thread> OS_threadCreate(std::function<void()> entry, OS_Threa
     pthread_t handle{};
     if (pthread_create(&handle, nullptr, OS_threadEntry, argument.get()) != 0)
         return nullptr;
-    static_cast<void>(argument.release()); // now the thread's
+    std::ignore = argument.release(); // now the thread's
 
     const bool isKnown = priority >= OS_ThreadPriority::kLowest && priority <= OS_ThreadPriority::kHighest;
     return std::make_unique<OS_Thread>(handle, isKnown ? priority : OS_ThreadPriority::kHighest);

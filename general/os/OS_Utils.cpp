@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <random>
 #include <sys/random.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -18,7 +19,7 @@ namespace {
 uint32_t makeSeed()
 {
     OS_UUID bytes{};
-    static_cast<void>(OS_createUUID(&bytes));
+    std::ignore = OS_createUUID(&bytes);
     std::array<uint32_t, 4> words{};
     std::memcpy(words.data(), bytes.data(), bytes.size());
     return static_cast<uint32_t>(OS_getMilliseconds()) ^ words[0] ^ words[1] ^ words[2] ^ words[3];

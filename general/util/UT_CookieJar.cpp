@@ -10,6 +10,7 @@
 #include "general/util/UT_URL.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -63,7 +64,7 @@ OS_Status findPlayerID(const std::string& folder, std::string& id)
     if (id.empty())
         return kOutOfMemory;
     // An id that cannot be kept still serves this process.
-    static_cast<void>(OS_writeAppDataFile(kPlayerIDFile, id));
+    std::ignore = OS_writeAppDataFile(kPlayerIDFile, id);
     return kOk;
 }
 
@@ -71,7 +72,7 @@ OS_Status findPlayerID(const std::string& folder, std::string& id)
 
 UT_CookieJar::~UT_CookieJar()
 {
-    static_cast<void>(OS_guarded([this] { return save(); }));
+    std::ignore = OS_guarded([this] { return save(); });
 }
 
 OS_Status UT_CookieJar::load(std::string_view url, bool secure, bool useCookies, bool sendPlayerID)

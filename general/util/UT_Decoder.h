@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <tuple>
 #include <type_traits>
 
 /// What one successful decode gives.
@@ -31,7 +32,7 @@ public:
     void release()
     {
         if (m_lender)
-            static_cast<void>(m_lender->releaseAccessUnit(m_lender, m_handle));
+            std::ignore = m_lender->releaseAccessUnit(m_lender, m_handle);
         m_lender = nullptr;
         data = {};
     }

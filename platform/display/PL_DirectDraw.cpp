@@ -5,6 +5,7 @@
 #include "platform/PL_Failures.h"
 
 #include <cstring>
+#include <tuple>
 
 using enum PL_DDResult;
 
@@ -262,9 +263,9 @@ bool PL_DDSurface::convertOnto(const PL_DDSurface& overlay, const PL_Rect& from,
     const uint8_t* y = planes + ptrdiff_t{pitch} * from.top + from.left;
     const ptrdiff_t chroma = ptrdiff_t{pitch / 2} * (from.top / 2) + from.left / 2;
     const PL_Pixels& window = m_window->takePixels();
-    static_cast<void>(UT_ConvertPixels(
+    std::ignore = UT_ConvertPixels(
         {y, u + chroma, v + chroma, from.width(), from.height(), pitch}, UT_PixelFormat::kRGBA, 32,
-        window.row(client.top) + client.left * kWordSize, client.width(), client.height(), window.pitch));
+        window.row(client.top) + client.left * kWordSize, client.width(), client.height(), window.pitch);
     m_window->presentLodger(client);
     return true;
 }
@@ -289,8 +290,8 @@ PL_Pixels PL_DDSurface::asRGB()
     const uint8_t* u = m_pixels.data() + ptrdiff_t{pitch} * height;
     const uint8_t* v = u + ptrdiff_t{pitch / 2} * (height / 2);
     m_converted.resize(static_cast<size_t>(pitch) * static_cast<size_t>(height));
-    static_cast<void>(UT_ConvertPixels({m_pixels.data(), u, v, pitch, height, pitch}, UT_PixelFormat::kRGBA,
-                                       32, m_converted.data(), pitch, height, 4 * pitch));
+    std::ignore = UT_ConvertPixels({m_pixels.data(), u, v, pitch, height, pitch}, UT_PixelFormat::kRGBA, 32,
+                                   m_converted.data(), pitch, height, 4 * pitch);
     return {reinterpret_cast<uint8_t*>(m_converted.data()), width, height, 4 * pitch};
 }
 

@@ -171,7 +171,7 @@ public:
 
     PL_RealResult addDataCallback(PL_RealDataCallback& callback) override
     {
-        if (m_callback.get())
+        if (m_callback)
             return kRealUnexpected;
         m_callback = PL_RealRef(&callback);
         m_host.add(&callback);

@@ -6,8 +6,10 @@
 #include "general/os/OS_Interrupt.h"
 #include "general/os/OS_Library.h"
 #include "general/os/OS_Paths.h"
+#include "general/os/OS_Version.h"
 #include "general/util/UT_Numbers.h"
 #include "player/media/MPEGJDecoder/ML_MPEGJDecoder.h"
+#include "player/media/decoding/ML_MediaDecoder.h"
 #include "player/presenter/AV_Event.h"
 #include "player/presenter/AV_Scene.h"
 #include "player/renderer/RE_BackEnds.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <tuple>
 
 namespace {
 
@@ -31,12 +34,12 @@ void registerBuiltInModules()
     static std::once_flag once;
     std::call_once(once, [] {
         // The registry has room for these several times over.
-        static_cast<void>(
-            OS_registerInternalLibrary("lmsmp4wrl", "ML_WRLDecoder_Setup", ML_WRLDecoder_Setup));
-        static_cast<void>(
-            OS_registerInternalLibrary("lmsmp4biu", "ML_BIFSDecoder_Setup", ML_BIFSDecoder_Setup));
-        static_cast<void>(
-            OS_registerInternalLibrary("lmsmp4mpegj", "ML_MPEGJDecoder_Setup", ML_MPEGJDecoder_Setup));
+        std::ignore =
+            OS_registerInternalLibrary(ML_kTextSceneLibrary, "ML_WRLDecoder_Setup", ML_WRLDecoder_Setup);
+        std::ignore =
+            OS_registerInternalLibrary(ML_kBinarySceneLibrary, "ML_BIFSDecoder_Setup", ML_BIFSDecoder_Setup);
+        std::ignore =
+            OS_registerInternalLibrary(ML_kMPEGJLibrary, "ML_MPEGJDecoder_Setup", ML_MPEGJDecoder_Setup);
         RE_registerBackEnds();
     });
 }
@@ -89,9 +92,9 @@ OS_Status CL_Client::openPacketStream(std::string_view url, DL_PacketSource& sou
 
 void CL_Client::prepareToOpen(std::string_view url)
 {
-    OS_LOG_INFO(nullptr, "Version %s/%s [%s]", "Lumisto", "release-1.0.23.00", "Release");
+    OS_LOG_INFO(nullptr, "Version %s/%s [%s]", "Lumisto", OS_VERSION_TEXT, "Release");
     OS_LOG_INFO(nullptr, "Opening %.*s", OS_VIEW_ARGS(url));
-    static_cast<void>(pause(0.0));
+    std::ignore = pause(0.0);
     close();
 }
 
@@ -208,8 +211,8 @@ void CL_Client::dropMedia()
     OS_ASSERT_TEXT(m_mediaObj, "m_mediaObj != NULL");
     // The scene shares the root, and must let go of it too. Stopped and emptied, it draws nothing.
     if (m_scene) {
-        static_cast<void>(m_scene->stop());
-        static_cast<void>(m_scene->destroy());
+        std::ignore = m_scene->stop();
+        std::ignore = m_scene->destroy();
     }
     m_mediaObj.reset();
 }
@@ -222,8 +225,8 @@ OS_Status CL_Client::play(double time)
     m_hasPlayed = true;
 
     // The host learns through isReady whether the media did start.
-    static_cast<void>(playFrom(time, false));
-    static_cast<void>(m_scene->start(time));
+    std::ignore = playFrom(time, false);
+    std::ignore = m_scene->start(time);
     return kOk;
 }
 
@@ -254,7 +257,7 @@ OS_Status CL_Client::pause(double time)
     if (m_paused && !(m_mediaObj && m_mediaObj->isStarted()))
         return kOk;
 
-    static_cast<void>(m_scene->stop());
+    std::ignore = m_scene->stop();
     if (m_mediaObj) {
         m_mediaObj->stop();
         m_mediaObj->play(time, kOpenEnd, 0.0f, false);
@@ -345,7 +348,7 @@ void CL_Client::setVolume(int16_t volume)
     if (!m_initialised)
         return;
     m_event->setVolume(AV_Event::Type::kVolume, static_cast<float>(volume) * (1.0f / CL_FULL_VOLUME));
-    static_cast<void>(m_scene->processEvent(*m_event));
+    std::ignore = m_scene->processEvent(*m_event);
 }
 
 void CL_Client::setWindowSize(uint32_t width, uint32_t height)

@@ -6,6 +6,7 @@
 #include "player/client/CL_Client.h"
 #include "player/dmif/DL_Source.h"
 
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -172,7 +173,7 @@ double getFrameDuration(CL_HostBlock* block)
 void getNaturalSize(CL_HostBlock* block, uint32_t* width, uint32_t* height)
 {
     CL_Client::Size size = CL_Client::kDefaultSize;
-    static_cast<void>(withClient(block, [&](CL_Client& client) { size = client.getNaturalSize(); }));
+    std::ignore = withClient(block, [&](CL_Client& client) { size = client.getNaturalSize(); });
     if (width)
         *width = size.width;
     if (height)

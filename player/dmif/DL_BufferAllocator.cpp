@@ -68,6 +68,7 @@ OS_Status DL_BufferAllocator::makeArray(size_t size)
         m_buffer = m_storage.get() + 1;
         m_size = static_cast<uint32_t>(words);
         m_rover = m_largest = m_used = 0;
+        m_othersBound = 0;
         writeTags(0, m_size - kTagWords, false);
         return kOk;
     });
@@ -99,10 +100,12 @@ void* DL_BufferAllocator::tryAllocate(size_t length)
         return nullptr;
 
     // The tests are strict, so a free remainder is always left for the rover to name.
-    if (length + kTagWords >= lengthAt(m_rover)) {
-        if (length + kTagWords >= lengthAt(m_largest))
+    const auto fits = [&](uint32_t block) { return length + kTagWords < lengthAt(block); };
+    if (!fits(m_rover)) {
+        if (fits(m_largest))
+            m_rover = m_largest;
+        else if (length + kTagWords >= m_othersBound || !findFit(length))
             return nullptr;
-        m_rover = m_largest;
     }
 
     const uint32_t block = m_rover;
@@ -114,6 +117,41 @@ void* DL_BufferAllocator::tryAllocate(size_t length)
         m_largest = m_rover;
     m_used += taken;
     return &m_buffer[block + 1];
+}
+
+bool DL_BufferAllocator::findFit(size_t length)
+{
+    // Once round from the rover on, so that a ring keeps its order as far as it can.
+    uint32_t largest = m_rover;
+    uint32_t second = 0;
+    for (uint32_t block = next(m_rover); block != m_rover; block = next(block)) {
+        if (isFreeAt(block)) {
+            if (length + kTagWords < lengthAt(block)) {
+                m_rover = block;
+                return true;
+            }
+            second = std::max(second, std::min(lengthAt(block), lengthAt(largest)));
+            if (lengthAt(block) > lengthAt(largest))
+                largest = block;
+        }
+    }
+
+    // Every free block has been seen, so the bound is exact again.
+    m_largest = largest;
+    m_othersBound = second;
+    return false;
+}
+
+void DL_BufferAllocator::noteFreeBlock(uint32_t block)
+{
+    if (block == m_largest)
+        return;
+    if (lengthAt(block) > lengthAt(m_largest)) {
+        m_othersBound = std::max(m_othersBound, lengthAt(m_largest));
+        m_largest = block;
+    } else {
+        m_othersBound = std::max(m_othersBound, lengthAt(block));
+    }
 }
 
 void* DL_BufferAllocator::reallocate(void* payload, size_t size)
@@ -132,17 +170,13 @@ void* DL_BufferAllocator::reallocate(void* payload, size_t size)
     const uint32_t next = tail + trimmed;
     writeTags(*block, length, true);
     m_used -= trimmed;
-    if (next == m_size || !isFreeAt(next)) {
-        writeTags(tail, trimmed - kTagWords, false);
-        return payload;
-    }
-
-    const uint32_t merged = trimmed + lengthAt(next);
-    if (m_largest == next || (m_rover == next && merged > lengthAt(m_largest)))
-        m_largest = tail;
-    if (m_rover == next)
+    const bool merges = next < m_size && isFreeAt(next);
+    if (merges && m_rover == next)
         m_rover = tail;
-    writeTags(tail, merged, false);
+    if (merges && m_largest == next)
+        m_largest = tail;
+    writeTags(tail, merges ? trimmed + lengthAt(next) : trimmed - kTagWords, false);
+    noteFreeBlock(tail);
     return payload;
 }
 
@@ -172,8 +206,7 @@ void DL_BufferAllocator::free(void* payload)
     }
 
     writeTags(first, end - first - kTagWords, false);
-    if (lengthAt(first) > lengthAt(m_largest))
-        m_largest = first;
+    noteFreeBlock(first);
 }
 
 bool DL_BufferAllocator::isEmpty() const
@@ -214,6 +247,12 @@ std::optional<uint32_t> DL_BufferAllocator::findUsedBlock(const void* payload) c
     if (!OS_ASSERT(currentBlock < m_size) || !OS_ASSERT((m_buffer[currentBlock] & 0x80000000) != 0))
         return std::nullopt;
     return static_cast<uint32_t>(currentBlock);
+}
+
+uint32_t DL_BufferAllocator::next(uint32_t block) const
+{
+    const uint32_t end = block + lengthAt(block) + kTagWords;
+    return end == m_size ? 0 : end;
 }
 
 uint32_t DL_BufferAllocator::lengthAt(uint32_t tag) const

@@ -17,6 +17,7 @@
 #include "player/media/overlay/ML_MediaObjectDebugger.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -367,7 +368,7 @@ OS_Status ML_MediaObject::decode(double time, UT_DecodedUnit& decoded)
         return getStatus();
     if (time == kOwnClock)
         time = getMediaTime();
-    static_cast<void>(readODStreams(time)); // The scene plays on without the descriptors that were lost.
+    std::ignore = readODStreams(time); // The scene plays on without the descriptors that were lost.
     m_mpegjHandler->step(time);
 
     const uint32_t before = m_primary->getBuffer().getDeliveredCount();

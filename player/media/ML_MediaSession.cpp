@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -197,7 +198,7 @@ void ML_MediaSession::setHostClock(ML_HostClock* clock)
 {
     m_hostClock = clock;
     if (clock && isPlaying())
-        static_cast<void>(clock->start(clock, m_clockTime));
+        std::ignore = clock->start(clock, m_clockTime);
 }
 
 bool ML_MediaSession::isOpen() const
@@ -261,7 +262,7 @@ void ML_MediaSession::removeStream(ML_MediaStream& stream)
 void ML_MediaSession::startStreams(bool prerolling)
 {
     if (m_hostClock && !prerolling)
-        static_cast<void>(m_hostClock->start(m_hostClock, m_playRange.start));
+        std::ignore = m_hostClock->start(m_hostClock, m_playRange.start);
     for (const auto& stream : m_streams) {
         if (stream->isAttached() && !stream->isPlaying())
             stream->play(m_playRange.start, m_playRange.end, prerolling);
@@ -271,7 +272,7 @@ void ML_MediaSession::startStreams(bool prerolling)
 void ML_MediaSession::stopStreams()
 {
     if (m_hostClock)
-        static_cast<void>(m_hostClock->stop(m_hostClock));
+        std::ignore = m_hostClock->stop(m_hostClock);
     for (const auto& stream : m_streams) {
         if (stream->isPlaying())
             stream->stop();

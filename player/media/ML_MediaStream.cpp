@@ -4,6 +4,8 @@
 #include "general/os/OS_Debug.h"
 #include "player/dmif/DL_Channel.h"
 
+#include <tuple>
+
 ML_MediaStream::ML_MediaStream(const OD_ESDescriptor& esd, DL_Channel& channel, const ML_Clock* clock)
     : m_esd(esd),
       m_channel(channel),
@@ -61,7 +63,7 @@ void ML_MediaStream::play(double start, double end, bool clockOnly)
     OS_ASSERT_TEXT(m_state == State::kAttached, "m_state == ATTACHED");
     if (!clockOnly || getStreamType() == OD_StreamType::kObjectDescriptor) {
         m_buffer.start(end);
-        static_cast<void>(m_decoder->start()); // A decoder that could not start says so when it decodes.
+        std::ignore = m_decoder->start(); // A decoder that could not start says so when it decodes.
         m_state = State::kPlaying;
     }
     m_channelClock.start(start);
@@ -72,7 +74,7 @@ void ML_MediaStream::play(double start, double end, bool clockOnly)
 void ML_MediaStream::stop()
 {
     OS_ASSERT_TEXT(m_state == State::kPlaying, "m_state == PLAYING");
-    static_cast<void>(m_decoder->stop());
+    std::ignore = m_decoder->stop();
     m_buffer.stop();
     m_state = State::kAttached;
     m_channelClock.stop();

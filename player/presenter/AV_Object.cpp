@@ -112,3 +112,9 @@ bool AV_Object::claimNode()
     m_node->setPresenter(this);
     return true;
 }
+
+void AV_Object::renderPart(AV_Object& part, RE_Renderer& renderer, double time)
+{
+    if (part.render(renderer, time) != kOk)
+        OS_LOG_WARNING("warning", "Problem during AV_Object render\n");
+}

@@ -80,7 +80,9 @@ public:
     /// and what is opaque. `parentChanged` says that an ancestor moved or repainted this object.
     virtual void prepare(RE_Renderer& /*renderer*/, bool /*parentChanged*/) {}
 
-    /// The second pass: draws. Both passes get a renderer that has a graphic renderer.
+    /// The second pass: draws. Both passes get a renderer that has a graphic renderer. The status says why
+    /// the object or one of its parts could not be drawn. An object logs the failure of a part and draws the
+    /// others all the same (renderPart()), an OrderedGroup stops at it, and AV_Scene::render returns its own.
     virtual OS_Status render(RE_Renderer& /*renderer*/, double /*time*/) { return kOk; }
 
     /// Whether the object must be drawn again. In the first pass a Shape asks its appearance, which asks the
@@ -196,6 +198,9 @@ protected:
         else if (part)
             part->fetchParts(depth - 1);
     }
+
+    /// Renders a part of this object, and logs its failure.
+    static void renderPart(AV_Object& part, RE_Renderer& renderer, double time);
 
     [[nodiscard]] static RE_GraphicRenderer& graphicsOf(RE_Renderer& renderer)
     {

@@ -232,7 +232,7 @@ void AV_Scene::renderDirectly(RE_Renderer& renderer)
         getRoot()->prepare(renderer, false);
     graphics.buildClipList();
     if (getRoot())
-        std::ignore = getRoot()->render(renderer, m_time);
+        renderPart(*getRoot(), renderer, m_time);
     invalidate(); // The frame is stale, should it be needed again.
 }
 
@@ -283,7 +283,7 @@ RE_Rectangle AV_Scene::composeFrame(RE_Renderer& renderer)
     if (background)
         background->draw(renderer, frameSize);
     if (getRoot())
-        std::ignore = getRoot()->render(renderer, m_time);
+        renderPart(*getRoot(), renderer, m_time);
     return changed;
 }
 

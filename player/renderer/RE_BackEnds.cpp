@@ -12,6 +12,7 @@
 
 #include <mutex>
 #include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -34,9 +35,9 @@ void registerAll()
 {
     // A row that finds no room is reported when its back-end is loaded.
     for (const char* name : kGraphicBackEnds)
-        static_cast<void>(OS_registerInternalLibrary(name, kGraphicEntryPoint, createGraphicRenderer));
+        std::ignore = OS_registerInternalLibrary(name, kGraphicEntryPoint, createGraphicRenderer);
     for (const SoundBackEnd& backEnd : kSoundBackEnds)
-        static_cast<void>(OS_registerInternalLibrary(backEnd.name, backEnd.entryPoint, backEnd.factory));
+        std::ignore = OS_registerInternalLibrary(backEnd.name, backEnd.entryPoint, backEnd.factory);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "general/os/OS_Debug.h"
 #include "player/renderer/RE_BackEnds.h"
 
+#include <tuple>
+
 namespace {
 
 /// Opens the library unless one is held already, and lets it go when it lacks the entry point.
@@ -58,7 +60,7 @@ void RE_Renderer::release()
         m_graphicRenderer->close();
     m_graphicRenderer.reset();
     if (m_soundRenderer)
-        static_cast<void>(m_soundRenderer->close());
+        std::ignore = m_soundRenderer->close();
     releaseNoClose();
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -83,7 +84,7 @@ ScopedConfig::ScopedConfig(std::string key, const std::string& value)
 
 ScopedConfig::~ScopedConfig()
 {
-    static_cast<void>(OS_setConfig(m_key, m_previous));
+    std::ignore = OS_setConfig(m_key, m_previous);
 }
 
 ScopedVariable::ScopedVariable(std::string name, const std::optional<std::string>& value)
@@ -97,4 +98,13 @@ ScopedVariable::ScopedVariable(std::string name, const std::optional<std::string
 ScopedVariable::~ScopedVariable()
 {
     setVariable(m_name, m_previous);
+}
+
+std::string cookieDate(time_t seconds, const char* format)
+{
+    std::tm fields{};
+    gmtime_r(&seconds, &fields);
+    std::string text(64, '\0');
+    text.resize(std::strftime(text.data(), text.size(), format, &fields));
+    return text;
 }

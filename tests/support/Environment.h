@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,10 @@
 /// and per-user folder, no proxy, and SDL's dummy drivers. The log goes to a private file, or nowhere.
 /// Called once, before anything of the player runs.
 void isolateEnvironment(bool keepLog);
+
+/// A time in GMT as a cookie's expiry writes it ("Tue, 09-Jun-2037 10:18:14 GMT"), or in another strftime
+/// format.
+[[nodiscard]] std::string cookieDate(time_t seconds, const char* format = "%a, %d-%b-%Y %H:%M:%S GMT");
 
 /// Everything that the player has logged since a position in the private log.
 [[nodiscard]] std::string readLog(size_t from = 0);

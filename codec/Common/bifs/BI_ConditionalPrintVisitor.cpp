@@ -4,6 +4,8 @@
 #include "general/os/OS_Debug.h"
 #include "general/util/UT_Text.h"
 
+#include <tuple>
+
 namespace {
 
 // A buffer can USE the Conditional that holds it, or several that USE each other; and every level of
@@ -50,7 +52,7 @@ std::string BI_ConditionalPrintVisitor::printBuffer(std::string_view buffer)
     {
         BI_BinIn in(UT_asBytes(buffer), "Logs/conditional_in.log");
         // The parser logs a fault, and the commands before it are still worth seeing.
-        static_cast<void>(BI_BinParser(in, m_state).readCommand(frame, 0.0));
+        std::ignore = BI_BinParser(in, m_state).readCommand(frame, 0.0);
     }
 
     BI_ConditionalPrintVisitor inner(m_state);

@@ -18,7 +18,6 @@ public:
         return added;
     }
 
-    void prepend(std::unique_ptr<Item> item) { m_items.insert(m_items.begin(), std::move(item)); }
     void clear() { m_items.clear(); }
 
     [[nodiscard]] uint32_t count() const { return static_cast<uint32_t>(m_items.size()); }

@@ -8,6 +8,7 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <tuple>
 
 namespace {
 
@@ -63,15 +64,15 @@ void W32ResidentWindow::touch(uint32_t part)
     if (oldest->part != kNone && m_data) {
         // Only a hint: the pages are clean, and the next read faults them in again.
         const size_t start = size_t{oldest->part} * kPartSize;
-        (void)madvise(const_cast<uint8_t*>(m_data) + start, std::min<size_t>(kPartSize, m_size - start),
-                      MADV_DONTNEED);
+        std::ignore = madvise(const_cast<uint8_t*>(m_data) + start,
+                              std::min<size_t>(kPartSize, m_size - start), MADV_DONTNEED);
     }
     *oldest = {part, m_uses};
 }
 
 W32FileMappingObject::~W32FileMappingObject()
 {
-    (void)close();
+    std::ignore = close();
 }
 
 MP4Status W32FileMappingObject::open(std::string_view name)

@@ -147,11 +147,6 @@ const std::string& SG_Field::getAlias() const
     return m_names ? m_names->alias : noName();
 }
 
-void SG_Field::setAlias(std::string_view alias)
-{
-    m_names = std::make_shared<Names>(Names{getName(), std::string(alias)});
-}
-
 void SG_Field::setScope(SG_Scope scope)
 {
     if (scope <= SG_Scope::kEventOut)

@@ -46,7 +46,6 @@ public:
 
     /// A second name that `SG_Node::getFieldByName` accepts; empty when there is none.
     [[nodiscard]] const std::string& getAlias() const;
-    void setAlias(std::string_view alias);
 
     /// The type with the string kinds folded; all type tests compare this.
     [[nodiscard]] SG_Type getType() const { return SG_baseType(m_kind); }

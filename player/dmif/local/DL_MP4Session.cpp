@@ -7,6 +7,7 @@
 #include "player/dmif/local/DL_MP4Status.h"
 
 #include <algorithm>
+#include <tuple>
 
 OS_Status DL_MP4Session::open()
 {
@@ -54,7 +55,7 @@ OS_Status DL_MP4Session::readDuration()
     if (duration < whole && timeScale != 0) {
         // As an interrupted download leaves a file: what is there plays.
         std::string name = m_source.url;
-        static_cast<void>(m_source.getPath(name));
+        std::ignore = m_source.getPath(name);
         OS_LOG_ERROR(nullptr, "%s is cut short: its samples end at %.3f s of %.3f, and it plays that far",
                      name.c_str(), m_duration, static_cast<double>(whole) / timeScale);
     }

@@ -4,6 +4,7 @@
 #include "player/dmif/local/DL_MP4Status.h"
 
 #include <array>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -27,7 +28,7 @@ MP4TrackKind kindOf(OD_StreamType type)
 DL_MP4TrackBuilder::~DL_MP4TrackBuilder()
 {
     // The library logs a failure itself, and there is nobody left to tell.
-    static_cast<void>(finish());
+    std::ignore = finish();
 }
 
 OS_Status DL_MP4TrackBuilder::createTrack(const UT_StreamInfo& stream)

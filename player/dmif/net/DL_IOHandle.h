@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <tuple>
 
 class DL_IODispatcher;
 class DL_IOHandle;
@@ -35,7 +36,7 @@ public:
 
     /// The handler is borrowed; null stops the events of that type.
     OS_Status setIOHandler(IOType type, DL_IOEventHandler* handler);
-    void clearIOHandler(IOType type) { (void)setIOHandler(type, nullptr); }
+    void clearIOHandler(IOType type) { std::ignore = setIOHandler(type, nullptr); }
 
     virtual OS_Status open() = 0;
     /// Starts connecting. A port of 0 keeps the one that the handle has.

@@ -2,6 +2,7 @@
 
 #include "general/os/OS_Debug.h"
 
+#include <tuple>
 #include <utility>
 
 DL_SocketHandle::DL_SocketHandle(DL_IODispatcher& dispatcher, OS_SocketKind kind, uint32_t remotePort,
@@ -9,7 +10,7 @@ DL_SocketHandle::DL_SocketHandle(DL_IODispatcher& dispatcher, OS_SocketKind kind
     : DL_IOHandle(dispatcher), m_kind(kind), m_remotePort(remotePort), m_localPort(localPort)
 {
     if (addressSource && addressSource->getSocket())
-        (void)OS_socketGetLocalAddress(addressSource->getSocket(), m_localAddress);
+        std::ignore = OS_socketGetLocalAddress(addressSource->getSocket(), m_localAddress);
 }
 
 OS_Status DL_SocketHandle::setMulticastTTL(uint16_t ttl)
@@ -60,7 +61,7 @@ void DL_SocketHandle::close()
         return;
     unregisterHandle();
     if (std::exchange(m_joined, false))
-        (void)OS_socketLeaveMulticastGroup(m_socket);
+        std::ignore = OS_socketLeaveMulticastGroup(m_socket);
     OS_socketClose(m_socket);
 }
 

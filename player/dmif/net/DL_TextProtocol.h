@@ -2,6 +2,7 @@
 
 // What RTSP and HTTP have in common.
 
+#include "general/os/OS_Version.h"
 #include "general/util/UT_TextScanner.h"
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-inline constexpr const char* DL_kUserAgent = "Lumisto/release-1.0.23.00 (Windows)";
+inline constexpr const char* DL_kUserAgent = "Lumisto/" OS_VERSION_TEXT " (Windows)";
 
 /// The most that a peer may send as a start line and its headers.
 inline constexpr size_t DL_kMaxHeaderLength = 64 * 1024;

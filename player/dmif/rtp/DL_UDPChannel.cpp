@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -343,7 +344,7 @@ float DL_UDPChannel::sendReceiverReport(bool immediate)
 void DL_UDPChannel::sendBye(bool forced)
 {
     if (m_multicast)
-        (void)sendRTCP(m_depacketizer->buildBye(forced).bytes);
+        std::ignore = sendRTCP(m_depacketizer->buildBye(forced).bytes);
     else
         OS_LOG_WARNING("data.rtcp", "An Unicast Channel Try to send a bye Packet !?!?!?");
 }

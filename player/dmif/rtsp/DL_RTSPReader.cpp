@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -298,7 +299,7 @@ void DL_RTSPReader::fail(OS_Status status)
     }
     if (isFatal && goesOn) {
         if (DL_RTSPResponseHandler* handler = std::exchange(m_connectionHandler, nullptr))
-            static_cast<void>(handler->onError(status));
+            std::ignore = handler->onError(status);
     }
     if (!m_dispatcher.isScheduled(*this))
         restartTimeout();

@@ -3,6 +3,7 @@
 #include "general/os/OS_Status.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 void DL_ChannelMemory::Disowner::operator()(DL_ChannelMemory* memory) const
@@ -78,7 +79,7 @@ void DL_ChannelMemory::freeIn(void* block)
         return m_array->free(block);
     (*holder)->free(block);
     if ((*holder)->isEmpty()) {
-        static_cast<void>((*holder)->fini());
+        std::ignore = (*holder)->fini();
         m_replaced.erase(holder);
     }
 }

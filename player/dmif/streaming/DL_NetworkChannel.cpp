@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <tuple>
 
 namespace {
 
@@ -238,7 +239,7 @@ void DL_NetworkChannel::Detach()
     m_attached = false;
     // An array that still holds packets keeps its size. Packets keep coming until the server is told, so the
     // array keeps the minimum that it had from the set-up.
-    static_cast<void>(m_chain->memory->array().resize(kMinBufferSize));
+    std::ignore = m_chain->memory->array().resize(kMinBufferSize);
 }
 
 void DL_NetworkChannel::Shutdown()

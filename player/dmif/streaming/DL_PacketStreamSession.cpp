@@ -6,6 +6,8 @@
 #include "player/dmif/DL_VideoSize.h"
 #include "player/dmif/local/DL_PlaceholderScenes.h"
 
+#include <tuple>
+
 namespace {
 
 constexpr uint32_t kSceneESID = 1;
@@ -108,7 +110,7 @@ DL_NetChannel* DL_PacketStreamSession::asBuiltIn(const DL_Channel& channel) cons
 
 void DL_PacketStreamSession::openChannel(DL_Channel& channel)
 {
-    static_cast<void>(asBuiltIn(channel)); // Asserts that it is one of this session's.
+    std::ignore = asBuiltIn(channel); // Asserts that it is one of this session's.
     m_listener->onChannelOpened(kOk, channel);
 }
 
@@ -135,8 +137,8 @@ void DL_PacketStreamSession::play(double start, double end, bool reposition)
         return m_listener->onPlayDone(m_media ? kSessionAlreadyPlaying : kSessionNotInitialized, start, end);
     m_playing = true;
     const DL_PlayInfo play{.now = m_clock.now(), .start = start, .end = end, .newPosition = reposition};
-    static_cast<void>(m_odChannel->OnPlay(play));
-    static_cast<void>(m_bifsChannel->OnPlay(play));
+    std::ignore = m_odChannel->OnPlay(play);
+    std::ignore = m_bifsChannel->OnPlay(play);
     m_media->start(start, end, reposition);
     m_listener->onPlayDone(kOk, start, end);
 }

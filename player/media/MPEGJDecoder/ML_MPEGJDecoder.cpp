@@ -4,6 +4,8 @@
 #include "general/os/OS_Debug.h"
 #include "player/media/MPEGJDecoder/MPJScene.h"
 
+#include <tuple>
+
 namespace {
 
 OS_Status checkExchange(MPJStatus status)
@@ -38,7 +40,7 @@ ML_MPEGJDecoder::~ML_MPEGJDecoder()
 
 OS_Status ML_MPEGJDecoder::open(const ML_DecoderOpenParams& params)
 {
-    static_cast<void>(initTerminal()); // Without a terminal, the scene side fails.
+    std::ignore = initTerminal(); // Without a terminal, the scene side fails.
     return initScene(static_cast<SG_Scene*>(params.scene));
 }
 

@@ -6,6 +6,7 @@
 #include "player/media/od/OD_ESDescriptor.h"
 
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -111,7 +112,7 @@ void ML_DynamicDecoder::close()
     OS_ASSERT(!m_playing);
     if (!OS_ASSERT(m_initialized))
         return;
-    static_cast<void>(m_table.close(&m_table)); // The plug-in is gone whatever it answers.
+    std::ignore = m_table.close(&m_table); // The plug-in is gone whatever it answers.
     OS_freeLibrary(m_library);
     m_initialized = false;
 }

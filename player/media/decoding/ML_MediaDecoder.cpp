@@ -15,14 +15,14 @@ struct Plugin {
     bool isStillImage = false;
 };
 
-constexpr Plugin kTextScene{"lmsmp4wrl", "ML_WRLDecoder_Setup"};
-constexpr Plugin kBinaryScene{"lmsmp4biu", "ML_BIFSDecoder_Setup"};
+constexpr Plugin kTextScene{ML_kTextSceneLibrary, "ML_WRLDecoder_Setup"};
+constexpr Plugin kBinaryScene{ML_kBinarySceneLibrary, "ML_BIFSDecoder_Setup"};
 constexpr Plugin kVideo{"lmsmp4video", "ML_MPEG4VideoDecoder_Setup"};
 constexpr Plugin kStillTexture{"lmsmp4vtc", "ML_VTCDecoder_Setup", true};
 constexpr Plugin kJPEG{"vedev4ever", "ML_JPEGDecoder_Setup", true};
 constexpr Plugin kJPEG2000{"lmsmp4j2k", "ML_J2KDecoder_Setup", true};
 constexpr Plugin kAudio{"lmsmp4audio", "ML_AudioDecoder_Setup"};
-constexpr Plugin kMPEGJ{"lmsmp4mpegj", "ML_MPEGJDecoder_Setup"};
+constexpr Plugin kMPEGJ{ML_kMPEGJLibrary, "ML_MPEGJDecoder_Setup"};
 
 OS_Status readVisualObjectTypeOrRepair(std::vector<uint8_t>& info, ML_VisualObjectType& type)
 {

@@ -10,6 +10,11 @@ class ML_AccessUnitSource;
 class OD_ODSet;
 struct OD_ESDescriptor;
 
+/// The library names of the built-in decoders, which the client registers and the media layer asks for.
+inline constexpr const char* ML_kTextSceneLibrary = "lmsmp4wrl";
+inline constexpr const char* ML_kBinarySceneLibrary = "lmsmp4biu";
+inline constexpr const char* ML_kMPEGJLibrary = "lmsmp4mpegj";
+
 /// What a decoder may need of the parent of its media object. Either may be null.
 struct ML_DecoderContext {
     SG_Scene* scene = nullptr;

@@ -1,6 +1,7 @@
 #include "player/media/overlay/ML_MediaObjectDebugger.h"
 
 #include "general/os/OS_Debug.h"
+#include "general/os/OS_Version.h"
 #include "general/scenegraph/SG_Scene.h"
 #include "general/util/UT_Properties.h"
 #include "general/util/UT_Text.h"
@@ -45,7 +46,7 @@ std::string_view headerOf(Mode mode)
 ML_MediaObjectDebugger::ML_MediaObjectDebugger(ML_MediaObject& media)
     : m_media(media),
       m_window(PL_TextWindow::create(
-          UT_format("media.debugger - %s [%s]", "Lumisto/release-1.0.23.00", "Release"), kBounds))
+          UT_format("media.debugger - %s [%s]", "Lumisto/" OS_VERSION_TEXT, "Release"), kBounds))
 {
     if (!m_window)
         return;

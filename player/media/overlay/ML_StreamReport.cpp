@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <tuple>
 
 namespace {
 
@@ -237,5 +238,5 @@ void ML_StreamReport::writeInfo(ML_OverlayLine& line) const
                 kilobitsRoundedUp(config.maxBitrate), kilobitsRoundedUp(config.avgBitrate));
     line.append(" %3d %4d %4d", stamp >> 16 & 0xF, stamp >> 11 & 0x1F, stamp & 0x7FF);
     line.append("  %s;%s;", channelName.c_str(), m_stream.getDecoder().getName());
-    static_cast<void>(writeFormat(line, m_stream));
+    std::ignore = writeFormat(line, m_stream);
 }

@@ -155,11 +155,11 @@ OS_Status AV_Shape::render(RE_Renderer& renderer, double time)
     if (!m_appearance || !m_geometry || m_geometry->isHidden(graphics))
         return kOk;
     AV_Appearance& appearance = *m_appearance;
-    std::ignore = appearance.render(renderer, time);
+    renderPart(appearance, renderer, time);
     if (getTransparency() > 0)
         graphics.setBlending(true);
     if (m_geometry)
-        std::ignore = m_geometry->render(renderer, time);
+        renderPart(*m_geometry, renderer, time);
     appearance.postRender(graphics);
     return kOk;
 }

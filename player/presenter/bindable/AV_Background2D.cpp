@@ -74,7 +74,7 @@ void AV_Background2D::draw(RE_Renderer& renderer, AV_Vector2 size)
     if (m_imageTransparent)
         AV_drawCentredQuad(graphics, half);
     if (m_hasImage || m_fetching) {
-        std::ignore = m_texture->render(renderer, getScene().getTime());
+        renderPart(*m_texture, renderer, getScene().getTime());
         keepTextureState();
     }
     AV_drawCentredQuad(graphics, half);

@@ -305,6 +305,7 @@ void AV_Group::fetchOrder(int depth) const
     if (m_orderStale || m_drawingOrder.empty())
         return;
     if (depth == 1)
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): the order is an array of pointers
         fetchLines<sizeof(AV_Object*)>(m_drawingOrder.data());
     else if (depth == 2)
         fetchStart(m_drawingOrder.front());
@@ -351,11 +352,10 @@ OS_Status AV_Group::renderChildren(RE_Renderer& renderer, double time, bool stop
 {
     m_worldMatrix = graphicsOf(renderer).topMatrix();
     for (Walk walk(*this); AV_Object* child = walk.next();) {
-        if (child->render(renderer, time) == kOk)
-            continue;
-        if (stopAtFailure)
+        if (!stopAtFailure)
+            renderPart(*child, renderer, time);
+        else if (child->render(renderer, time) != kOk)
             return kInternalError;
-        OS_LOG_WARNING("warning", "Problem during AV_Object render\n");
     }
     return kOk;
 }

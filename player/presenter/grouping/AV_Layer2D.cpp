@@ -127,8 +127,7 @@ OS_Status AV_Layer2D::render(RE_Renderer& renderer, double time)
     const Inside inside(*this, graphicsOf(renderer));
     if (m_preparedBackground && m_preparedFrame == getScene().getFrameNumber())
         m_preparedBackground->draw(renderer, getAreaSize());
-    std::ignore = AV_Group::render(renderer, time);
-    return kOk;
+    return AV_Group::render(renderer, time);
 }
 
 bool AV_Layer2D::needRender(RE_Renderer& renderer)

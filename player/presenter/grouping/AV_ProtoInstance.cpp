@@ -56,7 +56,7 @@ void AV_ProtoInstance::prepare(RE_Renderer& renderer, bool parentChanged)
 OS_Status AV_ProtoInstance::render(RE_Renderer& renderer, double time)
 {
     if (m_body)
-        std::ignore = m_body->render(renderer, time);
+        renderPart(*m_body, renderer, time);
     return kOk;
 }
 

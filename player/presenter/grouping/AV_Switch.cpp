@@ -107,7 +107,7 @@ void AV_Switch::leaveBranch(RE_Renderer& renderer, AV_Object& branch)
 OS_Status AV_Switch::render(RE_Renderer& renderer, double time)
 {
     if (AV_Object* branch = getChild(m_current))
-        std::ignore = branch->render(renderer, time);
+        renderPart(*branch, renderer, time);
     return kOk;
 }
 

@@ -217,7 +217,7 @@ OS_Status AV_Inline::render(RE_Renderer& renderer, double time)
     startPendingRoot(time);
     if (AV_Object* root = getRoot()) {
         pushScale(graphics);
-        std::ignore = root->render(renderer, time);
+        renderPart(*root, renderer, time);
         graphics.popMatrix();
     }
     return kOk;

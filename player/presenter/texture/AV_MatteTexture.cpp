@@ -143,7 +143,7 @@ OS_Status AV_MatteTexture::render(RE_Renderer& renderer, double time)
     // The source also decides whether the result is smoothed.
     m_drawnSource = primary->getLastSource();
     if (m_drawnSource)
-        std::ignore = m_drawnSource->render(renderer, time);
+        renderPart(*m_drawnSource, renderer, time);
     if (primary->m_resultIsCurrent) {
         upload(graphicsOf(renderer), primary->m_result);
         graphicsOf(renderer).setModulatedTexture(false);

@@ -4,6 +4,8 @@
 #include "general/os/OS_Status.h"
 #include "general/util/UT_Numbers.h"
 
+#include <tuple>
+
 OS_Status RE_DDBufferedSoundChannel::setBufferLength(float seconds)
 {
     m_bufferLength = seconds;
@@ -30,7 +32,7 @@ OS_Status RE_DDBufferedSoundChannel::start(double /*time*/)
 {
     if (!m_buffer)
         return kOk;
-    static_cast<void>(stop());
+    std::ignore = stop();
     if (m_state == State::kFinished)
         m_state = State::kLoaded;
     if (const PL_DSResult result = m_buffer->setCurrentPosition(0); result != PL_DSResult::kOk)
@@ -74,7 +76,7 @@ void RE_DDBufferedSoundChannel::load()
         if (status != kOk)
             break;
     }
-    static_cast<void>(m_buffer->unlock({regions.first.subspan(begin, m_loadedBytes - begin), {}}));
+    std::ignore = m_buffer->unlock({regions.first.subspan(begin, m_loadedBytes - begin), {}});
     if (status == kOk || status == kEndOfStream)
         m_state = State::kLoaded;
 }

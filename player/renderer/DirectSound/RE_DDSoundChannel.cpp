@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -22,7 +23,7 @@ RE_DDSoundChannel::RE_DDSoundChannel(RE_DDSoundRenderer& owner, const char* logC
 RE_DDSoundChannel::~RE_DDSoundChannel()
 {
     if (m_buffer)
-        static_cast<void>(stopBuffer());
+        std::ignore = stopBuffer();
 }
 
 OS_Status RE_DDSoundChannel::openBuffer(RE_AudioStream& stream, uint32_t flags)
@@ -34,7 +35,7 @@ OS_Status RE_DDSoundChannel::openBuffer(RE_AudioStream& stream, uint32_t flags)
 
     m_stream = &stream;
     m_format = {};
-    static_cast<void>(stream.getFormat(m_format));
+    std::ignore = stream.getFormat(m_format);
     if (!m_format.isPlayable())
         return kInternalError;
 
@@ -42,7 +43,7 @@ OS_Status RE_DDSoundChannel::openBuffer(RE_AudioStream& stream, uint32_t flags)
     const PL_SoundFormat& primary = m_renderer.getPrimaryFormat();
     if (primary.channels < format.channels || primary.rate < format.rate
         || primary.bitsPerSample < format.bitsPerSample)
-        static_cast<void>(check(m_renderer.setPrimaryFormat(format), "setWaveFormat"));
+        std::ignore = check(m_renderer.setPrimaryFormat(format), "setWaveFormat");
 
     using Description = PL_DSBufferDescription;
     flags |= Description::kPanControl | Description::kVolumeControl | Description::kGlobalFocus;
@@ -56,7 +57,7 @@ OS_Status RE_DDSoundChannel::openBuffer(RE_AudioStream& stream, uint32_t flags)
 OS_Status RE_DDSoundChannel::setPan(float pan)
 {
     if (m_buffer)
-        static_cast<void>(m_buffer->setPan(UT_saturate<int32_t>(pan * (2 * kRange) - kRange)));
+        std::ignore = m_buffer->setPan(UT_saturate<int32_t>(pan * (2 * kRange) - kRange));
     return kOk;
 }
 
@@ -67,7 +68,7 @@ OS_Status RE_DDSoundChannel::setVolume(float volume)
     m_volume = volume >= kLowestVolume ? volume : kLowestVolume;
     const int32_t level =
         std::clamp(UT_saturate<int32_t>(std::log(m_volume) * kMillibelsPerNeper), -kRange, 0);
-    static_cast<void>(check(m_buffer->setVolume(level), "Cannot set volume for secondary buffer"));
+    std::ignore = check(m_buffer->setVolume(level), "Cannot set volume for secondary buffer");
     return kOk;
 }
 

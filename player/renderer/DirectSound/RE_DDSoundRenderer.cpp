@@ -8,6 +8,8 @@
 #include "player/renderer/DirectSound/RE_DDBufferedSoundChannel.h"
 #include "player/renderer/DirectSound/RE_DDStreamingSoundChannel.h"
 
+#include <tuple>
+
 namespace {
 
 constexpr char kCategory[] = "DirectSound";
@@ -110,7 +112,7 @@ void RE_DDSoundRenderer::setVolume(float volume)
                == PL_DSResult::kOk)
         return;
     for (const auto& channel : m_channels)
-        static_cast<void>(channel->setVolume(volume));
+        std::ignore = channel->setVolume(volume);
 }
 
 const char* RE_DDSoundRenderer::errorName(PL_DSResult result)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -36,7 +37,7 @@ size_t RE_DDStreamingSoundChannel::blocksToHold() const
 
 OS_Status RE_DDStreamingSoundChannel::open(RE_AudioStream& stream)
 {
-    static_cast<void>(stop());
+    std::ignore = stop();
     m_fillPosition = 0;
     m_endMarker.reset();
     OS_TRY(openBuffer(stream, PL_DSBufferDescription::kExactPosition));
@@ -92,7 +93,7 @@ void RE_DDStreamingSoundChannel::stopPolling()
 /// Lasts until an update next writes.
 void RE_DDStreamingSoundChannel::mute()
 {
-    static_cast<void>(m_buffer->setVolume(-PL_DSBuffer::kFullAttenuation));
+    std::ignore = m_buffer->setVolume(-PL_DSBuffer::kFullAttenuation);
 }
 
 OS_Status RE_DDStreamingSoundChannel::update(double /*time*/)
@@ -109,7 +110,7 @@ OS_Status RE_DDStreamingSoundChannel::update(double /*time*/)
     if (m_fillTime < 0 && m_endMarker) {
         m_endMarker.reset();
         lock.unlock(); // The polling thread needs the mutex to reach its end.
-        static_cast<void>(stop());
+        std::ignore = stop();
         return kOk;
     }
     if (handleEnd(time))
@@ -143,7 +144,7 @@ void RE_DDStreamingSoundChannel::silenceAhead()
         return;
     std::ranges::fill(regions.first, format.silence());
     std::ranges::fill(regions.second, format.silence());
-    static_cast<void>(m_buffer->unlock(regions));
+    std::ignore = m_buffer->unlock(regions);
 }
 
 bool RE_DDStreamingSoundChannel::readCursors()

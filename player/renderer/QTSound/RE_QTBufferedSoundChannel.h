@@ -3,6 +3,7 @@
 #include "platform/sound/PL_SoundMemory.h"
 #include "player/renderer/QTSound/RE_QTSoundChannel.h"
 
+#include <tuple>
 #include <vector>
 
 /// Loads a whole sound and queues it for each start(), which does nothing before the load has ended.
@@ -12,7 +13,7 @@
 class RE_QTBufferedSoundChannel final : public RE_QTSoundChannel {
 public:
     explicit RE_QTBufferedSoundChannel(RE_SoundRenderer& owner);
-    ~RE_QTBufferedSoundChannel() override { static_cast<void>(stop()); }
+    ~RE_QTBufferedSoundChannel() override { std::ignore = stop(); }
 
     OS_Status open(RE_AudioStream& stream) override;
     OS_Status start(double time) override;

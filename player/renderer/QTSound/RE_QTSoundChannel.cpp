@@ -3,6 +3,7 @@
 #include "general/util/UT_Numbers.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -17,7 +18,7 @@ OS_Status RE_QTSoundChannel::readFormat(RE_AudioStream& stream)
 {
     m_stream = nullptr;
     m_format = {};
-    static_cast<void>(stream.getFormat(m_format));
+    std::ignore = stream.getFormat(m_format);
     return m_format.isPlayable() ? kOk : kInternalError;
 }
 

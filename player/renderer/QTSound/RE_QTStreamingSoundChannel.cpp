@@ -5,6 +5,7 @@
 #include "general/util/UT_Numbers.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -95,7 +96,7 @@ void RE_QTStreamingSoundChannel::refill(Buffer& buffer)
     if (drift > kOutOfStepSeconds && blocks < kSeekBlocks) {
         double timeStamp = 0;
         for (int dropped = 0; dropped < kCatchUpShare * blocks; ++dropped)
-            static_cast<void>(m_stream->read(m_block, m_stream->getTime(), timeStamp));
+            std::ignore = m_stream->read(m_block, m_stream->getTime(), timeStamp);
     }
 
     buffer.expectedEnd = gatherBlocks(drift, drift < -kOutOfStepSeconds && blocks > -kSeekBlocks);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -87,7 +88,7 @@ uint32_t RE_RealSoundChannel::release()
 OS_Status RE_RealSoundChannel::open(RE_AudioStream& stream)
 {
     RE_AudioFormat format;
-    static_cast<void>(stream.getFormat(format));
+    std::ignore = stream.getFormat(format);
     const bool mono = format.channels == 1;
     if (mono)
         format.channels = 2;
@@ -165,7 +166,7 @@ PL_RealResult RE_RealSoundChannel::onDataNeeded(uint32_t /*streamTime*/, uint32_
 {
     if (!m_host.audioStream)
         return kRealUnexpected;
-    static_cast<void>(setPlaying(m_wanted));
+    std::ignore = setPlaying(m_wanted);
     if (!m_wanted || !m_active)
         return kRealOk;
 

@@ -5,6 +5,7 @@
 #include "player/renderer/ddbliter/RE_DDLog.h"
 
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -219,7 +220,7 @@ uint32_t RE_DDBliter::matchColor(PL_DDSurface& surface, uint32_t color) const
         std::memcpy(&value, pixels.data(), sizeof value);
         if (m_screenBitsPerPixel < 32)
             value &= (1u << m_screenBitsPerPixel) - 1;
-        static_cast<void>(surface.unlock());
+        std::ignore = surface.unlock();
     }
     surface.setPixel(saved);
     return value;

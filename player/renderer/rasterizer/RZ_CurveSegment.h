@@ -32,6 +32,6 @@ struct RZ_CurveSegment {
     void fixDegenerate();
 
     /// Appends quadratics that stay within `tolerance` of the cubic Bézier curve over these four points.
-    static void appendCubic(const std::array<RE_Point, 4>& cubic, double tolerance,
+    static void appendCubic(const std::array<RE_Point, 4>& points, double tolerance,
                             std::vector<RZ_CurveSegment>& segments);
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -73,7 +74,7 @@ void RE_SDLSoundRenderer::deleteChannel(RE_SoundChannel* channel)
 void RE_SDLSoundRenderer::setVolume(float volume)
 {
     for (const auto& channel : m_channels)
-        static_cast<void>(channel->setVolume(volume));
+        std::ignore = channel->setVolume(volume);
 }
 
 void RE_SDLSoundRenderer::resume() const

@@ -5,13 +5,14 @@
 #include "player/renderer/sdl/RE_SDLStreamingSoundChannel.h"
 
 #include <memory>
+#include <tuple>
 #include <vector>
 
 /// The "SDLAudio" back-end: streaming channels, mixed on SDL's audio thread. SDL 1.2 has one device for the
 /// whole process, so a second renderer fails to init() and then leaves the device alone.
 class RE_SDLSoundRenderer final : public RE_SoundRenderer {
 public:
-    ~RE_SDLSoundRenderer() override { static_cast<void>(close()); }
+    ~RE_SDLSoundRenderer() override { std::ignore = close(); }
 
     OS_Status init() override;
     OS_Status close() override;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -49,7 +50,7 @@ OS_Status RE_SDLStreamingSoundChannel::open(RE_AudioStream& stream)
     return OS_guarded([&] {
         // What the stream cannot tell stays 0, which the converter refuses.
         RE_AudioFormat format;
-        static_cast<void>(stream.getFormat(format));
+        std::ignore = stream.getFormat(format);
         OS_TRY(m_converter.open(format));
         m_stream = &stream;
         m_blockDuration = format.blockDuration();

@@ -2,6 +2,8 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/Environment.h"
 
+#include <tuple>
+
 namespace {
 
 using enum MP4Status;
@@ -154,7 +156,7 @@ TEST(DamagedFiles, EveryCutAndEveryChangedByteIsSurvived)
             Bytes changed = sound;
             changed[place] = value;
             const AllocationCounter allocations;
-            (void)openAndPlay(changed);
+            std::ignore = openAndPlay(changed);
             EXPECT_LT(allocations.bytes(), 1U << 20) << place;
         }
     }

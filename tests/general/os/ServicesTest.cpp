@@ -20,6 +20,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -88,7 +89,7 @@ TEST(Paths, SurviveTheWayToAURLAndBack)
     EXPECT_EQ(OS_pathToURL("file:a.mp4"), "file:/a.mp4");
     const TempDir folder;
     ASSERT_EQ(chdir(folder.path().c_str()), 0);
-    static_cast<void>(folder.write("bin:x", ""));
+    std::ignore = folder.write("bin:x", "");
     EXPECT_EQ(OS_pathToURL("bin:x"), "file:" + folder.path("bin:x"));
     ASSERT_EQ(chdir("/"), 0);
 }
@@ -144,8 +145,7 @@ TEST(Process, MakesRandomUUIDsAndNumbers)
 
     std::array<std::vector<double>, 2> draws;
     for (std::vector<double>& numbers : draws)
-        static_cast<void>(
-            OS_threadCreate([&] { std::generate_n(std::back_inserter(numbers), 100, OS_random); }));
+        std::ignore = OS_threadCreate([&] { std::generate_n(std::back_inserter(numbers), 100, OS_random); });
     EXPECT_NE(draws[0], draws[1]);
     EXPECT_THAT(draws[0], testing::Each(testing::AllOf(testing::Ge(0.0), testing::Le(1.0))));
 }

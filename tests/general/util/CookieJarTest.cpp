@@ -8,7 +8,9 @@
 
 namespace {
 
-const std::string kLater = "; expires=Tue, 09-Jun-2037 10:18:14 GMT";
+/// A month from now, within the 32-bit seconds that the file holds.
+const time_t kLaterSeconds = std::time(nullptr) + 30 * 24 * 3600;
+const std::string kLater = "; expires=" + cookieDate(kLaterSeconds);
 
 /// Each visit is the only jar, so all that passes from one to the next goes through the file.
 class Cookies : public testing::Test {
@@ -33,7 +35,7 @@ TEST_F(Cookies, AreKeptInUTCUntilTheServerDeletesThem)
     const ScopedVariable zone("TZ", "EST5");
     tzset();
     visit("rtsp://www.example.com/x", {"a=old" + kLater + "; path=/", "a=b" + kLater + "; path=/"});
-    EXPECT_EQ(file(), "www.example.com\tFALSE\t/\tFALSE\t2128155494\ta\tb\n");
+    EXPECT_EQ(file(), "www.example.com\tFALSE\t/\tFALSE\t" + std::to_string(kLaterSeconds) + "\ta\tb\n");
     EXPECT_EQ(visit("rtsp://www.example.com:554/y"), "a=b");
 
     visit("rtsp://www.example.com", {"a=b; expires=Fri, 01-Jan-2100 00:00:00 GMT"});
@@ -59,14 +61,15 @@ TEST_F(Cookies, ThatAreTooWideOrCannotBeStoredAreRefused)
 {
     EXPECT_EQ(visit("rtsp://www.example.fr/a",
                     {"a=b", "a=" + kLater, kLater, "a=b\tc" + kLater, "a=b; domain=.fr" + kLater,
-                     "a=b; domain=example.fr" + kLater, "a=b; expires=Tue, 09 Jun 2037 10:18:14 GMT"}),
+                     "a=b; domain=example.fr" + kLater,
+                     "a=b; expires=" + cookieDate(kLaterSeconds, "%a, %d %b %Y %H:%M:%S GMT")}),
               "none");
     EXPECT_FALSE(fileExists(m_home.path("Quorvan/cookies.txt")));
 }
 
 TEST_F(Cookies, ADamagedFileFailsTheLoadAndIsLeftAlone)
 {
-    const std::string line = "a.example.com FALSE / FALSE 2128155494 a b\r\n";
+    const std::string line = "a.example.com FALSE / FALSE " + std::to_string(kLaterSeconds) + " a b\r\n";
     m_home.write("Quorvan/cookies.txt", line + "short line\n");
     EXPECT_EQ(UT_CookieJar().load("rtsp://a.example.com/", false, true, false), kIoError);
     EXPECT_EQ(file(), line + "short line\n");

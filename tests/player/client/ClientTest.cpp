@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 
 namespace {
 
@@ -36,15 +37,15 @@ void callEverything(Block& block)
     EXPECT_NE(block.init(&block, 0, 0, nullptr), kOk);
     EXPECT_EQ(block.play(&block, 0.0), kInternalError);
     EXPECT_NE(block.playFrom(&block, 0.0, 0), kOk);
-    static_cast<void>(block.seek(&block, 1.0));
+    std::ignore = block.seek(&block, 1.0);
     EXPECT_EQ(block.pause(&block, 0.0), kInternalError);
-    static_cast<void>(block.idle(&block, 0.0, nullptr));
+    std::ignore = block.idle(&block, 0.0, nullptr);
     EXPECT_EQ(block.flush(&block), kInternalError);
     EXPECT_EQ(block.sendMouseEvent(&block, kMousePress, 0, 0, 0, 0, 0), kInternalError);
     EXPECT_EQ(block.sendKeyEvent(&block, 1, 'a', 0, 0), kInternalError);
     EXPECT_EQ(block.setTranslationAndScale(&block, 0, 0, 1, 1), 0u);
-    static_cast<void>(block.setVolume(&block, 1));
-    static_cast<void>(block.getBytesReceived(&block, &bytes));
+    std::ignore = block.setVolume(&block, 1);
+    std::ignore = block.getBytesReceived(&block, &bytes);
     block.resetClip(&block, 0);
     block.getNaturalSize(&block, &size, nullptr);
     EXPECT_EQ(size, 352u);
@@ -143,7 +144,7 @@ TEST(Client, PlaysTheHostsDataAndLetsGoOfItWhenTheMediaAreDropped)
     player.call(&Block::dropMedia);
     bytes.reset();
     player.step();
-    static_cast<void>(player.call(&Block::sendMouseEvent, kMouseMove, 1, 1, 0u, 0u, 0u));
+    std::ignore = player.call(&Block::sendMouseEvent, kMouseMove, 1, 1, 0u, 0u, 0u);
     EXPECT_EQ(player.call(&Block::flush), kOk);
     EXPECT_EQ(player.call(&Block::play, 0.0), kInternalError);
 }

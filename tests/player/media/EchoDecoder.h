@@ -4,6 +4,8 @@
 #include "general/util/UT_Decoder.h"
 #include "tests/support/media/FakeDelivery.h"
 
+#include <tuple>
+
 /// Hands out each unit as it came, and refuses one that begins with kBadUnit. It takes the place of the
 /// text-scene decoder, so any stream made by echoStream() gets one.
 class EchoDecoder final : public UT_Decoder {
@@ -41,7 +43,7 @@ public:
     static const EchoDecoder& of(auto& holder)
     {
         EchoDecoder* self = nullptr;
-        static_cast<void>(holder.getProperty(kSelf, &self, sizeof(self), nullptr));
+        std::ignore = holder.getProperty(kSelf, &self, sizeof(self), nullptr);
         return *self;
     }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <numbers>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -44,7 +45,7 @@ public:
             m_clock.advance(milliseconds - m_elapsed);
             m_elapsed = milliseconds;
             stream.time = speed * now + (now >= jumpAt ? jumpBy : 0);
-            static_cast<void>(channel.update(now));
+            std::ignore = channel.update(now);
         }
         return output;
     }
@@ -286,7 +287,7 @@ TEST(SDLSound, DeviceGetsTheSamplesAndBelongsToTheRendererThatOpenedIt)
     // The noise has no zero byte, so whatever the device wrote while it waited can be taken out.
     Bytes heard;
     EXPECT_TRUE(waitUntil([&] {
-        static_cast<void>(channel->update(0));
+        std::ignore = channel->update(0);
         heard = readFile(folder.path("out.raw"));
         std::erase(heard, 0);
         return heard.size() >= stream.data.size();

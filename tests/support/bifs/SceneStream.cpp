@@ -3,6 +3,7 @@
 #include "general/scenegraph/text/SG_PrintVisitor.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -33,7 +34,7 @@ SceneStream::SceneStream(std::span<const uint8_t> config, const Options& options
 SceneStream::~SceneStream()
 {
     if (m_openStatus == kOk)
-        static_cast<void>(m_table.close(&m_table));
+        std::ignore = m_table.close(&m_table);
 }
 
 void SceneStream::queue(std::span<const uint8_t> unit, double time)

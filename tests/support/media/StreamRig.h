@@ -5,6 +5,8 @@
 #include "player/media/decoding/ML_MediaDecodingBuffer.h"
 #include "tests/support/media/FakeDelivery.h"
 
+#include <tuple>
+
 /// A decoder behind a decoding buffer, fed from a list of units. Its clock stands still, so none is skipped.
 struct StreamRig {
     explicit StreamRig(const FakeStream& stream, std::vector<FakeUnit> units = {})
@@ -15,7 +17,7 @@ struct StreamRig {
     {
         if (!decoder)
             return;
-        static_cast<void>(decoder->stop());
+        std::ignore = decoder->stop();
         decoder->close();
     }
 
@@ -32,8 +34,8 @@ struct StreamRig {
 
     void restart()
     {
-        static_cast<void>(decoder->stop());
-        static_cast<void>(decoder->start());
+        std::ignore = decoder->stop();
+        std::ignore = decoder->start();
     }
 
     OS_Status decode(double time) { return decoder->decode(time, 0, decoded); }

@@ -4,13 +4,14 @@
 #include "player/dmif/rtsp/DL_RTSPReader.h"
 
 #include <algorithm>
+#include <tuple>
 
 /// An RTSP reader that is fed prepared bytes, a few at a time, without a socket or a thread.
 class ReplayedConnection {
 public:
     ReplayedConnection(std::string_view bytes, size_t pieceSize) : m_handle(m_dispatcher, bytes, pieceSize)
     {
-        (void)reader->setIOHandle(&m_handle);
+        std::ignore = reader->setIOHandle(&m_handle);
     }
 
     /// Gives the reader events for as long as it takes bytes.

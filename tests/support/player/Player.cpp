@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -58,7 +59,7 @@ Player::Player(Clock clock)
 
 Player::~Player()
 {
-    static_cast<void>(call(&CL_HostBlock::destroy));
+    std::ignore = call(&CL_HostBlock::destroy);
     SDL_Quit();
 }
 

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -101,7 +102,7 @@ private:
         switch (byte() % 8) {
         case 0: {
             const RE_Point size = kFrames[byte() % std::size(kFrames)];
-            static_cast<void>(m_renderer.resize(size.x, size.y));
+            std::ignore = m_renderer.resize(size.x, size.y);
             return m_renderer.useFrameCoordinates();
         }
         case 1: return m_renderer.topMatrix().rotate(0, 0, 1, number());
@@ -169,7 +170,7 @@ private:
             watch([this] { m_path.paint(m_renderer); });
         }
         const RE_Point probe{integer(), integer()};
-        static_cast<void>(m_path.contains(probe.x, probe.y));
+        std::ignore = m_path.contains(probe.x, probe.y);
     }
 
     void drawOther()
@@ -181,7 +182,7 @@ private:
             for (int count = byte() % 8; count > 0; --count)
                 m_renderer.pushOccluder(rectangle());
             m_renderer.buildClipList();
-            static_cast<void>(m_renderer.isInClipList(m_renderer.projectBounds(number(), 1)));
+            std::ignore = m_renderer.isInClipList(m_renderer.projectBounds(number(), 1));
         }
     }
 

@@ -3,6 +3,7 @@
 #include "player/renderer/RE_GraphicRenderer.h"
 #include "tests/support/Picture.h"
 
+#include <tuple>
 #include <vector>
 
 [[nodiscard]] inline Picture pictureOf(const RE_GraphicRenderer& renderer)
@@ -14,7 +15,7 @@
 /// AddressSanitizer sees any access beyond it.
 class MemoryRenderer : public RE_GraphicRenderer {
 public:
-    MemoryRenderer(int width, int height) { static_cast<void>(resize(width, height)); }
+    MemoryRenderer(int width, int height) { std::ignore = resize(width, height); }
 
     bool init() override { return true; }
     void close() override {}

@@ -2,6 +2,8 @@
 
 #include "general/mp4/src/MP4MovieRecord.h"
 
+#include <tuple>
+
 namespace {
 
 /// The first entry of a track reference, if the track has one.
@@ -118,7 +120,7 @@ MP4Status makeDescriptor(MP4Movie& movie, uint32_t trackID, uint64_t mediaTime,
     MP4_TRY(chooseSLConfig(*copy, options, movie, *media));
     // A stream is of use even if its clock cannot be worked out.
     if (!options.OCRESID && copy->OCRESID == 0)
-        (void)getClockStream(movie, *track, movieClock, copy->OCRESID);
+        std::ignore = getClockStream(movie, *track, movieClock, copy->OCRESID);
     descriptor = std::move(copy);
     return MP4Status::kOk;
 }

@@ -433,7 +433,8 @@ TEST(RTSP, ReturnsCookiesAndThePlayerID)
     client.open("rtsp://media.example.invalid/clip");
 
     ScriptedConnection peer = proxy.accept();
-    peer.serve("Set-Cookie: a=b; expires=Tue, 09-Jun-2037 10:18:14 GMT; path=/\r\n", "v=0\r\n");
+    const std::string expiry = cookieDate(std::time(nullptr) + 24 * 3600);
+    peer.serve("Set-Cookie: a=b; expires=" + expiry + "; path=/\r\n", "v=0\r\n");
     EXPECT_THAT(peer.readRequest(),
                 testing::ContainsRegex("CSeq: 2\r\nx-PlayerID: .{36}\r\nCookie: a=b.*\r\nAccept:"));
 }

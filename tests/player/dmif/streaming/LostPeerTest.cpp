@@ -9,6 +9,7 @@
 #include <csignal>
 #include <gmock/gmock.h>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST_P(SetupAnswer, FailsTheOpen)
         ScriptedConnection connection = server.accept();
         connection.serve("Content-Type: application/sdp\r\n", description);
         if (*transport == '\0') {
-            static_cast<void>(connection.readRequest());
+            std::ignore = connection.readRequest();
             while (!connection.readSome().empty()) { // keeps the connection until the client leaves
             }
         } else {

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -195,11 +196,11 @@ TEST(MPEGJHandler, FollowsTheObjectDescriptors)
     for (int steps = 0; steps < 3; ++steps)
         root->step(ML_MediaObject::kOwnClock);
     UT_DecodedUnit decoded;
-    static_cast<void>(root->decode(0.0, decoded));
+    std::ignore = root->decode(0.0, decoded);
     EXPECT_EQ(app.takeCalls(), "init; start; decode 0 0 one");
     EXPECT_EQ(root->getChildren().size(), 1u);
 
-    static_cast<void>(root->decode(1.0, decoded));
+    std::ignore = root->decode(1.0, decoded);
     EXPECT_EQ(app.takeCalls(), "stop; close");
     EXPECT_EQ(log.count("Failed to create child MPEG-J media 4: "), 1u);
     EXPECT_EQ(log.count("Failed to create child MPEG-J media 5: 262175"), 1u);

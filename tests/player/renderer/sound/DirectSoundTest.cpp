@@ -2,6 +2,8 @@
 #include "tests/player/renderer/sound/SoundRig.h"
 #include "tests/support/Process.h"
 
+#include <tuple>
+
 namespace {
 
 constexpr auto kGeneric = static_cast<uint32_t>(PL_DSResult::kGeneric);
@@ -168,7 +170,7 @@ TEST(DirectSound, ARendererWhoseInitFailedStaysUsable)
         for (const bool buffered : {false, true}) {
             RE_SoundChannel& channel = *renderer.createChannel(buffered);
             EXPECT_EQ(channel.open(stream), kOk);
-            static_cast<void>(channel.start(0));
+            std::ignore = channel.start(0);
             EXPECT_EQ(channel.update(0), kOk);
             EXPECT_EQ(channel.stop(), kOk);
         }

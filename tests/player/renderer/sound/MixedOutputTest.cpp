@@ -3,6 +3,8 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/Process.h"
 
+#include <tuple>
+
 namespace {
 
 /// The two back-ends that play through the mixer.
@@ -98,7 +100,7 @@ TEST_P(MixedOutput, RefusesHostileFormatsAndLengths)
         for (const bool buffered : {false, true}) {
             rig.channel.reset(rig.renderer->createChannel(buffered));
             EXPECT_EQ(rig.channel->open(rig.stream), kInternalError);
-            static_cast<void>(rig.channel->start(0));
+            std::ignore = rig.channel->start(0);
             EXPECT_TRUE(isSilent(rig.play(2)));
             EXPECT_EQ(rig.channel->stop(), kOk);
         }

@@ -9,6 +9,7 @@
 #include "tests/support/renderer/Sound.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 /// A back-end with one channel, and the test in the place of the device.
 struct SoundRig {
@@ -42,7 +43,7 @@ struct SoundRig {
         Samples heard(blocks * kStereo.blockBytes() / 2);
         for (size_t done = 0; done < heard.size(); done += kStepBytes / 2) {
             if (!stalled && stream.time >= nextUpdate) {
-                static_cast<void>(channel->update(0));
+                std::ignore = channel->update(0);
                 nextUpdate = stream.time + 0.035;
             }
             PL_Mixer::get().render(std::span(heard).subspan(done, kStepBytes / 2));
