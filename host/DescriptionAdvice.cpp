@@ -269,7 +269,7 @@ std::string explainURLFile(const std::filesystem::path& first)
             return {};
         const std::string targetName = std::string(reference);
         if (!isThere(*target))
-            return name + " names " + targetName + ", which is not there";
+            return std::string(name).append(" names ").append(targetName).append(", which is not there");
 
         std::error_code error;
         const auto same = [&](const std::filesystem::path& seen) {
@@ -280,7 +280,7 @@ std::string explainURLFile(const std::filesystem::path& first)
                 return name + " names itself";
             std::string ring;
             for (auto file = seen; file != chain.end(); ++file)
-                ring += file->filename().string() + " names ";
+                ring.append(file->filename().string()).append(" names ");
             return "URL files that name each other in a ring: " + ring + seen->filename().string();
         }
         if (!endsWithIgnoreCase(target->string(), ".m4e")) {
@@ -288,7 +288,7 @@ std::string explainURLFile(const std::filesystem::path& first)
                 || endsWithIgnoreCase(target->string(), ".xml")) {
                 const auto movie = readText(*target);
                 const std::string fault = movie ? explainMovie(*target, *movie) : std::string();
-                return fault.empty() ? fault : targetName + ": " + fault;
+                return fault.empty() ? fault : std::string(targetName).append(": ").append(fault);
             }
             return {};
         }

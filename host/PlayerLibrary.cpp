@@ -58,7 +58,7 @@ void loadPlayerLibrary(const Options& options, CL_HostBlock& block)
     std::string lines;
     for (const auto& [key, value] : options.properties)
         if (!Settings::isProperty(key))
-            lines += key + "=" + value + "\n";
+            lines.append(key).append("=").append(value).append("\n");
     if (options.verbose)
         lines += "trace.on=*\nwarning.on=*\ninfo.on=*\n";
     else
