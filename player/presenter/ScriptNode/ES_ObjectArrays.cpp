@@ -114,16 +114,18 @@ private:
     }
 
     /// All are read before the list changes, since they may be the array's own in another order. An
-    /// element that is missing has the default value, and a colour out of range keeps the one there was.
+    /// element that is missing or null has the default value, and a colour out of range keeps the one there
+    /// was.
     bool setElements(JSContext* cx, JS::HandleObject array, JS::HandleValueVector elements) const override
     {
         std::vector<SG_NodeRef> nodes;
         std::vector<float> floats;
         for (size_t i = 0; i < elements.length(); ++i) {
-            if (!elements[i].isUndefined() && !checkElement(elements[i]))
+            const bool isMissing = elements[i].isNullOrUndefined();
+            if (!isMissing && !checkElement(elements[i]))
                 return false;
             if (holdsNodes()) {
-                nodes.emplace_back(elements[i].isUndefined() ? nullptr : SFNode_getNode(elements[i]));
+                nodes.emplace_back(isMissing ? nullptr : SFNode_getNode(elements[i]));
                 continue;
             }
             auto values = readVector(cx, elements[i]);

@@ -167,6 +167,9 @@ TEST(ScriptClasses, Nodes)
         {"both = new MFNode(b); s = [both.length, both[0].scale.x]; both.length = 0; [s, both.length, "
          "both[0]]",
          "1,2,0,"},
+        {"free = new MFNode(a); free.length = 2; both = free; [free[1] === null, both[1] === null, "
+         "both.length]",
+         "true,true,2"},
         {"was = none; none = b; [was === null, none.scale.y, b.scale === b.scale]", "true,2,true"},
         {"a.scale = 1; a.nothing", "undefined", "Can't find the related SG_Field (nothing)"},
         {"kept = a.scale; a = b; kept.x", "", "Related SG_SFVec2f not found!"},
