@@ -91,6 +91,54 @@ bool ES_ArrayClass::assign(JSContext* cx, JS::HandleObject array, JS::HandleValu
     return getElements(cx, source, &elements) && setElements(cx, array, elements);
 }
 
+bool ES_ArrayClass::setLength(JSContext* cx, JS::HandleObject array, JS::HandleValue value) const
+{
+    double length = 0;
+    if (!JS::ToNumber(cx, value, &length))
+        return false;
+    // NaN fails the second test.
+    if (length < 0 || length != std::floor(length))
+        return ES_FAIL("%s, invalid array length!", getName());
+    const int count = UT_saturate<int>(length);
+    if (!checkIndex(count - 1))
+        return false;
+    if (!ES_isBound(array))
+        return resizeStore(cx, array, count);
+    SG_MField* list = getList(array, ES_Field::Mode::kWrite);
+    if (!list)
+        return false;
+    while (list->getCount() > count) {
+        if (!list->removeElement(SG_MField::kLast))
+            return false;
+    }
+    if (list->getCount() == count)
+        return true;
+    // Elements of the list's own default value: for rotations that is not the single field's.
+    if (auto* floats = SG_fieldCast<SG_MFFltVector>(list))
+        return floats->setElement(count - 1, floats->getDefaultElement());
+    return list->setElementFromField(count - 1, list->newElementField().get());
+}
+
+bool ES_ArrayClass::resizeStore(JSContext* cx, JS::HandleObject array, int count) const
+{
+    const JS::RootedObject store(cx, ES_storeOf(array));
+    JS::RootedValue value(cx);
+    if (!JS_GetProperty(cx, store, "length", &value))
+        return false;
+    const int former = value.isNumber() ? std::max(0, UT_saturate<int>(value.toNumber())) : 0;
+    for (int i = count; i < former; ++i) {
+        if (!JS_CheckForInterrupt(cx) || !JS_DeleteElement(cx, store, static_cast<uint32_t>(i)))
+            return false;
+    }
+    for (int i = former; i < count; ++i) {
+        if (!JS_CheckForInterrupt(cx) || !newElement(cx, &value)
+            || !JS_DefineElement(cx, store, static_cast<uint32_t>(i), value, JSPROP_ENUMERATE))
+            return false;
+    }
+    value.setInt32(count);
+    return JS_SetProperty(cx, store, "length", value);
+}
+
 std::optional<std::string> ES_ArrayClass::toString(JSContext* cx, JS::HandleObject array) const
 {
     JS::RootedValueVector elements(cx);

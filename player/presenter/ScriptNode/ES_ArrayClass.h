@@ -34,7 +34,13 @@ public:
 
     ES_Access getProperty(JSContext* cx, JS::HandleObject array, const ES_Key& key,
                           JS::MutableHandleValue value) const override;
+    /// Replaces the whole list: the field takes the other array's elements and its length.
     bool assign(JSContext* cx, JS::HandleObject array, JS::HandleValue value) const final;
+
+    /// Sets "length": the elements beyond it go, and those it adds have the element type's default value.
+    /// A bound array changes its field, and so sends the event at the commit. False, logged, for a length
+    /// that is no whole number or that no field may have.
+    bool setLength(JSContext* cx, JS::HandleObject array, JS::HandleValue value) const;
 
 protected:
     ~ES_ArrayClass() = default;
@@ -54,6 +60,9 @@ private:
     virtual bool readElement(JSContext* cx, ES_Field& wrapper, const SG_MField& list, int index,
                              JS::MutableHandleValue value) const = 0;
     virtual bool setElements(JSContext* cx, JS::HandleObject array, JS::HandleValueVector elements) const = 0;
+    /// What a free array gets for each element that a longer length adds.
+    virtual bool newElement(JSContext* cx, JS::MutableHandleValue element) const = 0;
+    bool resizeStore(JSContext* cx, JS::HandleObject array, int count) const;
     /// The text of an element with its leading blank.
     [[nodiscard]] virtual std::optional<std::string> format(JSContext* cx, JS::HandleValue element) const = 0;
 

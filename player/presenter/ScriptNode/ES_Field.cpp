@@ -1,10 +1,9 @@
 #include "player/presenter/ScriptNode/ES_Field.h"
 
-#include "general/util/UT_Numbers.h"
-
 namespace {
 
-/// Converts a script's value to a single plain field; null when it does not fit. May run script code.
+/// Converts a script's value to a single plain field as ECMAScript converts it; null, with the exception
+/// pending, when the conversion throws. May run script code.
 std::unique_ptr<SG_Field> toPlainField(JSContext* cx, SG_Type type, JS::HandleValue value)
 {
     switch (type) {
@@ -13,18 +12,19 @@ std::unique_ptr<SG_Field> toPlainField(JSContext* cx, SG_Type type, JS::HandleVa
         const auto text = ES_toText(cx, value);
         return text ? std::make_unique<SG_SFString>("", *text) : nullptr;
     }
-    case SG_Type::kSFInt32:
-        if (value.isNumber() && UT_saturate<int32_t>(value.toNumber()) == value.toNumber())
-            return std::make_unique<SG_SFInt32>("", UT_saturate<int32_t>(value.toNumber()));
-        ES_ERROR("found a ES_SFInt32 with jsval <> INT !");
-        return nullptr;
     default: break;
     }
+    // Only a conversion that throws fails, and the script may catch that.
     double number = 0;
     if (!JS::ToNumber(cx, value, &number)) {
-        ES_ERROR("found a ES_%s with jsval <> double !", SG_getTypeName(type));
+        if (!JS_IsExceptionPending(cx))
+            ES_ERROR("found a ES_%s with jsval <> %s !", SG_getTypeName(type),
+                     type == SG_Type::kSFInt32 ? "INT" : "double");
         return nullptr;
     }
+    // As the script's own integer operators convert: 3.7 gives 3, NaN 0, and 2^31 wraps to -2^31.
+    if (type == SG_Type::kSFInt32)
+        return std::make_unique<SG_SFInt32>("", JS::ToInt32(number));
     if (type == SG_Type::kSFFloat)
         return std::make_unique<SG_SFFloat>("", static_cast<float>(number));
     return std::make_unique<SG_SFTime>("", number);
@@ -120,8 +120,9 @@ void ES_Field::commit()
     }
     const std::unique_ptr<SG_Field> copy = std::move(m_workCopy);
     // A script sets what its own node does not receive, and what other nodes do.
-    if (copy && SG_receivesEvents(m_field->getScope()) == (m_depth > 0) && !m_field->getLifetime().hasEnded())
-        m_field->copyFrom(copy.get());
+    if (copy && SG_receivesEvents(m_field->getScope()) == (m_depth > 0) && !m_field->getLifetime().hasEnded()
+        && !m_field->copyFrom(copy.get()))
+        ES_ERROR("%s refuses the value that the script gave it", m_field->getName().c_str());
 }
 
 JSObject* ES_Field::getObject(JSContext* cx)

@@ -126,7 +126,6 @@ public:
             value.setInt32(dimensionsOf(*image)[*component]);
             return ES_Access::kDone;
         }
-        OS_LOG_WARNING("script", "enter in SFImage_getArray");
         value.setObjectOrNull(pixelsToIntegers(cx, image->getValue()));
         return ES_doneIf(value.isObject());
     }

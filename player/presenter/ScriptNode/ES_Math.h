@@ -2,8 +2,10 @@
 
 // The arithmetic of the script classes, in doubles.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 #include <utility>
 
@@ -56,6 +58,38 @@ struct ES_Quaternion {
     if (length < kRounding)
         return {0, 0, 1, 0};
     return {q.x / length, q.y / length, q.z / length, 2 * std::atan(length / q.w)};
+}
+
+[[nodiscard]] inline ES_Vector ES_cross(const ES_Vector& a, const ES_Vector& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0], 0};
+}
+
+/// The rotation that turns the direction of `from` into that of `to` about an axis normal to both, with an
+/// angle in 0..pi. The same direction, or a zero vector, gives (0, 0, 1, 0); opposite directions give a half
+/// turn about an axis normal to `from`.
+[[nodiscard]] inline ES_Vector ES_rotationBetween(const ES_Vector& from, const ES_Vector& to)
+{
+    constexpr double kParallel = 1e-12;
+    const ES_Vector axis = ES_cross(from, to);
+    const double sine = std::sqrt(ES_dot(axis, axis)); // both scaled by the product of the lengths
+    const double cosine = ES_dot(from, to);
+    const double lengths = std::sqrt(ES_dot(from, from) * ES_dot(to, to));
+    if (sine > kParallel * lengths) {
+        const ES_Vector unit = ES_scale(axis, 1 / sine);
+        // Adding 0 turns -0 into 0, which a text form would show.
+        return {unit[0] + 0.0, unit[1] + 0.0, unit[2] + 0.0, std::atan2(sine, cosine)};
+    }
+    if (lengths == 0 || cosine >= 0)
+        return {0, 0, 1, 0};
+    // Normal to `from` and to the coordinate axis least in line with it.
+    const auto least =
+        std::ranges::min_element(from.begin(), from.begin() + 3, {}, [](double c) { return std::abs(c); });
+    ES_Vector other{};
+    other[static_cast<size_t>(least - from.begin())] = 1;
+    const ES_Vector normal = ES_cross(from, other);
+    const ES_Vector unit = ES_scale(normal, 1 / std::sqrt(ES_dot(normal, normal)));
+    return {unit[0], unit[1], unit[2], std::numbers::pi};
 }
 
 /// The Hamilton product b * a: first a, then b.

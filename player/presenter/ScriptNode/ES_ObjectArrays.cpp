@@ -7,7 +7,7 @@ namespace {
 
 using Mode = ES_Field::Mode;
 
-/// An assignment changes elements and never takes any away; a list of vectors grows, a list of nodes not.
+/// An element assigned past the end grows the list, whose elements up to it take the default value.
 class ObjectArrayClass final : public ES_ArrayClass {
 public:
     using ES_ArrayClass::ES_ArrayClass;
@@ -15,8 +15,8 @@ public:
     ES_Access setProperty(JSContext* cx, JS::HandleObject array, const ES_Key& key,
                           JS::HandleValue value) const override
     {
-        if (key.name == "length")
-            return ES_Access::kOrdinary;
+        if (!key.index && key.name == "length")
+            return ES_doneIf(setLength(cx, array, value));
         if (!ES_isBound(array))
             return ES_doneIf(ES_FAIL("No private Data defined, can't perform action"));
         if (!getList(array, Mode::kWrite))
@@ -66,10 +66,19 @@ private:
                    && ES_FAIL("Arg[%u] Not a %s Object\n", position, elementClass().getName()));
     }
 
-    /// A missing element counts as zeros.
+    /// What pads a list of this type.
+    [[nodiscard]] ES_Vector defaultVector() const
+    {
+        const auto list = SG_Field::makeField(getType());
+        ES_Vector values{};
+        std::ranges::copy(static_cast<const SG_MFFltVector&>(*list).getDefaultElement(), values.begin());
+        return values;
+    }
+
+    /// A missing element counts as the default.
     [[nodiscard]] std::optional<ES_Vector> readVector(JSContext* cx, JS::HandleValue element) const
     {
-        return element.isObject() ? vectorClass().getValues(cx, &element.toObject()) : ES_Vector{};
+        return element.isObject() ? vectorClass().getValues(cx, &element.toObject()) : defaultVector();
     }
 
     bool storeVector(JSObject* array, int index, const ES_Vector& values) const
@@ -77,22 +86,24 @@ private:
         auto* list = SG_fieldCast<SG_MFFltVector>(getList(array, Mode::kWrite));
         if (!list)
             return false;
-        if (index < list->getCount() && !vectorClass().accepts(values))
+        const bool isAccepted = vectorClass().accepts(values);
+        if (index < list->getCount() && !isAccepted)
             return true;
         std::array<float, 4> floats;
-        std::ranges::copy(values, floats.begin());
+        std::ranges::copy(isAccepted ? values : defaultVector(), floats.begin());
         return list->setElement(index, floats);
     }
 
     bool storeNode(JSObject* array, int index, SG_Node* node) const
     {
-        const SG_MField* list = getList(array, Mode::kWrite);
+        auto* list = SG_fieldCast<SG_MFNode>(getList(array, Mode::kWrite));
         if (!list)
             return false;
-        if (!node || index >= list->getCount())
+        if (!node)
             return true;
-        const ES_Field::Ptr element = ES_Field::of(array)->getElement(index);
-        return element->setNode(*node);
+        if (index >= list->getCount())
+            return list->setNode(index, node) || ES_FAIL("MFNode, the scene refuses that node there");
+        return ES_Field::of(array)->getElement(index)->setNode(*node);
     }
 
     bool readElement(JSContext* cx, ES_Field& wrapper, const SG_MField& list, int index,
@@ -102,25 +113,59 @@ private:
         return index >= list.getCount() || wrapper.getElement(index)->getJSValue(cx, value);
     }
 
+    /// All are read before the list changes, since they may be the array's own in another order. An
+    /// element that is missing or null has the default value, and a colour out of range keeps the one there
+    /// was.
     bool setElements(JSContext* cx, JS::HandleObject array, JS::HandleValueVector elements) const override
     {
-        // All are read before any is written, since they may be the array's own in another order.
         std::vector<SG_NodeRef> nodes;
-        std::vector<std::optional<ES_Vector>> vectors(holdsNodes() ? 0 : elements.length());
+        std::vector<float> floats;
         for (size_t i = 0; i < elements.length(); ++i) {
-            const bool isUsable = elements[i].isUndefined() || checkElement(elements[i]);
-            if (holdsNodes())
-                nodes.emplace_back(SFNode_getNode(elements[i]));
-            else if (isUsable && !(vectors[i] = readVector(cx, elements[i])))
+            const bool isMissing = elements[i].isNullOrUndefined();
+            if (!isMissing && !checkElement(elements[i]))
                 return false;
-        }
-        for (size_t i = 0; i < elements.length(); ++i) {
-            const auto index = static_cast<int>(i);
-            if (holdsNodes() ? !storeNode(array, index, nodes[i].get())
-                             : vectors[i] && !storeVector(array, index, *vectors[i]))
+            if (holdsNodes()) {
+                nodes.emplace_back(isMissing ? nullptr : SFNode_getNode(elements[i]));
+                continue;
+            }
+            auto values = readVector(cx, elements[i]);
+            if (!values || !JS_CheckForInterrupt(cx))
                 return false;
+            if (!vectorClass().accepts(*values))
+                values = elementOf(array, static_cast<int>(i));
+            const auto components = static_cast<ptrdiff_t>(vectorClass().getPropertyNames().size());
+            floats.insert(floats.end(), values->begin(), values->begin() + components);
         }
-        return true;
+        SG_MField* list = getList(array, Mode::kWrite);
+        if (!list)
+            return false;
+        if (!holdsNodes())
+            return static_cast<SG_MFFltVector&>(*list).setValues(floats);
+        std::vector<SG_Node*> held(nodes.size());
+        std::ranges::transform(nodes, held.begin(), &SG_NodeRef::get);
+        return static_cast<SG_MFNode&>(*list).setValues(held) || ES_FAIL("MFNode, the scene refuses a node");
+    }
+
+    /// The element as the field holds it now, or the default past its end.
+    [[nodiscard]] ES_Vector elementOf(JSObject* array, int index) const
+    {
+        const auto* list = SG_fieldCast<SG_MFFltVector>(ES_workFieldOf(array, Mode::kRead));
+        const auto floats = list ? list->getElement(index) : std::span<const float>();
+        if (floats.empty())
+            return defaultVector();
+        ES_Vector values{};
+        std::ranges::copy(floats, values.begin());
+        return values;
+    }
+
+    bool newElement(JSContext* cx, JS::MutableHandleValue element) const override
+    {
+        if (holdsNodes()) {
+            element.setNull();
+            return true;
+        }
+        element.setObjectOrNull(vectorClass().create(cx, defaultVector()));
+        return element.isObject();
     }
 
     std::optional<std::string> format(JSContext* cx, JS::HandleValue element) const override

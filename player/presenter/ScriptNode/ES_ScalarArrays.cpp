@@ -42,20 +42,13 @@ class ScalarArrayClass final : public ES_ArrayClass {
 public:
     using ES_ArrayClass::ES_ArrayClass;
 
-    ES_Access getProperty(JSContext* cx, JS::HandleObject array, const ES_Key& key,
-                          JS::MutableHandleValue value) const override
-    {
-        if (getType() == SG_Type::kMFTime && !key.index && key.name != "length")
-            ES_ERROR("Id is not an Int value");
-        return ES_ArrayClass::getProperty(cx, array, key, value);
-    }
-
     ES_Access setProperty(JSContext* cx, JS::HandleObject array, const ES_Key& key,
                           JS::HandleValue value) const override
     {
         if (!key.index) {
-            if (key.name != "length")
-                ES_ERROR("Id is not an Int value");
+            if (key.name == "length")
+                return ES_doneIf(setLength(cx, array, value));
+            ES_ERROR("Id is not an Int value");
             return ES_Access::kOrdinary;
         }
         if (!checkIndex(*key.index))
@@ -129,6 +122,11 @@ private:
         }
         SG_MField* list = getList(array, Mode::kWrite);
         return list && list->copyFrom(values.get());
+    }
+
+    bool newElement(JSContext* cx, JS::MutableHandleValue element) const override
+    {
+        return ES_readPlainValue(cx, *SG_Field::makeField(SG_elementType(getType())), element);
     }
 
     std::optional<std::string> format(JSContext* cx, JS::HandleValue element) const override

@@ -103,9 +103,28 @@ std::string ES_VectorClass::format(const ES_Vector& values) const
 bool ES_VectorClass::construct(const ES_Call& call) const
 {
     ES_Vector values = m_type == SG_Type::kSFRotation ? ES_Vector{0, 0, 1, 0} : ES_Vector{};
+    if (m_type == SG_Type::kSFRotation && of(SG_Type::kSFVec3f).isInstance(call.args.get(0))) {
+        const auto rotation = constructRotation(call);
+        return rotation && call.give(create(call.cx, *rotation));
+    }
     for (unsigned i = 0; i < m_components.size(); ++i)
         values[i] = call.numberOr(i, values[i]);
     return call.give(create(call.cx, values));
+}
+
+// SFRotation(axis, angle) and SFRotation(fromVector, toVector). A missing angle is 0.
+std::optional<ES_Vector> ES_VectorClass::constructRotation(const ES_Call& call)
+{
+    const ES_VectorClass& vectors = of(SG_Type::kSFVec3f);
+    const auto axis = vectors.getValues(call.cx, &call.args[0].toObject());
+    if (!axis)
+        return std::nullopt;
+    if (!vectors.isInstance(call.args.get(1)))
+        return ES_Vector{(*axis)[0], (*axis)[1], (*axis)[2], call.numberOr(1, 0)};
+    const auto to = vectors.getValues(call.cx, &call.args[1].toObject());
+    if (!to)
+        return std::nullopt;
+    return ES_rotationBetween(*axis, *to);
 }
 
 // The runs of blanks are part of the messages.

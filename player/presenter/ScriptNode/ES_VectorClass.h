@@ -38,6 +38,7 @@ public:
 
 private:
     bool construct(const ES_Call& call) const override;
+    [[nodiscard]] static std::optional<ES_Vector> constructRotation(const ES_Call& call);
     bool writeComponent(JSObject* object, size_t component, const JS::Value& value) const;
     bool failNotFound(const ES_Field* wrapper, bool isFirstGetter) const;
 

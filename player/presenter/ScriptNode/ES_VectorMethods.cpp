@@ -77,10 +77,7 @@ bool dot(const ES_Call& call, const ES_Vector& a)
 bool cross(const ES_Call& call, const ES_Vector& a)
 {
     const auto b = operand(call, vec3f());
-    if (!b)
-        return false;
-    const auto [x, y, z, unused] = *b;
-    return give(call, {a[1] * z - a[2] * y, a[2] * x - a[0] * z, a[0] * y - a[1] * x});
+    return b && give(call, ES_cross(a, *b));
 }
 
 bool multiply(const ES_Call& call, const ES_Vector& a)

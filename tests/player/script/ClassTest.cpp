@@ -8,9 +8,10 @@ TEST(ScriptClasses, PlainValues)
         {"flag = 1; n = -(2 ** 31); real = '2.5'; time = 0.1; [flag, n, real, time]",
          "true,-2147483648,2.5,0.1"},
         {"real = 0.1; real == Math.fround(0.1)", "true"},
-        {"n = 7.5", "", "found a ES_SFInt32 with jsval <> INT !"},
-        {"n = 2 ** 31", "", "found a ES_SFInt32 with jsval <> INT !"},
-        {"try { n = 'x'; } catch (e) {} 'caught'", "", "call function [go] failed"},
+        // An SFInt32 converts as the script's own integer operators do.
+        {"[3.7, -3.7, NaN, '5', 'x', 2 ** 31, 2 ** 32 + 7, true].map(v => (n = v, n))",
+         "3,-3,0,5,0,-2147483648,7,1"},
+        {"try { n = Symbol(); } catch (e) { 'caught ' + e.name }", "caught TypeError"},
         {"'\xE9'.charCodeAt(0) + String.fromCharCode(0xFC)", "233\xFC"},
     });
 }
@@ -50,6 +51,18 @@ TEST(ScriptClasses, Rotations)
         {"r = new SFRotation(1, 2, 3, 1); r.multiply(r.inverse())", "0.000000 0.000000 1.000000 0.000000"},
         {"r = new SFRotation(1, 0, 0, 1); [r.slerp(r, .5).angle, r.slerp(new SFRotation(1, 0, 0, 2), .25)]",
          "1,1.000000 0.000000 0.000000 1.250000"},
+        {"[new SFRotation(new SFVec3f(0, 0, 1), 0.5), new SFRotation(new SFVec3f(0, 2, 0)),"
+         "new SFRotation(new SFVec3f(1, 0, 0), new SFVec3f(0, 1, 0)),"
+         "new SFRotation(new SFVec3f(2, 0, 0), new SFVec3f(-1, 1, 0))].join('; ')",
+         "0.000000 0.000000 1.000000 0.500000; 0.000000 2.000000 0.000000 0.000000; "
+         "0.000000 0.000000 1.000000 1.570796; 0.000000 0.000000 1.000000 2.356194"},
+        // Turning one vector towards another gives the other's direction, parallel or not.
+        {"v = [[1, 2, 3], [-2, 0.5, 4], [0, -5, 0], [-1, -2, -3], [1e-9, 0, 0]].map(c => new SFVec3f(...c));"
+         "v.flatMap(a => v.map(b => new SFRotation(a, b).multVec(a).normalize().substract(b.normalize())"
+         ".length() < 1e-6)).every(Boolean)",
+         "true"},
+        {"u = new SFVec3f(1, 0, 0); [new SFRotation(u, u.multiply(-3)), new SFRotation(u, new SFVec3f())]",
+         "0.000000 0.000000 1.000000 3.141593,0.000000 0.000000 1.000000 0.000000"},
         {"turn.slerp(turn, 1.5)", "", "call function [go] failed"},
         {"turn[3] = 2; turn.setAxis(new SFRotation(4).getAxis()); turn",
          "4.000000 0.000000 1.000000 2.000000"},
@@ -84,18 +97,25 @@ TEST(ScriptClasses, Matrices)
 TEST(ScriptClasses, ListsOfPlainValues)
 {
     expectResults({
-        {"ints = new MFInt32(9); ints[2] = 2.9; ints.length = 0; ints", "[ 9, 0, 2 ]"},
+        {"ints = new MFInt32(9); ints[2] = 2.9; s = String(ints); ints.length = 1; t = String(ints);"
+         "ints.length = 3; [s, t, ints]",
+         "[ 9, 0, 2 ],[ 9 ],[ 9, 0, 0 ]"},
         {"free = new MFInt32(1, 2); free[4] = 9; [free.length, free]", "5,[ 1, 2, 0, 0, 9 ]"},
+        {"free = new MFString('a', 'b'); free.length = 1; free.length = 2; texts = free; [free[1] === '', "
+         "texts]",
+         R"(true,[ "a", "" ])"},
+        {"ints.length = 1.5", "", "MFInt32, invalid array length!"},
+        {"free = new MFBool(); free.length = -1", "", "MFBool, invalid array length!"},
         {"flags[1] = true; reals = new MFFloat(); texts[1] = String.fromCharCode(34); [flags, reals, texts]",
          R"([ false, true ],[ ],[ "x", "\"" ])"},
-        {"times", "[ 0.500000 ]", "Id is not an Int value"},
+        {"times", "[ 0.500000 ]"},
         {"ints[0] = 's'; ints[0]", "1", "*vp (value pointed is not a double value"},
         {"reals[9]", "0", "MFFloat_getProperty, out of bound!"},
         {"new MFBool(true, 0)", "", "call function [go] failed"},
         {"ints = reals", "", "Not a MFInt32 Object"},
         {"ints[-1] = 1", "", "out of bound"},
         {"ints[2e9] = 1", "", "out of bound"},
-        {"free = new MFInt32(); free.length = 2e9; ints = free", "", "out of bound"},
+        {"free = new MFInt32(); free.length = 2e9", "", "out of bound"},
         {"long = Array(10).join('x'.repeat(1e6)); for (i = 0; ; ++i) texts[i] = long", "",
          "MFString, too much text!"},
     });
@@ -105,7 +125,14 @@ TEST(ScriptClasses, ListsOfVectors)
 {
     expectResults({
         {"points = new MFVec2f(points[1]); points[2] = new SFVec2f(5); points",
-         "[ 3.000000 4.000000, 3.000000 4.000000, 5.000000 0.000000 ]"},
+         "[ 3.000000 4.000000, 0.000000 0.000000, 5.000000 0.000000 ]"},
+        {"free = new MFRotation(new SFRotation(1, 0, 0, 1)); free.length = 2; free.length = 3; free.length = "
+         "2;"
+         "[free, free[2], free[1] instanceof SFRotation]",
+         "[ 1.000000 0.000000 0.000000 1.000000, 0.000000 0.000000 1.000000 0.000000 ],,true"},
+        {"colors = new MFColor(new SFColor(1, 0, 0), new SFColor(0, 0, 1)); c = new SFColor();"
+         "c.r = 2; colors[1] = c; colors",
+         "[ 1.000000 0.000000 0.000000, 0.000000 0.000000 1.000000 ]", "Values out of Boundaries (r=2"},
         {"p = points[0]; points = new MFVec2f(points[1], p); [p === points[0], points]",
          "true,[ 3.000000 4.000000, 1.000000 2.000000 ]"},
         {"v = new SFVec3f(); list = new MFVec3f(v); v.x = 1; [list[0].x, list.length, points[2]]", "1,1,"},
@@ -134,8 +161,15 @@ TEST(ScriptClasses, Images)
 TEST(ScriptClasses, Nodes)
 {
     expectResults({
-        {"both[0] = b; both[5] = a; [a, both, both[0], both[0].scale.x, both.length]",
-         "a{},both{},Transform2D{},2,2", "Can't find the related SG_Field (toString)"},
+        {"both[0] = b; both[3] = a; [a, both, both[0], both[0].scale.x, both[2], both[3].scale.x, "
+         "both.length]",
+         "a{},both{},Transform2D{},2,,1,4", "Can't find the related SG_Field (toString)"},
+        {"both = new MFNode(b); s = [both.length, both[0].scale.x]; both.length = 0; [s, both.length, "
+         "both[0]]",
+         "1,2,0,"},
+        {"free = new MFNode(a); free.length = 2; both = free; [free[1] === null, both[1] === null, "
+         "both.length]",
+         "true,true,2"},
         {"was = none; none = b; [was === null, none.scale.y, b.scale === b.scale]", "true,2,true"},
         {"a.scale = 1; a.nothing", "undefined", "Can't find the related SG_Field (nothing)"},
         {"kept = a.scale; a = b; kept.x", "", "Related SG_SFVec2f not found!"},
