@@ -348,4 +348,27 @@ TEST(Valuator, ConvertsListsAlsoWhenItsOutputLeadsBackIn)
     EXPECT_THAT(stage.field<SG_MFFloat>("V.outMFFloat").getValues(), ElementsAre(0, 8));
 }
 
+// Before, a sign ended the number: "-2.5" read as 0, and a negative output could not be read back.
+TEST(Valuator, ReadsTheSignedNumbersThatItWrites)
+{
+    Stage stage("DEF V Valuator { factor1 -1 offset1 -10.5 } DEF W Valuator { } "
+                "ROUTE V.outMFString TO W.inMFString");
+    const struct {
+        const char* text;
+        float value;
+    } cases[] = {{"-2.5", -2.5f}, {"  +4 px", 4}, {"-.5", -0.5f}, {"- 3", 0}, {"x-3", 0}};
+    for (const auto& [text, value] : cases) {
+        stage.field<SG_SFString>("V.inSFString").setValue(text);
+        EXPECT_EQ(stage.field<SG_SFRotation>("V.outSFRotation").getValue()[3], value) << text;
+        stage.field<SG_MFString>("V.inMFString").setString(0, text);
+        EXPECT_THAT(stage.field<SG_MFFloat>("V.outMFFloat").getValues(), ElementsAre(value * -1 - 10.5f))
+            << text;
+    }
+
+    stage.at(1); // A route carries one event of each moment.
+    stage.field<SG_SFFloat>("V.inSFFloat").setValue(2.5f);
+    EXPECT_EQ(*stage.field<SG_MFString>("V.outMFString").getString(0), "-13.00000000");
+    EXPECT_THAT(stage.field<SG_MFFloat>("W.outMFFloat").getValues(), ElementsAre(-13));
+}
+
 } // namespace
