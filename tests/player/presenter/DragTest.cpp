@@ -170,6 +170,15 @@ TEST(Drag, MovesTheDraggedObjectWithThePointer)
         EXPECT_NEAR(back.x - before.x, -1, 1) << name;
         EXPECT_NEAR(back.y - before.y, 0, 1) << name;
     }
+
+    // A sensor may move its own group, whose move changes no way that is measured in it.
+    Stage stage("DEF G Transform2D { children [ DEF P PlaneSensor2D { minPosition 1 1 maxPosition -1 -1 } "
+                + filledShape("1 0 0", "Rectangle { size 40 40 }")
+                + "] } ROUTE P.translation_changed TO G.translation");
+    drag(stage, {160, 120}, {250, 60}, 9);
+    const RE_Point end = centreOf(inkOf(stage.picture()));
+    EXPECT_NEAR(end.x, 250, 1);
+    EXPECT_NEAR(end.y, 60, 1);
 }
 
 // Before, the first move after a release still went to the group that had held the pointer, which was
