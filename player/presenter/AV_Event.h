@@ -15,7 +15,7 @@ struct AV_Vector2 {
 };
 
 /// One piece of user input on its way through the scene. The client owns one record and fills it again for
-/// each event: while the pointer is captured, the hit geometry carries over from one event to the next.
+/// each event.
 class AV_Event {
 public:
     enum class Type : uint32_t {

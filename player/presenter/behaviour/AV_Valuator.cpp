@@ -24,11 +24,16 @@ struct Input {
     size_t width = 1;
 };
 
+/// A signed decimal, as the outputs write it; what does not start with one reads as 0.
 float readNumber(std::string_view text)
 {
     UT_TextScanner scanner(text);
     scanner.skipBlanks();
-    return scanner.readFloat();
+    const bool negative = scanner.accept('-');
+    if (!negative)
+        scanner.accept('+');
+    const float magnitude = scanner.readFloat();
+    return negative ? -magnitude : magnitude;
 }
 
 template <typename Field>

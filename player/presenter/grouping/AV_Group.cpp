@@ -371,17 +371,20 @@ bool AV_Group::needRender(RE_Renderer& renderer)
 OS_Status AV_Group::processEvent(AV_Event& event)
 {
     const AV_Vector2 outerPosition = event.getLocalPosition();
-    if (event.isPointerEvent()) {
-        RE_Matrix toLocal;
-        toLocal.invert(m_worldMatrix);
-        const RE_Vector3 local =
-            toLocal.transformPoint({event.getScenePosition().x, event.getScenePosition().y, 0});
-        event.setLocalPosition({local.x, local.y});
-    }
+    if (event.isPointerEvent())
+        event.setLocalPosition(toLocal(event.getScenePosition()));
     OS_TRY(routeEvent(event));
     if (!event.isConsumed())
         event.setLocalPosition(outerPosition);
     return kOk;
+}
+
+AV_Vector2 AV_Group::toLocal(AV_Vector2 scenePosition) const
+{
+    RE_Matrix fromScene;
+    fromScene.invert(m_worldMatrix);
+    const RE_Vector3 local = fromScene.transformPoint({scenePosition.x, scenePosition.y, 0});
+    return {local.x, local.y};
 }
 
 OS_Status AV_Group::routeEvent(AV_Event& event)

@@ -29,6 +29,9 @@ public:
     bool needRender(RE_Renderer& renderer) override;
     OS_Status processEvent(AV_Event& event) override;
     void consumeEvent(const AV_Event& event) override;
+    /// A point of the frame, in pixels from its centre with y upwards, in the group's coordinates as it
+    /// was last drawn.
+    [[nodiscard]] AV_Vector2 toLocal(AV_Vector2 scenePosition) const;
     /// The rest of the group and its order at 1, its first child from 2 on.
     void fetchParts(int depth) const override;
 

@@ -43,6 +43,14 @@ RE_Viewport AV_Layer::computeSize(const RE_GraphicRenderer& graphics) const
             .height = extent(1, scale.y, pixelMetric ? frameHeight : 2 * frameHeight / frameWidth)};
 }
 
+AV_Vector2 AV_Layer::toScene(RE_Point framePosition) const
+{
+    const RE_Point centre{m_placement.x + (m_placement.width >> 1),
+                          m_placement.y + (m_placement.height >> 1)};
+    return {static_cast<float>(int64_t{framePosition.x} - centre.x),
+            static_cast<float>(int64_t{centre.y} - framePosition.y)};
+}
+
 bool AV_Layer::computePlacement(const RE_GraphicRenderer& graphics)
 {
     const RE_Viewport frame{0, 0, graphics.getWidth(), graphics.getHeight()};

@@ -13,6 +13,10 @@ public:
     [[nodiscard]] AV_Object* getLayer() final { return this; }
     [[nodiscard]] AV_BindableManager* getBindableManager() final { return &m_bindables; }
 
+    /// A point of the frame, in pixels from the centre of the layer's rectangle with y upwards: where what
+    /// the layer shows is drawn from.
+    [[nodiscard]] AV_Vector2 toScene(RE_Point framePosition) const;
+
 protected:
     /// A rectangle that holds no pixel and overlaps nothing.
     static constexpr RE_Rectangle kEmpty{4096, 4096, -1, -1};

@@ -138,11 +138,11 @@ bool AV_Layer2D::needRender(RE_Renderer& renderer)
     return AV_Group::needRender(renderer);
 }
 
-/// What the layer does not show cannot be pointed at. A geometry that holds the pointer since a press claims
-/// it wherever it goes, so such events still go in.
+/// What the layer does not show cannot be pointed at. (A group that holds the pointer since a press has its
+/// events all the same: the scene hands them to it past the walk.)
 bool AV_Layer2D::isOutside(const AV_Event& event) const
 {
-    return event.isPointerEvent() && !event.getHitGeometry() && !m_bounds.contains(event.getPosition());
+    return event.isPointerEvent() && !m_bounds.contains(event.getPosition());
 }
 
 OS_Status AV_Layer2D::processEvent(AV_Event& event)
@@ -150,10 +150,7 @@ OS_Status AV_Layer2D::processEvent(AV_Event& event)
     if (isOutside(event))
         return kOk;
     const AV_Vector2 outerPosition = event.getScenePosition();
-    const RE_Viewport& place = getPlacement();
-    const RE_Point centre{place.x + (place.width >> 1), place.y + (place.height >> 1)};
-    event.setScenePosition({static_cast<float>(int64_t{event.getPosition().x} - centre.x),
-                            static_cast<float>(int64_t{centre.y} - event.getPosition().y)});
+    event.setScenePosition(toScene(event.getPosition()));
     const OS_Status status = AV_Group::processEvent(event);
     event.setScenePosition(outerPosition);
     return status;

@@ -19,13 +19,13 @@ void sendAs(Type type, AV_Object* group, AV_Event event)
 
 void AV_PointerRouter::deliver(AV_Event& event, RE_GraphicRenderer& graphics)
 {
-    // A geometry that is hit during a capture stays recorded, and so claims the events that follow.
-    if (m_capturing) {
-        deliverCaptured(event);
-    } else {
+    if (m_capturing)
+        deliverCaptured(event, graphics);
+    else
         deliverFree(event, graphics);
-        event.setHitGeometry(nullptr);
-    }
+    // A capture holds on to the group, not to a geometry: each event is hit where it is, so that what is
+    // over or touched does not depend on the way the pointer came.
+    event.setHitGeometry(nullptr);
 }
 
 bool AV_PointerRouter::forget(const AV_Object& group)
@@ -36,18 +36,26 @@ bool AV_PointerRouter::forget(const AV_Object& group)
     return true;
 }
 
-void AV_PointerRouter::deliverCaptured(AV_Event& event)
+void AV_PointerRouter::deliverCaptured(AV_Event& event, RE_GraphicRenderer& graphics)
 {
     AV_Object* hit = event.getHitObject();
     const bool inside = hit == m_group;
     if (std::exchange(m_inside, inside) != inside)
         sendAs(inside ? Type::kEnter : Type::kLeave, m_group, event);
-    if (event.getType() == Type::kRelease) {
-        m_capturing = false;
-        if (!inside)
-            sendAs(Type::kEnter, hit, event);
+    if (event.getType() != Type::kRelease) {
+        sendAs(event.getType(), m_group, event);
+        return;
     }
-    sendAs(event.getType(), m_group, event);
+    m_capturing = false;
+    if (!inside)
+        sendAs(Type::kEnter, hit, event);
+    sendAs(Type::kRelease, m_group, event);
+    if (inside)
+        return;
+    // The captured group has had its leave, and the one under the pointer its enter: the next move is
+    // that one's. A group removed meanwhile has already been forgotten, or must not be remembered.
+    m_group = hit && !hit->isRemoved() ? hit : nullptr;
+    graphics.setCursor(m_group != nullptr);
 }
 
 void AV_PointerRouter::deliverFree(AV_Event& event, RE_GraphicRenderer& graphics)

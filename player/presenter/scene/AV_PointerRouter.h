@@ -15,7 +15,7 @@ public:
     bool forget(const AV_Object& group);
 
 private:
-    void deliverCaptured(AV_Event& event);
+    void deliverCaptured(AV_Event& event, RE_GraphicRenderer& graphics);
     void deliverFree(AV_Event& event, RE_GraphicRenderer& graphics);
 
     AV_Object* m_group = nullptr;

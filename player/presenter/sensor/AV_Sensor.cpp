@@ -1,7 +1,7 @@
 #include "player/presenter/sensor/AV_Sensor.h"
 
 #include "general/os/OS_Debug.h"
-#include "player/presenter/grouping/AV_Group.h"
+#include "player/presenter/grouping/AV_Layer.h"
 
 #include <cmath>
 
@@ -66,8 +66,24 @@ void AV_Sensor::setListed(bool listed)
 
 void AV_Sensor::consumeEvent(const AV_Event& event)
 {
-    if (m_enabled && m_complete)
-        react(event);
+    if (!m_enabled || !m_complete)
+        return;
+    // The walk leaves the position in the coordinates of the geometry's own group, or of the frame where
+    // nothing was hit, as when a drag leaves the shape. A sensor measures in its group's all the time.
+    AV_Event own = event;
+    own.setScenePosition(placeInFrame(event));
+    if (const AV_Group* group = getParentAs<AV_Group>())
+        own.setLocalPosition(group->toLocal(own.getScenePosition()));
+    react(own);
+}
+
+/// The pointer from where the sensor's group is drawn from: the centre of its layer, or of the frame. Events
+/// that have left the layer, or were not hit in it, carry the frame's.
+AV_Vector2 AV_Sensor::placeInFrame(const AV_Event& event)
+{
+    if (const auto* layer = dynamic_cast<const AV_Layer*>(getLayer()))
+        return layer->toScene(event.getPosition());
+    return event.getScenePosition();
 }
 
 double AV_Sensor::angleBetween(AV_Vector2 from, AV_Vector2 to)

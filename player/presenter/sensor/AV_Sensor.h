@@ -38,6 +38,7 @@ private:
     OS_Status destroy() final;
 
     static OS_Status reportMissing(const char* name);
+    [[nodiscard]] AV_Vector2 placeInFrame(const AV_Event& event);
     void setListed(bool listed);
 
     SG_SFBool* m_enabledField = nullptr;

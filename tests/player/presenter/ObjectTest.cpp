@@ -200,17 +200,20 @@ TEST_F(Pointer, GoesFromGroupToGroupInLocalCoordinates)
     EXPECT_THAT(m_left.take(), ElementsAre()) << "the top edge is outside";
 }
 
-TEST_F(Pointer, AGeometryHitDuringACaptureClaimsWhatFollows)
+// Before, the geometry that the first drag hit claimed the rest of the capture and the move after it.
+TEST_F(Pointer, EachEventOfACaptureIsHitWhereItIs)
 {
     m_stage.mouse(Type::kPress, 60, 120);
     m_stage.mouse(Type::kDrag, 61, 120);
     m_stage.mouse(Type::kDrag, 260, 120);
     m_stage.mouse(Type::kRelease, 260, 120);
+    EXPECT_TRUE(m_stage.display.showsHand);
+    m_stage.mouse(Type::kMove, 262, 120);
     m_stage.mouse(Type::kMove, 160, 10);
-    m_stage.mouse(Type::kMove, 160, 10);
-    EXPECT_THAT(m_left.take(), ElementsAre(Type::kEnter, Type::kPress, Type::kDrag, Type::kDrag,
-                                           Type::kRelease, Type::kMove, Type::kLeave));
-    EXPECT_THAT(m_right.take(), ElementsAre());
+    EXPECT_THAT(m_left.take(), ElementsAre(Type::kEnter, Type::kPress, Type::kDrag, Type::kLeave, Type::kDrag,
+                                           Type::kRelease));
+    EXPECT_THAT(m_right.take(), ElementsAre(Type::kEnter, Type::kMove, Type::kLeave));
+    EXPECT_FALSE(m_stage.display.showsHand);
 }
 
 TEST_F(Pointer, ACapturedGroupGetsItsReleaseAnywhere)

@@ -81,7 +81,7 @@ TEST(TouchSensor, TellsAClickFromAPressThatEndsElsewhere)
                  {Type::kPress, 5, 7, "isOver TRUE, hitPoint_changed 5 7 0, isActive TRUE"},
                  {Type::kDrag, 150, 0, "isOver FALSE, hitPoint_changed 150 0 0, hitPoint_changed 150 0 0"},
                  {Type::kRelease, 150, 0, "isActive FALSE"},
-                 {Type::kMove, 150, 0, "isOver FALSE"},
+                 {Type::kMove, 150, 0, ""},
                  {Type::kPress, 0, 0, "isOver TRUE, hitPoint_changed 0 0 0, isActive TRUE"},
                  {Type::kRelease, 0, 0, "touchTime 2, isActive FALSE"}});
 
@@ -113,11 +113,11 @@ TEST(TouchSensor, IsNotTouchedWhereALayerCutsItsShapeAway)
                  // A press inside holds the pointer wherever it is dragged, as without a layer.
                  {Type::kPress, 5, 7, "isOver TRUE, hitPoint_changed 5 7 0, isActive TRUE"},
                  {Type::kDrag, 10, 0, "hitPoint_changed 10 0 0"},
-                 {Type::kDrag, 50, 0, "hitPoint_changed 50 0 0"},
+                 {Type::kDrag, 50, 0, "isOver FALSE, hitPoint_changed 50 0 0, hitPoint_changed 50 0 0"},
                  {Type::kRelease, 50, 0, "isActive FALSE"}});
 }
 
-TEST(PlaneSensor2D, KeepsWithinTheLimitsThatItHadAtFirst)
+TEST(PlaneSensor2D, KeepsEachAxisWithinItsLimits)
 {
     const struct {
         const char* fields;
@@ -126,8 +126,12 @@ TEST(PlaneSensor2D, KeepsWithinTheLimitsThatItHadAtFirst)
     } cases[] = {
         {"", true, "0 0"},
         {"minPosition -10 -10 maxPosition 25 90 offset 1 2", true, "25 32"},
-        {"minPosition 1 0 maxPosition 0 0", true, "40 30"},
-        {"minPosition -1 -1 maxPosition 1 1", false, "0.25 0.25"},
+        // A minimum above the maximum frees that axis alone.
+        {"minPosition 1 0 maxPosition 0 0", true, "40 0"},
+        {"minPosition 1 -20 maxPosition 0 20", true, "40 20"},
+        {"minPosition 0 -1 maxPosition 0.5 -2", true, "0.5 30"},
+        // Half the frame's width is a unit along both axes, as the frame is drawn.
+        {"minPosition -1 -1 maxPosition 1 1", false, "0.25 0.1875"},
     };
     for (const auto& [fields, pixelMetric, sent] : cases) {
         Stage stage(onPad(UT_format("PlaneSensor2D { %s }", fields)), pixelMetric);
@@ -346,6 +350,29 @@ TEST(Valuator, ConvertsListsAlsoWhenItsOutputLeadsBackIn)
 
     stage.field<SG_MFString>("V.inMFString").setString(1, "8");
     EXPECT_THAT(stage.field<SG_MFFloat>("V.outMFFloat").getValues(), ElementsAre(0, 8));
+}
+
+// Before, a sign ended the number: "-2.5" read as 0, and a negative output could not be read back.
+TEST(Valuator, ReadsTheSignedNumbersThatItWrites)
+{
+    Stage stage("DEF V Valuator { factor1 -1 offset1 -10.5 } DEF W Valuator { } "
+                "ROUTE V.outMFString TO W.inMFString");
+    const struct {
+        const char* text;
+        float value;
+    } cases[] = {{"-2.5", -2.5f}, {"  +4 px", 4}, {"-.5", -0.5f}, {"- 3", 0}, {"x-3", 0}};
+    for (const auto& [text, value] : cases) {
+        stage.field<SG_SFString>("V.inSFString").setValue(text);
+        EXPECT_EQ(stage.field<SG_SFRotation>("V.outSFRotation").getValue()[3], value) << text;
+        stage.field<SG_MFString>("V.inMFString").setString(0, text);
+        EXPECT_THAT(stage.field<SG_MFFloat>("V.outMFFloat").getValues(), ElementsAre(value * -1 - 10.5f))
+            << text;
+    }
+
+    stage.at(1); // A route carries one event of each moment.
+    stage.field<SG_SFFloat>("V.inSFFloat").setValue(2.5f);
+    EXPECT_EQ(*stage.field<SG_MFString>("V.outMFString").getString(0), "-13.00000000");
+    EXPECT_THAT(stage.field<SG_MFFloat>("W.outMFFloat").getValues(), ElementsAre(-13));
 }
 
 } // namespace
