@@ -6,24 +6,9 @@
 
 #include <gmock/gmock.h>
 
-#include <sstream>
-
 namespace {
 
 using testing::ElementsAre;
-
-/// The lines that the scene's Scripts printed, without the log's decoration.
-std::vector<std::string> printed(const std::string& output)
-{
-    std::vector<std::string> lines;
-    std::istringstream text(output);
-    const std::string mark = "[warning:javascript] ";
-    for (std::string line; std::getline(text, line);) {
-        if (const size_t at = line.find(mark); at != std::string::npos)
-            lines.push_back(line.substr(at + mark.size(), line.rfind(" (") - at - mark.size()));
-    }
-    return lines;
-}
 
 TEST(SceneTime, ASensorThatStopsLeavesItsShapeAndAnUnboundBackgroundStaysUnbound)
 {
@@ -64,7 +49,7 @@ ROUTE GREEN.isBound TO S.greenBound
                                             + " --headless --verbose --step 0.25 --until 2 --frames " + frames
                                             + " " + scene + " 2>&1");
     ASSERT_EQ(result.exitStatus, 0) << result.output;
-    EXPECT_THAT(printed(result.output),
+    EXPECT_THAT(printedLines(result.output),
                 ElementsAre("cycleTime 0.5", "fraction 0", "isActive true", "fraction 0.25", "fraction 0.5",
                             "fraction 0.75", "isActive false"));
 

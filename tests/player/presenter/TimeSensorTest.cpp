@@ -6,8 +6,6 @@
 
 #include <gmock/gmock.h>
 
-#include <sstream>
-
 namespace {
 
 using testing::ElementsAre;
@@ -39,19 +37,6 @@ std::string printer()
             function fraction(v) { print('fraction ' + Math.round(v * 1000) / 1000); }
             function active(v) { print('isActive ' + v); }" }
         ROUTE T.cycleTime TO S.cycle  ROUTE T.fraction_changed TO S.fraction  ROUTE T.isActive TO S.active)";
-}
-
-/// The lines that the Script printed.
-std::vector<std::string> printed(const LogCapture& log)
-{
-    std::vector<std::string> lines;
-    std::istringstream text(log.text());
-    const std::string mark = "[warning:javascript] ";
-    for (std::string line; std::getline(text, line);) {
-        if (const size_t at = line.find(mark); at != std::string::npos)
-            lines.push_back(line.substr(at + mark.size(), line.rfind(" (") - at - mark.size()));
-    }
-    return lines;
 }
 
 TEST(TimeSensorEnd, WhatItMovesStopsWhereItWasWhenTheSensorStopped)
@@ -88,7 +73,7 @@ TEST(TimeSensorEnd, AnnouncesEachCycleWithItsStartAndNothingAtTheEnd)
     Stage stage(movedSquare("startTime 0.5 stopTime 3.55 loop TRUE", printer()));
     for (int frame = 1; frame <= 13; ++frame)
         stage.at(frame * 0.3);
-    EXPECT_THAT(printed(log),
+    EXPECT_THAT(printedLines(log.text()),
                 ElementsAre("cycleTime 0.5", "fraction 0.1", "isActive true", "fraction 0.4", "fraction 0.7",
                             "cycleTime 1.5", "fraction 1", // a frame at the end of a cycle
                             "fraction 0.3", "fraction 0.6", "fraction 0.9", "cycleTime 2.5", "fraction 0.2",
@@ -105,8 +90,8 @@ TEST(TimeSensorEnd, AnnouncesTheCycleUnderWayWhenItStartsLate)
     stage.at(5.25);
     stage.field<SG_SFBool>("T.enabled").setValue(false);
     stage.at(5.5);
-    EXPECT_THAT(printed(log), ElementsAre("cycleTime 4.5", "fraction 0.375", "isActive true", "fraction 0.5",
-                                          "isActive false"));
+    EXPECT_THAT(printedLines(log.text()), ElementsAre("cycleTime 4.5", "fraction 0.375", "isActive true",
+                                                      "fraction 0.5", "isActive false"));
 }
 
 TEST(TimeSensorEnd, KeepsItsCycleIntervalWhenANewOneIsNotAboveZero)
