@@ -89,7 +89,10 @@ OS_Status AV_Scene::destroy()
     m_hostThread.runPosted();
     if (getSceneGraph())
         decrementMediaCount();
-    closeSceneGraph();
+    {
+        const AV_BindableManager::TearDown tearDown(m_bindables);
+        closeSceneGraph();
+    }
     m_media.reset();
     return kOk;
 }
@@ -111,14 +114,24 @@ OS_Status AV_Scene::stop()
 
 void AV_Scene::update(SG_Field* field)
 {
-    AV_MediaCreator::update(field);
+    {
+        // Null comes before the root changes: the root that goes takes its bindable nodes along, and none of
+        // them is bound in turn or told.
+        std::optional<AV_BindableManager::TearDown> tearDown;
+        if (!field)
+            tearDown.emplace(m_bindables);
+        AV_MediaCreator::update(field);
+    }
     noteDirectBlit("replace scene");
 }
 
 void AV_Scene::updateBindable(AV_BindableType type)
 {
-    if (type == AV_BindableType::kBackground2D)
-        m_background = AV_Background2D::getActive(m_bindables);
+    if (type != AV_BindableType::kBackground2D)
+        return;
+    // A background covers the whole frame, and with none bound nothing else says where it was.
+    m_background = AV_Background2D::getActive(m_bindables);
+    invalidate();
 }
 
 void AV_Scene::setShowStatistics(bool on)

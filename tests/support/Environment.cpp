@@ -108,3 +108,16 @@ std::string cookieDate(time_t seconds, const char* format)
     text.resize(std::strftime(text.data(), text.size(), format, &fields));
     return text;
 }
+
+std::vector<std::string> printedLines(std::string_view log)
+{
+    constexpr std::string_view kMark = "[warning:javascript] ";
+    std::vector<std::string> lines;
+    for (size_t at = log.find(kMark); at != std::string_view::npos; at = log.find(kMark, at)) {
+        at += kMark.size();
+        const std::string_view line = log.substr(at, log.find('\n', at) - at);
+        // What follows the text is the time: " (Tue Dec 29 11:13:53 2026)".
+        lines.emplace_back(line.substr(0, line.rfind(" (")));
+    }
+    return lines;
+}

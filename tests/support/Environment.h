@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// Shuts the process, and those it starts, off from the user's files and devices: a private configuration
 /// and per-user folder, no proxy, and SDL's dummy drivers. The log goes to a private file, or nowhere.
@@ -56,3 +57,6 @@ private:
     std::string m_name;
     std::optional<std::string> m_previous;
 };
+
+/// The texts that a scene's Scripts gave to print(), in order, from a log or from a host's output.
+[[nodiscard]] std::vector<std::string> printedLines(std::string_view log);

@@ -31,8 +31,12 @@ OS_Status AV_Bindable::destroy()
 
 void AV_Bindable::update(SG_Field* field)
 {
-    if (field == m_setBind && m_manager)
-        m_manager->setActive(m_setBind->getValue() ? this : nullptr, getBindableType());
+    if (field != m_setBind || !m_manager)
+        return;
+    if (m_setBind->getValue())
+        m_manager->setActive(*this);
+    else
+        m_manager->setInactive(*this);
 }
 
 void AV_Bindable::setBound(bool bound)

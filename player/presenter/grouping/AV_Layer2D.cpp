@@ -55,6 +55,7 @@ OS_Status AV_Layer2D::init()
 
 OS_Status AV_Layer2D::destroy()
 {
+    const AV_BindableManager::TearDown tearDown(*getBindableManager());
     m_ownBackground.reset();
     return AV_Layer::destroy();
 }

@@ -4,6 +4,7 @@
 #include "player/presenter/AV_Scene.h"
 
 #include <cmath>
+#include <limits>
 
 OS_Status AV_TimeSensor::init()
 {
@@ -39,11 +40,23 @@ void AV_TimeSensor::update(SG_Field* field)
         if (!running)
             m_range.start = m_startTime->getValue();
     } else if (field == m_cycleIntervalField) {
-        if (!running)
-            m_cycleInterval = m_cycleIntervalField->getValue();
+        if (running)
+            m_cycleIntervalPending = true;
+        else
+            takeCycleInterval();
     } else {
         OS_LOG_WARNING("TimeSensor", "received update from unidentified observerable");
     }
+}
+
+void AV_TimeSensor::takeCycleInterval()
+{
+    const double interval = m_cycleIntervalField->getValue();
+    if (interval > 0)
+        m_cycleInterval = interval;
+    else
+        OS_LOG_WARNING("TimeSensor", "%s: a cycleInterval of %g is not above 0, so %g stays", getName(),
+                       interval, m_cycleInterval);
 }
 
 void AV_TimeSensor::tick(double time)
@@ -70,22 +83,24 @@ bool AV_TimeSensor::shouldStop(double time) const
     return !m_enabled || m_range.isPastStop(time) || (!m_loop && time - m_range.start >= m_cycleInterval);
 }
 
+/// A cycleInterval set while the sensor last ran is taken now, before the first fraction. The cycle that is
+/// under way is announced, also when it did not begin at this tick.
 void AV_TimeSensor::activate(double time)
 {
-    m_lastFraction = -1;
+    if (std::exchange(m_cycleIntervalPending, false))
+        takeCycleInterval();
+    m_cycle = std::numeric_limits<double>::quiet_NaN();
     send(m_fraction, computeFraction(time));
     m_active = true;
     send(m_isActive, true);
-    if (m_cycleIntervalField)
-        m_cycleInterval = m_cycleIntervalField->getValue();
 }
 
+/// The last outputs come before "isActive", as those of any other tick do.
 void AV_TimeSensor::deactivate(double time)
 {
     m_active = false;
+    send(m_fraction, computeLastFraction(time));
     send(m_isActive, false);
-    send(m_fraction, 1.0f);
-    send(m_cycleTime, time);
 }
 
 float AV_TimeSensor::computeFraction(double time)
@@ -93,12 +108,36 @@ float AV_TimeSensor::computeFraction(double time)
     // Without a loop, 1 is kept for the tick that stops the sensor.
     constexpr float kAlmostOne = 0.99999f;
 
-    double cycles = 0;
-    auto fraction = static_cast<float>(std::modf((time - m_range.start) / m_cycleInterval, &cycles));
-    if (fraction < m_lastFraction)
-        send(m_cycleTime, time);
+    double cycle = 0;
+    auto fraction = static_cast<float>(std::modf((time - m_range.start) / m_cycleInterval, &cycle));
+    announceCycle(cycle);
     if (fraction == 1 && !m_loop)
         fraction = kAlmostOne;
-    m_lastFraction = fraction;
     return fraction == 0 && time > m_range.start ? 1 : fraction;
+}
+
+/// A sensor stops at the end of its only cycle, at its stopTime or, when it is disabled, at the tick,
+/// whichever comes first; what it shows then stays where it was at that moment.
+float AV_TimeSensor::computeLastFraction(double time)
+{
+    const double moment = m_range.isPastStop(time) ? std::min(time, m_range.stop) : time;
+    if (!m_loop && moment - m_range.start >= m_cycleInterval)
+        return 1;
+    double cycle = 0;
+    double fraction = std::modf((moment - m_range.start) / m_cycleInterval, &cycle);
+    // A cycle that ends as the sensor stops is its last one; the one it would begin is never run.
+    if (fraction == 0 && cycle > 0) {
+        --cycle;
+        fraction = 1;
+    }
+    announceCycle(cycle);
+    return static_cast<float>(fraction);
+}
+
+void AV_TimeSensor::announceCycle(double cycle)
+{
+    if (cycle == m_cycle)
+        return;
+    m_cycle = cycle;
+    send(m_cycleTime, m_range.start + cycle * m_cycleInterval);
 }

@@ -5,6 +5,9 @@
 
 /// Turns the time of each frame into a fraction of its cycle. The scene ticks it, so it runs wherever it
 /// lies, also in a branch that is not shown.
+///
+/// While it is active and enabled, it keeps the startTime and cycleInterval with which it started; it takes
+/// a cycleInterval that was set meanwhile when it starts again.
 class AV_TimeSensor final : public AV_Object {
 public:
     using AV_Object::AV_Object;
@@ -14,6 +17,8 @@ public:
     bool needRender(RE_Renderer&) override { return true; }
 
 private:
+    static constexpr double kDefaultCycleInterval = 1;
+
     OS_Status init() override;
     OS_Status destroy() override;
 
@@ -21,8 +26,14 @@ private:
     [[nodiscard]] bool shouldStop(double time) const;
     void activate(double time);
     void deactivate(double time);
-    /// Sends "cycleTime" when a cycle has begun since the last call.
+    /// The fraction of a tick while the sensor runs; sends "cycleTime" first when a cycle has begun.
     [[nodiscard]] float computeFraction(double time);
+    /// The fraction at the moment that the sensor stops, which may lie before the tick.
+    [[nodiscard]] float computeLastFraction(double time);
+    /// Sends "cycleTime" with the start of a cycle that has not been announced yet.
+    void announceCycle(double cycle);
+    /// A cycleInterval that is not above 0 leaves the one in use.
+    void takeCycleInterval();
 
     SG_SFTime* m_cycleIntervalField = nullptr;
     SG_SFBool* m_enabledField = nullptr;
@@ -35,8 +46,11 @@ private:
     SG_SFTime* m_time = nullptr;
 
     AV_TimeRange m_range;
-    double m_cycleInterval = 1;
-    float m_lastFraction = -1;
+    double m_cycleInterval = kDefaultCycleInterval;
+    /// The number of the cycle last announced, counted from startTime; activation sets it to NaN, so that
+    /// the cycle under way is announced.
+    double m_cycle = 0;
+    bool m_cycleIntervalPending = false; ///< Whether the field changed while the sensor ran.
     bool m_enabled = false;
     bool m_loop = false;
     bool m_active = false;

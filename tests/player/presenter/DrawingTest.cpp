@@ -214,8 +214,9 @@ TEST(Drawing, BackgroundsFormAStack)
     stage.node("B").destroy();
     EXPECT_EQ(stage.next().at(0, 0), kRed);
     stage.node("A").destroy();
+    EXPECT_EQ(stage.next().at(0, 0), 0u) << "C was never bound";
+    bind("C.set_bind", true);
     EXPECT_EQ(stage.next().at(0, 0), kBlue);
-    EXPECT_TRUE(stage.field<SG_SFBool>("C.isBound").getValue());
     stage.node("C").destroy();
     EXPECT_EQ(stage.next().at(0, 0), 0u);
 }

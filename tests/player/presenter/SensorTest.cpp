@@ -212,18 +212,18 @@ TEST_F(TimeSensor, RunsOneCycleAndStartsAgainWhenAsked)
 {
     start("");
     EXPECT_EQ(at(0.9), "");
-    EXPECT_EQ(at(1), "time 1, fraction_changed 0, isActive TRUE");
+    EXPECT_EQ(at(1), "time 1, cycleTime 1, fraction_changed 0, isActive TRUE");
     m_stage->field<SG_SFTime>("T.startTime").setValue(2.5); // ignored while it runs
     m_stage->field<SG_SFTime>("T.cycleInterval").setValue(4);
     EXPECT_EQ(at(1.5), "time 1.5, fraction_changed 0.5");
-    EXPECT_EQ(at(2), "time 2, isActive FALSE, fraction_changed 1, cycleTime 2");
+    EXPECT_EQ(at(2), "time 2, fraction_changed 1, isActive FALSE");
     EXPECT_EQ(at(3), "");
 
     m_stage->field<SG_SFTime>("T.startTime").setValue(3);
-    EXPECT_EQ(at(3.5), "time 3.5, fraction_changed 0.5, isActive TRUE");
-    EXPECT_EQ(at(6), "time 6, fraction_changed 0.75") << "starting reads the interval again";
+    EXPECT_EQ(at(3.5), "time 3.5, cycleTime 3, fraction_changed 0.125, isActive TRUE");
+    EXPECT_EQ(at(6), "time 6, fraction_changed 0.75") << "starting takes the interval set meanwhile";
     m_stage->field<SG_SFBool>("T.enabled").setValue(false);
-    EXPECT_EQ(at(6.5), "time 6.5, isActive FALSE, fraction_changed 1, cycleTime 6.5");
+    EXPECT_EQ(at(6.5), "time 6.5, fraction_changed 0.875, isActive FALSE");
 }
 
 TEST_F(TimeSensor, LoopsUntilItsStopTime)
@@ -232,9 +232,9 @@ TEST_F(TimeSensor, LoopsUntilItsStopTime)
     at(1.1);
     EXPECT_EQ(at(1.1), "time 1.1, fraction_changed 0.1") << "a stalled clock begins no cycle";
     at(1.75);
-    EXPECT_EQ(at(2.25), "time 2.25, cycleTime 2.25, fraction_changed 0.25");
+    EXPECT_EQ(at(2.25), "time 2.25, cycleTime 2, fraction_changed 0.25");
     EXPECT_EQ(at(3), "time 3, cycleTime 3, fraction_changed 1");
-    EXPECT_EQ(at(3.5), "time 3.5, isActive FALSE, fraction_changed 1, cycleTime 3.5");
+    EXPECT_EQ(at(3.5), "time 3.5, fraction_changed 0.5, isActive FALSE");
     EXPECT_EQ(at(4), "");
 }
 
