@@ -142,6 +142,7 @@ SG_NodeRef SG_Node::clone(SG_NodeCopies& copies) const
         return earlier->second;
     SG_NodeRef copy = makeCopy(copies);
     copy->setDEFName(m_defName);
+    copy->setSourceLine(m_sourceLine);
     copies.emplace(this, copy);
     return copy;
 }

@@ -43,6 +43,10 @@ public:
     [[nodiscard]] int getNodeId() const { return m_nodeId; }
     void setNodeId(int id) { m_nodeId = id; }
 
+    /// The line of the scene text on which the node begins, for messages; 0 when it is not known.
+    [[nodiscard]] int getSourceLine() const { return m_sourceLine; }
+    void setSourceLine(int line) { m_sourceLine = line; }
+
     /// The presenter's own; null in a new node and in a copy.
     [[nodiscard]] void* getPresenter() const { return m_presenter; }
     void setPresenter(void* presenter) { m_presenter = presenter; }
@@ -171,6 +175,7 @@ private:
     int m_handles = 0;
     int m_pins = 0;
     int m_height = 1; // Above that of every child; may overstate after removals.
+    int m_sourceLine = 0;
     bool m_awaitsFree = false;
     uint16_t m_blockOffset; // From the start of the node's block, or 0 in its own allocation.
     size_t m_memory;        // Charged to SG_NodeMemory.

@@ -19,7 +19,6 @@ constexpr uint32_t kTextSceneObjectType = 0xC4;
 
 /// Above the raw bytes of the largest picture that the decoders take, 8192 x 8192 in 24 bits.
 constexpr UT_WholeFileInputStream::Limit kPictureLimit = {"media.maxPictureFile", 192, "picture"};
-constexpr UT_WholeFileInputStream::Limit kSceneLimit = {"media.maxSceneFile", 64, "scene"};
 constexpr double kBytesPerMegabyte = 1 << 20;
 
 std::vector<uint8_t> describeJPEG(std::span<const uint8_t> file)
@@ -52,14 +51,18 @@ std::vector<uint8_t> findSceneConfiguration(std::string_view text)
 
 } // namespace
 
+double UT_WholeFileInputStream::Limit::getBytes() const
+{
+    return OS_getConfigDouble(key, fallback) * kBytesPerMegabyte;
+}
+
 OS_Status UT_WholeFileInputStream::read(UT_StreamInfo& info, const Limit& limit)
 {
     uint32_t size = 0;
     OS_TRY(OS_getFileSize(m_fileName, size));
-    const double megabytes = OS_getConfigDouble(limit.key, limit.fallback);
-    if (static_cast<double>(size) > megabytes * kBytesPerMegabyte) {
+    if (static_cast<double>(size) > limit.getBytes()) {
         OS_LOG_ERROR(nullptr, "%s is refused: %u bytes is more than %s allows for a %s (%g MB)",
-                     m_fileName.c_str(), size, limit.key, limit.kind, megabytes);
+                     m_fileName.c_str(), size, limit.key, limit.kind, limit.getBytes() / kBytesPerMegabyte);
         return kOutOfMemory;
     }
     OS_TRY(OS_readFile(m_fileName, m_bytes));
@@ -111,7 +114,7 @@ OS_Status UT_JPEGInputStream::open(UT_StreamInfo& info)
 
 OS_Status UT_TextSceneInputStream::open(UT_StreamInfo& info)
 {
-    OS_TRY(read(info, kSceneLimit));
+    OS_TRY(read(info, UT_kSceneFileLimit));
     m_decoderSpecificInfo = findSceneConfiguration(UT_asText(m_bytes));
     info.objectTypeIndication = kTextSceneObjectType;
     info.streamType = kSceneStream;

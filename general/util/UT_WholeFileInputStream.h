@@ -13,6 +13,9 @@ public:
         const char* key;
         double fallback;
         const char* kind;
+
+        /// As the setting has it.
+        [[nodiscard]] double getBytes() const;
     };
 
     explicit UT_WholeFileInputStream(std::string fileName) : m_fileName(std::move(fileName)) {}
@@ -34,6 +37,9 @@ protected:
 private:
     bool m_delivered = false;
 };
+
+/// The largest scene file. A script file that a scene names is held to it as well.
+inline constexpr UT_WholeFileInputStream::Limit UT_kSceneFileLimit = {"media.maxSceneFile", 64, "scene"};
 
 /// A JPEG image. Its seven bytes of decoder specific info are the offset of the baseline frame header, the
 /// height, the width and the component count, or zeros.

@@ -285,6 +285,12 @@ protected:
     /// when it is removed, so the others should ask again each time.
     bool claimNode();
     [[nodiscard]] bool isPrimary() const { return m_node && m_node->getPresenter() == this; }
+    /// If this object is the primary, makes another object of the node the primary in its place, or none.
+    void handNodeTo(AV_Object* successor)
+    {
+        if (isPrimary() && (!successor || successor->m_node.get() == m_node.get()))
+            m_node->setPresenter(successor);
+    }
 
     /// Null while there is none. Do not keep it beyond the call.
     template <typename Class>

@@ -259,6 +259,7 @@ SG_NodeRef SG_Parser::parseNodeOfType()
         SG_SYNTAX_ERROR("invalid node name '%s'", getTokenText().c_str());
         return abandonNode();
     }
+    node->setSourceLine(getLineNumber());
     if (isKeyword("Script")) {
         if (parseScriptNode(*node))
             return node;

@@ -143,6 +143,11 @@ ES_Engine& ES_Engine::of(JSContext* cx)
     return *static_cast<ES_Engine*>(JS_GetContextPrivate(cx));
 }
 
+std::shared_ptr<ES_Engine> ES_Engine::ofThisThread()
+{
+    return t_engine.lock();
+}
+
 bool ES_Engine::isAvailable()
 {
     return g_available;

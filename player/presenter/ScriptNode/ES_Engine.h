@@ -36,6 +36,8 @@ public:
     /// Null, logged, when the engine cannot start.
     [[nodiscard]] static std::shared_ptr<ES_Engine> acquire();
     [[nodiscard]] static ES_Engine& of(JSContext* cx);
+    /// The engine of the calling thread; null while it has none.
+    [[nodiscard]] static std::shared_ptr<ES_Engine> ofThisThread();
 
     /// False once the process has begun to exit, when nothing may run any more.
     [[nodiscard]] static bool isAvailable();

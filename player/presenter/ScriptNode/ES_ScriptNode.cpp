@@ -1,8 +1,11 @@
 #include "player/presenter/ScriptNode/ES_ScriptNode.h"
 
 #include "general/os/OS_Config.h"
+#include "general/os/OS_File.h"
 #include "general/os/OS_Text.h"
 #include "general/util/UT_Text.h"
+#include "general/util/UT_URL.h"
+#include "general/util/UT_WholeFileInputStream.h"
 #include "player/presenter/ScriptNode/ES_TextGuard.h"
 
 #include <js/CompilationAndEvaluation.h>
@@ -53,8 +56,8 @@ std::optional<std::string_view> scriptOf(std::string_view url)
 
 } // namespace
 
-ES_ScriptNode::ES_ScriptNode(AV_ScriptLink link, SG_Node& node)
-    : m_engine(ES_Engine::acquire()), m_link(link), m_node(&node)
+ES_ScriptNode::ES_ScriptNode(AV_ScriptLink link, SG_Node& node, std::string baseURL)
+    : m_engine(ES_Engine::acquire()), m_link(link), m_node(&node), m_baseURL(std::move(baseURL))
 {
     if (!m_engine)
         return;
@@ -67,6 +70,9 @@ ES_ScriptNode::~ES_ScriptNode()
 {
     m_fields.clear();
     const bool hasRealm = m_global.initialized() && m_global;
+    // The global may outlive the host until the next collection.
+    if (hasRealm)
+        JS::SetReservedSlot(m_global, kHostSlot, JS::UndefinedValue());
     m_global.reset();
     // The last host takes the whole heap with it.
     if (hasRealm && m_engine.use_count() > 1)
@@ -174,16 +180,10 @@ void ES_ScriptNode::initialize()
         if (!url)
             return ES_ERROR("Null url field - cannot run script\n");
         wrapFields();
-        if (!url->getString(0))
+        if (url->getCount() == 0)
             return ES_ERROR("Failed to find a valid script\n");
-        const auto script = scriptOf(*url->getString(0));
-        if (!script)
+        if (!runFirstScript(*url))
             return;
-        if (!evaluateUrl(*script)) {
-            if (!m_switchedOff)
-                ES_ERROR("Script evaluation failed!");
-            return;
-        }
 
         m_initialized = true;
         if (JS_Field_hasFunction(m_cx, m_global, "initialize")
@@ -207,6 +207,9 @@ void ES_ScriptNode::shutdown()
 
 void ES_ScriptNode::processEvent(const SG_Field& field, double time)
 {
+    // Without a script there is no function to call: the url has said why, once.
+    if (!m_initialized)
+        return;
     enter([&] {
         JS::RootedValueArray<2> arguments(m_cx);
         arguments[1].set(ES_number(time));
@@ -232,20 +235,74 @@ void ES_ScriptNode::eventsProcessed(double time)
     });
 }
 
-bool ES_ScriptNode::evaluateUrl(std::string_view text)
+/// As with every list of urls, the first that can be had is the one (ISO/IEC 14772-1, 4.5.2).
+bool ES_ScriptNode::runFirstScript(const SG_MFString& urls)
+{
+    JS::RootedScript script(m_cx);
+    for (int i = 0; !script && i < urls.getCount() && !m_switchedOff; ++i) {
+        m_loading = i + 1;
+        const std::string* url = urls.getString(i);
+        script = load(url ? *url : std::string());
+    }
+    JS::RootedValue result(m_cx);
+    const bool ran = script && m_engine->checkLimits() && JS_ExecuteScript(m_cx, script, &result);
+    if (script && !ran) {
+        reportFailure(nullptr);
+        if (!m_switchedOff)
+            ES_ERROR("Script evaluation failed!");
+    }
+    m_loading = 0;
+    return ran;
+}
+
+JSScript* ES_ScriptNode::load(const std::string& url)
+{
+    if (const auto script = scriptOf(url)) {
+        m_file.clear();
+        return compile(*script);
+    }
+    std::string text;
+    if (!readScriptFile(url, text))
+        return nullptr;
+    m_file = url;
+    return compile(text);
+}
+
+/// Reads a script file as the scene's media are found, relative to the scene, and holds it to the bound
+/// of a scene file.
+bool ES_ScriptNode::readScriptFile(const std::string& url, std::string& text)
+{
+    const auto path = url.empty() ? std::nullopt : UT_resolveURLToLocalPath(url, m_baseURL);
+    if (!path)
+        return ES_FAIL("\"%s\" is neither a script nor a local file", url.c_str());
+    uint32_t size = 0;
+    OS_Status status = OS_getFileSize(*path, size);
+    if (status == kOk && size > UT_kSceneFileLimit.getBytes())
+        return ES_FAIL("\"%s\" is refused: %u bytes is more than %s allows", url.c_str(), size,
+                       UT_kSceneFileLimit.key);
+    if (status == kOk)
+        status = OS_readFile(*path, text);
+    if (status != kOk)
+        return ES_FAIL("\"%s\" cannot be read from %s: %s", url.c_str(), path->c_str(),
+                       OS_getErrorString(status));
+    return true;
+}
+
+/// Scripts are read as Latin-1, as the text of the scene is.
+JSScript* ES_ScriptNode::compile(std::string_view text)
 {
     std::u16string wide(text.size(), u'\0');
     std::ranges::transform(text, wide.begin(), [](unsigned char byte) { return char16_t{byte}; });
 
     JS::CompileOptions options(m_cx);
-    options.setFileAndLine("jss", 0);
+    options.setFileAndLine(m_file.empty() ? "jss" : m_file.c_str(), 1);
     JS::SourceText<char16_t> source;
-    JS::RootedValue result(m_cx);
-    if (m_engine->checkLimits() && source.init(m_cx, wide.data(), wide.size(), JS::SourceOwnership::Borrowed)
-        && JS::Evaluate(m_cx, options, source, &result))
-        return true;
-    reportFailure("evaluation of the url failed\n");
-    return false;
+    JSScript* script = nullptr;
+    if (m_engine->checkLimits() && source.init(m_cx, wide.data(), wide.size(), JS::SourceOwnership::Borrowed))
+        script = JS::Compile(m_cx, options, source);
+    if (!script)
+        reportFailure(nullptr);
+    return script;
 }
 
 bool ES_ScriptNode::callFunction(const char* name, const JS::HandleValueArray& arguments)
@@ -267,16 +324,14 @@ void ES_ScriptNode::reportFailure(const char* what)
     if (outOfStorage)
         JS_ClearPendingException(m_cx); // Its line is logged.
     JS_Field_reportError(m_cx);
-    const char* name = m_node->getDEFName().empty() ? "a node without a name" : m_node->getDEFName().c_str();
     // Run again, it would run out again, and a scene would wait for it at every event.
     if (m_engine->hasRunOutOfTime() && !std::exchange(m_switchedOff, true)) {
         if (m_engine->getRunTime() < m_engine->getCallTime())
-            ES_ERROR("Script of %s switched off: it ran for more than %.3f s, what its frame had left after "
-                     "a Script that ran out of time (script.frameTime)",
-                     name, m_engine->getRunTime());
+            ES_ERROR("switched off: it ran for more than %.3f s, what its frame had left after a Script that "
+                     "ran out of time (script.frameTime)",
+                     m_engine->getRunTime());
         else
-            ES_ERROR("Script of %s switched off: it ran for more than %g s (script.callTime)", name,
-                     m_engine->getCallTime());
+            ES_ERROR("switched off: it ran for more than %g s (script.callTime)", m_engine->getCallTime());
     } else if (what && !m_switchedOff && !outOfStorage) {
         ES_ERROR("%s", what);
     }
@@ -300,4 +355,50 @@ void ES_ScriptNode::commit()
         if (wrapper->getField()->getScope() != SG_Scope::kEventIn)
             wrapper->commit();
     }
+}
+
+std::string ES_ScriptNode::getName() const
+{
+    if (!m_node->getDEFName().empty())
+        return "Script " + m_node->getDEFName();
+    if (m_node->getSourceLine() > 0)
+        return UT_format("Script at scene line %d", m_node->getSourceLine());
+    return "Script without a name";
+}
+
+std::string ES_ScriptNode::describePlace() const
+{
+    std::string place = getName();
+    if (m_loading > 0)
+        place += UT_format(", url %d", m_loading);
+    else if (!m_file.empty())
+        place += ", " + m_file;
+    // The code that runs may be another Script's, whose event has led here.
+    if (unsigned line = 0;
+        JS::GetScriptedCallerGlobal(m_cx) == m_global && JS::DescribeScriptedCaller(m_cx, nullptr, &line))
+        place += UT_format(", line %u", line);
+    return place;
+}
+
+std::string ES_ScriptNode::describeRunningScript()
+{
+    const auto engine = ES_Engine::ofThisThread();
+    // During a collection the engine may not be asked.
+    if (!engine || JS::RuntimeHeapIsBusy())
+        return {};
+    JSObject* global = JS::CurrentGlobalOrNull(engine->getContext());
+    const auto* host = global ? JS::GetMaybePtrFromReservedSlot<ES_ScriptNode>(global, kHostSlot) : nullptr;
+    return host ? host->describePlace() + ": " : std::string();
+}
+
+void ES_logError(const char* file, int line, const char* format, ...)
+{
+    if (!OS_logIsEnabled(OS_LogLevel::kError, "script", file))
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    const std::string message = OS_formatList(format, arguments);
+    va_end(arguments);
+    OS_logError("script", file, line, "%s%s", ES_ScriptNode::describeRunningScript().c_str(),
+                message.c_str());
 }

@@ -10,16 +10,19 @@
 /// Host's thread only. Any call may lead back into this host, and the caller keeps it alive meanwhile.
 class ES_ScriptNode {
 public:
-    /// A host whose engine fails to start logs that, and its calls do nothing.
-    ES_ScriptNode(AV_ScriptLink link, SG_Node& node);
+    /// A host whose engine fails to start logs that, and its calls do nothing. A script file that the url
+    /// names is found relative to `baseURL`, the URL of the scene, as the scene's media are.
+    ES_ScriptNode(AV_ScriptLink link, SG_Node& node, std::string baseURL);
     ~ES_ScriptNode();
     ES_ScriptNode(const ES_ScriptNode&) = delete;
     ES_ScriptNode& operator=(const ES_ScriptNode&) = delete;
 
-    /// Evaluates the first url, if it has a script's scheme, and calls "initialize".
+    /// Runs the first url that gives a script, in the order of the list, and calls "initialize". Each url
+    /// that gives none is logged in a line.
     void initialize();
     void shutdown();
-    /// Calls the function that is named after the field.
+    /// Calls the function that is named after the field, with the field's value and `time`, the time stamp of
+    /// the event.
     void processEvent(const SG_Field& field, double time);
     void eventsProcessed(double time);
 
@@ -28,6 +31,13 @@ public:
     /// For native functions: the host whose script is running.
     [[nodiscard]] static ES_ScriptNode& of(JSContext* cx);
     [[nodiscard]] const AV_ScriptLink& getLink() const { return m_link; }
+
+    /// What a line of the log begins with while the engine of the calling thread is in a Script's realm: its
+    /// name (getName()), then the url that it loads or the file that its code came from, and the line of its
+    /// code that runs, such as "Script S, line 3: ". Empty outside every Script.
+    [[nodiscard]] static std::string describeRunningScript();
+    /// "Script S" for the DEF name S; for a Script without one, the line of the scene on which it begins.
+    [[nodiscard]] std::string getName() const;
 
     /// Counts a route that the script adds; false, logged, once it has as many as script.maxRoutes allows.
     [[nodiscard]] bool takeRoute();
@@ -48,16 +58,24 @@ private:
     bool initClasses();
     void wrapFields();
     [[nodiscard]] ES_Field* findField(const SG_Field& field) const;
-    bool evaluateUrl(std::string_view text);
+    bool runFirstScript(const SG_MFString& urls);
+    /// Compiles the script that a url holds or names; null, logged, when it gives none.
+    JSScript* load(const std::string& url);
+    bool readScriptFile(const std::string& url, std::string& text);
+    JSScript* compile(std::string_view text);
     bool callFunction(const char* name, const JS::HandleValueArray& arguments);
     /// After a call failed: logs why, and switches the script off when it ran out of time.
     void reportFailure(const char* what);
     void commit();
+    [[nodiscard]] std::string describePlace() const;
 
     std::shared_ptr<ES_Engine> m_engine; ///< First, as the roots below must go before it.
     JSContext* m_cx = nullptr;           ///< Null unless the set-up succeeded.
     AV_ScriptLink m_link;
     SG_NodePin m_node;
+    std::string m_baseURL;
+    std::string m_file; ///< The url of the file that the script came from; empty for a script in the url.
+    int m_loading = 0;  ///< While a url is being loaded, its place in the list, from 1.
     JS::PersistentRootedObject m_global;
     /// In the order of the global's prototype slots. A root of its own for each prototype would be traced at
     /// every minor collection, for every script; through the global, only a collection that marks it does.

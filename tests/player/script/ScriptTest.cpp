@@ -4,6 +4,7 @@
 #include "tests/support/bifs/ScriptWriter.h"
 #include "tests/support/player/Player.h"
 
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -29,14 +30,17 @@ TEST(Script, LivesFromInitializeToShutdown)
 
     const LogCapture log;
     url.setString(0, "vrmlscript: function (");
-    EXPECT_TRUE(log.contains("error=SyntaxError"));
-    EXPECT_TRUE(log.contains("Script evaluation failed!"));
+    EXPECT_TRUE(log.contains("Script S, url 1: error=SyntaxError"));
+    url.setString(0, "javascript: null.x");
+    EXPECT_TRUE(log.contains("Script S, url 1: error=TypeError: null has no properties, lineNumber=1"));
+    EXPECT_TRUE(log.contains("Script S, url 1: Script evaluation failed!"));
     url.setString(0, "ecmascript: function go() { out = 'again'; }");
     EXPECT_EQ(fire(stage), "again");
 }
 
-TEST(Script, HearsTheValueAndTheTimeOfTheLastFrame)
+TEST(Script, HearsTheValueAndTheTimeAtWhichItWasSent)
 {
+    // Between frames, the time is that of the last one.
     Stage stage(sceneWith("function moved(where, when) { out = [where, when]; where.x = 9; }"));
     for (const int time : {1, 2}) {
         stage.at(time);
@@ -45,6 +49,17 @@ TEST(Script, HearsTheValueAndTheTimeOfTheLastFrame)
                   UT_format("%d.000000 0.000000,%d", time, time));
         EXPECT_EQ(stage.field<SG_SFVec2f>("S.moved").getValue()[0], time);
     }
+
+    // In a frame, it is the frame's, also for an event that comes before the Script's own turn.
+    Stage ticked(R"(DEF T TimeSensor { loop TRUE }
+        DEF S Script { eventIn SFTime now  eventOut SFString out
+            url "javascript: function now(value, time) { out += ' ' + value + '@' + time; }
+                function eventsProcessed(time) { out += ' /' + time; }" }
+        ROUTE T.time TO S.now)");
+    for (const double time : {0.25, 0.5, 1.5})
+        ticked.at(time);
+    EXPECT_EQ(ticked.field<SG_SFString>("S.out").getValue(),
+              " 0@0 /0 0.25@0.25 /0.25 0.5@0.5 /0.5 1.5@1.5 /1.5");
 }
 
 TEST(Script, WritesReachTheSceneAfterASuccessfulCallButThoseToAnElementAtOnce)
@@ -105,6 +120,140 @@ TEST(Script, KeepsItsGlobalsAndClassesToItself)
     stage.node("P").destroy();
     stage.replaceScene(counter("R"));
     EXPECT_EQ(fire(stage, "R"), "R1");
+}
+
+TEST(Script, IsOneScriptHoweverOftenItIsUsed)
+{
+    const LogCapture log;
+    Stage stage(R"(DEF X Group { children [ DEF S Script {
+            eventIn SFBool go  eventOut SFInt32 count  field SFInt32 n 0
+            url "javascript: var calls = 0; function initialize() { print('initialize'); }
+                function go() { count = ++n; ++calls; }
+                function eventsProcessed() { print('processed ' + calls); }
+                function shutdown() { print('shutdown'); }" } ] }
+        DEF Y Group { children [ USE S ] }
+        DEF R Script { eventIn SFInt32 got  eventOut SFString out  url "javascript:
+            function got(value) { out += ' ' + value; }" }
+        ROUTE S.count TO R.got)");
+    const auto go = [&] {
+        stage.field<SG_SFBool>("S.go").setValue(true);
+        stage.next();
+    };
+    go();
+    go();
+    // The object that the scene ticked goes, and the other one takes its place.
+    stage.node("X").destroy();
+    go();
+    EXPECT_EQ(stage.field<SG_SFString>("R.out").getValue(), " 1 2 3");
+    EXPECT_EQ(log.count("initialize"), 1u);
+    EXPECT_EQ(log.count("processed 3"), 1u);
+    EXPECT_EQ(log.count("shutdown"), 0u);
+    stage.node("Y").destroy();
+    EXPECT_EQ(log.count("shutdown"), 1u);
+}
+
+TEST(Script, TriesItsUrlsInTurnAndFindsAFileAsTheSceneFindsItsMedia)
+{
+    const TempDir folder;
+    const std::string okScript = "function initialize() {\n    out = 'ok.js';\n}\n";
+    folder.write("ok.js", okScript);
+    folder.write("broken.js", "function initialize() {\n    out = 'broken.js';\n    function (\n}\n");
+    ASSERT_EQ(mkfifo(folder.path("pipe.js").c_str(), 0600), 0);
+    Stage stage(Stage::File{folder.write("scene.wrl", "Group {}")});
+    const std::string scene = R"(DEF S Script { eventIn SFBool go  eventOut SFString out  url %s })";
+    const struct {
+        std::string urls;
+        const char* ran;
+        std::string message; ///< The one error line, or empty for none.
+    } cases[] = {
+        {R"("ok.js")", "ok.js", ""},
+        {R"("file:ok.js")", "ok.js", ""},
+        {"\"" + folder.url("ok.js") + "\"", "ok.js", ""},
+        {R"([ "nothere.js" "javascript: function initialize() { out = 'second'; }" ])", "second",
+         UT_format(R"(Script S, url 1: "nothere.js" cannot be read from %s: file not found)",
+                   folder.path("nothere.js").c_str())},
+        {R"([ "javascript: function (" "ok.js" ])", "ok.js",
+         "Script S, url 1: error=SyntaxError: function statement requires a name, lineNumber=1"},
+        {R"([ "broken.js" "ok.js" ])", "ok.js",
+         "Script S, url 1: error=SyntaxError: function statement requires a name, lineNumber=3"},
+        {R"([ "pipe.js" "ok.js" ])", "ok.js",
+         UT_format(R"(Script S, url 1: "pipe.js" cannot be read from %s: i/o error)",
+                   folder.path("pipe.js").c_str())},
+        {R"([ "rtsp://127.0.0.1/ok.js" "ok.js" ])", "ok.js",
+         R"(Script S, url 1: "rtsp://127.0.0.1/ok.js" is neither a script nor a local file)"},
+        {R"([ "ok.js" "javascript: function initialize() { out = 'second'; }" ])", "ok.js", ""},
+        {R"([ "" ])", "", R"(Script S, url 1: "" is neither a script nor a local file)"},
+        {R"("foo:bar")", "", R"(Script S, url 1: "foo:bar" is neither a script nor a local file)"},
+    };
+    for (const auto& [urls, ran, message] : cases) {
+        SCOPED_TRACE(urls);
+        const LogCapture log;
+        stage.replaceScene(UT_format(scene.c_str(), urls.c_str()));
+        EXPECT_EQ(stage.field<SG_SFString>("S.out").getValue(), ran);
+        if (!*ran)
+            stage.field<SG_SFBool>("S.go").setValue(true); // A Script without a script hears nothing.
+        EXPECT_EQ(log.count("[error:"), message.empty() ? 0u : 1u) << log.text();
+        if (!message.empty()) {
+            EXPECT_TRUE(log.contains(message)) << log.text();
+        }
+    }
+
+    // In an Inline, the file is found beside the Inline's scene.
+    folder.write("inner/ok.js", "print('inner ok.js');");
+    folder.write("inner/scene.wrl", R"(Script { url "ok.js" })");
+    {
+        const LogCapture log;
+        Stage inlined(Stage::File{folder.write("inline.wrl", R"(Inline { url "inner/scene.wrl" })")});
+        EXPECT_TRUE(inlined.runUntil([&] { return log.contains("inner ok.js"); })) << log.text();
+    }
+
+    // A file is held to the bound of a scene file.
+    const ScopedConfig bound("media.maxSceneFile", "0.00001");
+    const LogCapture log;
+    stage.field<SG_MFString>("S.url").setValues(std::array<std::string, 2>{"ok.js", "javascript:"});
+    EXPECT_TRUE(log.contains(
+        UT_format(R"(Script S, url 1: "ok.js" is refused: %zu bytes is more than media.maxSceneFile allows)",
+                  okScript.size())))
+        << log.text();
+}
+
+TEST(Script, NamesItselfAndTheLineOfItsCodeInAnError)
+{
+    const TempDir folder;
+    folder.write("late.js", "function initialize() {\n    Browser.addRoute(1);\n}\n");
+    folder.write("throws.js", "var a;\n\nnull.x;\n");
+    Stage stage(Stage::File{folder.write("scene.wrl", "Group {}")});
+    const struct {
+        const char* scene;
+        const char* message;
+    } cases[] = {
+        {R"(DEF S Script { url "javascript: function initialize() {
+            undefinedThing(); }" })",
+         "Script S: error=ReferenceError: undefinedThing is not defined, lineNumber=2,"},
+        {R"(Group { children [
+            Script { url "javascript:
+                function initialize() { null.x; }" } ] })",
+         // The scene's first line is the configuration of the frame.
+         "Script at scene line 3: error=TypeError: null has no properties, lineNumber=2,"},
+        {R"(PROTO P [] { Group { children [
+            Script { url "javascript: function initialize() { null.x; }" } ] } }
+            P {})",
+         "Script at scene line 3: error=TypeError: null has no properties, lineNumber=1,"},
+        {R"(DEF S Script { url "javascript: function initialize() {
+            Browser.addRoute(1); }" })",
+         "Script S, line 2: Invalid Number of Arguments (1)(4 required)"},
+        {R"(DEF S Script { url "late.js" })",
+         "Script S, late.js, line 2: Invalid Number of Arguments (1)(4 required)"},
+        {R"(DEF S Script { url "late.js" })", "Script S, late.js: call function [initialize] failed"},
+        {R"(DEF S Script { url "throws.js" })",
+         "Script S, url 1: error=TypeError: null has no properties, lineNumber=3,"},
+    };
+    for (const auto& [scene, message] : cases) {
+        SCOPED_TRACE(scene);
+        const LogCapture log;
+        stage.replaceScene(scene);
+        EXPECT_TRUE(log.contains(message)) << log.text();
+    }
 }
 
 TEST(Script, RunsInPlayersOnSeveralThreads)
@@ -334,11 +483,11 @@ TEST(HostileScript, CannotTakeMemoryBeyondTheBoundInOneStep)
 
 TEST(HostileScript, InTheThousandsLeavesTheFirstOnesRunning)
 {
-    std::string uses;
+    std::string others;
     for (int i = 0; i < 2100; ++i)
-        uses += " USE Q";
+        others += R"( Script { url "javascript: var count = 0;" })";
     const LogCapture log;
-    Stage stage("Group { children [" + counter("P") + counter("Q") + uses + "] }");
+    Stage stage("Group { children [" + counter("P") + others + "] }");
     // They start a frame's share of script time at a time.
     for (int frame = 0; frame < 1000 && !log.contains("JS Engine Global Object not initialized!"); ++frame)
         stage.next();
