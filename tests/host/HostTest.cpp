@@ -778,13 +778,14 @@ TEST_F(Host, FollowsALinkThatAScriptLoadsAndSaysTheOthers)
     m_folder.write("scenes/green.wrl", "Background2D { backColor 0 1 0 }\n");
     m_folder.write("blue.wrl", "Background2D { backColor 0 0 1 }\n");
     m_folder.write("garbage.mp4", "not a presentation");
-    const auto playLinking = [&](const std::string& url, const std::string& parameter) {
+    const auto playLinking = [&](const std::string& url, const std::string& parameter,
+                                 const std::string& options = "--step 0.1 --until 0.3 --frames frames") {
         m_folder.write("scenes/red.wrl", "Group { children [ Background2D { backColor 1 0 0 }\n"
                                          "  Script { url \"javascript: function initialize() {\n"
                                          "    Browser.loadURL(new MFString('"
                                              + url + "'), new MFString('" + parameter + "')); }\" } ] }\n");
         return runCommand("cd " + m_folder.path() + " && " + m_player
-                          + "--headless --step 0.1 --until 0.3 --frames frames scenes/red.wrl 2>&1");
+                          + "--headless " + options + " scenes/red.wrl 2>&1");
     };
     const std::tuple<const char*, const char*, uint32_t> cases[] = {
         {"green.wrl", "", kGreen},
@@ -817,6 +818,17 @@ TEST_F(Host, FollowsALinkThatAScriptLoadsAndSaysTheOthers)
     ASSERT_EQ(bytes.size(), (352u * 288 + 3u * 320 * 240) * 4);
     const std::vector<Picture> pictures = splitPictures(std::span(bytes).subspan(352u * 288 * 4), 320, 240);
     EXPECT_GT(psnr(pictures.at(2), reference(0.2)), 40.0);
+    {
+        // Its sound is heard whole, as from a fresh start.
+        const ScopedVariable driver("SDL_AUDIODRIVER", "disk"), delay("SDL_DISKAUDIODELAY", "46"),
+            file("SDL_DISKAUDIOFILE", m_frames);
+        makeClip(2);
+        EXPECT_EQ(playLinking("../a.mp4", "", "").exitStatus, 0);
+        const Tone tone = measureTone(readFile(m_frames));
+        EXPECT_GT(tone.frames, 44100);
+        EXPECT_NEAR(tone.level, 2044, 100);
+        EXPECT_NEAR(tone.pitch, 1000, 30);
+    }
 
     // And so does a stream.
     const StreamClip stream({.seconds = 2, .encoder = "-q:v 2 -g 5"});
