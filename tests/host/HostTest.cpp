@@ -784,8 +784,8 @@ TEST_F(Host, FollowsALinkThatAScriptLoadsAndSaysTheOthers)
                                          "  Script { url \"javascript: function initialize() {\n"
                                          "    Browser.loadURL(new MFString('"
                                              + url + "'), new MFString('" + parameter + "')); }\" } ] }\n");
-        return runCommand("cd " + m_folder.path() + " && " + m_player
-                          + "--headless " + options + " scenes/red.wrl 2>&1");
+        return runCommand("cd " + m_folder.path() + " && " + m_player + "--headless " + options
+                          + " scenes/red.wrl 2>&1");
     };
     const std::tuple<const char*, const char*, uint32_t> cases[] = {
         {"green.wrl", "", kGreen},
@@ -1191,17 +1191,21 @@ TEST_P(HostInMode, ShowsAWindowThatSpacePauses)
     server.wait();
 }
 
-// Each click on an Anchor opens the other scene in the window, as often as the user clicks.
+// Each click on an Anchor opens the other scene in the window, as often as the user clicks. The link of an
+// inlined scene is relative to that scene's file.
 TEST_P(HostInMode, FollowsEachLinkClickedInTheWindow)
 {
-    const auto scene = [&](const char* name, const char* colour, const char* link) {
-        return m_folder.write(name, UT_format("Group { children [ Background2D { backColor %s }\n"
-                                              "  Anchor { url \"%s\" description \"The other\" children [\n"
-                                              "    Shape { geometry Rectangle { size 200 200 } } ] } ] }\n",
-                                              colour, link));
+    const auto anchor = [](const char* link) {
+        return UT_format("Anchor { url \"%s\" description \"The other\" children [\n"
+                         "  Shape { geometry Rectangle { size 200 200 } } ] }\n",
+                         link);
     };
-    scene("red.wrl", "1 0 0", "green.wrl");
-    scene("green.wrl", "0 1 0", "red.wrl#back");
+    std::filesystem::create_directory(m_folder.path("parts"));
+    m_folder.write("parts/anchor.wrl", anchor("../green.wrl"));
+    m_folder.write("red.wrl", "Group { children [ Background2D { backColor 1 0 0 }\n"
+                              "  Inline { url \"parts/anchor.wrl\" } ] }\n");
+    m_folder.write("green.wrl", "Group { children [ Background2D { backColor 0 1 0 }\n"
+                                    + anchor("red.wrl#back") + "] }\n");
     Process server("exec Xvfb -displayfd 1 -screen 0 400x300x24 -nolisten tcp -noreset 2>/dev/null");
     const std::string display = ":" + server.readLine();
     const ScopedVariable variable("DISPLAY", display), driver("SDL_VIDEODRIVER", std::nullopt),
