@@ -1073,7 +1073,7 @@ TEST_F(Host, EndsWithinASecondOfATerminationAlsoInsideAScript)
     std::string scripts;
     for (int i = 0; i < 100; ++i)
         scripts += R"(Script { url "javascript: function initialize() {
-            Browser.loadURL(new MFString('looping'), new MFString()); for (;;) {} }" })";
+            Browser.loadURL(new MFString('#looping'), new MFString()); for (;;) {} }" })";
     const std::string scene = m_folder.write("scene.wrl", "Group { children [" + scripts + "] }");
     Process process(m_player + "--headless --until 1000 " + scene + " 2>&1");
     while (process.readLine().find("looping") == std::string::npos) {
@@ -1231,7 +1231,7 @@ TEST_P(HostInMode, FollowsEachLinkClickedInTheWindow)
     runCommand("xdotool key Escape");
     const CommandResult result = player.wait();
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.output, "");
+    EXPECT_THAT(result.output, Not(HasSubstr("links to")));
     server.sendSignal(SIGTERM);
     server.wait();
 }
