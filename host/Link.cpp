@@ -33,6 +33,11 @@ bool isThisFrame(const char* target)
            });
 }
 
+bool isControl(char c)
+{
+    return static_cast<unsigned char>(c) < ' ' || c == '\x7F';
+}
+
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -52,7 +57,7 @@ std::optional<std::string> unescapePath(std::string_view path)
             c = static_cast<char>(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2]));
             i += 2;
         }
-        if (static_cast<unsigned char>(c) < ' ' || c == '\x7F')
+        if (isControl(c))
             return std::nullopt;
         text += c;
     }
@@ -145,7 +150,8 @@ std::string schemeOf(std::string_view source)
 std::optional<std::string> resolveLink(std::string_view url, const char* target, std::string_view current)
 {
     url = url.substr(0, url.find('#'));
-    if (url.empty() || !isThisFrame(target))
+    // A URL holds no control character (RFC 3986); a line feed would end a request line and begin another.
+    if (url.empty() || !isThisFrame(target) || std::ranges::any_of(url, isControl))
         return std::nullopt;
 
     const std::string scheme = schemeOf(url);

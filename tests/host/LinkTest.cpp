@@ -46,6 +46,7 @@ TEST(Link, ResolvesAgainstThePresentationPlaying)
         {"//h/b.wrl", nullptr, "a.wrl", std::nullopt},
         {"b%00.wrl", nullptr, "a.wrl", std::nullopt},
         {"b%0a.wrl", nullptr, "a.wrl", std::nullopt},
+        {"rtsp://h/b RTSP/1.0\r\nRequire: x", nullptr, "a.wrl", std::nullopt},
         // Frames: the one that holds the link and those around it are this window.
         {"b.wrl", "target=_self", "a.wrl", "b.wrl"},
         {"b.wrl", "_TOP", "a.wrl", "b.wrl"},
