@@ -1,6 +1,7 @@
 #include "host/Advice.h"
 
 #include "host/DescriptionAdvice.h"
+#include "host/Link.h"
 #include "lumisto/status_messages.h"
 
 #include <algorithm>
@@ -58,32 +59,6 @@ std::string extensionOf(const std::filesystem::path& path)
     std::string extension = path.extension().string();
     std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
     return extension;
-}
-
-/// The scheme of a URL in lower case, without its colon; empty for a plain path.
-std::string schemeOf(std::string_view source)
-{
-    const size_t colon = source.find(':');
-    const std::string_view scheme = source.substr(0, colon);
-    const bool isScheme = colon != std::string_view::npos && scheme.size() > 1
-                          && std::ranges::all_of(scheme, [](unsigned char c) { return std::isalpha(c); });
-    std::string lower = isScheme ? std::string(scheme) : std::string();
-    std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower;
-}
-
-/// The file that a path or a "file:" URL names.
-std::optional<std::filesystem::path> localFile(std::string_view source)
-{
-    const std::string scheme = schemeOf(source);
-    if (scheme.empty())
-        return std::filesystem::path(source);
-    if (scheme != "file")
-        return std::nullopt;
-    source.remove_prefix(std::string_view("file:").size());
-    if (source.starts_with("//"))
-        source.remove_prefix(2);
-    return std::filesystem::path(source);
 }
 
 /// The first bytes of a regular file; fewer when it is shorter, none when it is no regular file.

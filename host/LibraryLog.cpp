@@ -63,6 +63,12 @@ LibraryLog::~LibraryLog()
     // pipe.
 }
 
+void LibraryLog::setSource(std::string source)
+{
+    const std::scoped_lock lock(m_mutex);
+    m_source = std::move(source);
+}
+
 std::string LibraryLog::configurationLines(bool allLevels) const
 {
     const std::string output = "/proc/self/fd/" + std::to_string(m_writeEnd) + "\n";
@@ -126,7 +132,10 @@ void LibraryLog::readLines()
                 }
                 continue;
             }
-            std::ignore = writeAll(STDERR_FILENO, rewrite(line, m_source) + "\n");
+            std::unique_lock lock(m_mutex);
+            const std::string source = m_source;
+            lock.unlock();
+            std::ignore = writeAll(STDERR_FILENO, rewrite(line, source) + "\n");
         }
         pending.erase(0, start);
     }

@@ -24,6 +24,9 @@ public:
     /// The configuration lines that send the library's lines of these levels here.
     [[nodiscard]] std::string configurationLines(bool allLevels) const;
 
+    /// The file that the parser's lines name from now on.
+    void setSource(std::string source);
+
     /// Returns once every line that was logged before the call is written.
     void flush();
 
@@ -42,7 +45,7 @@ private:
     void readLines();
     bool mark(char kind);
 
-    std::string m_source;
+    std::string m_source; ///< guarded by the mutex
     int m_readEnd = -1;
     int m_writeEnd = -1;
     std::thread m_reader;

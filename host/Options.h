@@ -16,7 +16,7 @@ struct Options {
     static const char* const kHelp;
 
     Action action = Action::kPlay;
-    std::string source;
+    std::string source; ///< then each presentation that it links to, while that plays
     uint32_t mode = kModeSDL;
     std::vector<std::pair<std::string, std::string>> properties;
     double start = 0.0;

@@ -1,6 +1,7 @@
 #include "host/Playback.h"
 
 #include "host/Failure.h"
+#include "host/Link.h"
 #include "host/PlayerLibrary.h"
 #include "host/Settings.h"
 
@@ -71,21 +72,36 @@ std::string describePastTheEnd(double start, double duration)
 
 } // namespace
 
-Playback::Playback(const Options& options)
-    : m_options(options), m_window(options.headless), m_time(options.start)
+Playback::Playback(Options& options) : m_options(options), m_window(options.headless), m_time(options.start)
 {
     catchInterrupts();
-    m_player.hostData = this;
-    m_player.mode = options.mode;
-    m_player.setTitle = [](CL_HostBlock* block, const char* text) {
-        if (text && *text)
+    loadPlayerLibrary(options);
+    m_player = makePlayer();
+}
+
+Playback::PlayerBlock::~PlayerBlock()
+{
+    if (client)
+        std::ignore = destroy(this);
+}
+
+Playback::Player Playback::makePlayer()
+{
+    auto player = std::make_unique<PlayerBlock>();
+    player->hostData = this;
+    player->mode = m_options.mode;
+    // A presentation that is opening or closing has no say.
+    player->setTitle = [](CL_HostBlock* block, const char* text) {
+        if (text && *text && block == playbackOf(block).m_player.get())
             playbackOf(block).m_window.setTitle(text);
     };
-    m_player.openURL = [](CL_HostBlock* block, const char* url, const char* /*target*/) {
-        playbackOf(block).m_terminal.printLineOnce(std::string("The scene links to ") + (url ? url : ""));
+    player->openURL = [](CL_HostBlock* block, const char* url, const char* target) {
+        if (block == playbackOf(block).m_player.get())
+            playbackOf(block).takeLink(url ? url : "", target);
     };
-    loadPlayerLibrary(options, m_player);
-    check(m_player.create(&m_player));
+    setUpPlayer(*player);
+    check(player->create(player.get()));
+    return player;
 }
 
 int Playback::getInterruption()
@@ -95,7 +111,7 @@ int Playback::getInterruption()
 
 Playback::~Playback()
 {
-    std::ignore = m_player.destroy(&m_player);
+    m_player.reset(); // before the window that it draws in
 }
 
 void Playback::run()
@@ -110,43 +126,99 @@ void Playback::run()
         else
             drawInRealTime();
         showPosition();
+        if (m_link && !m_ended)
+            followLink();
     }
     sayUndecodableStreams(true);
 }
 
 void Playback::open()
 {
-    for (const auto& [key, value] : m_options.properties)
-        if (Settings::isProperty(key))
-            check(m_player.setProperty(&m_player, key.c_str(), value.c_str()));
-    if (m_options.step) {
-        m_stepClock = clockThatReads(m_time);
-        m_player.setClock(&m_player, &m_stepClock);
-    }
-    check(m_player.open(&m_player, m_options.source.c_str()));
-
-    m_duration = m_player.getDuration(&m_player);
-    m_end = m_options.until.value_or(m_duration > 0.0 ? m_duration : std::numeric_limits<double>::infinity());
+    check(openPresentation(*m_player, m_options.source));
     if (m_duration > 0.0 && m_options.start >= m_duration)
         throw Failure(describePastTheEnd(m_options.start, m_duration));
-
-    uint32_t width = 0;
-    uint32_t height = 0;
-    m_player.getNaturalSize(&m_player, &width, &height);
-    if (width == 0 || height == 0) {
-        width = kFallbackWidth;
-        height = kFallbackHeight;
-    }
-    m_window.open(width, height);
-    m_window.setTitle(m_options.source.substr(m_options.source.rfind('/') + 1));
-    check(m_player.setWindowSize(&m_player, width, height));
-    check(m_player.init(&m_player, 0, 0, m_window.getHandle()));
+    show();
 
     if (m_options.framesFile) {
         m_frames.reset(std::fopen(m_options.framesFile->c_str(), "wbe"));
         if (!m_frames)
             throw Failure("cannot write " + *m_options.framesFile + ": " + std::strerror(errno));
     }
+}
+
+OS_Status Playback::openPresentation(CL_HostBlock& player, const std::string& source)
+{
+    for (const auto& [key, value] : m_options.properties)
+        if (Settings::isProperty(key))
+            check(player.setProperty(&player, key.c_str(), value.c_str()));
+    if (m_options.step) {
+        m_stepClock = clockThatReads(m_time);
+        player.setClock(&player, &m_stepClock);
+    }
+    if (const OS_Status status = player.open(&player, source.c_str()); status != kOk)
+        return status;
+
+    m_duration = player.getDuration(&player);
+    m_end = m_options.until.value_or(m_duration > 0.0 ? m_duration : std::numeric_limits<double>::infinity());
+    return kOk;
+}
+
+/// Opens the window at the presentation's size, and the presentation's scene in it.
+void Playback::show()
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    m_player->getNaturalSize(m_player.get(), &width, &height);
+    if (width == 0 || height == 0) {
+        width = kFallbackWidth;
+        height = kFallbackHeight;
+    }
+    m_window.open(width, height);
+    m_window.setTitle(m_options.source.substr(m_options.source.rfind('/') + 1));
+    check(m_player->setWindowSize(m_player.get(), width, height));
+    check(m_player->init(m_player.get(), 0, 0, m_window.getHandle()));
+}
+
+/// A link that lumisto-play can follow waits for the call that made it to return; any other is said once.
+/// Of several links in one call, the first that it can follow is taken.
+void Playback::takeLink(const char* url, const char* target)
+{
+    if (m_link)
+        return;
+    if (auto source = resolveLink(url, target, m_options.source))
+        m_link = Link{url, std::move(*source)};
+    else
+        m_terminal.printLineOnce(std::string("The scene links to ") + url);
+}
+
+/// The linked presentation replaces the one playing as a fresh start would: it begins at 0, in a window of
+/// its own size, with the sound and the keys to itself. One that cannot be opened leaves the one playing as
+/// it was, with the line that any other link gets.
+void Playback::followLink()
+{
+    const Link link = *std::exchange(m_link, std::nullopt);
+    Player next = makePlayer();
+    const double time = std::exchange(m_time, 0.0);
+    const double duration = m_duration;
+    const double end = m_end;
+    sayUndecodableStreams(true);
+    namePresentation(link.source);
+    if (openPresentation(*next, link.source) != kOk) {
+        std::ignore = takeUndecodableStreams(true);
+        namePresentation(m_options.source);
+        std::tie(m_time, m_duration, m_end) = std::tuple(time, duration, end);
+        if (!g_interrupted)
+            m_terminal.printLineOnce("The scene links to " + link.text);
+        return;
+    }
+
+    m_player = std::move(next); // ends the presentation that linked
+    m_options.source = link.source;
+    m_isFirstFrame = true;
+    m_heldKeys.clear();
+    m_heldEvents.clear();
+    show();
+    startAt(0.0);
 }
 
 void Playback::startAt(double time)
@@ -157,23 +229,23 @@ void Playback::startAt(double time)
     m_volumeIsDue = m_volume != CL_FULL_VOLUME;
 
     // play would wait for the buffers itself, but deaf to the user.
-    check(m_player.playFrom(&m_player, time, true));
+    check(m_player->playFrom(m_player.get(), time, true));
     waitUntilReady();
     if (!m_ended)
-        check(m_player.play(&m_player, time));
+        check(m_player->play(m_player.get(), time));
 }
 
 void Playback::waitUntilReady()
 {
     OS_Status status = kOk;
-    for (bool first = true; !m_player.isReady(&m_player, &status); first = false) {
+    for (bool first = true; !m_player->isReady(m_player.get(), &status); first = false) {
         if (!first) {
             m_terminal.showStatus("buffering");
             std::this_thread::sleep_for(kPollPeriod);
         }
         m_window.repaint();
         m_lastIdle = Clock::now();
-        check(m_player.idle(&m_player, CL_OWN_CLOCK, nullptr));
+        check(m_player->idle(m_player.get(), CL_OWN_CLOCK, nullptr));
 
         // Whatever else the user does meanwhile, such as seeking on, waits until the player is ready.
         SDL_Event event;
@@ -202,10 +274,10 @@ void Playback::drawInRealTime()
 {
     std::this_thread::sleep_until(m_lastIdle + kFramePeriod);
     m_lastIdle = Clock::now();
-    check(m_player.idle(&m_player, CL_OWN_CLOCK, &m_time));
+    check(m_player->idle(m_player.get(), CL_OWN_CLOCK, &m_time));
     finishFrame();
 
-    if (OS_Status status = kOk; m_player.isReady(&m_player, &status))
+    if (OS_Status status = kOk; m_player->isReady(m_player.get(), &status))
         checkPlaying(status);
     m_ended |= m_time >= m_end;
 }
@@ -231,9 +303,9 @@ void Playback::drawNextStep()
         if (again)
             std::this_thread::sleep_until(std::chrono::floor<std::chrono::milliseconds>(m_lastIdle) + 1ms);
         m_lastIdle = Clock::now();
-        check(m_player.idle(&m_player, time, &drawn));
+        check(m_player->idle(m_player.get(), time, &drawn));
         OS_Status status = kOk;
-        if (m_player.isReady(&m_player, &status))
+        if (m_player->isReady(m_player.get(), &status))
             checkPlaying(status);
         else
             waitUntilReady(); // A server that sends in real time holds up each step until its data has come.
@@ -254,7 +326,7 @@ void Playback::finishFrame()
 
     // Only sounds that are playing take a volume, and they start with a frame.
     if (std::exchange(m_volumeIsDue, false))
-        check(m_player.setVolume(&m_player, static_cast<int16_t>(m_volume)));
+        check(m_player->setVolume(m_player.get(), static_cast<int16_t>(m_volume)));
 }
 
 /// A stream that the scene opens as it plays and that cannot be decoded leaves the rest playing, as
@@ -275,7 +347,7 @@ void Playback::showPosition()
         text += " / " + Terminal::formatTime(m_duration);
     if (m_paused)
         text += "  paused";
-    else if (!m_player.isReady(&m_player, nullptr) || m_player.isFrozen(&m_player))
+    else if (!m_player->isReady(m_player.get(), nullptr) || m_player->isFrozen(m_player.get()))
         text += "  buffering";
     m_terminal.showStatus(text);
 }
@@ -319,7 +391,7 @@ void Playback::handleEvent(const SDL_Event& event)
 void Playback::sendMouse(CL_MouseEvent type, int x, int y, uint32_t button)
 {
     // Input that the scene cannot take is no reason to stop playing.
-    std::ignore = m_player.sendMouseEvent(&m_player, type, x, y, button, 0, 0);
+    std::ignore = m_player->sendMouseEvent(m_player.get(), type, x, y, button, 0, 0);
 }
 
 void Playback::handleKey(const SDL_KeyboardEvent& event)
@@ -337,14 +409,14 @@ void Playback::handleKey(const SDL_KeyboardEvent& event)
         }
     }
     if (const uint32_t character = m_heldKeys[event.keysym.sym]; character != 0)
-        std::ignore = m_player.sendKeyEvent(&m_player, pressed, character, 0, 0);
+        std::ignore = m_player->sendKeyEvent(m_player.get(), pressed, character, 0, 0);
 }
 
 void Playback::togglePause()
 {
     if (m_paused)
         return startAt(m_time);
-    check(m_player.pause(&m_player, m_time));
+    check(m_player->pause(m_player.get(), m_time));
     m_paused = true;
 }
 
@@ -356,10 +428,10 @@ void Playback::seekBy(double seconds)
         return;
 
     const bool wasPaused = m_paused;
-    check(m_player.pause(&m_player, target));
+    check(m_player->pause(m_player.get(), target));
     startAt(target);
     if (wasPaused && !m_ended) {
-        check(m_player.idle(&m_player, CL_OWN_CLOCK, nullptr)); // show where it has landed
+        check(m_player->idle(m_player.get(), CL_OWN_CLOCK, nullptr)); // show where it has landed
         togglePause();
     }
 }

@@ -8,15 +8,19 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 union SDL_Event;
 struct SDL_KeyboardEvent;
 
-/// Plays one presentation through the entry points of the host block. Failures are thrown as Failure.
+/// Plays a presentation through the entry points of a host block, and in its place each presentation that it
+/// links to and that the player can open. `options.source` follows the links, so that a failure names the
+/// presentation that failed. Failures are thrown as Failure.
 class Playback {
 public:
-    explicit Playback(const Options& options);
+    explicit Playback(Options& options);
     ~Playback();
     Playback(const Playback&) = delete;
     Playback& operator=(const Playback&) = delete;
@@ -30,7 +34,27 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    /// A host block that ends the client it holds.
+    struct PlayerBlock : CL_HostBlock {
+        PlayerBlock() : CL_HostBlock{} {}
+        ~PlayerBlock();
+        PlayerBlock(const PlayerBlock&) = delete;
+        PlayerBlock& operator=(const PlayerBlock&) = delete;
+    };
+    using Player = std::unique_ptr<PlayerBlock>;
+
+    /// A presentation that the scene links to, opened once the call in which it asked has returned.
+    struct Link {
+        std::string text; ///< as the scene gave it
+        std::string source;
+    };
+
+    [[nodiscard]] Player makePlayer();
     void open();
+    [[nodiscard]] OS_Status openPresentation(CL_HostBlock& player, const std::string& source);
+    void show();
+    void takeLink(const char* url, const char* target);
+    void followLink();
     void startAt(double time);
     void waitUntilReady();
     void checkPlaying(OS_Status status);
@@ -48,11 +72,12 @@ private:
     void seekBy(double seconds);
     void changeVolume(int change);
 
-    const Options& m_options;
+    Options& m_options;
     Window m_window;
     Terminal m_terminal;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_frames{nullptr, std::fclose};
-    CL_HostBlock m_player{};
+    Player m_player;
+    std::optional<Link> m_link;
     ML_HostClock m_stepClock{};
 
     double m_duration = 0.0;

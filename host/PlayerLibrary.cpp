@@ -45,10 +45,11 @@ bool choosesErrorOutput(const Options& options, const std::string& configuration
 }
 
 std::unique_ptr<LibraryLog> g_log;
+decltype(&CL_Client_Setup) g_setup = nullptr;
 
 } // namespace
 
-void loadPlayerLibrary(const Options& options, CL_HostBlock& block)
+void loadPlayerLibrary(const Options& options)
 {
     const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "lib";
 
@@ -77,9 +78,19 @@ void loadPlayerLibrary(const Options& options, CL_HostBlock& block)
     void* setup = library ? dlsym(library, "CL_Client_Setup") : nullptr;
     if (!setup)
         throw Failure(dlerror());
+    g_setup = reinterpret_cast<decltype(&CL_Client_Setup)>(setup);
+}
 
+void setUpPlayer(CL_HostBlock& block)
+{
     block.version = CL_INTERFACE_VERSION;
-    check(reinterpret_cast<decltype(&CL_Client_Setup)>(setup)(&block));
+    check(g_setup(&block));
+}
+
+void namePresentation(const std::string& source)
+{
+    if (g_log)
+        g_log->setSource(source);
 }
 
 void flushPlayerMessages()

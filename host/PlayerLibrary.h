@@ -7,8 +7,14 @@
 #include <vector>
 
 /// Loads the player library from the folder "lib" beside this program's folder, with the configuration that
-/// the options call for, and has it fill in the block. Throws Failure.
-void loadPlayerLibrary(const Options& options, CL_HostBlock& block);
+/// the options call for. Throws Failure.
+void loadPlayerLibrary(const Options& options);
+
+/// Has the library loaded fill in the block. Throws Failure.
+void setUpPlayer(CL_HostBlock& block);
+
+/// Names the presentation that the library's lines are about from now on.
+void namePresentation(const std::string& source);
 
 /// Returns once the lines that the library has logged so far are on standard error.
 void flushPlayerMessages();

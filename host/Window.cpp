@@ -67,7 +67,6 @@ Window::Window(bool headless)
                           + " that DISPLAY names; use --headless to play without one");
         throw Failure("there is no display to open a window on; use --headless to play without one");
     }
-    SDL_EnableUNICODE(1);
 
     if (!std::getenv("SDL_AUDIODRIVER") && !hasSoundDevice()) {
         std::fputs("lumisto-play: no sound device; playing silently\n", stderr);
@@ -83,6 +82,9 @@ Window::~Window()
 
 void Window::open(uint32_t width, uint32_t height)
 {
+    // The SDL back-end ends SDL's video as the player closes, and the cursor with it; the window comes back.
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        m_cursor = nullptr;
     constexpr uint32_t kLargestSide = 16383; // SDL keeps the length of a row in 16 bits
     if (width <= kLargestSide && height <= kLargestSide)
         m_surface = SDL_SetVideoMode(static_cast<int>(width), static_cast<int>(height), kBytesPerPixel * 8,
@@ -90,6 +92,7 @@ void Window::open(uint32_t width, uint32_t height)
     if (!m_surface)
         throw Failure("cannot open a window of " + std::to_string(width) + " x " + std::to_string(height)
                       + " pixels");
+    SDL_EnableUNICODE(1); // which starting SDL's video again turns off
     lendPixels();
 }
 

@@ -19,6 +19,7 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
+    /// Again for each presentation, which the window is then the size of.
     void open(uint32_t width, uint32_t height);
 
     /// The open window as the modes other than SDL's know it. It is also the current QuickDraw port.

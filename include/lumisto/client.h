@@ -166,8 +166,9 @@ struct CL_HostBlock {
      * texts are valid during the call only.
      * @{ */
 
-    /** An Anchor or a script asks for a URL, which is the presentation's and not to be trusted. `target` may
-     * be null. */
+    /** An Anchor or a script asks for a URL, which is the presentation's and not to be trusted. A relative
+     * one is relative to the presentation, except that an Anchor of a scene that an Inline brings in gives it
+     * resolved against that scene's own URL. `target` may be null. */
     void (*openURL)(CL_HostBlock* block, const char* url, const char* target);
     void (*reservedCallback)(CL_HostBlock* block, void* first, void* second);
     void (*setDescription)(CL_HostBlock* block, const char* text);

@@ -763,6 +763,83 @@ TEST_F(Host, SaysEachThingOnce)
     EXPECT_THAT(verbose, testing::Not(HasSubstr("Assert")));
 }
 
+/// The picture of a scene of the player's own size, 352 x 288, in the middle.
+uint32_t middleOf(const Picture& picture)
+{
+    return picture.at(picture.width / 2, picture.height / 2);
+}
+
+// Browser.loadURL opens what lumisto-play would open from its command line, resolved against the scene, in
+// place of the scene; any other link is said, and the scene plays on.
+TEST_F(Host, FollowsALinkThatAScriptLoadsAndSaysTheOthers)
+{
+    constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
+    std::filesystem::create_directory(m_folder.path("scenes"));
+    m_folder.write("scenes/green.wrl", "Background2D { backColor 0 1 0 }\n");
+    m_folder.write("blue.wrl", "Background2D { backColor 0 0 1 }\n");
+    m_folder.write("garbage.mp4", "not a presentation");
+    const auto playLinking = [&](const std::string& url, const std::string& parameter,
+                                 const std::string& options = "--step 0.1 --until 0.3 --frames frames") {
+        m_folder.write("scenes/red.wrl", "Group { children [ Background2D { backColor 1 0 0 }\n"
+                                         "  Script { url \"javascript: function initialize() {\n"
+                                         "    Browser.loadURL(new MFString('"
+                                             + url + "'), new MFString('" + parameter + "')); }\" } ] }\n");
+        return runCommand("cd " + m_folder.path() + " && " + m_player + "--headless " + options
+                          + " scenes/red.wrl 2>&1");
+    };
+    const std::tuple<const char*, const char*, uint32_t> cases[] = {
+        {"green.wrl", "", kGreen},
+        {"../blue.wrl#top", "target=_self", kBlue},
+        {"file:green.wrl", "", kGreen},
+        {"green.wrl", "target=_blank", kRed},
+        {"#top", "", kRed},
+        {"missing.wrl", "", kRed},
+        {"../garbage.mp4", "", kRed},
+        {"http://127.0.0.1:9/green.wrl", "", kRed},
+    };
+    for (const auto& [url, parameter, colour] : cases) {
+        SCOPED_TRACE(std::string(url) + " " + parameter);
+        const CommandResult result = playLinking(url, parameter);
+        EXPECT_EQ(result.exitStatus, 0);
+        const bool follows = colour != kRed;
+        EXPECT_EQ(result.output, follows ? "" : std::string("The scene links to ") + url + "\n");
+        // The linked scene starts at 0 and plays until 0.3 too.
+        const std::vector<Picture> shown = splitPictures(readFile(m_frames), 352, 288);
+        ASSERT_EQ(shown.size(), follows ? 4u : 3u);
+        EXPECT_EQ(middleOf(shown.front()), kRed);
+        EXPECT_EQ(middleOf(shown.back()), colour);
+    }
+
+    // A clip takes the window at its own size.
+    makeClip(1);
+    const CommandResult clip = playLinking("../a.mp4", "");
+    EXPECT_EQ(clip.output, "");
+    const Bytes bytes = readFile(m_frames);
+    ASSERT_EQ(bytes.size(), (352u * 288 + 3u * 320 * 240) * 4);
+    const std::vector<Picture> pictures = splitPictures(std::span(bytes).subspan(352u * 288 * 4), 320, 240);
+    EXPECT_GT(psnr(pictures.at(2), reference(0.2)), 40.0);
+    {
+        // Its sound is heard whole, as from a fresh start.
+        const ScopedVariable driver("SDL_AUDIODRIVER", "disk"), delay("SDL_DISKAUDIODELAY", "46"),
+            file("SDL_DISKAUDIOFILE", m_frames);
+        makeClip(2);
+        EXPECT_EQ(playLinking("../a.mp4", "", "").exitStatus, 0);
+        const Tone tone = measureTone(readFile(m_frames));
+        EXPECT_GT(tone.frames, 44100);
+        EXPECT_NEAR(tone.level, 2044, 100);
+        EXPECT_NEAR(tone.pitch, 1000, 30);
+    }
+
+    // And so does a stream.
+    const StreamClip stream({.seconds = 2, .encoder = "-q:v 2 -g 5"});
+    const GStreamerServer server(stream, GStreamerServer::Description::kComplete);
+    EXPECT_EQ(playLinking(server.url(), "").output, "");
+    const Bytes streamed = readFile(m_frames);
+    ASSERT_EQ(streamed.size(), (352u * 288 + 3u * 320 * 240) * 4);
+    const Picture last = splitPictures(std::span(streamed).subspan(352u * 288 * 4), 320, 240).back();
+    EXPECT_GT(psnr(last, decodePicture("-i " + stream.path() + " -ss 0.2", 320, 240)), 30.0);
+}
+
 TEST_F(Host, PlaysTheToneAtItsPitchAndLevel)
 {
     const ScopedVariable driver("SDL_AUDIODRIVER", "disk"), delay("SDL_DISKAUDIODELAY", "46"),
@@ -996,7 +1073,7 @@ TEST_F(Host, EndsWithinASecondOfATerminationAlsoInsideAScript)
     std::string scripts;
     for (int i = 0; i < 100; ++i)
         scripts += R"(Script { url "javascript: function initialize() {
-            Browser.loadURL(new MFString('looping'), new MFString()); for (;;) {} }" })";
+            Browser.loadURL(new MFString('#looping'), new MFString()); for (;;) {} }" })";
     const std::string scene = m_folder.write("scene.wrl", "Group { children [" + scripts + "] }");
     Process process(m_player + "--headless --until 1000 " + scene + " 2>&1");
     while (process.readLine().find("looping") == std::string::npos) {
@@ -1110,6 +1187,51 @@ TEST_P(HostInMode, ShowsAWindowThatSpacePauses)
     EXPECT_TRUE(waitUntil([&] { return !standsStill(); }));
     runCommand("xdotool key Escape");
     EXPECT_EQ(player.wait().exitStatus, 0);
+    server.sendSignal(SIGTERM);
+    server.wait();
+}
+
+// Each click on an Anchor opens the other scene in the window, as often as the user clicks. The link of an
+// inlined scene is relative to that scene's file.
+TEST_P(HostInMode, FollowsEachLinkClickedInTheWindow)
+{
+    const auto anchor = [](const char* link) {
+        return UT_format("Anchor { url \"%s\" description \"The other\" children [\n"
+                         "  Shape { geometry Rectangle { size 200 200 } } ] }\n",
+                         link);
+    };
+    std::filesystem::create_directory(m_folder.path("parts"));
+    m_folder.write("parts/anchor.wrl", anchor("../green.wrl"));
+    m_folder.write("red.wrl", "Group { children [ Background2D { backColor 1 0 0 }\n"
+                              "  Inline { url \"parts/anchor.wrl\" } ] }\n");
+    m_folder.write("green.wrl", "Group { children [ Background2D { backColor 0 1 0 }\n"
+                                    + anchor("red.wrl#back") + "] }\n");
+    Process server("exec Xvfb -displayfd 1 -screen 0 400x300x24 -nolisten tcp -noreset 2>/dev/null");
+    const std::string display = ":" + server.readLine();
+    const ScopedVariable variable("DISPLAY", display), driver("SDL_VIDEODRIVER", std::nullopt),
+        place("SDL_VIDEO_WINDOW_POS", "0,0");
+    const ScopedVariable leaks("LSAN_OPTIONS", "suppressions=" + m_folder.write("leaks", "leak:libX11.so\n"));
+    const auto corner = [&] {
+        return decodePicture("-f x11grab -draw_mouse 0 -video_size 400x300 -i " + display, 400, 300)
+            .at(10, 10);
+    };
+
+    Process player(m_player + UT_format("--mode %d ", GetParam()) + m_folder.path("red.wrl") + " 2>&1");
+    for (int click = 0; click < 6; ++click) {
+        const bool isRed = click % 2 == 0;
+        SCOPED_TRACE(click);
+        ASSERT_TRUE(waitUntil([&] { return corner() == (isRed ? 0xFF0000u : 0x00FF00u); }));
+        // The window is the new presentation's, with its name.
+        ASSERT_EQ(runCommand(std::string("xdotool search --name ") + (isRed ? "red" : "green")
+                             + ".wrl mousemove 176 144 click 1")
+                      .exitStatus,
+                  0);
+    }
+    ASSERT_TRUE(waitUntil([&] { return corner() == 0xFF0000u; }));
+    runCommand("xdotool key Escape");
+    const CommandResult result = player.wait();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_THAT(result.output, Not(HasSubstr("links to")));
     server.sendSignal(SIGTERM);
     server.wait();
 }
