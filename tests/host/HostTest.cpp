@@ -810,6 +810,15 @@ TEST_F(Host, FollowsALinkThatAScriptLoadsAndSaysTheOthers)
         EXPECT_EQ(middleOf(shown.back()), colour);
     }
 
+    // A script in an inlined scene links from that scene's file, as its Anchors do.
+    playLinking("green.wrl", "");
+    m_folder.write("top.wrl", "Group { children [ Inline { url \"scenes/red.wrl\" } ] }\n");
+    const CommandResult inlined =
+        runCommand("cd " + m_folder.path() + " && " + m_player
+                   + "--headless --step 0.1 --until 0.3 --frames frames" + " top.wrl 2>&1");
+    EXPECT_EQ(inlined.output, "");
+    EXPECT_EQ(middleOf(splitPictures(readFile(m_frames), 352, 288).back()), kGreen);
+
     // A clip takes the window at its own size.
     makeClip(1);
     const CommandResult clip = playLinking("../a.mp4", "");

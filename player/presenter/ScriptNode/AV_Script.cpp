@@ -1,7 +1,7 @@
 #include "player/presenter/ScriptNode/AV_Script.h"
 
-#include "player/media/ML_MediaSession.h"
 #include "player/presenter/ScriptNode/ES_ScriptNode.h"
+#include "player/presenter/media/AV_MediaCreator.h"
 
 #include <set>
 
@@ -33,7 +33,6 @@ private:
     void postEvent(SG_Field* field);
     /// Null for none.
     void tickWith(AV_Script* object);
-    [[nodiscard]] std::string getSceneURL() const;
 
     AV_Scene& m_scene;
     SG_NodePin m_node;
@@ -79,7 +78,10 @@ void AV_Script::Runner::leave(AV_Script& object)
 
 void AV_Script::Runner::startHost()
 {
-    const auto host = std::make_shared<ES_ScriptNode>(AV_ScriptLink(m_scene), *m_node, getSceneURL());
+    AV_MediaCreator* owner = m_objects.empty() ? nullptr : &m_objects.front()->getMediaOwner();
+    const auto host =
+        std::make_shared<ES_ScriptNode>(AV_ScriptLink(m_scene, owner ? owner->getLinkBase() : ""), *m_node,
+                                        owner ? owner->getSourceURL() : "");
     m_host = host;
     host->initialize();
     if (m_host == host && host->hasEventsProcessed() && !m_objects.empty())
@@ -107,15 +109,6 @@ void AV_Script::Runner::tickWith(AV_Script* object)
     m_ticked = object;
     if (object)
         m_scene.addPreActivable(*object);
-}
-
-/// Where the scene came from, which the url of a script file is relative to.
-std::string AV_Script::Runner::getSceneURL() const
-{
-    const ML_MediaObject* media =
-        m_objects.empty() ? nullptr : m_objects.front()->getMediaOwner().getMainMediaObject();
-    const ML_MediaSession* session = media ? media->getSession() : nullptr;
-    return session ? session->getURL() : std::string();
 }
 
 void AV_Script::Runner::postEvent(SG_Field* field)

@@ -1,16 +1,23 @@
 #pragma once
 
 #include "player/presenter/AV_Scene.h"
+#include "player/presenter/media/AV_MediaCreator.h"
+
+#include <string>
+#include <utility>
 
 /// A script's way to the program that hosts the scene. Without a shell every call does nothing.
 class AV_ScriptLink {
 public:
-    explicit AV_ScriptLink(const AV_Scene& scene) : m_shell(scene.getShell()) {}
+    /// `linkBase` is what the links of the script's scene are relative to (AV_MediaCreator::getLinkBase).
+    AV_ScriptLink(const AV_Scene& scene, std::string linkBase)
+        : m_shell(scene.getShell()), m_linkBase(std::move(linkBase))
+    {}
 
     void openURL(const std::string& url, const std::string& parameter) const
     {
         if (m_shell)
-            m_shell->openURL(url.c_str(), parameter.c_str());
+            m_shell->openURL(AV_MediaCreator::resolveLink(url, m_linkBase).c_str(), parameter.c_str());
     }
 
     void showDescription(const std::string& text) const
@@ -27,4 +34,5 @@ public:
 
 private:
     CL_Shell* m_shell;
+    std::string m_linkBase;
 };

@@ -1,9 +1,8 @@
 #include "player/presenter/grouping/AV_Anchor.h"
 
 #include "general/os/OS_Debug.h"
-#include "general/util/UT_URL.h"
-#include "player/media/ML_MediaSession.h"
 #include "player/presenter/AV_Scene.h"
+#include "player/presenter/media/AV_MediaCreator.h"
 
 OS_Status AV_Anchor::init()
 {
@@ -25,19 +24,8 @@ void AV_Anchor::consumeEvent(const AV_Event& event)
     if (event.getType() != AV_Event::Type::kPress || !m_url || m_url->getCount() == 0)
         return;
     const std::string* url = m_url->getString(0);
-    openUrl(url ? resolve(*url).c_str() : "", getTarget());
-}
-
-/// The host resolves a link against the presentation that it plays; a scene that an Inline brings in has
-/// files of its own beside it. A link within the scene stays as it is.
-std::string AV_Anchor::resolve(const std::string& url)
-{
-    AV_MediaCreator& owner = getMediaOwner();
-    if (&owner == &getScene() || url.empty() || url.starts_with('#'))
-        return url;
-    const ML_MediaObject* media = owner.getMainMediaObject();
-    const ML_MediaSession* session = media ? media->getSession() : nullptr;
-    return session ? UT_resolveURL(url, session->getURL()) : url;
+    const std::string link = url ? AV_MediaCreator::resolveLink(*url, getMediaOwner().getLinkBase()) : "";
+    openUrl(link.c_str(), getTarget());
 }
 
 const char* AV_Anchor::getTarget() const

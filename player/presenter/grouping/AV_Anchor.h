@@ -18,7 +18,6 @@ private:
     OS_Status destroy() override;
 
     [[nodiscard]] const char* getTarget() const;
-    [[nodiscard]] std::string resolve(const std::string& url);
 
     SG_MFString* m_url = nullptr;
     SG_MFString* m_parameter = nullptr;

@@ -4,6 +4,8 @@
 #include "general/os/OS_Debug.h"
 #include "general/scenegraph/commands/SG_Frame.h"
 #include "general/scenegraph/text/SG_XMLPrinterVisitor.h"
+#include "general/util/UT_URL.h"
+#include "player/media/ML_MediaSession.h"
 #include "player/presenter/AV_Scene.h"
 #include "player/presenter/scene/AV_SceneAccess.h"
 
@@ -76,6 +78,25 @@ void AV_MediaCreator::releaseMedia(AV_MediaContext& context)
     std::erase_if(m_contexts,
                   [released = &context](const auto& entry) { return entry.second.get() == released; });
     getScene().decrementMediaCount();
+}
+
+std::string AV_MediaCreator::getSourceURL() const
+{
+    const ML_MediaObject* media = getMainMediaObject();
+    const ML_MediaSession* session = media ? media->getSession() : nullptr;
+    return session ? session->getURL() : std::string();
+}
+
+std::string AV_MediaCreator::getLinkBase()
+{
+    return this == &getScene() ? std::string() : getSourceURL();
+}
+
+std::string AV_MediaCreator::resolveLink(const std::string& url, const std::string& linkBase)
+{
+    if (linkBase.empty() || url.empty() || url.starts_with('#'))
+        return url;
+    return UT_resolveURL(url, linkBase);
 }
 
 std::shared_ptr<const AV_ImageProxy> AV_MediaCreator::getImageProxy(std::string_view url) const

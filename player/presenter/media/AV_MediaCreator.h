@@ -36,6 +36,14 @@ public:
     /// Either may be null.
     [[nodiscard]] virtual ML_MediaObject* getMainMediaObject() const = 0;
     [[nodiscard]] SG_Scene* getSceneGraph() const { return m_sceneGraph.get(); }
+    /// Where the scene came from; empty when that is not known.
+    [[nodiscard]] std::string getSourceURL() const;
+    /// What the links of this owner's scene are relative to, for the host: it resolves a link against the
+    /// presentation that it plays, which is right for the top scene (empty), but the scene that an Inline
+    /// brings in has files of its own beside it.
+    [[nodiscard]] std::string getLinkBase();
+    /// A link as the host is to take it. One within the scene ("#name", or empty) stays as it is.
+    [[nodiscard]] static std::string resolveLink(const std::string& url, const std::string& linkBase);
 
     /// Whether a scene unit is a pixel rather than half the width of the frame.
     [[nodiscard]] bool isPixelMetric() const { return m_pixelMetric; }
