@@ -116,10 +116,8 @@ TEST(Host, HearsFromAnchorsAndWorldInfo)
                      + anchorAt(60, "") + "] }");
     EXPECT_EQ(player.title, "T");
     EXPECT_EQ(player.description, "b");
-    for (const int x : {100, 140, 180, 220}) {
-        player.move(x, 0); // The first event after a release still goes to the last geometry.
+    for (const int x : {100, 140, 180, 220})
         player.click(x, 120);
-    }
     using Link = Player::Link;
     EXPECT_THAT(player.links, ElementsAre(Link{"a.mp4", "top"}, Link{"b.mp4", "Target=top"}, Link{"c.mp4"}));
 }
