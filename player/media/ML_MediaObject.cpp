@@ -344,6 +344,7 @@ void ML_MediaObject::start()
     if (m_started || !m_session)
         return;
     m_started = true;
+    m_stopped = false;
     m_session->start();
 }
 
@@ -352,6 +353,7 @@ void ML_MediaObject::stop()
     if (!m_started)
         return;
     m_started = false;
+    m_stopped = true;
     if (!m_parent || m_parent->m_session != m_session)
         m_session->stop();
 }
@@ -359,7 +361,17 @@ void ML_MediaObject::stop()
 void ML_MediaObject::restart()
 {
     if (m_started)
-        m_session->restart();
+        m_session->restart(getOverrun());
+}
+
+/// How far the media time has gone past the end of the range, which the end of the stream is noticed only
+/// at the step after. Zero when the end is unknown, or when a whole range has gone by since.
+double ML_MediaObject::getOverrun() const
+{
+    const double start = std::max(getPlayStart(), 0.0);
+    const double end = getPlayEnd() >= 0.0 ? getPlayEnd() : getDuration();
+    const double overrun = getMediaTime() - end;
+    return end > start && overrun > 0.0 && overrun < end - start ? overrun : 0.0;
 }
 
 OS_Status ML_MediaObject::decode(double time, UT_DecodedUnit& decoded)
@@ -493,6 +505,9 @@ OS_Status ML_MediaObject::getPrerollStatus() const
 
 OS_Status ML_MediaObject::getPlayStatus() const
 {
+    // A stopped child has left the session to the others who play on it.
+    if (m_stopped)
+        return kNotReady;
     OS_TRY(getCreationStatus());
     OS_TRY(m_odReadStatus);
     return m_session->getClockStatus();

@@ -3,6 +3,7 @@
 #include "player/presenter/texture/AV_ColorKey.h"
 #include "tests/support/Environment.h"
 #include "tests/support/Process.h"
+#include "tests/support/delivery/Delivery.h"
 #include "tests/support/player/Player.h"
 #include "tests/support/presenter/Stage.h"
 
@@ -494,6 +495,164 @@ TEST_F(Media, ABufferFollowsTheMediaOfItsChild)
     stage.node("A").destroy();
     stage.next();
     EXPECT_TRUE(stage.sound.channels.empty());
+}
+
+/// A movie on a clock of its own, as a MovieTexture meets one that its scene names, played by lumisto-play:
+/// a movie description of a text scene and of ffmpeg's video of a clip, which is object 5.
+class OwnClock : public Media {
+protected:
+    /// Every change of the two isActive outputs, the media times that the sensor reported, and for each time
+    /// that the media time went back, the scene time at which the media time of that loop was 0.
+    struct Timeline {
+        std::vector<std::pair<double, bool>> movie;
+        std::vector<std::pair<double, bool>> sensor;
+        std::vector<double> media;
+        std::vector<double> wraps;
+    };
+
+    /// The movie and a sensor on it, after the other nodes.
+    void makeMovie(bool loop, const std::string& nodes = "")
+    {
+        writeVideo();
+        m_folder.write(
+            "scene.wrl",
+            UT_format(R"(BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 pixelHeight 240 }
+            Group { children [ %s
+                Shape { appearance Appearance { texture DEF V MovieTexture { url "od:5" loop %s } } geometry Bitmap { } }
+                DEF M MediaSensor { url "od:5" }
+                DEF S Script { eventIn SFBool movie eventIn SFBool sensor eventIn SFTime media url "javascript:
+                    function movie(value, time) { print('movie ' + value + ' ' + time); }
+                    function sensor(value, time) { print('sensor ' + value + ' ' + time); }
+                    function media(value, time) { print('media ' + value + ' ' + time); }" }
+                ROUTE V.isActive TO S.movie ROUTE M.isActive TO S.sensor ROUTE M.mediaCurrentTime TO S.media ] })",
+                      nodes.c_str(), loop ? "TRUE" : "FALSE"));
+        m_folder.write("movie.mtx", R"(<mp4movie duration="30000" timescale="1000">
+            <initialobjectdescriptor id="1"> <ESDescriptor id="1"/> <ESDescriptor id="2"/> </initialobjectdescriptor>
+            <track id="1"> <media type="odsm"/> <ObjectDescriptor id="5"> <ESDescriptor id="3"/> </ObjectDescriptor> </track>
+            <track id="2" dependsOn="1"> <media src="scene.wrl"/> </track>
+            <track id="3"> <media src="video.mmf"/> </track> </mp4movie>)");
+    }
+
+    /// Plays the movie, a frame every `step` seconds, and reads what the Script printed.
+    Timeline follow(double step, double until)
+    {
+        const LogCapture log;
+        const CommandResult played =
+            runCommand(UT_format("%s --headless --verbose --step %g --until %g --frames %s %s 2>&1",
+                                 buildPath("bin/lumisto-play").c_str(), step, until,
+                                 m_folder.path("frames").c_str(), m_folder.path("movie.mtx").c_str()));
+        EXPECT_EQ(played.exitStatus, 0) << played.output;
+        Timeline timeline;
+        std::istringstream lines(log.text());
+        for (std::string line; std::getline(lines, line);) {
+            constexpr std::string_view kPrinted = "[warning:javascript] ";
+            const size_t printed = line.find(kPrinted);
+            std::istringstream words(
+                line.substr(printed == std::string::npos ? 0 : printed + kPrinted.size()));
+            std::string kind;
+            std::string value;
+            double time = 0;
+            if (printed == std::string::npos || !(words >> kind >> value >> time))
+                continue;
+            if (kind == "media") {
+                const double media = std::stod(value);
+                if (!timeline.media.empty() && media < timeline.media.back())
+                    timeline.wraps.push_back(time - media);
+                timeline.media.push_back(media);
+            } else {
+                (kind == "movie" ? timeline.movie : timeline.sensor).emplace_back(time, value == "true");
+            }
+        }
+        return timeline;
+    }
+
+    /// A frame that lumisto-play wrote: rows top first, bytes blue, green, red, unused.
+    [[nodiscard]] Picture frame(int number) const
+    {
+        const Bytes frames = readFile(m_folder.path("frames"));
+        Picture picture(Stage::kWidth, Stage::kHeight);
+        const size_t first = static_cast<size_t>(number) * picture.pixels.size() * 4;
+        if (first + picture.pixels.size() * 4 > frames.size())
+            return {};
+        for (size_t i = 0; i < picture.pixels.size(); ++i) {
+            const uint8_t* pixel = &frames[first + i * 4];
+            picture.pixels[i] = uint32_t{pixel[2]} << 16 | uint32_t{pixel[1]} << 8 | pixel[0];
+        }
+        return picture;
+    }
+
+private:
+    /// Four seconds of pictures, each an access unit of its own, with the headers before the first as the
+    /// decoder's configuration.
+    void writeVideo()
+    {
+        m_path = m_folder.path("clip.m4v");
+        ffmpeg("-f lavfi -i testsrc2=s=320x240:r=25:d=4 -c:v mpeg4 -q:v 2 -f m4v " + m_path);
+        const Bytes stream = readFile(m_path);
+        constexpr std::array<uint8_t, 4> kPictureStart{0, 0, 1, 0xB6};
+        std::vector<size_t> starts;
+        for (auto at = stream.begin();
+             (at = std::ranges::search(at, stream.end(), kPictureStart.begin(), kPictureStart.end()).begin())
+             != stream.end();
+             ++at)
+            starts.push_back(static_cast<size_t>(at - stream.begin()));
+        ASSERT_EQ(starts.size(), 100u);
+        starts.push_back(stream.size());
+        std::vector<Unit> units;
+        for (size_t i = 0; i + 1 < starts.size(); ++i) {
+            const auto milliseconds = static_cast<int64_t>(i * 40);
+            const bool intra = stream[starts[i] + 4] >> 6 == 0;
+            units.push_back({milliseconds, milliseconds, intra,
+                             Bytes(stream.begin() + starts[i], stream.begin() + starts[i + 1])});
+        }
+        m_folder.write("video.mmf", makeMMF(1000, Bytes(stream.begin(), stream.begin() + starts[0]), units));
+    }
+};
+
+using Changes = std::vector<std::pair<double, bool>>;
+
+TEST_F(OwnClock, AMovieThatDoesNotLoopEndsWithItsMedia)
+{
+    makeMovie(false);
+    // The end of the stream is seen at the first step after its last picture.
+    for (const auto& [step, end] : {std::pair(0.04, 4.0), {0.25, 4.25}}) {
+        const Timeline timeline = follow(step, 6);
+        EXPECT_EQ(timeline.movie, (Changes{{0, true}, {end, false}})) << step;
+        EXPECT_EQ(timeline.sensor, timeline.movie) << step;
+        ASSERT_FALSE(timeline.media.empty());
+        EXPECT_LE(timeline.media.back(), 4) << step;
+        const Picture last = frame(static_cast<int>(std::lround(5.5 / step)));
+        keepPicture("ended", last);
+        EXPECT_GT(psnr(last, reference(99)), 40) << "the last picture stays, " << step;
+    }
+}
+
+TEST_F(OwnClock, ALoopingMovieKeepsToThePeriodOfItsMedia)
+{
+    makeMovie(true);
+    for (const double step : {0.04, 0.25}) {
+        const Timeline timeline = follow(step, 10);
+        EXPECT_EQ(timeline.movie, (Changes{{0, true}})) << step;
+        EXPECT_EQ(timeline.sensor, timeline.movie) << "no stop at a wrap, " << step;
+        EXPECT_THAT(timeline.wraps, testing::Pointwise(testing::DoubleNear(1e-6), {4.0, 8.0})) << step;
+    }
+}
+
+TEST_F(OwnClock, AMediaControlPlaysItsRange)
+{
+    for (const bool loop : {false, true}) {
+        makeMovie(loop, R"(MediaControl { url "od:5" mediaStartTime 1 mediaStopTime 3 })");
+        const Timeline timeline = follow(0.04, 7);
+        ASSERT_FALSE(timeline.media.empty());
+        EXPECT_NEAR(*std::ranges::min_element(timeline.media), 1, 1e-6) << loop;
+        EXPECT_NEAR(*std::ranges::max_element(timeline.media), 3, 1e-6) << loop;
+        EXPECT_EQ(timeline.sensor.back(), std::pair(loop ? 0.0 : 2.04, loop)) << loop;
+        // Loops that begin at 2, 4 and 6 s, 1 s into the media.
+        EXPECT_THAT(timeline.wraps,
+                    testing::Pointwise(testing::DoubleNear(1e-6),
+                                       loop ? std::vector{1.0, 3.0, 5.0} : std::vector<double>{}))
+            << loop;
+    }
 }
 
 } // namespace
