@@ -254,6 +254,20 @@ TEST_F(Media, ALoopingMovieStartsAgainAtItsEnd)
     EXPECT_GT(psnr(stage.picture(), reference(5)), 40);
 }
 
+// The video shares its session with the scene, which plays on.
+TEST_F(Media, AMovieInTheFileOfItsSceneEndsWithItsMedia)
+{
+    Stage stage(makeClip());
+    stage.replaceScene("Group { children [ " + kVideo + R"(DEF M MediaSensor { url "od:3" } ] })");
+    playTo(stage, 1.5);
+    EXPECT_TRUE(stage.field<SG_SFBool>("M.isActive").getValue());
+    playTo(stage, 2.5);
+    EXPECT_FALSE(stage.field<SG_SFBool>("V.isActive").getValue());
+    EXPECT_FALSE(stage.field<SG_SFBool>("M.isActive").getValue());
+    EXPECT_LE(stage.field<SG_SFTime>("M.mediaCurrentTime").getValue(), 2);
+    EXPECT_GT(psnr(stage.picture(), reference(49)), 40);
+}
+
 TEST_F(Media, SoundPlaysOnAFrameOfNoSize)
 {
     Stage stage(makeClip());
@@ -566,19 +580,9 @@ protected:
         return timeline;
     }
 
-    /// A frame that lumisto-play wrote: rows top first, bytes blue, green, red, unused.
     [[nodiscard]] Picture frame(int number) const
     {
-        const Bytes frames = readFile(m_folder.path("frames"));
-        Picture picture(Stage::kWidth, Stage::kHeight);
-        const size_t first = static_cast<size_t>(number) * picture.pixels.size() * 4;
-        if (first + picture.pixels.size() * 4 > frames.size())
-            return {};
-        for (size_t i = 0; i < picture.pixels.size(); ++i) {
-            const uint8_t* pixel = &frames[first + i * 4];
-            picture.pixels[i] = uint32_t{pixel[2]} << 16 | uint32_t{pixel[1]} << 8 | pixel[0];
-        }
-        return picture;
+        return splitPictures(readFile(m_folder.path("frames")), Stage::kWidth, Stage::kHeight).at(number);
     }
 
 private:
