@@ -505,11 +505,11 @@ OS_Status ML_MediaObject::getPrerollStatus() const
 
 OS_Status ML_MediaObject::getPlayStatus() const
 {
+    OS_TRY(getCreationStatus());
+    OS_TRY(m_odReadStatus);
     // A stopped child has left the session to the others who play on it.
     if (m_stopped)
         return kNotReady;
-    OS_TRY(getCreationStatus());
-    OS_TRY(m_odReadStatus);
     return m_session->getClockStatus();
 }
 

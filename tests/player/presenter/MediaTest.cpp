@@ -511,21 +511,38 @@ TEST_F(Media, ABufferFollowsTheMediaOfItsChild)
     EXPECT_TRUE(stage.sound.channels.empty());
 }
 
-/// A movie on a clock of its own, as a MovieTexture meets one that its scene names, played by lumisto-play:
-/// a movie description of a text scene and of ffmpeg's video of a clip, which is object 5.
+/// A movie on a clock of its own, as a MovieTexture meets one that its scene names: a movie description of a
+/// text scene and of ffmpeg's video of a clip, which is object 5.
 class OwnClock : public Media {
 protected:
-    /// Every change of the two isActive outputs, the media times that the sensor reported, and for each time
-    /// that the media time went back, the scene time at which the media time of that loop was 0.
+    using Changes = std::vector<std::pair<double, bool>>;
+
+    /// Every change of the two isActive outputs after the first frame, the media times that the sensor
+    /// reported, and the scene times at which the media time of each loop was 0.
     struct Timeline {
-        std::vector<std::pair<double, bool>> movie;
-        std::vector<std::pair<double, bool>> sensor;
+        Changes movie;
+        Changes sensor;
         std::vector<double> media;
-        std::vector<double> wraps;
+        std::vector<double> loops;
+
+        /// How long after the first each loop began.
+        [[nodiscard]] std::vector<double> loopStarts() const
+        {
+            std::vector<double> starts;
+            for (const double loop : loops)
+                starts.push_back(loop - loops.front());
+            return starts;
+        }
     };
 
+    /// ffmpeg's picture at the media time that the sensor reported last.
+    [[nodiscard]] Picture pictureOfLastTime(const Timeline& timeline) const
+    {
+        return reference(static_cast<int>(std::floor(timeline.media.back() / 0.04 + 1e-6)));
+    }
+
     /// The movie and a sensor on it, after the other nodes.
-    void makeMovie(bool loop, const std::string& nodes = "")
+    Stage::File makeMovie(bool loop, const std::string& nodes = "")
     {
         writeVideo();
         m_folder.write(
@@ -533,56 +550,36 @@ protected:
             UT_format(R"(BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 pixelHeight 240 }
             Group { children [ %s
                 Shape { appearance Appearance { texture DEF V MovieTexture { url "od:5" loop %s } } geometry Bitmap { } }
-                DEF M MediaSensor { url "od:5" }
-                DEF S Script { eventIn SFBool movie eventIn SFBool sensor eventIn SFTime media url "javascript:
-                    function movie(value, time) { print('movie ' + value + ' ' + time); }
-                    function sensor(value, time) { print('sensor ' + value + ' ' + time); }
-                    function media(value, time) { print('media ' + value + ' ' + time); }" }
-                ROUTE V.isActive TO S.movie ROUTE M.isActive TO S.sensor ROUTE M.mediaCurrentTime TO S.media ] })",
+                DEF M MediaSensor { url "od:5" } ] })",
                       nodes.c_str(), loop ? "TRUE" : "FALSE"));
-        m_folder.write("movie.mtx", R"(<mp4movie duration="30000" timescale="1000">
+        return {m_folder.write("movie.mtx", R"(<mp4movie duration="30000" timescale="1000">
             <initialobjectdescriptor id="1"> <ESDescriptor id="1"/> <ESDescriptor id="2"/> </initialobjectdescriptor>
             <track id="1"> <media type="odsm"/> <ObjectDescriptor id="5"> <ESDescriptor id="3"/> </ObjectDescriptor> </track>
             <track id="2" dependsOn="1"> <media src="scene.wrl"/> </track>
-            <track id="3"> <media src="video.mmf"/> </track> </mp4movie>)");
+            <track id="3"> <media src="video.mmf"/> </track> </mp4movie>)")};
     }
 
-    /// Plays the movie, a frame every `step` seconds, and reads what the Script printed.
-    Timeline follow(double step, double until)
+    /// Draws a frame every `step` seconds up to `until`, as lumisto-play --step does.
+    static Timeline follow(Stage& stage, double step, double until)
     {
-        const LogCapture log;
-        const CommandResult played =
-            runCommand(UT_format("%s --headless --verbose --step %g --until %g --frames %s %s 2>&1",
-                                 buildPath("bin/lumisto-play").c_str(), step, until,
-                                 m_folder.path("frames").c_str(), m_folder.path("movie.mtx").c_str()));
-        EXPECT_EQ(played.exitStatus, 0) << played.output;
         Timeline timeline;
-        std::istringstream lines(log.text());
-        for (std::string line; std::getline(lines, line);) {
-            constexpr std::string_view kPrinted = "[warning:javascript] ";
-            const size_t printed = line.find(kPrinted);
-            std::istringstream words(
-                line.substr(printed == std::string::npos ? 0 : printed + kPrinted.size()));
-            std::string kind;
-            std::string value;
-            double time = 0;
-            if (printed == std::string::npos || !(words >> kind >> value >> time))
-                continue;
-            if (kind == "media") {
-                const double media = std::stod(value);
-                if (!timeline.media.empty() && media < timeline.media.back())
-                    timeline.wraps.push_back(time - media);
-                timeline.media.push_back(media);
-            } else {
-                (kind == "movie" ? timeline.movie : timeline.sensor).emplace_back(time, value == "true");
-            }
-        }
+        double now = 0;
+        const auto watch = [&](const char* name, Changes& changes) {
+            SG_SFBool& field = stage.field<SG_SFBool>(name);
+            return std::make_unique<FieldWatcher>(field,
+                                                  [&] { changes.emplace_back(now, field.getValue()); });
+        };
+        const auto movie = watch("V.isActive", timeline.movie);
+        const auto sensor = watch("M.isActive", timeline.sensor);
+        SG_SFTime& time = stage.field<SG_SFTime>("M.mediaCurrentTime");
+        const FieldWatcher media(time, [&] {
+            if (timeline.media.empty() || time.getValue() < timeline.media.back())
+                timeline.loops.push_back(now - time.getValue());
+            timeline.media.push_back(time.getValue());
+        });
+        for (int frame = 1; (now = frame * step) < until + 1e-9; ++frame)
+            stage.at(now);
         return timeline;
-    }
-
-    [[nodiscard]] Picture frame(int number) const
-    {
-        return splitPictures(readFile(m_folder.path("frames")), Stage::kWidth, Stage::kHeight).at(number);
     }
 
 private:
@@ -613,49 +610,53 @@ private:
     }
 };
 
-using Changes = std::vector<std::pair<double, bool>>;
-
+// The media begins at the step after the movie, and the end of its stream is seen at the first step after
+// its last picture.
 TEST_F(OwnClock, AMovieThatDoesNotLoopEndsWithItsMedia)
 {
-    makeMovie(false);
-    // The end of the stream is seen at the first step after its last picture.
-    for (const auto& [step, end] : {std::pair(0.04, 4.0), {0.25, 4.25}}) {
-        const Timeline timeline = follow(step, 6);
-        EXPECT_EQ(timeline.movie, (Changes{{0, true}, {end, false}})) << step;
-        EXPECT_EQ(timeline.sensor, timeline.movie) << step;
+    const Stage::File file = makeMovie(false);
+    for (const auto& [step, end] : {std::pair(0.04, 4.04), {0.25, 4.5}}) {
+        Stage stage(file);
+        const Timeline timeline = follow(stage, step, 6);
+        EXPECT_EQ(timeline.movie, (Changes{{end, false}})) << step;
+        EXPECT_EQ(timeline.sensor, (Changes{{step, true}, {end, false}})) << step;
+        EXPECT_EQ(timeline.loops.size(), 1u) << step;
         ASSERT_FALSE(timeline.media.empty());
-        EXPECT_LE(timeline.media.back(), 4) << step;
-        const Picture last = frame(static_cast<int>(std::lround(5.5 / step)));
-        keepPicture("ended", last);
-        EXPECT_GT(psnr(last, reference(99)), 40) << "the last picture stays, " << step;
+        EXPECT_NEAR(timeline.media.back(), step == 0.04 ? 3.96 : 4.0, 1e-9) << step;
+        EXPECT_GT(psnr(stage.picture(), reference(99)), 40) << "the last picture stays, " << step;
     }
 }
 
 TEST_F(OwnClock, ALoopingMovieKeepsToThePeriodOfItsMedia)
 {
-    makeMovie(true);
+    const Stage::File file = makeMovie(true);
     for (const double step : {0.04, 0.25}) {
-        const Timeline timeline = follow(step, 10);
-        EXPECT_EQ(timeline.movie, (Changes{{0, true}})) << step;
-        EXPECT_EQ(timeline.sensor, timeline.movie) << "no stop at a wrap, " << step;
-        EXPECT_THAT(timeline.wraps, testing::Pointwise(testing::DoubleNear(1e-6), {4.0, 8.0})) << step;
+        Stage stage(file);
+        const Timeline timeline = follow(stage, step, 10);
+        EXPECT_EQ(timeline.movie, Changes()) << step;
+        EXPECT_EQ(timeline.sensor, (Changes{{step, true}})) << "no stop at a wrap, " << step;
+        EXPECT_THAT(timeline.loopStarts(), testing::Pointwise(testing::DoubleNear(1e-6), {0.0, 4.0, 8.0}))
+            << step;
+        keepPicture("looped", stage.picture());
+        EXPECT_GT(psnr(stage.picture(), pictureOfLastTime(timeline)), 40) << step;
     }
 }
 
 TEST_F(OwnClock, AMediaControlPlaysItsRange)
 {
     for (const bool loop : {false, true}) {
-        makeMovie(loop, R"(MediaControl { url "od:5" mediaStartTime 1 mediaStopTime 3 })");
-        const Timeline timeline = follow(0.04, 7);
+        Stage stage(makeMovie(loop, R"(MediaControl { url "od:5" mediaStartTime 1 mediaStopTime 3 })"));
+        const Timeline timeline = follow(stage, 0.04, 7);
         ASSERT_FALSE(timeline.media.empty());
         EXPECT_NEAR(*std::ranges::min_element(timeline.media), 1, 1e-6) << loop;
         EXPECT_NEAR(*std::ranges::max_element(timeline.media), 3, 1e-6) << loop;
-        EXPECT_EQ(timeline.sensor.back(), std::pair(loop ? 0.0 : 2.04, loop)) << loop;
-        // Loops that begin at 2, 4 and 6 s, 1 s into the media.
-        EXPECT_THAT(timeline.wraps,
-                    testing::Pointwise(testing::DoubleNear(1e-6),
-                                       loop ? std::vector{1.0, 3.0, 5.0} : std::vector<double>{}))
+        EXPECT_EQ(timeline.sensor, (loop ? Changes{{0.04, true}} : Changes{{0.04, true}, {2.08, false}}))
             << loop;
+        EXPECT_THAT(timeline.loopStarts(),
+                    testing::Pointwise(testing::DoubleNear(1e-6),
+                                       loop ? std::vector{0.0, 2.0, 4.0, 6.0} : std::vector{0.0}))
+            << loop;
+        EXPECT_GT(psnr(stage.picture(), pictureOfLastTime(timeline)), 40) << loop;
     }
 }
 
