@@ -22,6 +22,8 @@
 namespace {
 
 constexpr std::string_view kODScheme = "od:";
+/// Seconds; what the sums of times that give a media time leave over.
+constexpr double kNegligibleOverrun = 1e-6;
 
 /// Answers a getProperty for one of the media object's own properties, given its value if there is one.
 template <ML_Property id>
@@ -371,7 +373,7 @@ double ML_MediaObject::getOverrun() const
     const double start = std::max(getPlayStart(), 0.0);
     const double end = getPlayEnd() >= 0.0 ? getPlayEnd() : getDuration();
     const double overrun = getMediaTime() - end;
-    return end > start && overrun > 0.0 && overrun < end - start ? overrun : 0.0;
+    return end > start && overrun > kNegligibleOverrun && overrun < end - start ? overrun : 0.0;
 }
 
 OS_Status ML_MediaObject::decode(double time, UT_DecodedUnit& decoded)

@@ -593,8 +593,7 @@ private:
         constexpr std::array<uint8_t, 4> kPictureStart{0, 0, 1, 0xB6};
         std::vector<size_t> starts;
         for (auto at = stream.begin();
-             (at = std::ranges::search(at, stream.end(), kPictureStart.begin(), kPictureStart.end()).begin())
-             != stream.end();
+             (at = std::search(at, stream.end(), kPictureStart.begin(), kPictureStart.end())) != stream.end();
              ++at)
             starts.push_back(static_cast<size_t>(at - stream.begin()));
         ASSERT_EQ(starts.size(), 100u);
