@@ -366,8 +366,8 @@ void ML_MediaObject::restart()
         m_session->restart(getOverrun());
 }
 
-/// How far the media time has gone past the end of the range, which the end of the stream is noticed only
-/// at the step after. Zero when the end is unknown, or when a whole range has gone by since.
+/// How far the media time has gone past the end of the range: the end of a stream shows only at the step
+/// after its last unit. Zero when the end is unknown, or when a whole range has gone by since.
 double ML_MediaObject::getOverrun() const
 {
     const double start = std::max(getPlayStart(), 0.0);
