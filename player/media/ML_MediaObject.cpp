@@ -22,6 +22,8 @@
 namespace {
 
 constexpr std::string_view kODScheme = "od:";
+/// Seconds; what the sums of times that give a media time leave over.
+constexpr double kNegligibleOverrun = 1e-6;
 
 /// Answers a getProperty for one of the media object's own properties, given its value if there is one.
 template <ML_Property id>
@@ -344,6 +346,7 @@ void ML_MediaObject::start()
     if (m_started || !m_session)
         return;
     m_started = true;
+    m_stopped = false;
     m_session->start();
 }
 
@@ -352,6 +355,7 @@ void ML_MediaObject::stop()
     if (!m_started)
         return;
     m_started = false;
+    m_stopped = true;
     if (!m_parent || m_parent->m_session != m_session)
         m_session->stop();
 }
@@ -359,7 +363,17 @@ void ML_MediaObject::stop()
 void ML_MediaObject::restart()
 {
     if (m_started)
-        m_session->restart();
+        m_session->restart(getOverrun());
+}
+
+/// How far the media time has gone past the end of the range: the end of a stream shows only at the step
+/// after its last unit. Zero when the end is unknown, or when a whole range has gone by since.
+double ML_MediaObject::getOverrun() const
+{
+    const double start = std::max(getPlayStart(), 0.0);
+    const double end = getPlayEnd() >= 0.0 ? getPlayEnd() : getDuration();
+    const double overrun = getMediaTime() - end;
+    return end > start && overrun > kNegligibleOverrun && overrun < end - start ? overrun : 0.0;
 }
 
 OS_Status ML_MediaObject::decode(double time, UT_DecodedUnit& decoded)
@@ -495,6 +509,9 @@ OS_Status ML_MediaObject::getPlayStatus() const
 {
     OS_TRY(getCreationStatus());
     OS_TRY(m_odReadStatus);
+    // A stopped child has left the session to the others who play on it.
+    if (m_stopped)
+        return kNotReady;
     return m_session->getClockStatus();
 }
 

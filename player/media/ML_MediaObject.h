@@ -89,7 +89,8 @@ public:
     void start();
     /// A child on its parent's session leaves that session playing.
     void stop();
-    /// Starts a started object again from the beginning of its range.
+    /// Starts a started object again from the beginning of its range, or, when it has run past the end of
+    /// its range, as far into the range as it has: each loop of a looping media lasts as long as the range.
     void restart();
     [[nodiscard]] bool isStarted() const { return m_started; }
 
@@ -108,7 +109,8 @@ public:
     OS_Status setProperty(uint32_t id, const void* buffer, uint32_t size) override;
 
     /// These three are kNotReady while under way, and then kOk or the failure: of opening with every stream
-    /// attached, of filling the buffers, and of starting the clock.
+    /// attached, of filling the buffers, and of starting the clock. A stopped object does not play, even on
+    /// a session that plays on for others.
     OS_Status getStatus() const;
     OS_Status getPrerollStatus() const;
     OS_Status getPlayStatus() const;
@@ -177,6 +179,7 @@ private:
     void showOverlay(bool show);
 
     OS_Status getCreationStatus() const;
+    [[nodiscard]] double getOverrun() const;
     [[nodiscard]] uint64_t getBytesReceived() const;
 
     ML_MediaObject* m_parent; ///< Null for a root, and once the parent has gone.
@@ -203,4 +206,5 @@ private:
     OS_Status m_status = kNotReady; ///< Of making the session and the streams.
     OS_Status m_odReadStatus = kOk; ///< Of reading the object-descriptor streams during a preroll.
     bool m_started = false;
+    bool m_stopped = false; ///< Stopped since it was last started.
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <tuple>
 #include <utility>
 
@@ -77,6 +78,7 @@ void ML_MediaSession::start()
     if (m_started || isPlaying() || m_requestedSpeed == 0.0f)
         return;
     m_started = true;
+    m_loopLag = 0.0;
     m_state->start(getPosition(), m_requested.end);
 }
 
@@ -85,18 +87,35 @@ void ML_MediaSession::stop()
     if (!m_started)
         return;
     m_started = false;
+    m_loopLag = 0.0;
     m_state->stop();
     if (m_prerollOnPlay)
         m_state->preroll(getPosition());
 }
 
-void ML_MediaSession::restart()
+void ML_MediaSession::restart(double lag)
 {
     if (m_requestedSpeed == 0.0f)
         return;
     m_clockTime = 0.0;
     m_started = true;
+    m_loopLag = lag;
     m_state->start(getPosition(), m_requested.end);
+    // A local delivery has the data at once, and the clock then goes on in this very step: a loop that
+    // waited for the next one would last a step longer than its media, and seem to stop for a moment.
+    if (m_delivery)
+        checkPreroll();
+}
+
+/// The clock starts at the beginning of the play range, or as far into it as a loop has already run.
+void ML_MediaSession::beginClock()
+{
+    const double lag = std::exchange(m_loopLag, 0.0);
+    const auto lagMilliseconds = static_cast<uint64_t>(std::lround(lag * 1000.0));
+    const uint64_t now = OS_getMilliseconds();
+    m_clockBase = now - std::min(lagMilliseconds, now);
+    m_paceBase = m_pace && *m_pace ? ML_HostPace(**m_pace - lag) : std::nullopt;
+    m_clockTime = m_playRange.start + lag;
 }
 
 void ML_MediaSession::restartPreroll()

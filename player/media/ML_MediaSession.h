@@ -30,7 +30,9 @@ public:
     void play(double start, double end, float speed, bool prerollOnPlay);
     void start();
     void stop();
-    void restart();
+    /// A restart that ends a loop begins `lag` seconds into the range, the time by which the last loop has
+    /// overrun its end.
+    void restart(double lag = 0.0);
 
     /// One step at a time of OS_getMilliseconds. A time that is not negative becomes the media time, and so
     /// does the root's pace, at every step however close together: a host that gives the time needs no
@@ -119,6 +121,7 @@ private:
     double getTime(uint64_t) const override { return m_clockTime; }
     void advanceClock(double time, uint64_t milliseconds);
     double paceBase();
+    void beginClock();
     void checkPreroll();
     void checkRebuffering();
     void checkDelivery();
@@ -152,6 +155,7 @@ private:
     bool m_prerollOnPlay = false;
     bool m_started = false;
     Range m_playRange;
+    double m_loopLag = 0.0; ///< Seconds into the range at which the clock starts again.
 
     double m_bufferTime = -1.0;
     double m_prerollTime = -1.0;

@@ -235,9 +235,7 @@ public:
         m_session.m_clockStatus = result;
         if (result != kOk)
             return replayInto(Id::kOpen);
-        m_session.m_clockBase = OS_getMilliseconds();
-        m_session.m_paceBase = m_session.m_pace ? *m_session.m_pace : std::nullopt;
-        m_session.m_clockTime = m_session.m_playRange.start;
+        m_session.beginClock();
         m_session.startStreams(false);
         replayInto(Id::kPlaying);
     }

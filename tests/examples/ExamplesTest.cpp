@@ -1,3 +1,4 @@
+#include "tests/support/Process.h"
 #include "tests/support/player/Player.h"
 
 #include <gmock/gmock.h>
@@ -93,6 +94,17 @@ TEST_P(Example, PlaysWithoutAnErrorAndShowsLife)
 INSTANTIATE_TEST_SUITE_P(All, Example, testing::ValuesIn(listScenes()),
                          [](const auto& info) { return info.param; });
 
+/// The clip that a documented scene may inline: 4 s of a test pattern with a tone, as the README makes one.
+std::string writeClip(const TempDir& folder)
+{
+    const std::string path = folder.path("clip.mp4");
+    ffmpeg("-f lavfi -i testsrc2=s=320x240:r=25:d=4 -f lavfi -i sine=f=1000:r=44100:d=4 -c:v mpeg4 -q:v 2 "
+           "-c:a aac "
+           "-skip_iods 0 "
+           + path);
+    return path;
+}
+
 class DocumentedScene : public testing::TestWithParam<std::string> {};
 
 // Each shows what its text says: something at once, and a change with the time or the pointer.
@@ -100,6 +112,8 @@ TEST_P(DocumentedScene, PlaysWithoutAnErrorAndShowsLife)
 {
     const LogCapture log;
     const TempDir folder;
+    if (GetParam().find("clip.mp4") != std::string::npos)
+        writeClip(folder);
     Player player;
     player.start(folder.write("scene.wrl", GetParam()));
     player.stepTo(0.4);
@@ -117,6 +131,26 @@ TEST_P(DocumentedScene, PlaysWithoutAnErrorAndShowsLife)
 }
 
 INSTANTIATE_TEST_SUITE_P(TextScenes, DocumentedScene, testing::ValuesIn(documentedScenes()));
+
+TEST(Examples, TheInlinedClipShowsItsPictures)
+{
+    const std::vector<std::string> scenes = documentedScenes();
+    const auto scene = std::ranges::find_if(scenes, [](const std::string& text) {
+        return text.find("Inline { url \"clip.mp4\" }") != std::string::npos;
+    });
+    ASSERT_NE(scene, scenes.end());
+    const TempDir folder;
+    const std::string clip = writeClip(folder);
+    const std::string frames = folder.path("frames");
+    const CommandResult played =
+        runCommand(buildPath("bin/lumisto-play") + " --headless --step 0.04 --until 1 --frames " + frames
+                   + " " + folder.write("scene.wrl", *scene) + " 2>&1");
+    ASSERT_EQ(played.exitStatus, 0) << played.output;
+    const std::vector<Picture> pictures = splitPictures(readFile(frames), 480, 240);
+    ASSERT_EQ(pictures.size(), 25u);
+    keepPicture("text-scenes-clip", pictures[20]);
+    EXPECT_GT(psnr(pictures[20].crop(0, 0, 320, 240), decodePicture("-ss 0.8 -i " + clip, 320, 240)), 40);
+}
 
 TEST(Examples, TheMovieDescriptionAndTheURLFileShowTheirPicture)
 {

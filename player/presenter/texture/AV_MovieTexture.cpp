@@ -32,7 +32,7 @@ OS_Status AV_MovieTexture::becomePrimary()
         return missingField("startTime", "MovieTexture");
     if (!follow(m_stopTime, "stopTime"))
         return missingField("stopTimeField", "MovieTexture");
-    if (!find(m_loop, "loop"))
+    if (!follow(m_loop, "loop"))
         return kInternalError;
     find(m_duration, "duration_changed");
     find(m_isActive, "isActive");
@@ -41,12 +41,16 @@ OS_Status AV_MovieTexture::becomePrimary()
 
 void AV_MovieTexture::update(SG_Field* field)
 {
+    // A movie that has played to its end plays again once its time range or its loop allows it.
     if (field == m_startTime)
         m_range.start = m_startTime->getValue();
     else if (field == m_stopTime)
         m_range.stop = m_stopTime->getValue();
-    else
+    else if (field != m_loop)
         AV_Texture::update(field);
+    else if (!m_loop->getValue())
+        return;
+    m_ended = false;
 }
 
 void AV_MovieTexture::urlChanged()
@@ -122,7 +126,7 @@ void AV_MovieTexture::step(RE_GraphicRenderer& graphics)
 bool AV_MovieTexture::followTimeRange(double time)
 {
     if (!isMediaStarted()) {
-        if (!m_range.isActiveAt(time))
+        if (m_ended || !m_range.isActiveAt(time))
             return false;
         send(m_isActive, true);
     } else if (m_range.isPastStop(time)) {
@@ -139,9 +143,14 @@ void AV_MovieTexture::readFrame(RE_GraphicRenderer& graphics)
         return;
     AV_MediaContext& context = *getContext();
     UT_DecodedUnit frame;
-    const OS_Status fetched = context.fetchFrame(frame);
-    if (fetched == kEndOfStream && m_loop && m_loop->getValue())
+    OS_Status fetched = context.fetchFrame(frame);
+    if (fetched == kEndOfStream) {
+        if (!m_loop || !m_loop->getValue())
+            return endPlay();
+        // The next loop is due already.
         context.restart();
+        fetched = context.fetchFrame(frame);
+    }
     if (fetched != kOk)
         return;
 
@@ -167,6 +176,15 @@ void AV_MovieTexture::readFrame(RE_GraphicRenderer& graphics)
         showPicture(graphics, frame, picture);
     // Last, since the routes may take the media away.
     send(m_duration, context.getDuration());
+}
+
+/// At the end of its media, or of the range that a MediaControl plays, a movie that does not loop stops
+/// with its last picture.
+void AV_MovieTexture::endPlay()
+{
+    stopMedia();
+    m_ended = true;
+    send(m_isActive, false);
 }
 
 /// Asks the decoder for planar pictures while they go straight to the screen, and else for texels. False when

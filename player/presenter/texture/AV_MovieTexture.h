@@ -31,6 +31,7 @@ private:
     void step(RE_GraphicRenderer& graphics);
     [[nodiscard]] bool followTimeRange(double time);
     void readFrame(RE_GraphicRenderer& graphics);
+    void endPlay();
     [[nodiscard]] bool choosePictureFormat();
     void showPicture(RE_GraphicRenderer& graphics, const UT_DecodedUnit& frame, const AV_Image& picture);
     void blit(RE_GraphicRenderer& graphics, const UT_YUVPicture& planes) const;
@@ -44,6 +45,7 @@ private:
 
     uint64_t m_lastStep = 0; ///< The number of the frame.
     bool m_newPicture = false;
+    bool m_ended = false;     ///< Played to its end, and not started again since.
     bool m_described = false; ///< The Shape and the scene know about the video of this URL.
     bool m_loaded = false;    ///< There has been a picture to show as a texture.
     bool m_deblocking = false;

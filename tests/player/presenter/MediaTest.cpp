@@ -3,6 +3,7 @@
 #include "player/presenter/texture/AV_ColorKey.h"
 #include "tests/support/Environment.h"
 #include "tests/support/Process.h"
+#include "tests/support/delivery/Delivery.h"
 #include "tests/support/player/Player.h"
 #include "tests/support/presenter/Stage.h"
 
@@ -253,6 +254,20 @@ TEST_F(Media, ALoopingMovieStartsAgainAtItsEnd)
     EXPECT_GT(psnr(stage.picture(), reference(5)), 40);
 }
 
+// The video shares its session with the scene, which plays on.
+TEST_F(Media, AMovieInTheFileOfItsSceneEndsWithItsMedia)
+{
+    Stage stage(makeClip());
+    stage.replaceScene("Group { children [ " + kVideo + R"(DEF M MediaSensor { url "od:3" } ] })");
+    playTo(stage, 1.5);
+    EXPECT_TRUE(stage.field<SG_SFBool>("M.isActive").getValue());
+    playTo(stage, 2.5);
+    EXPECT_FALSE(stage.field<SG_SFBool>("V.isActive").getValue());
+    EXPECT_FALSE(stage.field<SG_SFBool>("M.isActive").getValue());
+    EXPECT_LE(stage.field<SG_SFTime>("M.mediaCurrentTime").getValue(), 2);
+    EXPECT_GT(psnr(stage.picture(), reference(49)), 40);
+}
+
 TEST_F(Media, SoundPlaysOnAFrameOfNoSize)
 {
     Stage stage(makeClip());
@@ -494,6 +509,154 @@ TEST_F(Media, ABufferFollowsTheMediaOfItsChild)
     stage.node("A").destroy();
     stage.next();
     EXPECT_TRUE(stage.sound.channels.empty());
+}
+
+/// A movie on a clock of its own, as a MovieTexture meets one that its scene names: a movie description of a
+/// text scene and of ffmpeg's video of a clip, which is object 5.
+class OwnClock : public Media {
+protected:
+    using Changes = std::vector<std::pair<double, bool>>;
+
+    /// Every change of the two isActive outputs after the first frame, the media times that the sensor
+    /// reported, and the scene times at which the media time of each loop was 0.
+    struct Timeline {
+        Changes movie;
+        Changes sensor;
+        std::vector<double> media;
+        std::vector<double> loops;
+
+        /// How long after the first each loop began.
+        [[nodiscard]] std::vector<double> loopStarts() const
+        {
+            std::vector<double> starts;
+            for (const double loop : loops)
+                starts.push_back(loop - loops.front());
+            return starts;
+        }
+    };
+
+    /// ffmpeg's picture at the media time that the sensor reported last.
+    [[nodiscard]] Picture pictureOfLastTime(const Timeline& timeline) const
+    {
+        return reference(static_cast<int>(std::floor(timeline.media.back() / 0.04 + 1e-6)));
+    }
+
+    /// The movie and a sensor on it, after the other nodes.
+    Stage::File makeMovie(bool loop, const std::string& nodes = "")
+    {
+        writeVideo();
+        m_folder.write(
+            "scene.wrl",
+            UT_format(R"(BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 pixelHeight 240 }
+            Group { children [ %s
+                Shape { appearance Appearance { texture DEF V MovieTexture { url "od:5" loop %s } } geometry Bitmap { } }
+                DEF M MediaSensor { url "od:5" } ] })",
+                      nodes.c_str(), loop ? "TRUE" : "FALSE"));
+        return {m_folder.write("movie.mtx", R"(<mp4movie duration="30000" timescale="1000">
+            <initialobjectdescriptor id="1"> <ESDescriptor id="1"/> <ESDescriptor id="2"/> </initialobjectdescriptor>
+            <track id="1"> <media type="odsm"/> <ObjectDescriptor id="5"> <ESDescriptor id="3"/> </ObjectDescriptor> </track>
+            <track id="2" dependsOn="1"> <media src="scene.wrl"/> </track>
+            <track id="3"> <media src="video.mmf"/> </track> </mp4movie>)")};
+    }
+
+    /// Draws a frame every `step` seconds up to `until`, as lumisto-play --step does.
+    static Timeline follow(Stage& stage, double step, double until)
+    {
+        Timeline timeline;
+        double now = 0;
+        const auto watch = [&](const char* name, Changes& changes) {
+            SG_SFBool& field = stage.field<SG_SFBool>(name);
+            return std::make_unique<FieldWatcher>(field,
+                                                  [&] { changes.emplace_back(now, field.getValue()); });
+        };
+        const auto movie = watch("V.isActive", timeline.movie);
+        const auto sensor = watch("M.isActive", timeline.sensor);
+        SG_SFTime& time = stage.field<SG_SFTime>("M.mediaCurrentTime");
+        const FieldWatcher media(time, [&] {
+            if (timeline.media.empty() || time.getValue() < timeline.media.back())
+                timeline.loops.push_back(now - time.getValue());
+            timeline.media.push_back(time.getValue());
+        });
+        for (int frame = 1; (now = frame * step) < until + 1e-9; ++frame)
+            stage.at(now);
+        return timeline;
+    }
+
+private:
+    /// Four seconds of pictures, each an access unit of its own, with the headers before the first as the
+    /// decoder's configuration.
+    void writeVideo()
+    {
+        m_path = m_folder.path("clip.m4v");
+        ffmpeg("-f lavfi -i testsrc2=s=320x240:r=25:d=4 -c:v mpeg4 -q:v 2 -f m4v " + m_path);
+        const Bytes stream = readFile(m_path);
+        constexpr std::array<uint8_t, 4> kPictureStart{0, 0, 1, 0xB6};
+        std::vector<size_t> starts;
+        for (auto at = stream.begin();
+             (at = std::search(at, stream.end(), kPictureStart.begin(), kPictureStart.end())) != stream.end();
+             ++at)
+            starts.push_back(static_cast<size_t>(at - stream.begin()));
+        ASSERT_EQ(starts.size(), 100u);
+        starts.push_back(stream.size());
+        std::vector<Unit> units;
+        for (size_t i = 0; i + 1 < starts.size(); ++i) {
+            const auto milliseconds = static_cast<int64_t>(i * 40);
+            const bool intra = stream[starts[i] + 4] >> 6 == 0;
+            units.push_back({milliseconds, milliseconds, intra,
+                             Bytes(stream.begin() + starts[i], stream.begin() + starts[i + 1])});
+        }
+        m_folder.write("video.mmf", makeMMF(1000, Bytes(stream.begin(), stream.begin() + starts[0]), units));
+    }
+};
+
+// The media begins at the step after the movie, and the end of its stream is seen at the first step after
+// its last picture.
+TEST_F(OwnClock, AMovieThatDoesNotLoopEndsWithItsMedia)
+{
+    const Stage::File file = makeMovie(false);
+    for (const auto& [step, end] : {std::pair(0.04, 4.04), {0.25, 4.5}}) {
+        Stage stage(file);
+        const Timeline timeline = follow(stage, step, 6);
+        EXPECT_EQ(timeline.movie, (Changes{{end, false}})) << step;
+        EXPECT_EQ(timeline.sensor, (Changes{{step, true}, {end, false}})) << step;
+        EXPECT_EQ(timeline.loops.size(), 1u) << step;
+        ASSERT_FALSE(timeline.media.empty());
+        EXPECT_NEAR(timeline.media.back(), step == 0.04 ? 3.96 : 4.0, 1e-9) << step;
+        EXPECT_GT(psnr(stage.picture(), reference(99)), 40) << "the last picture stays, " << step;
+    }
+}
+
+TEST_F(OwnClock, ALoopingMovieKeepsToThePeriodOfItsMedia)
+{
+    const Stage::File file = makeMovie(true);
+    for (const double step : {0.04, 0.25}) {
+        Stage stage(file);
+        const Timeline timeline = follow(stage, step, 10);
+        EXPECT_EQ(timeline.movie, Changes()) << step;
+        EXPECT_EQ(timeline.sensor, (Changes{{step, true}})) << "no stop at a wrap, " << step;
+        EXPECT_THAT(timeline.loopStarts(), testing::Pointwise(testing::DoubleNear(1e-6), {0.0, 4.0, 8.0}))
+            << step;
+        keepPicture("looped", stage.picture());
+        EXPECT_GT(psnr(stage.picture(), pictureOfLastTime(timeline)), 40) << step;
+    }
+}
+
+TEST_F(OwnClock, AMediaControlPlaysItsRange)
+{
+    for (const bool loop : {false, true}) {
+        Stage stage(makeMovie(loop, R"(MediaControl { url "od:5" mediaStartTime 1 mediaStopTime 3 })"));
+        const Timeline timeline = follow(stage, 0.04, 7);
+        ASSERT_FALSE(timeline.media.empty());
+        EXPECT_NEAR(*std::ranges::min_element(timeline.media), 1, 1e-6) << loop;
+        EXPECT_NEAR(*std::ranges::max_element(timeline.media), 3, 1e-6) << loop;
+        EXPECT_EQ(timeline.sensor, (loop ? Changes{{0.04, true}} : Changes{{0.04, true}, {2.08, false}}))
+            << loop;
+        EXPECT_THAT(timeline.loopStarts(),
+                    testing::Pointwise(testing::DoubleNear(1e-6),
+                                       loop ? std::vector{0.0, 2.0, 4.0, 6.0} : std::vector{0.0}))
+            << loop;
+        EXPECT_GT(psnr(stage.picture(), pictureOfLastTime(timeline)), 40) << loop;
+    }
 }
 
 } // namespace
