@@ -753,8 +753,10 @@ TEST_F(Host, SaysEachThingOnce)
     ] })");
     const CommandResult result = play("--headless --until 0.5 " + scene);
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(std::ranges::count(result.output, '\n'), 2) << result.output;
+    // The inlined copy's script links from its own file, which the host is given in full.
+    EXPECT_EQ(std::ranges::count(result.output, '\n'), 3) << result.output;
     EXPECT_THAT(result.output, HasSubstr("The scene links to next.wrl\n"));
+    EXPECT_THAT(result.output, HasSubstr("The scene links to file:" + m_folder.path("next.wrl") + "\n"));
     EXPECT_THAT(result.output, HasSubstr("[error:inline] loop.wrl is not inlined again inside itself ("));
 
     const std::string verbose = play("--headless --verbose --until 0.5 " + scene).output;
