@@ -57,7 +57,7 @@ std::optional<std::string_view> scriptOf(std::string_view url)
 } // namespace
 
 ES_ScriptNode::ES_ScriptNode(AV_ScriptLink link, SG_Node& node, std::string baseURL)
-    : m_engine(ES_Engine::acquire()), m_link(link), m_node(&node), m_baseURL(std::move(baseURL))
+    : m_engine(ES_Engine::acquire()), m_link(std::move(link)), m_node(&node), m_baseURL(std::move(baseURL))
 {
     if (!m_engine)
         return;
