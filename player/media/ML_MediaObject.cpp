@@ -350,13 +350,23 @@ void ML_MediaObject::start()
     m_session->start();
 }
 
+void ML_MediaObject::finishPreroll()
+{
+    if (isRoot() || !hasOwnSession() || !m_session->isPrerolling())
+        return;
+    // As a step does: the descriptors that arrive during the preroll are part of it.
+    prerollODStreams();
+    m_session->finishPreroll();
+    prerollODStreams();
+}
+
 void ML_MediaObject::stop()
 {
     if (!m_started)
         return;
     m_started = false;
     m_stopped = true;
-    if (!m_parent || m_parent->m_session != m_session)
+    if (hasOwnSession())
         m_session->stop();
 }
 

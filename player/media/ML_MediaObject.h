@@ -87,6 +87,10 @@ public:
     /// The speed is 1, or 0 to keep the object from starting. `prerollOnPlay` fills the buffers in advance.
     void play(double start, double end, float speed, bool prerollOnPlay);
     void start();
+    /// A child on a session of its own, which its scene starts after the step of its tree, ends its preroll
+    /// now when the data are there already, as they are for a local delivery: its clock then begins in this
+    /// step and not a step late. A network preroll goes on waiting for its data; nothing else changes.
+    void finishPreroll();
     /// A child on its parent's session leaves that session playing.
     void stop();
     /// Starts a started object again from the beginning of its range, or, when it has run past the end of
@@ -154,6 +158,8 @@ private:
     };
 
     static ML_MediaHandle makeRoot(const UT_Properties* properties);
+    /// Whether the session is not its parent's, which a root's never is.
+    [[nodiscard]] bool hasOwnSession() const { return !m_parent || m_parent->m_session != m_session; }
     [[nodiscard]] bool hasRoomForChild() const { return m_depth < kMaxDepth && *m_treeSize < kMaxTreeSize; }
     ML_MediaHandle makeChild(Origin origin);
     void openSession(const DL_Session& prototype);

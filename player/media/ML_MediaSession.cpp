@@ -101,8 +101,13 @@ void ML_MediaSession::restart(double lag)
     m_started = true;
     m_loopLag = lag;
     m_state->start(getPosition(), m_requested.end);
-    // A local delivery has the data at once, and the clock then goes on in this very step: a loop that
-    // waited for the next one would last a step longer than its media, and seem to stop for a moment.
+    // A loop that waited for the next step would last a step longer than its media, and seem to stop for a
+    // moment.
+    finishPreroll();
+}
+
+void ML_MediaSession::finishPreroll()
+{
     if (m_delivery)
         checkPreroll();
 }

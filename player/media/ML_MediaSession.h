@@ -33,6 +33,9 @@ public:
     /// A restart that ends a loop begins `lag` seconds into the range, the time by which the last loop has
     /// overrun its end.
     void restart(double lag = 0.0);
+    /// Ends a preroll at once when the delivery holds its data already, as a local delivery does, so that the
+    /// clock starts in this step and not in the next; a network preroll goes on waiting for its data.
+    void finishPreroll();
 
     /// One step at a time of OS_getMilliseconds. A time that is not negative becomes the media time, and so
     /// does the root's pace, at every step however close together: a host that gives the time needs no

@@ -60,7 +60,12 @@ public:
     {
         m_media->play(start, stop, speed, preRoll);
     }
-    void start() { m_media->start(); }
+    /// The scene starts its media in the middle of a frame, and shows what is due at the frame's time.
+    void start()
+    {
+        m_media->start();
+        m_media->finishPreroll();
+    }
     void stop() { m_media->stop(); }
     void restart() { m_media->restart(); }
 

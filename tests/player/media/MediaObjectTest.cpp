@@ -231,6 +231,31 @@ TEST_F(MediaObject, ChildrenShareASessionWhenTheyShareAClock)
     EXPECT_EQ(*static_cast<const uint8_t*>(decoded.data), 5);
 }
 
+// A scene starts a child after the step of its tree: one on a clock of its own plays at once when its data
+// are there, and a preroll that waits for data, as a network one does, goes on waiting. A root ends its
+// preroll in its step, with the descriptors that the step reads.
+TEST_F(MediaObject, AChildOnAClockOfItsOwnPlaysOnceItsDataAreThere)
+{
+    play({{0, encodeODUpdate({{11, {echoStream(4)}}})}});
+    for (const bool prebuffered : {true, false}) {
+        delivery.isPrebuffered = prebuffered;
+        const ML_MediaHandle apart = child("od:11");
+        apart->play(0.0, -1.0, 1.0f, false);
+        apart->start();
+        apart->finishPreroll();
+        EXPECT_EQ(apart->getPlayStatus(), prebuffered ? kOk : kNotReady) << prebuffered;
+        delivery.isPrebuffered = true;
+        root->step(kOwnClock);
+        EXPECT_EQ(apart->getPlayStatus(), kOk) << prebuffered;
+    }
+
+    open({kODStream, echoStream(kSceneId, kODStreamId)});
+    root->play(0.0, -1.0, 1.0f, false);
+    root->start();
+    root->finishPreroll();
+    EXPECT_EQ(root->getPlayStatus(), kNotReady);
+}
+
 TEST_F(MediaObject, SyncAllPutsEveryChildOnOneSession)
 {
     const ScopedConfig syncAll("media.syncAll", "TRUE");

@@ -517,8 +517,8 @@ class OwnClock : public Media {
 protected:
     using Changes = std::vector<std::pair<double, bool>>;
 
-    /// Every change of the two isActive outputs after the first frame, the media times that the sensor
-    /// reported, and the scene times at which the media time of each loop was 0.
+    /// The two isActive outputs as they stood at the first frame and every change of them since, the media
+    /// times that the sensor reported, and the scene times at which the media time of each loop was 0.
     struct Timeline {
         Changes movie;
         Changes sensor;
@@ -542,16 +542,17 @@ protected:
     }
 
     /// The movie and a sensor on it, after the other nodes.
-    Stage::File makeMovie(bool loop, const std::string& nodes = "")
+    Stage::File makeMovie(bool loop, const std::string& nodes = "", double startTime = 0)
     {
         writeVideo();
         m_folder.write(
             "scene.wrl",
             UT_format(R"(BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 pixelHeight 240 }
             Group { children [ %s
-                Shape { appearance Appearance { texture DEF V MovieTexture { url "od:5" loop %s } } geometry Bitmap { } }
+                Shape { appearance Appearance {
+                    texture DEF V MovieTexture { url "od:5" loop %s startTime %g } } geometry Bitmap { } }
                 DEF M MediaSensor { url "od:5" } ] })",
-                      nodes.c_str(), loop ? "TRUE" : "FALSE"));
+                      nodes.c_str(), loop ? "TRUE" : "FALSE", startTime));
         return {m_folder.write("movie.mtx", R"(<mp4movie duration="30000" timescale="1000">
             <initialobjectdescriptor id="1"> <ESDescriptor id="1"/> <ESDescriptor id="2"/> </initialobjectdescriptor>
             <track id="1"> <media type="odsm"/> <ObjectDescriptor id="5"> <ESDescriptor id="3"/> </ObjectDescriptor> </track>
@@ -559,24 +560,29 @@ protected:
             <track id="3"> <media src="video.mmf"/> </track> </mp4movie>)")};
     }
 
-    /// Draws a frame every `step` seconds up to `until`, as lumisto-play --step does.
+    /// Draws a frame every `step` seconds up to `until`, after the one at 0 that the stage has drawn, as
+    /// lumisto-play --step does.
     static Timeline follow(Stage& stage, double step, double until)
     {
         Timeline timeline;
         double now = 0;
         const auto watch = [&](const char* name, Changes& changes) {
             SG_SFBool& field = stage.field<SG_SFBool>(name);
+            changes.emplace_back(now, field.getValue());
             return std::make_unique<FieldWatcher>(field,
                                                   [&] { changes.emplace_back(now, field.getValue()); });
         };
         const auto movie = watch("V.isActive", timeline.movie);
         const auto sensor = watch("M.isActive", timeline.sensor);
         SG_SFTime& time = stage.field<SG_SFTime>("M.mediaCurrentTime");
-        const FieldWatcher media(time, [&] {
+        const auto report = [&] {
             if (timeline.media.empty() || time.getValue() < timeline.media.back())
                 timeline.loops.push_back(now - time.getValue());
             timeline.media.push_back(time.getValue());
-        });
+        };
+        if (timeline.sensor.front().second)
+            report();
+        const FieldWatcher media(time, report);
         for (int frame = 1; (now = frame * step) < until + 1e-9; ++frame)
             stage.at(now);
         return timeline;
@@ -609,16 +615,16 @@ private:
     }
 };
 
-// The media begins at the step after the movie, and the end of its stream is seen at the first step after
-// its last picture.
+// The media begins with the movie, and the end of its stream is seen at the first step after its last
+// picture.
 TEST_F(OwnClock, AMovieThatDoesNotLoopEndsWithItsMedia)
 {
     const Stage::File file = makeMovie(false);
-    for (const auto& [step, end] : {std::pair(0.04, 4.04), {0.25, 4.5}}) {
+    for (const auto& [step, end] : {std::pair(0.04, 4.0), {0.25, 4.25}}) {
         Stage stage(file);
         const Timeline timeline = follow(stage, step, 6);
-        EXPECT_EQ(timeline.movie, (Changes{{end, false}})) << step;
-        EXPECT_EQ(timeline.sensor, (Changes{{step, true}, {end, false}})) << step;
+        EXPECT_EQ(timeline.movie, (Changes{{0, true}, {end, false}})) << step;
+        EXPECT_EQ(timeline.sensor, (Changes{{0, true}, {end, false}})) << step;
         EXPECT_EQ(timeline.loops.size(), 1u) << step;
         ASSERT_FALSE(timeline.media.empty());
         EXPECT_NEAR(timeline.media.back(), step == 0.04 ? 3.96 : 4.0, 1e-9) << step;
@@ -632,8 +638,8 @@ TEST_F(OwnClock, ALoopingMovieKeepsToThePeriodOfItsMedia)
     for (const double step : {0.04, 0.25}) {
         Stage stage(file);
         const Timeline timeline = follow(stage, step, 10);
-        EXPECT_EQ(timeline.movie, Changes()) << step;
-        EXPECT_EQ(timeline.sensor, (Changes{{step, true}})) << "no stop at a wrap, " << step;
+        EXPECT_EQ(timeline.movie, (Changes{{0, true}})) << step;
+        EXPECT_EQ(timeline.sensor, (Changes{{0, true}})) << "no stop at a wrap, " << step;
         EXPECT_THAT(timeline.loopStarts(), testing::Pointwise(testing::DoubleNear(1e-6), {0.0, 4.0, 8.0}))
             << step;
         keepPicture("looped", stage.picture());
@@ -649,13 +655,35 @@ TEST_F(OwnClock, AMediaControlPlaysItsRange)
         ASSERT_FALSE(timeline.media.empty());
         EXPECT_NEAR(*std::ranges::min_element(timeline.media), 1, 1e-6) << loop;
         EXPECT_NEAR(*std::ranges::max_element(timeline.media), 3, 1e-6) << loop;
-        EXPECT_EQ(timeline.sensor, (loop ? Changes{{0.04, true}} : Changes{{0.04, true}, {2.08, false}}))
-            << loop;
+        EXPECT_EQ(timeline.sensor, (loop ? Changes{{0, true}} : Changes{{0, true}, {2.04, false}})) << loop;
         EXPECT_THAT(timeline.loopStarts(),
                     testing::Pointwise(testing::DoubleNear(1e-6),
                                        loop ? std::vector{0.0, 2.0, 4.0, 6.0} : std::vector{0.0}))
             << loop;
         EXPECT_GT(psnr(stage.picture(), pictureOfLastTime(timeline)), 40) << loop;
+    }
+}
+
+// Stepping through the scene, each picture is ffmpeg's at the movie's time, from the frame at its startTime
+// on; before that, nothing of it shows.
+TEST_F(OwnClock, EachPictureIsTheOneDueAtItsTime)
+{
+    for (const double startTime : {0.0, 0.48}) {
+        Stage stage(makeMovie(false, "", startTime));
+        const std::vector<Picture> pictures = decodePictures("-i " + m_path, 320, 240);
+        const Picture empty = stage.picture();
+        for (int frame = 1; frame <= 40; ++frame) {
+            const double now = frame * 0.04;
+            const Picture picture = stage.at(now);
+            if (now < startTime - 1e-9) {
+                EXPECT_EQ(maxDifference(picture, empty), 0) << startTime << " at " << now;
+                continue;
+            }
+            const int due = static_cast<int>(std::lround((now - startTime) / 0.04));
+            if (frame == 20)
+                keepPicture(UT_format("due-%d", due), picture);
+            EXPECT_GT(psnr(picture, pictures.at(static_cast<size_t>(due))), 40) << startTime << " at " << now;
+        }
     }
 }
 
