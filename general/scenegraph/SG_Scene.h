@@ -47,7 +47,8 @@ public:
     /// Whether `outer` is this scene or one around it.
     [[nodiscard]] bool isWithin(const SG_Scene* outer) const;
 
-    /// The event cascade, counted by the outermost scene. The presenter starts one each frame.
+    /// The event cascade, counted by the outermost scene. The presenter starts one each frame and one for
+    /// each input event.
     [[nodiscard]] int64_t getCascade() const;
     void nextCascade();
     void resetCascade();

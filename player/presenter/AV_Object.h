@@ -75,6 +75,10 @@ public:
 
     /// Once a frame, before prepare(), for the objects given to AV_Scene::addPreActivable().
     virtual void tick(double /*time*/) {}
+    /// After the ticks of a frame, and after each input event, once the events that these sent have gone
+    /// where routes take them: for the same objects, in the same order, and again while
+    /// AV_Scene::awaitCascadeEnd() is called meanwhile.
+    virtual void endCascade(double /*time*/) {}
 
     /// The first pass of a frame: works out matrices and bounds, and tells the graphic renderer what changed
     /// and what is opaque. `parentChanged` says that an ancestor moved or repainted this object.

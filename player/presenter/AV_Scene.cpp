@@ -256,6 +256,23 @@ void AV_Scene::tickObjects()
         if (!object->isRemoved())
             object->tick(m_time);
     }
+    finishCascade();
+}
+
+/// A Script's eventsProcessed comes once the events of a cascade have all reached it, wherever the Script
+/// and their senders are in the scene (ISO/IEC 14772-1, 4.10.3). What it sends may reach Scripts that have
+/// had their turn, or not: those that have not take theirs in another round. A Script takes one turn in a
+/// cascade, as a route delivers once in it, so that Scripts that feed each other end the rounds too.
+void AV_Scene::finishCascade()
+{
+    do {
+        m_cascadeAwaited = false;
+        m_ticking.assign(m_preActivables.begin(), m_preActivables.end());
+        for (AV_Object* object : m_ticking) {
+            if (!object->isRemoved())
+                object->endCascade(m_time);
+        }
+    } while (m_cascadeAwaited);
 }
 
 /// Runs both passes, and returns the part of the frame in which the scene has changed.

@@ -88,6 +88,9 @@ public:
     /// An object that wants tick() joins in its init() and leaves in its destroy().
     void addPreActivable(AV_Object& object) { m_preActivables.append(&object); }
     void removePreActivable(const AV_Object& object) { m_preActivables.remove(&object); }
+    /// Asks for another round of AV_Object::endCascade() before the cascade under way ends, or at the end of
+    /// the next one when none is under way.
+    void awaitCascadeEnd() { m_cascadeAwaited = true; }
 
     /// Forgets a group that is being destroyed, should the pointer be over it.
     void releaseObject(const AV_Object& object);
@@ -113,6 +116,7 @@ private:
     void renderNothing(RE_GraphicRenderer& graphics);
     void renderDirectly(RE_Renderer& renderer);
     void tickObjects();
+    void finishCascade();
     [[nodiscard]] RE_Rectangle composeFrame(RE_Renderer& renderer);
     void finishFrame(RE_GraphicRenderer& graphics, const RE_Rectangle& changed);
 
@@ -132,6 +136,7 @@ private:
     AV_Background2D* m_background = nullptr;
     AV_PointerArray<AV_Object> m_preActivables;
     std::vector<AV_Object*> m_ticking; ///< This frame's copy of the list above, which a tick may change.
+    bool m_cascadeAwaited = false;
     size_t m_objectCount = 0;
     int m_mediaCount = 0;
     AV_CommandBudget m_commandBudget;

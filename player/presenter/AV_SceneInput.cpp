@@ -27,6 +27,10 @@ OS_Status AV_Scene::processEvent(AV_Event& event)
     if (!getRoot())
         return kOk;
 
+    // Each input event sets off a cascade of its own, in which every route may deliver again: a release
+    // that comes in the frame of its press still ends the press (ISO/IEC 14772-1, 4.10.3).
+    if (SG_Scene* sceneGraph = getSceneGraph())
+        sceneGraph->nextCascade();
     event.setTime(m_time);
     if (event.getType() == Type::kEnter)
         graphics->refreshCursor();
@@ -36,6 +40,7 @@ OS_Status AV_Scene::processEvent(AV_Event& event)
         handleKey(*graphics, event.getKey());
     else if (event.getType() == Type::kVolume)
         std::ignore = getRoot()->processEvent(event);
+    finishCascade();
     return kOk;
 }
 

@@ -6,8 +6,8 @@
 #include <set>
 
 /// The script of a Script node, for every object that presents the node. The first of these objects is the
-/// node's primary, and the one that the scene ticks while the script has eventsProcessed; when it goes, the
-/// next takes its place, and the last one shuts the script down.
+/// node's primary, and the one that the scene tells of the end of each cascade while the script has
+/// eventsProcessed; when it goes, the next takes its place, and the last one shuts the script down.
 ///
 /// Calls come on the host's thread, or under the scene graph's mutex; events that come otherwise, or when
 /// the scripts of a frame have had their time, wait for the host's thread.
@@ -25,12 +25,15 @@ public:
     void leave(AV_Script& object);
 
     void update(SG_Field* field) override;
-    void tick(double time);
+    /// Runs eventsProcessed once in a cascade, when events have come.
+    void endCascade(double time);
 
 private:
     void startHost();
     void stopHost();
     void postEvent(SG_Field* field);
+    void noteEvents();
+    [[nodiscard]] int64_t getCascade() const;
     /// Null for none.
     void tickWith(AV_Script* object);
 
@@ -45,6 +48,8 @@ private:
     /// one event stands for all that came meanwhile.
     std::set<SG_Field*> m_posted;
     bool m_eventsPending = false;
+    /// Of the last eventsProcessed. Events that come after it in the same cascade wait for the next one.
+    int64_t m_processedCascade = -1;
 };
 
 void AV_Script::Runner::start()
@@ -139,15 +144,30 @@ void AV_Script::Runner::update(SG_Field* field)
         // in which the cascade that carries it began (ISO/IEC 14772-1, 4.10.3).
         host->processEvent(*field, m_scene.getTime());
     }
-    m_eventsPending = true;
+    noteEvents();
 }
 
-void AV_Script::Runner::tick(double time)
+void AV_Script::Runner::noteEvents()
 {
-    if (const auto host = m_host; host && m_eventsPending && ES_Engine::hasFrameTime()) {
-        host->eventsProcessed(time);
-        m_eventsPending = false;
-    }
+    m_eventsPending = true;
+    if (m_ticked && m_processedCascade < getCascade())
+        m_scene.awaitCascadeEnd();
+}
+
+int64_t AV_Script::Runner::getCascade() const
+{
+    const SG_Scene* sceneGraph = m_scene.getSceneGraph();
+    return sceneGraph ? sceneGraph->getCascade() : 0;
+}
+
+void AV_Script::Runner::endCascade(double time)
+{
+    const auto host = m_host;
+    if (!host || !m_eventsPending || m_processedCascade >= getCascade() || !ES_Engine::hasFrameTime())
+        return;
+    m_eventsPending = false;
+    m_processedCascade = getCascade();
+    host->eventsProcessed(time);
 }
 
 OS_Status AV_Script::init()
@@ -179,8 +199,8 @@ OS_Status AV_Script::destroy()
     return kOk;
 }
 
-void AV_Script::tick(double time)
+void AV_Script::endCascade(double time)
 {
     if (m_runner)
-        m_runner->tick(time);
+        m_runner->endCascade(time);
 }

@@ -8,7 +8,7 @@ class AV_Script final : public AV_Object {
 public:
     using AV_Object::AV_Object;
 
-    void tick(double time) override;
+    void endCascade(double time) override;
     bool needRender(RE_Renderer&) override { return true; }
 
 private:
