@@ -1,7 +1,6 @@
 #include "player/renderer/rasterizer/RZ_CurveSegment.h"
 
 #include "general/util/UT_Numbers.h"
-#include "player/renderer/rasterizer/RZ_Vertex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +35,7 @@ struct Vector {
 
 RE_Point rounded(Vector point)
 {
-    return {RZ_truncate(std::round(point.x)), RZ_truncate(std::round(point.y))};
+    return {static_cast<int>(std::lround(point.x)), static_cast<int>(std::lround(point.y))};
 }
 
 /// A cubic in power form, a + t (b + t (c + t d)), which gives points and slopes anywhere without drift.
