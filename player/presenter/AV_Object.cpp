@@ -1,6 +1,7 @@
 #include "player/presenter/AV_Object.h"
 
 #include "general/os/OS_Debug.h"
+#include "general/os/OS_Interrupt.h"
 #include "player/presenter/AV_Scene.h"
 
 namespace {
@@ -32,7 +33,8 @@ AV_Owned<> AV_Object::create(AV_Object& parent, SG_Node* node, AV_Object* layer)
 
 bool AV_Object::mayAdopt(const SG_Node& node) const
 {
-    if (m_removed || node.isDeleted())
+    // A process that is asked to end needs no more of the scene, and making it can take seconds.
+    if (m_removed || node.isDeleted() || OS_isInterruptRequested())
         return false;
     int depth = 0;
     for (const AV_Object* ancestor = this; ancestor; ancestor = ancestor->m_parent, ++depth) {

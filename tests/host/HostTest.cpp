@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <numbers>
 #include <thread>
 
 using testing::HasSubstr;
@@ -1099,18 +1100,42 @@ TEST_F(Host, EndsWithinASecondOfATerminationAlsoInsideAScript)
 
 TEST_F(Host, EndsWithinASecondOfATerminationWhileReadingOrDrawingALargeScene)
 {
-    // Reading it takes a fraction of a second, and drawing it several seconds a frame.
+    // Reading the text takes a fraction of a second, and drawing it several seconds a frame; so does the first
+    // frame of a hundred thousand uses of a disc, and of an outline of 150,000 curves.
     const std::string text(20'000'000, 'x');
-    const std::string scene = m_folder.write(
-        "scene.wrl", "Group { children [ Shape { geometry Text { string \"" + text + "\" } } ] }");
-    for (const auto delay : {std::chrono::milliseconds(100), std::chrono::milliseconds(1500)}) {
-        Process process(m_player + "--headless --until 1000 " + scene + " 2>&1");
-        std::this_thread::sleep_for(delay);
-        const auto start = std::chrono::steady_clock::now();
-        process.sendSignal(SIGTERM);
-        const CommandResult result = process.wait();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << delay.count();
-        EXPECT_EQ(result.exitStatus, 128 + SIGTERM) << result.output;
+    std::string discs = "Group { children [ DEF D Shape { appearance Appearance { material Material2D { filled "
+                        "TRUE } } geometry Circle { radius 60 } } ";
+    for (int i = 0; i < 100'000; ++i)
+        discs += "USE D ";
+    std::string curve = "Shape { appearance Appearance { material Material2D { filled FALSE lineProps "
+                        "LineProperties { width 3 } } } geometry Curve2D { type [";
+    std::string points;
+    constexpr int kCurves = 150'000;
+    for (int i = 0; i < kCurves; ++i) {
+        curve += " 2";
+        for (int third = 1; third <= 3; ++third) {
+            const double angle = 2 * std::numbers::pi * (i + third / 3.0) / kCurves;
+            const double radius = 100 + 5 * std::sin(i);
+            points += UT_format(" %.2f %.2f", radius * std::cos(angle), radius * std::sin(angle));
+        }
+    }
+    const std::string scenes[] = {
+        m_folder.write("text.wrl",
+                       "Group { children [ Shape { geometry Text { string \"" + text + "\" } } ] }"),
+        m_folder.write("discs.wrl", discs + "] }"),
+        m_folder.write("curve.wrl", curve + " ] point Coordinate2D { point [ 100 0" + points + " ] } } }"),
+    };
+    for (const std::string& scene : scenes) {
+        for (const auto delay : {std::chrono::milliseconds(100), std::chrono::milliseconds(1500)}) {
+            Process process(m_player + "--headless --until 1000 " + scene + " 2>&1");
+            std::this_thread::sleep_for(delay);
+            const auto start = std::chrono::steady_clock::now();
+            process.sendSignal(SIGTERM);
+            const CommandResult result = process.wait();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1))
+                << scene << " " << delay.count();
+            EXPECT_EQ(result.exitStatus, 128 + SIGTERM) << result.output;
+        }
     }
 }
 
