@@ -5,6 +5,7 @@
 #include "lumisto/status_messages.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -89,11 +92,26 @@ bool isKnownExtension(const std::string& extension)
     return std::ranges::find(kKnown, extension) != kKnown.end();
 }
 
+/// Matroska and WebM files begin with the EBML magic number.
+bool isMatroska(const std::filesystem::path& path)
+{
+    return readStart(path, 4) == "\x1A\x45\xDF\xA3";
+}
+
 std::string explainFile(const std::filesystem::path& path, OS_Status status)
 {
     std::error_code error;
     if (std::filesystem::is_directory(path, error))
         return std::string("a folder, not a file; the player opens ").append(kWhatPlays);
+    if (std::filesystem::exists(path, error) && access(path.c_str(), R_OK) != 0 && errno == EACCES)
+        return "permission denied: the file may not be read";
+    if (status == kMP4IoError && std::filesystem::is_regular_file(path, error)
+        && std::filesystem::file_size(path, error) == 0)
+        return "the file is empty";
+    if (isKnownExtension(extensionOf(path)) && isMatroska(path)) {
+        return std::string("a Matroska or WebM file, whatever its name; make an .mp4 of it with: ")
+            .append(kConversion);
+    }
 
     if (std::string fault = explainDescription(path); !fault.empty())
         return fault;

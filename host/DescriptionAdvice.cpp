@@ -78,6 +78,15 @@ std::optional<std::filesystem::path> referencedFile(const std::filesystem::path&
     return named.is_absolute() ? named : description.parent_path() / named;
 }
 
+/// The file that a reference would name if each # in it were part of the name.
+std::filesystem::path fileWithHashes(const std::filesystem::path& description, std::string_view reference)
+{
+    std::string escaped;
+    for (const char c : reference)
+        escaped += c == '#' ? std::string_view("%23") : std::string_view(&c, 1);
+    return referencedFile(description, escaped).value_or(std::filesystem::path());
+}
+
 bool isThere(const std::filesystem::path& path)
 {
     std::error_code error;
@@ -268,8 +277,15 @@ std::string explainURLFile(const std::filesystem::path& first)
         if (!target)
             return {};
         const std::string targetName = std::string(reference);
-        if (!isThere(*target))
+        if (!isThere(*target)) {
+            if (isThere(fileWithHashes(current, reference))) {
+                return name + " names " + targetName
+                       + ", in which # begins a fragment of the URL; write %23 for a # of a file name";
+            }
             return std::string(name).append(" names ").append(targetName).append(", which is not there");
+        }
+        if (std::error_code error; std::filesystem::is_directory(*target, error))
+            return name + " names " + targetName + ", which is a folder; url= names the presentation to play";
 
         std::error_code error;
         const auto same = [&](const std::filesystem::path& seen) {

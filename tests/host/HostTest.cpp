@@ -19,6 +19,8 @@
 #include <numbers>
 #include <thread>
 
+#include <unistd.h>
+
 using testing::HasSubstr;
 using testing::Not;
 
@@ -274,6 +276,11 @@ TEST_F(Host, ExplainsWhatWentWrong)
         {"--set network.protocol=foo a.mp4", 2, "network.protocol needs udp, tcp or http, not \"foo\""},
         {"--set media.autoSkip=yes a.mp4", 2, "media.autoSkip needs true or false"},
         {"--set network.reliable.x=true a.mp4", 2, "no such setting"},
+        {"--set error.output=/nonexistent/dir/x.log a.mp4", 2,
+         "--set error.output: cannot write /nonexistent/dir/x.log: No such file or directory"},
+        {"--start 3 --until 1 a.mp4", 2, "--until needs a time after --start"},
+        {"-h", 0, "--frames FILE"},
+        {"-- --help", 1, "lumisto-play: --help: file not found"},
     };
     for (const auto& [arguments, exitStatus, text] : cases) {
         const CommandResult result = play(arguments);
@@ -328,6 +335,9 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
     ffmpeg("-f lavfi -i color=red:s=64x48 -frames:v 1 " + jpeg2000);
     const std::string png = m_folder.path("picture.png");
     ffmpeg("-f lavfi -i color=red:s=64x48 -frames:v 1 " + png);
+    const std::string matroska = m_folder.path("matroska.mp4");
+    ffmpeg("-i " + m_clip + " -c copy -f matroska " + matroska);
+    copy("ep#1.mp4");
     const std::string plainSdp = m_folder.write("plain.sdp", "v=0\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
                                                              "m=video 5004 RTP/AVP 96\r\n");
 
@@ -353,6 +363,11 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
         {ffmpegSdp, "scripts/complete-sdp adds it to an SDP of MPEG-4 video and AAC, such as ffmpeg writes"},
         {"http://127.0.0.1:9/a.mp4", "bad URL format (DL); the player streams rtsp: URLs only"},
         {"/no/such.mp4", "file not found (MP4)"},
+        {m_folder.write("empty.mp4", ""), "i/o error (MP4); the file is empty"},
+        {matroska, "bad data (MP4); a Matroska or WebM file, whatever its name; make an .mp4 of it with: ffmpeg"},
+        {m_folder.write("hash.m4e", "url=ep#1.mp4\n"),
+         "hash.m4e names ep#1.mp4, in which # begins a fragment of the URL; write %23 for a # of a file name"},
+        {m_folder.write("dot.m4e", "url=.\n"), "dot.m4e names ., which is a folder"},
         {picture, ": a picture alone has no scene to be shown in; name it in the url of an ImageTexture"},
         {jpegNamed, ": a JPEG picture, which the player knows only by the name .jpg: rename it"},
         {jpeg2000, ": a JPEG 2000 picture, which the player cannot read; make a JPEG of it with: ffmpeg -i"},
@@ -387,8 +402,41 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
     ffmpeg("-i " + fragmented + " -c copy -skip_iods 0 " + whole);
     const std::string converted = m_folder.path("tone.mp4");
     ffmpeg("-i " + mp3 + " -c:v mpeg4 -q:v 3 -c:a aac -skip_iods 0 " + converted);
-    for (const std::string& source : {whole, converted})
+    const std::string escaped = m_folder.write("escaped.m4e", "url=ep%231.mp4\n");
+    // A movie header whose time scale is 0 counts in seconds, as ffmpeg takes it.
+    Bytes clip = readFile(m_clip);
+    const std::string_view text(reinterpret_cast<const char*>(clip.data()), clip.size());
+    const size_t header = text.find("mvhd");
+    ASSERT_NE(header, std::string_view::npos);
+    std::fill_n(clip.begin() + static_cast<std::ptrdiff_t>(header + 16), 4, 0); // version 0: after two times
+    const std::string noTicks = m_folder.write("no-ticks.mp4", clip);
+    for (const std::string& source : {whole, converted, escaped, noTicks})
         EXPECT_EQ(play("--headless --until 0.2 " + source).exitStatus, 0) << source;
+}
+
+// A file that may not be read, and a configuration that cannot be, are said as such.
+TEST_F(Host, SaysWhatItMayNotRead)
+{
+    makeClip(1);
+    std::filesystem::permissions(m_folder.path(), std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::permissions(m_clip, std::filesystem::perms::none);
+    // The superuser reads every file, so the player runs as nobody.
+    const std::string asNobody = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const CommandResult refused =
+        runCommand(asNobody + buildPath("bin/lumisto-play") + " --headless " + m_clip + " 2>&1");
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.output, "lumisto-play: " + m_clip
+                                  + ": unable to open file for reading; permission denied: the file may not be "
+                                    "read\n");
+
+    std::filesystem::permissions(m_clip, std::filesystem::perms::owner_read);
+    const ScopedVariable missing("MPEG4_CONFIG", m_folder.path("missing.cfg"));
+    const CommandResult result = play("--headless --until 0.2 " + m_clip);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output, "lumisto-play: MPEG4_CONFIG names " + m_folder.path("missing.cfg")
+                                 + ", which cannot be read (No such file or directory); the shipped settings "
+                                   "apply\n");
 }
 
 // A name that names a file is that file, whatever it holds; a file: URL is escaped as URLs are.
