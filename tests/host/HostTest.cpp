@@ -822,6 +822,20 @@ uint32_t middleOf(const Picture& picture)
 
 // Browser.loadURL opens what lumisto-play would open from its command line, resolved against the scene, in
 // place of the scene; any other link is said, and the scene plays on.
+TEST_F(Host, EndsAtUntilAlsoWhenTheSceneLoadsItselfAgain)
+{
+    m_folder.write("again.wrl", "Group { children [ Background2D { backColor 1 0 0 }\n"
+                                "  Script { url \"javascript: function initialize() {\n"
+                                "    Browser.loadURL(new MFString('again.wrl'), new MFString()); }\" } ] }\n");
+    for (const std::string options : {"--step 0.1 --until 0.5", "--until 1"}) {
+        const CommandResult result = runCommand("cd " + m_folder.path() + " && timeout 30 "
+                                                + buildPath("bin/lumisto-play") + " --headless " + options
+                                                + " again.wrl 2>&1");
+        EXPECT_EQ(result.exitStatus, 0) << options;
+        EXPECT_EQ(result.output, "The scene loads itself again\n") << options;
+    }
+}
+
 TEST_F(Host, FollowsALinkThatAScriptLoadsAndSaysTheOthers)
 {
     constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
