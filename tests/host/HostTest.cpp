@@ -1283,7 +1283,8 @@ TEST_P(HostInMode, ShowsAWindowThatSpacePauses)
 
     runCommand("xdotool key space");
     EXPECT_TRUE(waitUntil([&] { return !standsStill(); }));
-    runCommand("xdotool key Escape");
+    // Escape ends, and so does Q, as in ffplay.
+    runCommand(GetParam() == 3 ? "xdotool key q" : "xdotool key Escape");
     EXPECT_EQ(player.wait().exitStatus, 0);
     server.sendSignal(SIGTERM);
     server.wait();
