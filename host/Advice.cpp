@@ -1,3 +1,4 @@
+#include "host/Documents.h"
 #include "host/Advice.h"
 
 #include "host/DescriptionAdvice.h"
@@ -171,8 +172,8 @@ Picture pictureKind(const std::filesystem::path& path)
 /// A picture is no presentation of its own, whatever the status that refused it.
 std::string explainPicture(const std::filesystem::path& path)
 {
-    constexpr std::string_view kInAScene = "name it in the url of an ImageTexture of a .wrl scene "
-                                           "(docs/text-scenes.md)";
+    const std::string kInAScene =
+        "name it in the url of an ImageTexture of a .wrl scene (" + documentPath("text-scenes.md") + ")";
     switch (pictureKind(path)) {
     case Picture::kNone: return {};
     case Picture::kJPEG:

@@ -1,3 +1,4 @@
+#include "host/Documents.h"
 #include "host/DescriptionAdvice.h"
 
 #include <algorithm>
@@ -212,7 +213,7 @@ std::string explainTrack(const std::filesystem::path& description, const Movie::
         return name + " names " + track.source + ", which is not there";
     if (isISOMedia(*file)) {
         return name + " names " + track.source
-               + ", an MP4 file, and a track is one stream (docs/movie-files.md says which); play the MP4 "
+               + ", an MP4 file, and a track is one stream (" + documentPath("movie-files.md") + " says which); play the MP4 "
                  "itself";
     }
     return {};
@@ -221,7 +222,7 @@ std::string explainTrack(const std::filesystem::path& description, const Movie::
 std::string explainMovie(const std::filesystem::path& path, const std::string& content)
 {
     if (content.find_first_not_of(" \t\r\n") == std::string::npos)
-        return "the movie description is empty; docs/movie-files.md shows what one holds";
+        return "the movie description is empty; " + documentPath("movie-files.md") + " shows what one holds";
     const Movie movie = MovieReader::read(content);
     if (!movie.xmlError.empty())
         return movie.xmlError;
@@ -267,7 +268,7 @@ std::string explainURLFile(const std::filesystem::path& first)
         if (!content->starts_with("url="))
             return name
                    + " is no URL file: it holds one line, url= and the presentation to play "
-                     "(docs/movie-files.md)";
+                     "(" + documentPath("movie-files.md") + ")";
 
         std::string_view reference = std::string_view(*content).substr(4);
         reference = reference.substr(0, reference.find_first_of("\r\n"));

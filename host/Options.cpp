@@ -37,8 +37,8 @@ A file's kind is told by its name.
 
   --mode N         rendering mode: 0 QuickDraw, 1 and 2 DirectDraw, 3 SDL (the default),
                    4 and any other number DirectDraw with the Sound Manager
-  --set KEY=VALUE  set a key of docs/configuration.md, such as network.protocol=udp; may be
-                   repeated
+  --set KEY=VALUE  set a key that configuration.md lists, such as network.protocol=udp; may
+                   be repeated
   --start S        begin at S seconds
   --until S        end at S seconds; the default is the duration, if there is one
   --headless       open no window and no sound device

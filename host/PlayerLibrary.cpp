@@ -1,3 +1,4 @@
+#include "host/Documents.h"
 #include "host/PlayerLibrary.h"
 
 #include "host/Failure.h"
@@ -116,7 +117,7 @@ void refuseAnEmptyScene()
         return;
     g_log->flush();
     if (g_log->hasReadNoScene())
-        throw Failure("no node could be read from it; docs/text-scenes.md shows what a scene holds");
+        throw Failure("no node could be read from it; " + documentPath("text-scenes.md") + " shows what a scene holds");
 }
 
 std::vector<UndecodableStream> takeUndecodableStreams(bool flush)

@@ -1,3 +1,4 @@
+#include "host/Documents.h"
 #include "host/Settings.h"
 
 #include "host/Failure.h"
@@ -176,7 +177,7 @@ void check(const std::string& key, const std::string& value)
 {
     const Key* known = find(key);
     if (!known)
-        throw UsageError("--set " + key + ": no such setting; docs/configuration.md lists them");
+        throw UsageError("--set " + key + ": no such setting; " + documentPath("configuration.md") + " lists them");
     if (value.find_first_of("\r\n") != std::string::npos)
         throw UsageError("--set " + key + " takes one line");
     if (const std::string_view expected = complaint(known->kind, value); !expected.empty())

@@ -263,14 +263,15 @@ TEST_F(Host, TakesEveryDocumentedSettingFromTheCommandLine)
 
 TEST_F(Host, ExplainsWhatWentWrong)
 {
-    const std::tuple<std::string, int, const char*> cases[] = {
+    const std::tuple<std::string, int, std::string> cases[] = {
         {"--version", 0, "lumisto-play 1."},
         {"--help", 0, "--frames FILE"},
         {"", 2, "no file or URL"},
         {"--step 0 a.mp4", 2, "--step needs"},
         {"--start -1 a.mp4", 2, "--start needs"},
         {"a.mp4 --set", 2, "--set needs"},
-        {"--set foo.bar=1 a.mp4", 2, "--set foo.bar: no such setting; docs/configuration.md lists them"},
+        {"--set foo.bar=1 a.mp4", 2,
+         "--set foo.bar: no such setting; " + buildPath("share/doc/lumisto/configuration.md") + " lists them"},
         {"--set network.protocl=udp a.mp4", 2, "--set network.protocl: no such setting"},
         {"--set network.bufferSize=abc a.mp4", 2, "network.bufferSize needs a number that is not negative"},
         {"--set network.protocol=foo a.mp4", 2, "network.protocol needs udp, tcp or http, not \"foo\""},
@@ -497,7 +498,7 @@ TEST_F(Host, SaysWhatIsWrongWithADescriptionByName)
         return m_folder.write(name, text);
     };
     makeClip(1);
-    const std::pair<std::string, const char*> cases[] = {
+    const std::pair<std::string, std::string> cases[] = {
         {variant("missing.mtx", "picture.jpg", "nothere.jpg"),
          "file not found; track 3 names nothere.jpg, which is not there"},
         {variant("od.mtx", "<ESDescriptor id=\"3\"/>", "<ESDescriptor id=\"7\"/>"),
@@ -510,7 +511,8 @@ TEST_F(Host, SaysWhatIsWrongWithADescriptionByName)
          "i/o error; the XML is not well-formed: no element found at line 10"},
         {m_folder.write("empty.mtx", ""), "i/o error; the movie description is empty"},
         {variant("mp4.mtx", "picture.jpg", "a.mp4"),
-         "track 3 names a.mp4, an MP4 file, and a track is one stream (docs/movie-files.md says which)"},
+         "track 3 names a.mp4, an MP4 file, and a track is one stream (" + buildPath("share/doc/lumisto/movie-files.md")
+             + " says which)"},
         {m_folder.write("pointer.m4e", "url=nothere.mp4\n"),
          "file not found (MP4); pointer.m4e names nothere.mp4, which is not there"},
         {m_folder.write("junk.m4e", "junk\n"), "i/o error; junk.m4e is no URL file: it holds one line, url="},
@@ -766,7 +768,7 @@ TEST_F(Host, NamesTheFileAndLineOfEachErrorInATextScene)
         EXPECT_EQ(result.exitStatus, 1) << text;
         EXPECT_EQ(result.output, std::string(expected)
                                      + "lumisto-play: typo.wrl: no node could be read from it; "
-                                       "docs/text-scenes.md shows what a scene holds\n");
+                                     + buildPath("share/doc/lumisto/text-scenes.md") + " shows what a scene holds\n");
     }
 
     // Another host, or a user who sends the errors elsewhere, gets the library's own lines.
@@ -1375,6 +1377,7 @@ TEST_F(Host, AnInstalledCopyServesAHostInCAndWritesNothingIntoItself)
     const std::string listing = "find " + prefix + " | sort";
     const std::string before = runCommand(listing).output;
     EXPECT_THAT(before, HasSubstr("share/man/man1/lumisto-play.1"));
+    EXPECT_THAT(before, HasSubstr("share/doc/lumisto/text-scenes.md"));
     EXPECT_EQ(runCommand("nm -D --defined-only --just-symbols " + prefix + "/lib/liblmsmp4core.so").output,
               "CL_Client_Setup\n");
     EXPECT_THAT(runCommand("ldd " + prefix + "/lib/liblmsmp4core.so").output,
