@@ -1,14 +1,14 @@
-#include "host/Documents.h"
 #include "host/Advice.h"
+#include "host/Documents.h"
 
 #include "host/DescriptionAdvice.h"
 #include "host/Link.h"
 #include "lumisto/status_messages.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>

@@ -1,5 +1,5 @@
-#include "host/Documents.h"
 #include "host/DescriptionAdvice.h"
+#include "host/Documents.h"
 
 #include <algorithm>
 #include <cctype>
@@ -212,8 +212,9 @@ std::string explainTrack(const std::filesystem::path& description, const Movie::
     if (!isThere(*file))
         return name + " names " + track.source + ", which is not there";
     if (isISOMedia(*file)) {
-        return name + " names " + track.source
-               + ", an MP4 file, and a track is one stream (" + documentPath("movie-files.md") + " says which); play the MP4 "
+        return name + " names " + track.source + ", an MP4 file, and a track is one stream ("
+               + documentPath("movie-files.md")
+               + " says which); play the MP4 "
                  "itself";
     }
     return {};
@@ -268,7 +269,8 @@ std::string explainURLFile(const std::filesystem::path& first)
         if (!content->starts_with("url="))
             return name
                    + " is no URL file: it holds one line, url= and the presentation to play "
-                     "(" + documentPath("movie-files.md") + ")";
+                     "("
+                   + documentPath("movie-files.md") + ")";
 
         std::string_view reference = std::string_view(*content).substr(4);
         reference = reference.substr(0, reference.find_first_of("\r\n"));

@@ -207,7 +207,8 @@ void Playback::followLink()
     const bool reloads = link.source == m_options.source;
     // At least a frame, so that a scene that loads itself in its first frame cannot hold the run at 0.
     const double frame = m_options.step.value_or(std::chrono::duration<double>(kFramePeriod).count());
-    const double shown = std::max(m_options.step ? static_cast<double>(m_stepCount) * frame : m_time - m_origin, frame);
+    const double shown =
+        std::max(m_options.step ? static_cast<double>(m_stepCount) * frame : m_time - m_origin, frame);
     Player next = makePlayer();
     const double time = std::exchange(m_time, 0.0);
     const double duration = m_duration;
@@ -265,7 +266,8 @@ void Playback::waitUntilReady()
         // Whatever else the user does meanwhile, such as seeking on, waits until the player is ready.
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
-            m_ended |= event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && isQuitKey(event.key.keysym.sym));
+            m_ended |=
+                event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && isQuitKey(event.key.keysym.sym));
             m_heldEvents.push_back(event);
         }
         m_ended |= g_interrupted != 0;

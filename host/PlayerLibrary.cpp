@@ -1,5 +1,5 @@
-#include "host/Documents.h"
 #include "host/PlayerLibrary.h"
+#include "host/Documents.h"
 
 #include "host/Failure.h"
 #include "host/LibraryLog.h"
@@ -41,7 +41,8 @@ std::string readUsualConfiguration(const std::filesystem::path& libraryFolder)
     const char* chosen = std::getenv(kConfigVariable);
     std::ifstream usual(chosen ? std::filesystem::path(chosen) : shipped);
     if (chosen && !usual) {
-        std::fprintf(stderr, "lumisto-play: %s names %s, which cannot be read (%s); the shipped settings apply\n",
+        std::fprintf(stderr,
+                     "lumisto-play: %s names %s, which cannot be read (%s); the shipped settings apply\n",
                      kConfigVariable, chosen, std::strerror(errno));
         usual.open(shipped);
     }
@@ -117,7 +118,8 @@ void refuseAnEmptyScene()
         return;
     g_log->flush();
     if (g_log->hasReadNoScene())
-        throw Failure("no node could be read from it; " + documentPath("text-scenes.md") + " shows what a scene holds");
+        throw Failure("no node could be read from it; " + documentPath("text-scenes.md")
+                      + " shows what a scene holds");
 }
 
 std::vector<UndecodableStream> takeUndecodableStreams(bool flush)

@@ -1,13 +1,13 @@
-#include "host/Documents.h"
 #include "host/Settings.h"
+#include "host/Documents.h"
 
 #include "host/Failure.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -177,7 +177,8 @@ void check(const std::string& key, const std::string& value)
 {
     const Key* known = find(key);
     if (!known)
-        throw UsageError("--set " + key + ": no such setting; " + documentPath("configuration.md") + " lists them");
+        throw UsageError("--set " + key + ": no such setting; " + documentPath("configuration.md")
+                         + " lists them");
     if (value.find_first_of("\r\n") != std::string::npos)
         throw UsageError("--set " + key + " takes one line");
     if (const std::string_view expected = complaint(known->kind, value); !expected.empty())

@@ -210,10 +210,11 @@ OS_Status CL_Client_Setup(CL_HostBlock* block)
         return kIncompatibleVersion;
     if (block->version != CL_INTERFACE_VERSION) {
         // The status's own text is older than the headers that a host is built with, so this says what helps.
-        OS_LOG_ERROR("client",
-                     "the host was built for version %u of the player interface, and this library has version %d: "
-                     "rebuild the host against this library's lumisto/client.h",
-                     unsigned{block->version}, CL_INTERFACE_VERSION);
+        OS_LOG_ERROR(
+            "client",
+            "the host was built for version %u of the player interface, and this library has version %d: "
+            "rebuild the host against this library's lumisto/client.h",
+            unsigned{block->version}, CL_INTERFACE_VERSION);
         return kIncompatibleVersion;
     }
 

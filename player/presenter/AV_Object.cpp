@@ -43,8 +43,10 @@ bool AV_Object::mayAdopt(const SG_Node& node) const
     }
     if (depth >= kMaxDepth) {
         if (m_scene.isFirstRefusal(AV_Scene::Refusal::kObjectDepth))
-            OS_LOG_ERROR("error", "The scene nests more than %d nodes deep: the node %s and those below it are left out",
-                         kMaxDepth, node.getTypeName().c_str());
+            OS_LOG_ERROR(
+                "error",
+                "The scene nests more than %d nodes deep: the node %s and those below it are left out",
+                kMaxDepth, node.getTypeName().c_str());
         return false;
     }
     if (m_scene.m_objectCount >= kMaxObjects) {

@@ -271,7 +271,8 @@ TEST_F(Host, ExplainsWhatWentWrong)
         {"--start -1 a.mp4", 2, "--start needs"},
         {"a.mp4 --set", 2, "--set needs"},
         {"--set foo.bar=1 a.mp4", 2,
-         "--set foo.bar: no such setting; " + buildPath("share/doc/lumisto/configuration.md") + " lists them"},
+         "--set foo.bar: no such setting; " + buildPath("share/doc/lumisto/configuration.md")
+             + " lists them"},
         {"--set network.protocl=udp a.mp4", 2, "--set network.protocl: no such setting"},
         {"--set network.bufferSize=abc a.mp4", 2, "network.bufferSize needs a number that is not negative"},
         {"--set network.protocol=foo a.mp4", 2, "network.protocol needs udp, tcp or http, not \"foo\""},
@@ -365,9 +366,11 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
         {"http://127.0.0.1:9/a.mp4", "bad URL format (DL); the player streams rtsp: URLs only"},
         {"/no/such.mp4", "file not found (MP4)"},
         {m_folder.write("empty.mp4", ""), "i/o error (MP4); the file is empty"},
-        {matroska, "bad data (MP4); a Matroska or WebM file, whatever its name; make an .mp4 of it with: ffmpeg"},
+        {matroska,
+         "bad data (MP4); a Matroska or WebM file, whatever its name; make an .mp4 of it with: ffmpeg"},
         {m_folder.write("hash.m4e", "url=ep#1.mp4\n"),
-         "hash.m4e names ep#1.mp4, in which # begins a fragment of the URL; write %23 for a # of a file name"},
+         "hash.m4e names ep#1.mp4, in which # begins a fragment of the URL; write %23 for a # of a file "
+         "name"},
         {m_folder.write("dot.m4e", "url=.\n"), "dot.m4e names ., which is a folder"},
         {picture, ": a picture alone has no scene to be shown in; name it in the url of an ImageTexture"},
         {jpegNamed, ": a JPEG picture, which the player knows only by the name .jpg: rename it"},
@@ -427,9 +430,10 @@ TEST_F(Host, SaysWhatItMayNotRead)
     const CommandResult refused =
         runCommand(asNobody + buildPath("bin/lumisto-play") + " --headless " + m_clip + " 2>&1");
     EXPECT_EQ(refused.exitStatus, 1);
-    EXPECT_EQ(refused.output, "lumisto-play: " + m_clip
-                                  + ": unable to open file for reading; permission denied: the file may not be "
-                                    "read\n");
+    EXPECT_EQ(refused.output,
+              "lumisto-play: " + m_clip
+                  + ": unable to open file for reading; permission denied: the file may not be "
+                    "read\n");
 
     std::filesystem::permissions(m_clip, std::filesystem::perms::owner_read);
     const ScopedVariable missing("MPEG4_CONFIG", m_folder.path("missing.cfg"));
@@ -511,8 +515,8 @@ TEST_F(Host, SaysWhatIsWrongWithADescriptionByName)
          "i/o error; the XML is not well-formed: no element found at line 10"},
         {m_folder.write("empty.mtx", ""), "i/o error; the movie description is empty"},
         {variant("mp4.mtx", "picture.jpg", "a.mp4"),
-         "track 3 names a.mp4, an MP4 file, and a track is one stream (" + buildPath("share/doc/lumisto/movie-files.md")
-             + " says which)"},
+         "track 3 names a.mp4, an MP4 file, and a track is one stream ("
+             + buildPath("share/doc/lumisto/movie-files.md") + " says which)"},
         {m_folder.write("pointer.m4e", "url=nothere.mp4\n"),
          "file not found (MP4); pointer.m4e names nothere.mp4, which is not there"},
         {m_folder.write("junk.m4e", "junk\n"), "i/o error; junk.m4e is no URL file: it holds one line, url="},
@@ -766,9 +770,9 @@ TEST_F(Host, NamesTheFileAndLineOfEachErrorInATextScene)
         const CommandResult result =
             runCommand("cd " + m_folder.path() + " && " + m_player + "--headless --until 0.2 typo.wrl 2>&1");
         EXPECT_EQ(result.exitStatus, 1) << text;
-        EXPECT_EQ(result.output, std::string(expected)
-                                     + "lumisto-play: typo.wrl: no node could be read from it; "
-                                     + buildPath("share/doc/lumisto/text-scenes.md") + " shows what a scene holds\n");
+        EXPECT_EQ(result.output,
+                  std::string(expected) + "lumisto-play: typo.wrl: no node could be read from it; "
+                      + buildPath("share/doc/lumisto/text-scenes.md") + " shows what a scene holds\n");
     }
 
     // Another host, or a user who sends the errors elsewhere, gets the library's own lines.
@@ -826,13 +830,14 @@ uint32_t middleOf(const Picture& picture)
 // place of the scene; any other link is said, and the scene plays on.
 TEST_F(Host, EndsAtUntilAlsoWhenTheSceneLoadsItselfAgain)
 {
-    m_folder.write("again.wrl", "Group { children [ Background2D { backColor 1 0 0 }\n"
-                                "  Script { url \"javascript: function initialize() {\n"
-                                "    Browser.loadURL(new MFString('again.wrl'), new MFString()); }\" } ] }\n");
+    m_folder.write("again.wrl",
+                   "Group { children [ Background2D { backColor 1 0 0 }\n"
+                   "  Script { url \"javascript: function initialize() {\n"
+                   "    Browser.loadURL(new MFString('again.wrl'), new MFString()); }\" } ] }\n");
     for (const std::string options : {"--step 0.1 --until 0.5", "--until 1"}) {
-        const CommandResult result = runCommand("cd " + m_folder.path() + " && timeout 30 "
-                                                + buildPath("bin/lumisto-play") + " --headless " + options
-                                                + " again.wrl 2>&1");
+        const CommandResult result =
+            runCommand("cd " + m_folder.path() + " && timeout 30 " + buildPath("bin/lumisto-play")
+                       + " --headless " + options + " again.wrl 2>&1");
         EXPECT_EQ(result.exitStatus, 0) << options;
         EXPECT_EQ(result.output, "The scene loads itself again\n") << options;
     }
@@ -1164,11 +1169,12 @@ TEST_F(Host, EndsWithinASecondOfATerminationAlsoInsideAScript)
 
 TEST_F(Host, EndsWithinASecondOfATerminationWhileReadingOrDrawingALargeScene)
 {
-    // Reading the text takes a fraction of a second, and drawing it several seconds a frame; so does the first
-    // frame of a hundred thousand uses of a disc, and of an outline of 150,000 curves.
+    // Reading the text takes a fraction of a second, and drawing it several seconds a frame; so does the
+    // first frame of a hundred thousand uses of a disc, and of an outline of 150,000 curves.
     const std::string text(20'000'000, 'x');
-    std::string discs = "Group { children [ DEF D Shape { appearance Appearance { material Material2D { filled "
-                        "TRUE } } geometry Circle { radius 60 } } ";
+    std::string discs =
+        "Group { children [ DEF D Shape { appearance Appearance { material Material2D { filled "
+        "TRUE } } geometry Circle { radius 60 } } ";
     for (int i = 0; i < 100'000; ++i)
         discs += "USE D ";
     std::string curve = "Shape { appearance Appearance { material Material2D { filled FALSE lineProps "

@@ -49,7 +49,8 @@ std::optional<uint32_t> SG_Parser::readPixel()
     const std::string& text = getTokenText();
     uint32_t pixel = 0;
     const char* end = text.data() + text.size();
-    if (token == SG_TOKEN_FLOAT && std::from_chars(text.data(), end, pixel) == std::from_chars_result{end, {}})
+    if (token == SG_TOKEN_FLOAT
+        && std::from_chars(text.data(), end, pixel) == std::from_chars_result{end, {}})
         return pixel;
     SG_SYNTAX_ERROR("integer expected");
     pushBackToken();

@@ -100,7 +100,8 @@ void AV_Inline::reportNoRoom(const ML_MediaObject& sceneMedia)
                                            : AV_Scene::Refusal::kPresentationDepth))
         return;
     if (tooMany)
-        OS_LOG_ERROR("inline", "%s is not inlined: a presentation holds at most %zu others, and so do the next",
+        OS_LOG_ERROR("inline",
+                     "%s is not inlined: a presentation holds at most %zu others, and so do the next",
                      m_currentUrl.c_str(), ML_MediaObject::kMaxTreeSize);
     else
         OS_LOG_ERROR("inline", "%s is not inlined: presentations nest only %d deep", m_currentUrl.c_str(),

@@ -150,7 +150,9 @@ void RZ_LineProp::outlineStrip(RZ_Primitive primitive, std::span<const RZ_Vertex
     // A band of a million points takes a good part of a second, which a process that is asked to end does
     // not wait for: the band is left unfinished.
     constexpr size_t kPointsBetweenLooks = 4096;
-    const auto interrupted = [](size_t i) { return i % kPointsBetweenLooks == 0 && OS_isInterruptRequested(); };
+    const auto interrupted = [](size_t i) {
+        return i % kPointsBetweenLooks == 0 && OS_isInterruptRequested();
+    };
     if (closed) {
         for (size_t i = 0; i < count && !interrupted(i); ++i)
             addJoin(vertices[(i + count - 1) % count], vertices[i], vertices[(i + 1) % count], offset);
