@@ -414,7 +414,16 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
     ASSERT_NE(header, std::string_view::npos);
     std::fill_n(clip.begin() + static_cast<std::ptrdiff_t>(header + 16), 4, 0); // version 0: after two times
     const std::string noTicks = m_folder.write("no-ticks.mp4", clip);
-    for (const std::string& source : {whole, converted, escaped, noTicks})
+    // An edit list that claims more edits than it holds, as ffmpeg plays it.
+    const std::string edited = m_folder.path("edited.mp4");
+    ffmpeg("-ss 0.2 -i " + m_clip + " -c copy -skip_iods 0 " + edited);
+    Bytes edits = readFile(edited);
+    const size_t list =
+        std::string_view(reinterpret_cast<const char*>(edits.data()), edits.size()).find("elst");
+    ASSERT_NE(list, std::string_view::npos);
+    edits.at(list + 9) = 0x10; // the count, after the version and the flags
+    const std::string lying = m_folder.write("lying.mp4", edits);
+    for (const std::string& source : {whole, converted, escaped, noTicks, lying})
         EXPECT_EQ(play("--headless --until 0.2 " + source).exitStatus, 0) << source;
 }
 
