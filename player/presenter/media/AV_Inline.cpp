@@ -101,7 +101,7 @@ void AV_Inline::reportNoRoom(const ML_MediaObject& sceneMedia)
         return;
     if (tooMany)
         OS_LOG_ERROR("inline",
-                     "%s is not inlined: a presentation holds at most %zu others, and so do the next",
+                     "%s and the Inlines after it are not inlined: a presentation opens at most %zu others",
                      m_currentUrl.c_str(), ML_MediaObject::kMaxTreeSize);
     else
         OS_LOG_ERROR("inline", "%s is not inlined: presentations nest only %d deep", m_currentUrl.c_str(),
