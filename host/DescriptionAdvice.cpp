@@ -282,13 +282,18 @@ std::string explainURLFile(const std::filesystem::path& first)
         const std::string targetName = std::string(reference);
         if (!isThere(*target)) {
             if (isThere(fileWithHashes(current, reference))) {
-                return name + " names " + targetName
-                       + ", in which # begins a fragment of the URL; write %23 for a # of a file name";
+                return std::string(name)
+                    .append(" names ")
+                    .append(targetName)
+                    .append(", in which # begins a fragment of the URL; write %23 for a # of a file name");
             }
             return std::string(name).append(" names ").append(targetName).append(", which is not there");
         }
         if (std::error_code error; std::filesystem::is_directory(*target, error))
-            return name + " names " + targetName + ", which is a folder; url= names the presentation to play";
+            return std::string(name)
+                .append(" names ")
+                .append(targetName)
+                .append(", which is a folder; url= names the presentation to play");
 
         std::error_code error;
         const auto same = [&](const std::filesystem::path& seen) {

@@ -1,7 +1,5 @@
 #include "player/renderer/rasterizer/RZ_CurveSegment.h"
 
-#include "general/util/UT_Numbers.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -66,7 +64,7 @@ int RZ_CurveSegment::octagonalDistance(RE_Point from, RE_Point to)
     // In 64 bits: points beside a path may lie a stroke's width beyond the coordinate limit.
     const int64_t dx = std::abs(int64_t{to.x} - from.x);
     const int64_t dy = std::abs(int64_t{to.y} - from.y);
-    return UT_saturate<int>(static_cast<double>(std::max(dx, dy) + std::min(dx, dy) / 2));
+    return static_cast<int>(std::min<int64_t>(std::max(dx, dy) + std::min(dx, dy) / 2, INT32_MAX));
 }
 
 int RZ_CurveSegment::flatness() const
