@@ -1,6 +1,7 @@
 #include "host/Advice.h"
 #include "host/Documents.h"
 
+#include "host/DecoderAdvice.h"
 #include "host/DescriptionAdvice.h"
 #include "host/Link.h"
 #include "lumisto/status_messages.h"
@@ -109,6 +110,10 @@ std::string explainFile(const std::filesystem::path& path, OS_Status status)
     if (status == kMP4IoError && std::filesystem::is_regular_file(path, error)
         && std::filesystem::file_size(path, error) == 0)
         return "the file is empty";
+    if (status == kMP4IoError) {
+        if (std::string damaged = nameDamagedTable(path); !damaged.empty())
+            return damaged;
+    }
     if (isKnownExtension(extensionOf(path)) && isMatroska(path)) {
         return std::string("a Matroska or WebM file, whatever its name; make an .mp4 of it with: ")
             .append(kConversion);

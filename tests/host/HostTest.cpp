@@ -337,6 +337,14 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
     ffmpeg("-f lavfi -i color=red:s=64x48 -frames:v 1 " + jpeg2000);
     const std::string png = m_folder.path("picture.png");
     ffmpeg("-f lavfi -i color=red:s=64x48 -frames:v 1 " + png);
+    // A table that claims more entries than it holds, by the top byte of its count.
+    const auto overstated = [&](const std::string& name, std::string_view table, size_t countAt) {
+        Bytes bytes = readFile(m_clip);
+        const size_t at =
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()).find(table);
+        bytes.at(at + table.size() + countAt) = 0x7F;
+        return m_folder.write(name, bytes);
+    };
     const std::string matroska = m_folder.path("matroska.mp4");
     ffmpeg("-i " + m_clip + " -c copy -f matroska " + matroska);
     copy("ep#1.mp4");
@@ -366,6 +374,10 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
         {"http://127.0.0.1:9/a.mp4", "bad URL format (DL); the player streams rtsp: URLs only"},
         {"/no/such.mp4", "file not found (MP4)"},
         {m_folder.write("empty.mp4", ""), "i/o error (MP4); the file is empty"},
+        {overstated("offsets.mp4", "stco", 4), "i/o error (MP4); a track of the file is damaged: its chunk "
+                                               "offsets (stco) say 2130706457 entries and hold 25"},
+        {overstated("sizes.mp4", "stsz", 8),
+         "a track of the file is damaged: its sample sizes (stsz) say 21307064"},
         {matroska,
          "bad data (MP4); a Matroska or WebM file, whatever its name; make an .mp4 of it with: ffmpeg"},
         {m_folder.write("hash.m4e", "url=ep#1.mp4\n"),
