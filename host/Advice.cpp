@@ -1,5 +1,7 @@
 #include "host/Advice.h"
+#include "host/Documents.h"
 
+#include "host/DecoderAdvice.h"
 #include "host/DescriptionAdvice.h"
 #include "host/Link.h"
 #include "lumisto/status_messages.h"
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -89,11 +94,30 @@ bool isKnownExtension(const std::string& extension)
     return std::ranges::find(kKnown, extension) != kKnown.end();
 }
 
+/// Matroska and WebM files begin with the EBML magic number.
+bool isMatroska(const std::filesystem::path& path)
+{
+    return readStart(path, 4) == "\x1A\x45\xDF\xA3";
+}
+
 std::string explainFile(const std::filesystem::path& path, OS_Status status)
 {
     std::error_code error;
     if (std::filesystem::is_directory(path, error))
         return std::string("a folder, not a file; the player opens ").append(kWhatPlays);
+    if (std::filesystem::exists(path, error) && access(path.c_str(), R_OK) != 0 && errno == EACCES)
+        return "permission denied: the file may not be read";
+    if (status == kMP4IoError && std::filesystem::is_regular_file(path, error)
+        && std::filesystem::file_size(path, error) == 0)
+        return "the file is empty";
+    if (status == kMP4IoError) {
+        if (std::string damaged = nameDamagedTable(path); !damaged.empty())
+            return damaged;
+    }
+    if (isKnownExtension(extensionOf(path)) && isMatroska(path)) {
+        return std::string("a Matroska or WebM file, whatever its name; make an .mp4 of it with: ")
+            .append(kConversion);
+    }
 
     if (std::string fault = explainDescription(path); !fault.empty())
         return fault;
@@ -153,8 +177,8 @@ Picture pictureKind(const std::filesystem::path& path)
 /// A picture is no presentation of its own, whatever the status that refused it.
 std::string explainPicture(const std::filesystem::path& path)
 {
-    constexpr std::string_view kInAScene = "name it in the url of an ImageTexture of a .wrl scene "
-                                           "(docs/text-scenes.md)";
+    const std::string kInAScene =
+        "name it in the url of an ImageTexture of a .wrl scene (" + documentPath("text-scenes.md") + ")";
     switch (pictureKind(path)) {
     case Picture::kNone: return {};
     case Picture::kJPEG:

@@ -226,6 +226,73 @@ std::string explainUndecodable(const UndecodableStream& stream)
     }
 }
 
+namespace {
+
+/// The tables of a track whose entry count a damaged file may overstate, with the size of an entry and where
+/// the count lies in the body.
+struct Table {
+    std::string_view type;
+    std::string_view name;
+    size_t entryBytes;
+    size_t countAt;
+};
+
+constexpr std::array<Table, 6> kTables = {{
+    {"stco", "chunk offsets", 4, 4},
+    {"co64", "chunk offsets", 8, 4},
+    {"stsz", "sample sizes", 4, 8},
+    {"stsc", "sample-to-chunk", 12, 4},
+    {"stts", "decoding times", 8, 4},
+    {"stss", "sync samples", 4, 4},
+}};
+
+uint32_t wordAt(std::string_view bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+/// "the sample sizes (stsz) say 100025 entries, and it holds 25", or empty when the table is whole.
+std::string overstatedCount(const Table& table, std::string_view body)
+{
+    if (body.size() < table.countAt + 4 || (table.type == "stsz" && wordAt(body, 4) != 0))
+        return {}; // one size for all samples: no table follows
+    const uint64_t count = wordAt(body, table.countAt);
+    const uint64_t held = (body.size() - table.countAt - 4) / table.entryBytes;
+    if (count <= held)
+        return {};
+    return std::string("its ")
+        .append(table.name)
+        .append(" (")
+        .append(table.type)
+        .append(") say ")
+        .append(std::to_string(count))
+        .append(" entries and hold ")
+        .append(std::to_string(held));
+}
+
+} // namespace
+
+std::string nameDamagedTable(const std::filesystem::path& path)
+{
+    const std::string movie = readMovieAtom(path);
+    for (const Atom& track : atomsIn(movie)) {
+        if (track.type != "trak")
+            continue;
+        const std::string_view samples = childOf(childOf(childOf(track.body, "mdia"), "minf"), "stbl");
+        for (const Atom& atom : atomsIn(samples)) {
+            const auto table = std::ranges::find(kTables, atom.type, &Table::type);
+            if (table == kTables.end())
+                continue;
+            if (std::string fault = overstatedCount(*table, atom.body); !fault.empty())
+                return "a track of the file is damaged: " + fault;
+        }
+    }
+    return {};
+}
+
 std::string nameTracksOfOtherCodecs(const std::filesystem::path& path)
 {
     constexpr size_t kFullAtomBytes = 4;

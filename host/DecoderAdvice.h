@@ -28,6 +28,10 @@ struct UndecodableStream {
 /// cannot be read as one.
 [[nodiscard]] std::string nameTracksOfOtherCodecs(const std::filesystem::path& path);
 
+/// Which table of a track of an MP4 file claims more entries than it holds: "a track of the file is damaged:
+/// its chunk offsets (stco) say 100001 entries and hold 1"; empty when none does.
+[[nodiscard]] std::string nameDamagedTable(const std::filesystem::path& path);
+
 /// The header of an atom of an ISO media file: its type, its whole size (0 when it runs to the end of the
 /// file) and the size of the header itself.
 struct AtomHeader {

@@ -1,4 +1,5 @@
 #include "host/DescriptionAdvice.h"
+#include "host/Documents.h"
 
 #include <algorithm>
 #include <cctype>
@@ -76,6 +77,15 @@ std::optional<std::filesystem::path> referencedFile(const std::filesystem::path&
     }
     const std::filesystem::path named(percentDecoded(reference));
     return named.is_absolute() ? named : description.parent_path() / named;
+}
+
+/// The file that a reference would name if each # in it were part of the name.
+std::filesystem::path fileWithHashes(const std::filesystem::path& description, std::string_view reference)
+{
+    std::string escaped;
+    for (const char c : reference)
+        escaped += c == '#' ? std::string_view("%23") : std::string_view(&c, 1);
+    return referencedFile(description, escaped).value_or(std::filesystem::path());
 }
 
 bool isThere(const std::filesystem::path& path)
@@ -202,8 +212,9 @@ std::string explainTrack(const std::filesystem::path& description, const Movie::
     if (!isThere(*file))
         return name + " names " + track.source + ", which is not there";
     if (isISOMedia(*file)) {
-        return name + " names " + track.source
-               + ", an MP4 file, and a track is one stream (docs/movie-files.md says which); play the MP4 "
+        return name + " names " + track.source + ", an MP4 file, and a track is one stream ("
+               + documentPath("movie-files.md")
+               + " says which); play the MP4 "
                  "itself";
     }
     return {};
@@ -212,7 +223,7 @@ std::string explainTrack(const std::filesystem::path& description, const Movie::
 std::string explainMovie(const std::filesystem::path& path, const std::string& content)
 {
     if (content.find_first_not_of(" \t\r\n") == std::string::npos)
-        return "the movie description is empty; docs/movie-files.md shows what one holds";
+        return "the movie description is empty; " + documentPath("movie-files.md") + " shows what one holds";
     const Movie movie = MovieReader::read(content);
     if (!movie.xmlError.empty())
         return movie.xmlError;
@@ -258,7 +269,8 @@ std::string explainURLFile(const std::filesystem::path& first)
         if (!content->starts_with("url="))
             return name
                    + " is no URL file: it holds one line, url= and the presentation to play "
-                     "(docs/movie-files.md)";
+                     "("
+                   + documentPath("movie-files.md") + ")";
 
         std::string_view reference = std::string_view(*content).substr(4);
         reference = reference.substr(0, reference.find_first_of("\r\n"));
@@ -268,8 +280,20 @@ std::string explainURLFile(const std::filesystem::path& first)
         if (!target)
             return {};
         const std::string targetName = std::string(reference);
-        if (!isThere(*target))
+        if (!isThere(*target)) {
+            if (isThere(fileWithHashes(current, reference))) {
+                return std::string(name)
+                    .append(" names ")
+                    .append(targetName)
+                    .append(", in which # begins a fragment of the URL; write %23 for a # of a file name");
+            }
             return std::string(name).append(" names ").append(targetName).append(", which is not there");
+        }
+        if (std::error_code error; std::filesystem::is_directory(*target, error))
+            return std::string(name)
+                .append(" names ")
+                .append(targetName)
+                .append(", which is a folder; url= names the presentation to play");
 
         std::error_code error;
         const auto same = [&](const std::filesystem::path& seen) {

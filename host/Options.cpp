@@ -37,32 +37,45 @@ A file's kind is told by its name.
 
   --mode N         rendering mode: 0 QuickDraw, 1 and 2 DirectDraw, 3 SDL (the default),
                    4 and any other number DirectDraw with the Sound Manager
-  --set KEY=VALUE  set a key of docs/configuration.md, such as network.protocol=udp; may be
-                   repeated
+  --set KEY=VALUE  set a key that configuration.md lists, such as network.protocol=udp; may
+                   be repeated
   --start S        begin at S seconds
   --until S        end at S seconds; the default is the duration, if there is one
   --headless       open no window and no sound device
   --step S         draw a frame for every S seconds, without waiting for the clock
   --frames FILE    write every frame: rows top first, bytes blue, green, red, unused
   --verbose        log traces, warnings and information too
-  --help           show this text
+  -h, --help       show this text
   --version        show the version
 
-Space pauses, Left and Right seek, Up and Down set the volume, Escape ends.
+  --               end the options: what follows is the file or URL, even if it begins with -
+
+Space pauses, Left and Right seek, Up and Down set the volume, Escape and Q end.
 )";
 
 Options Options::parse(int argc, char** argv)
 {
     Options options;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
+        if (optionsEnded || !word.starts_with('-')) {
+            if (!options.source.empty())
+                throw UsageError("only one file or URL can be played");
+            options.source = word;
+            continue;
+        }
         const auto value = [&]() -> std::string {
             if (++i == argc)
                 throw UsageError(word + " needs a value");
             return argv[i];
         };
 
-        if (word == "--help")
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (word == "--help" || word == "-h")
             return {.action = Action::kShowHelp};
         if (word == "--version")
             return {.action = Action::kShowVersion};
@@ -83,17 +96,15 @@ Options Options::parse(int argc, char** argv)
             options.headless = true;
         else if (word == "--verbose")
             options.verbose = true;
-        else if (word.starts_with('-'))
-            throw UsageError("unknown option " + word);
-        else if (options.source.empty())
-            options.source = word;
         else
-            throw UsageError("only one file or URL can be played");
+            throw UsageError("unknown option " + word);
     }
 
     if (options.source.empty())
         throw UsageError("no file or URL to play");
     if (options.step == 0.0)
         throw UsageError("--step needs a time above 0");
+    if (options.until && *options.until <= options.start)
+        throw UsageError("--until needs a time after --start");
     return options;
 }

@@ -47,6 +47,12 @@ void catchInterrupts()
     sigaction(SIGTERM, &action, nullptr);
 }
 
+/// As in ffplay, Q ends too; the scene never sees either key.
+bool isQuitKey(SDLKey key)
+{
+    return key == SDLK_ESCAPE || key == SDLK_q;
+}
+
 Playback& playbackOf(CL_HostBlock* block)
 {
     return *static_cast<Playback*>(block->hostData);
@@ -197,6 +203,12 @@ void Playback::takeLink(const char* url, const char* target)
 void Playback::followLink()
 {
     const Link link = *std::exchange(m_link, std::nullopt);
+    // A scene that loads itself again starts afresh, but the run goes on: --until counts what it has shown.
+    const bool reloads = link.source == m_options.source;
+    // At least a frame, so that a scene that loads itself in its first frame cannot hold the run at 0.
+    const double frame = m_options.step.value_or(std::chrono::duration<double>(kFramePeriod).count());
+    const double shown =
+        std::max(m_options.step ? static_cast<double>(m_stepCount) * frame : m_time - m_origin, frame);
     Player next = makePlayer();
     const double time = std::exchange(m_time, 0.0);
     const double duration = m_duration;
@@ -213,6 +225,10 @@ void Playback::followLink()
     }
 
     m_player = std::move(next); // ends the presentation that linked
+    if (reloads) {
+        m_terminal.printLineOnce("The scene loads itself again");
+        m_end = end - shown;
+    }
     m_options.source = link.source;
     m_isFirstFrame = true;
     m_heldKeys.clear();
@@ -251,7 +267,7 @@ void Playback::waitUntilReady()
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             m_ended |=
-                event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE);
+                event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && isQuitKey(event.key.keysym.sym));
             m_heldEvents.push_back(event);
         }
         m_ended |= g_interrupted != 0;
@@ -399,7 +415,8 @@ void Playback::handleKey(const SDL_KeyboardEvent& event)
     const bool pressed = event.type == SDL_KEYDOWN;
     if (pressed) {
         switch (event.keysym.sym) {
-        case SDLK_ESCAPE: m_ended = true; return;
+        case SDLK_ESCAPE:
+        case SDLK_q: m_ended = true; return;
         case SDLK_SPACE: return togglePause();
         case SDLK_LEFT: return seekBy(-kSeekSeconds);
         case SDLK_RIGHT: return seekBy(kSeekSeconds);

@@ -1,11 +1,15 @@
 #include "host/PlayerLibrary.h"
+#include "host/Documents.h"
 
 #include "host/Failure.h"
 #include "host/LibraryLog.h"
 #include "host/Settings.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
@@ -29,10 +33,19 @@ void prependConfiguration(std::string lines, const std::string& usual)
     setenv(kConfigVariable, ("/proc/self/fd/" + std::to_string(file)).c_str(), 1);
 }
 
+/// A configuration that MPEG4_CONFIG names and that cannot be read is said once, and the shipped one serves,
+/// so that the library's own defaults (every line of every level) do not fill the terminal.
 std::string readUsualConfiguration(const std::filesystem::path& libraryFolder)
 {
+    const std::filesystem::path shipped = libraryFolder / "Quorvan/mpeg4.cfg";
     const char* chosen = std::getenv(kConfigVariable);
-    std::ifstream usual(chosen ? std::filesystem::path(chosen) : libraryFolder / "Quorvan/mpeg4.cfg");
+    std::ifstream usual(chosen ? std::filesystem::path(chosen) : shipped);
+    if (chosen && !usual) {
+        std::fprintf(stderr,
+                     "lumisto-play: %s names %s, which cannot be read (%s); the shipped settings apply\n",
+                     kConfigVariable, chosen, std::strerror(errno));
+        usual.open(shipped);
+    }
     return {std::istreambuf_iterator<char>(usual), {}};
 }
 
@@ -105,7 +118,8 @@ void refuseAnEmptyScene()
         return;
     g_log->flush();
     if (g_log->hasReadNoScene())
-        throw Failure("no node could be read from it; docs/text-scenes.md shows what a scene holds");
+        throw Failure("no node could be read from it; " + documentPath("text-scenes.md")
+                      + " shows what a scene holds");
 }
 
 std::vector<UndecodableStream> takeUndecodableStreams(bool flush)

@@ -1,20 +1,28 @@
 #include "host/Settings.h"
+#include "host/Documents.h"
 
 #include "host/Failure.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <string_view>
+
+#include <unistd.h>
 
 namespace {
 
 enum class Kind {
     kFlag,   ///< true or false, without regard to case
     kNumber, ///< a decimal number that is not negative
-    kText,   ///< anything, a file name for instance
+    kText,   ///< anything
+    kOutput, ///< where a level of the log goes: a file that can be written, or a stream named below
     kProtocol,
     kTransport,
 };
@@ -30,16 +38,16 @@ constexpr auto kKeys = std::to_array<Key>({
     {"classpath", Kind::kText},
     {"trace.on", Kind::kText},
     {"trace.off", Kind::kText},
-    {"trace.output", Kind::kText},
+    {"trace.output", Kind::kOutput},
     {"warning.on", Kind::kText},
     {"warning.off", Kind::kText},
-    {"warning.output", Kind::kText},
+    {"warning.output", Kind::kOutput},
     {"error.on", Kind::kText},
     {"error.off", Kind::kText},
-    {"error.output", Kind::kText},
+    {"error.output", Kind::kOutput},
     {"info.on", Kind::kText},
     {"info.off", Kind::kText},
-    {"info.output", Kind::kText},
+    {"info.output", Kind::kOutput},
     {"log.max", Kind::kNumber},
     {"fonts.path", Kind::kText},
     {"qtsound.latency", Kind::kNumber},
@@ -128,6 +136,23 @@ bool isNumber(std::string_view text)
     return error == std::errc() && end == text.end() && std::isfinite(value) && !std::signbit(value);
 }
 
+/// Whether the log can write to the file, which it would otherwise lose every line for without a word.
+std::string unwritableBecause(const std::string& value)
+{
+    constexpr std::array<std::string_view, 4> kStreams = {"stderr", "stdout", "console", "both"};
+    if (std::ranges::find(kStreams, value) != kStreams.end())
+        return {};
+    const std::filesystem::path file(value);
+    std::error_code error;
+    const bool isThere = std::filesystem::exists(file, error);
+    if (isThere && std::filesystem::is_directory(file, error))
+        return "it is a folder";
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    if (access(isThere ? file.c_str() : folder.c_str(), W_OK) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
 /// What a value of the kind must be, or nothing when it is one.
 std::string_view complaint(Kind kind, std::string_view value)
 {
@@ -135,7 +160,8 @@ std::string_view complaint(Kind kind, std::string_view value)
     case Kind::kFlag:
         return equalsIgnoreCase(value, "true") || equalsIgnoreCase(value, "false") ? "" : "true or false";
     case Kind::kNumber: return isNumber(value) ? "" : "a number that is not negative";
-    case Kind::kText: return "";
+    case Kind::kText:
+    case Kind::kOutput: return "";
     case Kind::kProtocol:
         return value == "udp" || value == "tcp" || value == "http" ? "" : "udp, tcp or http";
     case Kind::kTransport: return value == "tcp" ? "" : "tcp";
@@ -151,11 +177,17 @@ void check(const std::string& key, const std::string& value)
 {
     const Key* known = find(key);
     if (!known)
-        throw UsageError("--set " + key + ": no such setting; docs/configuration.md lists them");
+        throw UsageError("--set " + key + ": no such setting; " + documentPath("configuration.md")
+                         + " lists them");
     if (value.find_first_of("\r\n") != std::string::npos)
         throw UsageError("--set " + key + " takes one line");
     if (const std::string_view expected = complaint(known->kind, value); !expected.empty())
         throw UsageError("--set " + key + " needs " + std::string(expected) + ", not \"" + value + "\"");
+    if (known->kind == Kind::kOutput) {
+        if (const std::string reason = unwritableBecause(value); !reason.empty())
+            throw UsageError("--set " + key + ": cannot write " + value + ": " + reason
+                             + "; name a file in a folder that exists, or stderr");
+    }
 }
 
 bool isProperty(const std::string& key)

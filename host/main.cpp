@@ -1,6 +1,7 @@
 // lumisto-play: a window, input, and the loop that steps the player.
 
 #include "host/Advice.h"
+#include "host/Documents.h"
 #include "host/Failure.h"
 #include "host/Options.h"
 #include "host/Playback.h"
@@ -28,7 +29,11 @@ int main(int argc, char** argv)
     try {
         options = Options::parse(argc, argv);
         switch (options.action) {
-        case Options::Action::kShowHelp: std::fputs(Options::kHelp, stdout); break;
+        case Options::Action::kShowHelp:
+            std::fputs(Options::kHelp, stdout);
+            std::printf("\nconfiguration.md, text-scenes.md and movie-files.md are in %s\n",
+                        documentPath("").c_str());
+            break;
         case Options::Action::kShowVersion: std::puts("lumisto-play " LUMISTO_VERSION); break;
         case Options::Action::kPlay: Playback(options).run(); break;
         }

@@ -199,8 +199,8 @@ struct CL_HostBlock {
     OS_Status (*flush)(CL_HostBlock* block);
 };
 
-/** Clears the client handle and fills in the entry points. With another version it answers
- * kIncompatibleVersion and changes nothing. */
+/** Clears the client handle and fills in the entry points. With another version it logs an error that says
+ * to rebuild the host against these headers, answers kIncompatibleVersion and changes nothing. */
 LUMISTO_EXPORT OS_Status CL_Client_Setup(CL_HostBlock* block);
 
 #ifdef __cplusplus

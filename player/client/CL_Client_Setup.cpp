@@ -1,5 +1,6 @@
 // The entry points of the host block. They check what the host passed and forward to the client.
 
+#include "general/os/OS_Debug.h"
 #include "general/scenegraph/SG_Scene.h"
 #include "general/util/UT_StringSlice.h"
 #include "lumisto/client.h"
@@ -205,8 +206,17 @@ uint32_t isFrozen(CL_HostBlock* block)
 
 OS_Status CL_Client_Setup(CL_HostBlock* block)
 {
-    if (!block || block->version != CL_INTERFACE_VERSION)
+    if (!block)
         return kIncompatibleVersion;
+    if (block->version != CL_INTERFACE_VERSION) {
+        // The status's own text is older than the headers that a host is built with, so this says what helps.
+        OS_LOG_ERROR(
+            "client",
+            "the host was built for version %u of the player interface, and this library has version %d: "
+            "rebuild the host against this library's lumisto/client.h",
+            unsigned{block->version}, CL_INTERFACE_VERSION);
+        return kIncompatibleVersion;
+    }
 
     block->client = nullptr;
     block->create = create;

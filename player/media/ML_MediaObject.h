@@ -56,6 +56,8 @@ public:
     /// do so more than once.
     static constexpr int kMaxDepth = 32;
     static constexpr size_t kMaxTreeSize = 4096;
+    /// Whether the tree has kMaxTreeSize objects, so that openChild refuses at any depth.
+    [[nodiscard]] bool isTreeFull() const { return *m_treeSize >= kMaxTreeSize; }
 
     /// Root objects. The properties, which may be null, are copied.
     static ML_MediaHandle openURL(std::string_view url, const UT_Properties* properties);

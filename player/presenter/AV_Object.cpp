@@ -1,6 +1,7 @@
 #include "player/presenter/AV_Object.h"
 
 #include "general/os/OS_Debug.h"
+#include "general/os/OS_Interrupt.h"
 #include "player/presenter/AV_Scene.h"
 
 namespace {
@@ -32,17 +33,31 @@ AV_Owned<> AV_Object::create(AV_Object& parent, SG_Node* node, AV_Object* layer)
 
 bool AV_Object::mayAdopt(const SG_Node& node) const
 {
-    if (m_removed || node.isDeleted())
+    // A process that is asked to end needs no more of the scene, and making it can take seconds.
+    if (m_removed || node.isDeleted() || OS_isInterruptRequested())
         return false;
     int depth = 0;
     for (const AV_Object* ancestor = this; ancestor; ancestor = ancestor->m_parent, ++depth) {
         if (ancestor->getNode() == &node)
             return false;
     }
-    if (depth < kMaxDepth && m_scene.m_objectCount < kMaxObjects)
-        return true;
-    OS_LOG_ERROR("error", "The scene is too large or too deep for the node %s", node.getTypeName().c_str());
-    return false;
+    if (depth >= kMaxDepth) {
+        if (m_scene.isFirstRefusal(AV_Scene::Refusal::kObjectDepth))
+            OS_LOG_ERROR(
+                "error",
+                "The scene nests more than %d nodes deep: the node %s and those below it are left out",
+                kMaxDepth, node.getTypeName().c_str());
+        return false;
+    }
+    if (m_scene.m_objectCount >= kMaxObjects) {
+        if (m_scene.isFirstRefusal(AV_Scene::Refusal::kObjectCount))
+            OS_LOG_ERROR("error",
+                         "The scene needs more than %zu objects, one for each use of a node: the node %s and "
+                         "those after it are left out",
+                         kMaxObjects, node.getTypeName().c_str());
+        return false;
+    }
+    return true;
 }
 
 OS_Status AV_Object::initialise()

@@ -11,8 +11,10 @@
 #include "player/presenter/scene/AV_KeySequence.h"
 #include "player/presenter/scene/AV_PointerRouter.h"
 
+#include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class AV_Background2D;
@@ -97,6 +99,14 @@ public:
 
     [[nodiscard]] AV_CommandBudget& getCommandBudget() { return m_commandBudget; }
 
+    /// Why a part of the scene is left out.
+    enum class Refusal { kObjectCount, kObjectDepth, kPresentationCount, kPresentationDepth, kCount };
+    /// True only the first time: a cause is logged once, however many nodes or URLs it meets.
+    [[nodiscard]] bool isFirstRefusal(Refusal refusal)
+    {
+        return !std::exchange(m_refusals.at(static_cast<size_t>(refusal)), true);
+    }
+
     /// The number of open media, for the statistics line.
     void incrementMediaCount() { ++m_mediaCount; }
     void decrementMediaCount() { --m_mediaCount; }
@@ -138,6 +148,7 @@ private:
     std::vector<AV_Object*> m_ticking; ///< This frame's copy of the list above, which a tick may change.
     bool m_cascadeAwaited = false;
     size_t m_objectCount = 0;
+    std::array<bool, static_cast<size_t>(Refusal::kCount)> m_refusals{};
     int m_mediaCount = 0;
     AV_CommandBudget m_commandBudget;
 

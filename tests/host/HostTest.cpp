@@ -16,7 +16,10 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <numbers>
 #include <thread>
+
+#include <unistd.h>
 
 using testing::HasSubstr;
 using testing::Not;
@@ -260,19 +263,26 @@ TEST_F(Host, TakesEveryDocumentedSettingFromTheCommandLine)
 
 TEST_F(Host, ExplainsWhatWentWrong)
 {
-    const std::tuple<std::string, int, const char*> cases[] = {
+    const std::tuple<std::string, int, std::string> cases[] = {
         {"--version", 0, "lumisto-play 1."},
         {"--help", 0, "--frames FILE"},
         {"", 2, "no file or URL"},
         {"--step 0 a.mp4", 2, "--step needs"},
         {"--start -1 a.mp4", 2, "--start needs"},
         {"a.mp4 --set", 2, "--set needs"},
-        {"--set foo.bar=1 a.mp4", 2, "--set foo.bar: no such setting; docs/configuration.md lists them"},
+        {"--set foo.bar=1 a.mp4", 2,
+         "--set foo.bar: no such setting; " + buildPath("share/doc/lumisto/configuration.md")
+             + " lists them"},
         {"--set network.protocl=udp a.mp4", 2, "--set network.protocl: no such setting"},
         {"--set network.bufferSize=abc a.mp4", 2, "network.bufferSize needs a number that is not negative"},
         {"--set network.protocol=foo a.mp4", 2, "network.protocol needs udp, tcp or http, not \"foo\""},
         {"--set media.autoSkip=yes a.mp4", 2, "media.autoSkip needs true or false"},
         {"--set network.reliable.x=true a.mp4", 2, "no such setting"},
+        {"--set error.output=/nonexistent/dir/x.log a.mp4", 2,
+         "--set error.output: cannot write /nonexistent/dir/x.log: No such file or directory"},
+        {"--start 3 --until 1 a.mp4", 2, "--until needs a time after --start"},
+        {"-h", 0, "--frames FILE"},
+        {"-- --help", 1, "lumisto-play: --help: file not found"},
     };
     for (const auto& [arguments, exitStatus, text] : cases) {
         const CommandResult result = play(arguments);
@@ -327,6 +337,17 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
     ffmpeg("-f lavfi -i color=red:s=64x48 -frames:v 1 " + jpeg2000);
     const std::string png = m_folder.path("picture.png");
     ffmpeg("-f lavfi -i color=red:s=64x48 -frames:v 1 " + png);
+    // A table that claims more entries than it holds, by the top byte of its count.
+    const auto overstated = [&](const std::string& name, std::string_view table, size_t countAt) {
+        Bytes bytes = readFile(m_clip);
+        const size_t at =
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()).find(table);
+        bytes.at(at + table.size() + countAt) = 0x7F;
+        return m_folder.write(name, bytes);
+    };
+    const std::string matroska = m_folder.path("matroska.mp4");
+    ffmpeg("-i " + m_clip + " -c copy -f matroska " + matroska);
+    copy("ep#1.mp4");
     const std::string plainSdp = m_folder.write("plain.sdp", "v=0\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
                                                              "m=video 5004 RTP/AVP 96\r\n");
 
@@ -352,6 +373,17 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
         {ffmpegSdp, "scripts/complete-sdp adds it to an SDP of MPEG-4 video and AAC, such as ffmpeg writes"},
         {"http://127.0.0.1:9/a.mp4", "bad URL format (DL); the player streams rtsp: URLs only"},
         {"/no/such.mp4", "file not found (MP4)"},
+        {m_folder.write("empty.mp4", ""), "i/o error (MP4); the file is empty"},
+        {overstated("offsets.mp4", "stco", 4), "i/o error (MP4); a track of the file is damaged: its chunk "
+                                               "offsets (stco) say 2130706457 entries and hold 25"},
+        {overstated("sizes.mp4", "stsz", 8),
+         "a track of the file is damaged: its sample sizes (stsz) say 21307064"},
+        {matroska,
+         "bad data (MP4); a Matroska or WebM file, whatever its name; make an .mp4 of it with: ffmpeg"},
+        {m_folder.write("hash.m4e", "url=ep#1.mp4\n"),
+         "hash.m4e names ep#1.mp4, in which # begins a fragment of the URL; write %23 for a # of a file "
+         "name"},
+        {m_folder.write("dot.m4e", "url=.\n"), "dot.m4e names ., which is a folder"},
         {picture, ": a picture alone has no scene to be shown in; name it in the url of an ImageTexture"},
         {jpegNamed, ": a JPEG picture, which the player knows only by the name .jpg: rename it"},
         {jpeg2000, ": a JPEG 2000 picture, which the player cannot read; make a JPEG of it with: ffmpeg -i"},
@@ -386,8 +418,51 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
     ffmpeg("-i " + fragmented + " -c copy -skip_iods 0 " + whole);
     const std::string converted = m_folder.path("tone.mp4");
     ffmpeg("-i " + mp3 + " -c:v mpeg4 -q:v 3 -c:a aac -skip_iods 0 " + converted);
-    for (const std::string& source : {whole, converted})
+    const std::string escaped = m_folder.write("escaped.m4e", "url=ep%231.mp4\n");
+    // A movie header whose time scale is 0 counts in seconds, as ffmpeg takes it.
+    Bytes clip = readFile(m_clip);
+    const std::string_view text(reinterpret_cast<const char*>(clip.data()), clip.size());
+    const size_t header = text.find("mvhd");
+    ASSERT_NE(header, std::string_view::npos);
+    std::fill_n(clip.begin() + static_cast<std::ptrdiff_t>(header + 16), 4, 0); // version 0: after two times
+    const std::string noTicks = m_folder.write("no-ticks.mp4", clip);
+    // An edit list that claims more edits than it holds, as ffmpeg plays it.
+    const std::string edited = m_folder.path("edited.mp4");
+    ffmpeg("-ss 0.2 -i " + m_clip + " -c copy -skip_iods 0 " + edited);
+    Bytes edits = readFile(edited);
+    const size_t list =
+        std::string_view(reinterpret_cast<const char*>(edits.data()), edits.size()).find("elst");
+    ASSERT_NE(list, std::string_view::npos);
+    edits.at(list + 9) = 0x10; // the count, after the version and the flags
+    const std::string lying = m_folder.write("lying.mp4", edits);
+    for (const std::string& source : {whole, converted, escaped, noTicks, lying})
         EXPECT_EQ(play("--headless --until 0.2 " + source).exitStatus, 0) << source;
+}
+
+// A file that may not be read, and a configuration that cannot be, are said as such.
+TEST_F(Host, SaysWhatItMayNotRead)
+{
+    makeClip(1);
+    std::filesystem::permissions(m_folder.path(), std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::permissions(m_clip, std::filesystem::perms::none);
+    // The superuser reads every file, so the player runs as nobody.
+    const std::string asNobody = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const CommandResult refused =
+        runCommand(asNobody + buildPath("bin/lumisto-play") + " --headless " + m_clip + " 2>&1");
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.output,
+              "lumisto-play: " + m_clip
+                  + ": unable to open file for reading; permission denied: the file may not be "
+                    "read\n");
+
+    std::filesystem::permissions(m_clip, std::filesystem::perms::owner_read);
+    const ScopedVariable missing("MPEG4_CONFIG", m_folder.path("missing.cfg"));
+    const CommandResult result = play("--headless --until 0.2 " + m_clip);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output, "lumisto-play: MPEG4_CONFIG names " + m_folder.path("missing.cfg")
+                                 + ", which cannot be read (No such file or directory); the shipped settings "
+                                   "apply\n");
 }
 
 // A name that names a file is that file, whatever it holds; a file: URL is escaped as URLs are.
@@ -448,7 +523,7 @@ TEST_F(Host, SaysWhatIsWrongWithADescriptionByName)
         return m_folder.write(name, text);
     };
     makeClip(1);
-    const std::pair<std::string, const char*> cases[] = {
+    const std::pair<std::string, std::string> cases[] = {
         {variant("missing.mtx", "picture.jpg", "nothere.jpg"),
          "file not found; track 3 names nothere.jpg, which is not there"},
         {variant("od.mtx", "<ESDescriptor id=\"3\"/>", "<ESDescriptor id=\"7\"/>"),
@@ -461,7 +536,8 @@ TEST_F(Host, SaysWhatIsWrongWithADescriptionByName)
          "i/o error; the XML is not well-formed: no element found at line 10"},
         {m_folder.write("empty.mtx", ""), "i/o error; the movie description is empty"},
         {variant("mp4.mtx", "picture.jpg", "a.mp4"),
-         "track 3 names a.mp4, an MP4 file, and a track is one stream (docs/movie-files.md says which)"},
+         "track 3 names a.mp4, an MP4 file, and a track is one stream ("
+             + buildPath("share/doc/lumisto/movie-files.md") + " says which)"},
         {m_folder.write("pointer.m4e", "url=nothere.mp4\n"),
          "file not found (MP4); pointer.m4e names nothere.mp4, which is not there"},
         {m_folder.write("junk.m4e", "junk\n"), "i/o error; junk.m4e is no URL file: it holds one line, url="},
@@ -715,9 +791,9 @@ TEST_F(Host, NamesTheFileAndLineOfEachErrorInATextScene)
         const CommandResult result =
             runCommand("cd " + m_folder.path() + " && " + m_player + "--headless --until 0.2 typo.wrl 2>&1");
         EXPECT_EQ(result.exitStatus, 1) << text;
-        EXPECT_EQ(result.output, std::string(expected)
-                                     + "lumisto-play: typo.wrl: no node could be read from it; "
-                                       "docs/text-scenes.md shows what a scene holds\n");
+        EXPECT_EQ(result.output,
+                  std::string(expected) + "lumisto-play: typo.wrl: no node could be read from it; "
+                      + buildPath("share/doc/lumisto/text-scenes.md") + " shows what a scene holds\n");
     }
 
     // Another host, or a user who sends the errors elsewhere, gets the library's own lines.
@@ -773,6 +849,21 @@ uint32_t middleOf(const Picture& picture)
 
 // Browser.loadURL opens what lumisto-play would open from its command line, resolved against the scene, in
 // place of the scene; any other link is said, and the scene plays on.
+TEST_F(Host, EndsAtUntilAlsoWhenTheSceneLoadsItselfAgain)
+{
+    m_folder.write("again.wrl",
+                   "Group { children [ Background2D { backColor 1 0 0 }\n"
+                   "  Script { url \"javascript: function initialize() {\n"
+                   "    Browser.loadURL(new MFString('again.wrl'), new MFString()); }\" } ] }\n");
+    for (const std::string options : {"--step 0.1 --until 0.5", "--until 1"}) {
+        const CommandResult result =
+            runCommand("cd " + m_folder.path() + " && timeout 30 " + buildPath("bin/lumisto-play")
+                       + " --headless " + options + " again.wrl 2>&1");
+        EXPECT_EQ(result.exitStatus, 0) << options;
+        EXPECT_EQ(result.output, "The scene loads itself again\n") << options;
+    }
+}
+
 TEST_F(Host, FollowsALinkThatAScriptLoadsAndSaysTheOthers)
 {
     constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
@@ -1099,18 +1190,43 @@ TEST_F(Host, EndsWithinASecondOfATerminationAlsoInsideAScript)
 
 TEST_F(Host, EndsWithinASecondOfATerminationWhileReadingOrDrawingALargeScene)
 {
-    // Reading it takes a fraction of a second, and drawing it several seconds a frame.
+    // Reading the text takes a fraction of a second, and drawing it several seconds a frame; so does the
+    // first frame of a hundred thousand uses of a disc, and of an outline of 150,000 curves.
     const std::string text(20'000'000, 'x');
-    const std::string scene = m_folder.write(
-        "scene.wrl", "Group { children [ Shape { geometry Text { string \"" + text + "\" } } ] }");
-    for (const auto delay : {std::chrono::milliseconds(100), std::chrono::milliseconds(1500)}) {
-        Process process(m_player + "--headless --until 1000 " + scene + " 2>&1");
-        std::this_thread::sleep_for(delay);
-        const auto start = std::chrono::steady_clock::now();
-        process.sendSignal(SIGTERM);
-        const CommandResult result = process.wait();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << delay.count();
-        EXPECT_EQ(result.exitStatus, 128 + SIGTERM) << result.output;
+    std::string discs =
+        "Group { children [ DEF D Shape { appearance Appearance { material Material2D { filled "
+        "TRUE } } geometry Circle { radius 60 } } ";
+    for (int i = 0; i < 100'000; ++i)
+        discs += "USE D ";
+    std::string curve = "Shape { appearance Appearance { material Material2D { filled FALSE lineProps "
+                        "LineProperties { width 3 } } } geometry Curve2D { type [";
+    std::string points;
+    constexpr int kCurves = 150'000;
+    for (int i = 0; i < kCurves; ++i) {
+        curve += " 2";
+        for (int third = 1; third <= 3; ++third) {
+            const double angle = 2 * std::numbers::pi * (i + third / 3.0) / kCurves;
+            const double radius = 100 + 5 * std::sin(i);
+            points += UT_format(" %.2f %.2f", radius * std::cos(angle), radius * std::sin(angle));
+        }
+    }
+    const std::string scenes[] = {
+        m_folder.write("text.wrl",
+                       "Group { children [ Shape { geometry Text { string \"" + text + "\" } } ] }"),
+        m_folder.write("discs.wrl", discs + "] }"),
+        m_folder.write("curve.wrl", curve + " ] point Coordinate2D { point [ 100 0" + points + " ] } } }"),
+    };
+    for (const std::string& scene : scenes) {
+        for (const auto delay : {std::chrono::milliseconds(100), std::chrono::milliseconds(1500)}) {
+            Process process(m_player + "--headless --until 1000 " + scene + " 2>&1");
+            std::this_thread::sleep_for(delay);
+            const auto start = std::chrono::steady_clock::now();
+            process.sendSignal(SIGTERM);
+            const CommandResult result = process.wait();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1))
+                << scene << " " << delay.count();
+            EXPECT_EQ(result.exitStatus, 128 + SIGTERM) << result.output;
+        }
     }
 }
 
@@ -1196,7 +1312,8 @@ TEST_P(HostInMode, ShowsAWindowThatSpacePauses)
 
     runCommand("xdotool key space");
     EXPECT_TRUE(waitUntil([&] { return !standsStill(); }));
-    runCommand("xdotool key Escape");
+    // Escape ends, and so does Q, as in ffplay.
+    runCommand(GetParam() == 3 ? "xdotool key q" : "xdotool key Escape");
     EXPECT_EQ(player.wait().exitStatus, 0);
     server.sendSignal(SIGTERM);
     server.wait();
@@ -1287,6 +1404,7 @@ TEST_F(Host, AnInstalledCopyServesAHostInCAndWritesNothingIntoItself)
     const std::string listing = "find " + prefix + " | sort";
     const std::string before = runCommand(listing).output;
     EXPECT_THAT(before, HasSubstr("share/man/man1/lumisto-play.1"));
+    EXPECT_THAT(before, HasSubstr("share/doc/lumisto/text-scenes.md"));
     EXPECT_EQ(runCommand("nm -D --defined-only --just-symbols " + prefix + "/lib/liblmsmp4core.so").output,
               "CL_Client_Setup\n");
     EXPECT_THAT(runCommand("ldd " + prefix + "/lib/liblmsmp4core.so").output,

@@ -65,6 +65,8 @@ public:
     double readFloat();
     bool readBool();
     std::optional<std::string> readSFString();
+    /// Leaves a token that is no pixel to be read again.
+    std::optional<uint32_t> readPixel();
 
     /// After an error the list holds what came before it.
     void readMFBool(SG_MFBool& field);

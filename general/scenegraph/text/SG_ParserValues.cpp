@@ -6,6 +6,8 @@
 #include "general/scenegraph/text/SG_ParserLog.h"
 #include "general/scenegraph/text/SG_ParserVisitor.h"
 
+#include <charconv>
+
 namespace {
 
 /// A picture that breaks off is filled up with black, but a few bytes of text buy no more than this.
@@ -35,6 +37,24 @@ int32_t SG_Parser::readInt()
         return getIntValue();
     SG_SYNTAX_ERROR("integer expected");
     return 0;
+}
+
+/// A pixel is one unsigned 32-bit number (ISO/IEC 14772-1, 5.5): in hexadecimal or in decimal, where it may
+/// be larger than an SFInt32.
+std::optional<uint32_t> SG_Parser::readPixel()
+{
+    const SG_Token token = getToken();
+    if (token == SG_TOKEN_INT)
+        return static_cast<uint32_t>(getIntValue());
+    const std::string& text = getTokenText();
+    uint32_t pixel = 0;
+    const char* end = text.data() + text.size();
+    if (token == SG_TOKEN_FLOAT
+        && std::from_chars(text.data(), end, pixel) == std::from_chars_result{end, {}})
+        return pixel;
+    SG_SYNTAX_ERROR("integer expected");
+    pushBackToken();
+    return std::nullopt;
 }
 
 double SG_Parser::readFloat()
@@ -93,13 +113,11 @@ void SG_Parser::readSFImage(SG_SFImage& field)
     std::vector<uint8_t> pixels;
     int64_t missing = int64_t{width} * height;
     for (; missing > 0; --missing) {
-        const auto pixel = static_cast<uint32_t>(readInt());
-        if (getTokenType() != SG_TOKEN_INT) {
-            pushBackToken();
+        const std::optional<uint32_t> pixel = readPixel();
+        if (!pixel)
             break;
-        }
         for (int byte = components - 1; byte >= 0; --byte)
-            pixels.push_back(static_cast<uint8_t>(pixel >> 8 * byte));
+            pixels.push_back(static_cast<uint8_t>(*pixel >> 8 * byte));
     }
     if (missing <= kMaxMissingPixels)
         field.setValue(width, height, components, pixels);

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include <unistd.h>
+
 OS_Status DL_MP4Session::open()
 {
     if (!m_movie)
@@ -37,7 +39,11 @@ OS_Status DL_MP4Session::openMovie()
     } else {
         std::string path;
         OS_TRY(m_source.getPath(path));
-        DL_TRY_MP4(MP4OpenMovieFile(movie, path, mode));
+        const OS_Status status = MP4ErrorToResult(MP4OpenMovieFile(movie, path, mode));
+        // The library knows only a missing file; a host is to tell the user that this one may not be read.
+        if (status == kMP4FileNotFound && access(path.c_str(), F_OK) == 0 && access(path.c_str(), R_OK) != 0)
+            return kCannotOpenForReading;
+        OS_TRY(status);
     }
     m_movie = std::move(movie);
     return kOk;

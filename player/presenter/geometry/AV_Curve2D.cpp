@@ -1,5 +1,6 @@
 #include "player/presenter/geometry/AV_Curve2D.h"
 
+#include "general/os/OS_Interrupt.h"
 #include "general/util/UT_Numbers.h"
 #include "player/presenter/tesselator/AV_Tesselator.h"
 
@@ -150,12 +151,18 @@ void AV_Curve2D::outline(RE_GraphicRenderer& graphics)
         m_rasterizer->paint(graphics);
         return;
     }
+    // Wide lines of a million points take seconds, which a process that is asked to end does not wait for.
+    constexpr size_t kPointsBetweenLooks = 4096;
+    size_t drawn = 0;
     for (const AV_CurvePath::Polyline& polyline : getPolylines(graphics)) {
         if (polyline.size() < 2)
             continue;
         graphics.setMode(isFilled() ? RE_Mode::kLineLoop : RE_Mode::kLineStrip);
-        for (const AV_Vector2 point : polyline)
+        for (const AV_Vector2 point : polyline) {
+            if (++drawn % kPointsBetweenLooks == 0 && OS_isInterruptRequested())
+                break;
             graphics.vertex(point.x, point.y);
+        }
         graphics.end();
     }
 }

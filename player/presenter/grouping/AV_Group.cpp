@@ -1,6 +1,7 @@
 #include "player/presenter/grouping/AV_Group.h"
 
 #include "general/os/OS_Debug.h"
+#include "general/os/OS_Interrupt.h"
 #include "player/presenter/AV_Scene.h"
 
 #include <algorithm>
@@ -337,10 +338,14 @@ OS_Status AV_Group::stop()
     return kOk;
 }
 
+// A pass over a large scene takes seconds, and a process that is asked to end does not wait for the frame.
 void AV_Group::prepare(RE_Renderer& renderer, bool parentChanged)
 {
-    for (Walk walk(*this); AV_Object* child = walk.next();)
+    for (Walk walk(*this); AV_Object* child = walk.next();) {
+        if (OS_isInterruptRequested())
+            return;
         child->prepare(renderer, parentChanged);
+    }
 }
 
 OS_Status AV_Group::render(RE_Renderer& renderer, double time)
@@ -352,6 +357,8 @@ OS_Status AV_Group::renderChildren(RE_Renderer& renderer, double time, bool stop
 {
     m_worldMatrix = graphicsOf(renderer).topMatrix();
     for (Walk walk(*this); AV_Object* child = walk.next();) {
+        if (OS_isInterruptRequested())
+            return kOk;
         if (!stopAtFailure)
             renderPart(*child, renderer, time);
         else if (child->render(renderer, time) != kOk)

@@ -82,18 +82,36 @@ void AV_Inline::openUrl()
         return skipUrl();
     }
     const OS_Status status = sceneMedia->openChild(m_currentUrl, m_media);
-    if (status == kMaxSessionDepth)
-        OS_LOG_ERROR("inline", "%s is not inlined: presentations nest only %d deep", m_currentUrl.c_str(),
-                     ML_MediaObject::kMaxDepth);
+    if (status == kMaxSessionDepth) {
+        reportNoRoom(*sceneMedia);
+        return skipUrl(false);
+    }
     if (status == kOk)
         m_state = State::kOpening;
     else
         skipUrl();
 }
 
-void AV_Inline::skipUrl()
+/// Said once for each cause: a scene that inlines itself many times over meets it at every Inline.
+void AV_Inline::reportNoRoom(const ML_MediaObject& sceneMedia)
 {
-    OS_LOG_WARNING("inline", "open failed for url %s", m_currentUrl.c_str());
+    const bool tooMany = sceneMedia.isTreeFull();
+    if (!getScene().isFirstRefusal(tooMany ? AV_Scene::Refusal::kPresentationCount
+                                           : AV_Scene::Refusal::kPresentationDepth))
+        return;
+    if (tooMany)
+        OS_LOG_ERROR("inline",
+                     "%s and the Inlines after it are not inlined: a presentation opens at most %zu others",
+                     m_currentUrl.c_str(), ML_MediaObject::kMaxTreeSize);
+    else
+        OS_LOG_ERROR("inline", "%s is not inlined: presentations nest only %d deep", m_currentUrl.c_str(),
+                     ML_MediaObject::kMaxDepth);
+}
+
+void AV_Inline::skipUrl(bool failed)
+{
+    if (failed)
+        OS_LOG_WARNING("inline", "open failed for url %s", m_currentUrl.c_str());
     closeSceneGraph();
     m_media.reset();
     m_state = State::kClosed;

@@ -27,7 +27,9 @@ private:
 
     void readScene(const RE_GraphicRenderer& graphics);
     void openUrl();
-    void skipUrl();
+    /// `failed`: the URL was tried and did not open, which is worth a warning of its own.
+    void skipUrl(bool failed = true);
+    void reportNoRoom(const ML_MediaObject& sceneMedia);
     [[nodiscard]] bool isOpenAbove() const;
     void awaitOpening();
     void awaitPlaying();

@@ -2,6 +2,7 @@
 
 // The rings that AV_Tesselator works on, and the three stages that turn them into triangles.
 
+#include "general/os/OS_Interrupt.h"
 #include "player/presenter/AV_Event.h"
 
 #include <cmath>
@@ -35,16 +36,26 @@ struct AV_Contour {
 /// a common allowance, and gives up when that is spent.
 class AV_Allowance {
 public:
+    /// A process that is asked to end spends the rest: the triangles would not be drawn.
     [[nodiscard]] bool spend(size_t steps)
     {
         m_left -= static_cast<int64_t>(steps);
+        m_sinceLook += static_cast<int64_t>(steps);
+        if (m_sinceLook >= kStepsBetweenLooks) {
+            m_sinceLook = 0;
+            if (OS_isInterruptRequested())
+                m_left = -1;
+        }
         return !isSpent();
     }
 
     [[nodiscard]] bool isSpent() const { return m_left < 0; }
 
 private:
+    static constexpr int64_t kStepsBetweenLooks = 1 << 16;
+
     int64_t m_left = 100'000'000;
+    int64_t m_sinceLook = 0;
 };
 
 [[nodiscard]] inline bool AV_isNear(AV_Vector2 a, AV_Vector2 b)

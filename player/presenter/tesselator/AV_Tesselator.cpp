@@ -1,6 +1,7 @@
 #include "player/presenter/tesselator/AV_Tesselator.h"
 
 #include "general/os/OS_Debug.h"
+#include "general/os/OS_Interrupt.h"
 
 size_t AV_Tesselator::addPoint(AV_Vector2 position, AV_Vector2 texCoord)
 {
@@ -26,7 +27,7 @@ void AV_Tesselator::endContour()
 std::vector<AV_Corner> AV_Tesselator::tesselate()
 {
     std::vector<AV_Corner> triangles = tesselateQuietly();
-    if (!isComplete())
+    if (!isComplete() && !OS_isInterruptRequested())
         logIncomplete();
     return triangles;
 }

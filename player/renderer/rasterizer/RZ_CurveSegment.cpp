@@ -1,5 +1,6 @@
 #include "player/renderer/rasterizer/RZ_CurveSegment.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -8,7 +9,7 @@ namespace {
 
 RE_Point midpoint(RE_Point a, RE_Point b)
 {
-    return {(a.x + b.x) >> 1, (a.y + b.y) >> 1};
+    return {static_cast<int>((int64_t{a.x} + b.x) >> 1), static_cast<int>((int64_t{a.y} + b.y) >> 1)};
 }
 
 /// One round of de Casteljau's construction, with `between` choosing the point on each leg.
@@ -60,9 +61,10 @@ private:
 
 int RZ_CurveSegment::octagonalDistance(RE_Point from, RE_Point to)
 {
-    const int dx = std::abs(to.x - from.x);
-    const int dy = std::abs(to.y - from.y);
-    return std::max(dx, dy) + std::min(dx, dy) / 2;
+    // In 64 bits: points beside a path may lie a stroke's width beyond the coordinate limit.
+    const int64_t dx = std::abs(int64_t{to.x} - from.x);
+    const int64_t dy = std::abs(int64_t{to.y} - from.y);
+    return static_cast<int>(std::min<int64_t>(std::max(dx, dy) + std::min(dx, dy) / 2, INT32_MAX));
 }
 
 int RZ_CurveSegment::flatness() const

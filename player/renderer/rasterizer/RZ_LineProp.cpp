@@ -1,6 +1,7 @@
 #include "player/renderer/rasterizer/RZ_LineProp.h"
 
 #include "general/os/OS_Debug.h"
+#include "general/os/OS_Interrupt.h"
 #include "player/renderer/rasterizer/RZ_Rasterizer.h"
 
 #include <cmath>
@@ -68,9 +69,13 @@ void RZ_LineProp::draw(RZ_Rasterizer& rasterizer, RZ_Primitive primitive, std::s
     outline(primitive, vertices, width, Grid::kPixels);
     if (isStrip(primitive))
         m_bounds = boundsOf(m_corners);
+    if (OS_isInterruptRequested())
+        return;
 
     if (rasterizer.coversByArea()) {
         outline(primitive, vertices, width, Grid::kQuarters);
+        if (OS_isInterruptRequested())
+            return;
         rasterizer.m_triangles.clear();
         for (size_t i = 0; i + 2 < m_triangles.size(); i += 3)
             rasterizer.m_triangles.push_back(
@@ -142,18 +147,24 @@ void RZ_LineProp::outlineStrip(RZ_Primitive primitive, std::span<const RZ_Vertex
     const size_t count = vertices.size() - (endsAtStart ? 1 : 0);
     if (count < 2)
         return;
+    // A band of a million points takes a good part of a second, which a process that is asked to end does
+    // not wait for: the band is left unfinished.
+    constexpr size_t kPointsBetweenLooks = 4096;
+    const auto interrupted = [](size_t i) {
+        return i % kPointsBetweenLooks == 0 && OS_isInterruptRequested();
+    };
     if (closed) {
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = 0; i < count && !interrupted(i); ++i)
             addJoin(vertices[(i + count - 1) % count], vertices[i], vertices[(i + 1) % count], offset);
     } else {
         addEnd(vertices[0], vertices[0], vertices[1], offset);
-        for (size_t i = 1; i + 1 < count; ++i)
+        for (size_t i = 1; i + 1 < count && !interrupted(i); ++i)
             addJoin(vertices[i - 1], vertices[i], vertices[i + 1], offset);
         addEnd(vertices[count - 1], vertices[count - 2], vertices[count - 1], offset);
     }
 
     const size_t pairs = m_corners.size() / 2;
-    for (size_t pair = 1; pair < pairs; ++pair)
+    for (size_t pair = 1; pair < pairs && !interrupted(pair); ++pair)
         addQuad(pair - 1, pair);
     if (closed && pairs >= 2)
         addQuad(pairs - 1, 0);

@@ -1,5 +1,6 @@
 #include "player/renderer/rasterizer/RZ_PathRasterizer.h"
 
+#include "general/os/OS_Interrupt.h"
 #include "player/renderer/RE_GraphicRenderer.h"
 #include "player/renderer/rasterizer/RZ_Rasterizer.h"
 #include "player/renderer/rasterizer/RZ_ScanConverter.h"
@@ -30,11 +31,17 @@ public:
         return !m_codes.empty() && (m_codes[0] == kLineTo || m_codes[0] == kCurveTo);
     }
 
-    /// Reads up to the next move.
+    /// Reads up to the next move. A process that is asked to end has the rest of the path refused: a path
+    /// of a million curves takes seconds to outline.
     void readSubpath(std::vector<RZ_CurveSegment>& segments)
     {
+        constexpr size_t kCodesBetweenLooks = 4096;
         segments.clear();
         while (!atEnd()) {
+            if (++m_codesRead % kCodesBetweenLooks == 0 && OS_isInterruptRequested()) {
+                m_refused = true;
+                return;
+            }
             const int32_t code = takeCode();
             if (code == kMoveTo)
                 return skip(1);
@@ -71,6 +78,7 @@ private:
     float m_scale;
     std::span<const float> m_points; ///< From the current point on.
     std::span<const int32_t> m_codes;
+    size_t m_codesRead = 0;
     bool m_refused = false;
 };
 

@@ -3,6 +3,7 @@
 #include "player/renderer/rasterizer/RZ_Vertex.h"
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 namespace {
@@ -21,7 +22,7 @@ struct Vector {
 
 Vector between(RE_Point from, RE_Point to)
 {
-    return {static_cast<float>(to.x - from.x), static_cast<float>(to.y - from.y)};
+    return {static_cast<float>(int64_t{to.x} - from.x), static_cast<float>(int64_t{to.y} - from.y)};
 }
 
 Vector normal(RE_Point from, RE_Point to)

@@ -76,7 +76,8 @@ TEST(DamagedFiles, GiveTheirStatusWithoutLargeAllocations)
         {"stsh count", {.tableExtras = fullAtom("stsh", words({0x20000000}))}, kIoError},
         {"co64 count", {.stco = fullAtom("co64", words({0x80000000}))}, kIoError},
         {"stsz count", {.stsz = fullAtom("stsz", words({0, 0x40000000}))}, kIoError},
-        {"elst count", {.trackExtras = atom("edts", fullAtom("elst", words({kHuge})))}, kIoError},
+        // As ffmpeg does, these play: the edits that the list holds, and a movie that counts in seconds.
+        {"elst count", {.trackExtras = atom("edts", fullAtom("elst", words({kHuge})))}, kEndOfFile},
         {"sample size", {.stsz = fullAtom("stsz", words({kHuge, 6}))}, kIoError},
         {"offset near 2^64",
          {.stsz = fullAtom("stsz", words({32, 6})), .stco = fullAtom("co64", words({1, kHuge, kHuge - 15}))},
@@ -84,7 +85,7 @@ TEST(DamagedFiles, GiveTheirStatusWithoutLargeAllocations)
         {"too few chunks", {.stsc = fullAtom("stsc", words({1, 1, 2, 1}))}, kBadParameter},
         {"empty chunks", {.stsc = fullAtom("stsc", words({1, 1, 0, 1}))}, kInvalidMedia},
         {"no stco", {.stco = ""}, kInvalidMedia},
-        {"time scale 0", {.movieTimeScale = 0, .trackExtras = atom("edts", edits)}, kInvalidMedia},
+        {"time scale 0", {.movieTimeScale = 0, .trackExtras = atom("edts", edits)}, kEndOfFile},
         {"only empty edits",
          {.trackExtras = atom("edts", fullAtom("elst", words({1, 5, kHuge, 1})))},
          kInvalidMedia},

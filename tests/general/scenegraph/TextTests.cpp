@@ -110,6 +110,8 @@ TEST_F(Text, BadValuesKeepWhatWasRead)
         {"SFImage", "2 1 1 7 }", "2 1 1\n0x000007 0x000000", "integer expected"},
         {"SFImage", "4000 4000 4 7 }", "0 0 0", "integer expected"},
         {"SFImage", "65536 65536 4", "0 0 0", "invalid image size"},
+        {"SFImage", "1 2 4 4278190335 4294967296", "1 2 4\n0xFF0000FF 0x000000", "integer expected"},
+        {"SFImage", "1 2 1 4278190335.5 1", "1 2 1\n0x000000 0x000000", "integer expected"},
         {"MFBool", "[ TRUE true ]", "[ TRUE ]", "boolean expected instead of true"},
         {"MFInt32", "[ 1 2.5 ]", "[ 1 ]", "integer expected instead of 2.5"},
         {"MFFloat", "[ 1 }", "[ 1 ]", "] expected instead of }"},

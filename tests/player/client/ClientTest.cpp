@@ -60,8 +60,14 @@ void callEverything(Block& block)
 
 TEST(HostBlock, RefusesOtherVersionsAndSurvivesCallsOutOfOrder)
 {
-    Block block{.version = 5, .mode = kModeSDL};
-    EXPECT_EQ(CL_Client_Setup(&block), kIncompatibleVersion);
+    Block block{.version = 3, .mode = kModeSDL};
+    {
+        const LogCapture log;
+        EXPECT_EQ(CL_Client_Setup(&block), kIncompatibleVersion);
+        EXPECT_TRUE(log.contains("the host was built for version 3 of the player interface, and this library "
+                                 "has version 4: rebuild the host against this library's lumisto/client.h"))
+            << log.text();
+    }
     EXPECT_EQ(block.create, nullptr);
 
     block.version = CL_INTERFACE_VERSION;

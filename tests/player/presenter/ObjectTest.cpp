@@ -144,7 +144,9 @@ TEST(Objects, SharingCannotMultiplyObjectsWithoutEnd)
         scene += UT_format("DEF N%d Group { children [ USE N%d USE N%d ] } ", level, level - 1, level - 1);
     const LogCapture log;
     const Stage stage(scene + "] }");
-    EXPECT_TRUE(log.contains("The scene is too large"));
+    // Hundreds of thousands of uses are left out, and that is said once.
+    EXPECT_EQ(log.count("[error:error]"), 1u) << log.text().substr(0, 2000);
+    EXPECT_TRUE(log.contains("The scene needs more than 500000 objects, one for each use of a node"));
 }
 
 TEST(Objects, AChildMayChangeItsGroupWhileItIsBeingMade)

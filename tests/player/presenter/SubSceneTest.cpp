@@ -199,6 +199,9 @@ TEST_F(Inlines, ThatAllHoldEachOtherStayBounded)
     m_player.stepTo(0.8);
     EXPECT_LT(m_log.count("open failed"), 40'000u);
     EXPECT_FALSE(later.contains("open failed"));
+    // The bound that they meet is the number of presentations, at thousands of Inlines: said once.
+    EXPECT_EQ(m_log.count("are not inlined: a presentation opens at most 4096 others"), 1u);
+    EXPECT_FALSE(m_log.contains("nest only"));
 }
 
 constexpr uint32_t kMover = 1;

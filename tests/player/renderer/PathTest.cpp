@@ -1,4 +1,6 @@
+#include "player/renderer/rasterizer/RZ_CurveSegment.h"
 #include "player/renderer/rasterizer/RZ_PathRasterizer.h"
+#include "player/renderer/rasterizer/RZ_Vertex.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/renderer/MemoryRenderer.h"
 
@@ -269,6 +271,15 @@ TEST_F(Path, RefusesWhatItCannotDraw)
         EXPECT_EQ(path.contains(8, 30), example.fills && example.points.size() > 2) << example.name;
         EXPECT_EQ(path.strokePath(renderer, example.points, example.codes), example.strokes) << example.name;
     }
+}
+
+// Distances between points at the coordinate limit, or beyond it, as the parts of an outline may lie.
+TEST(CurveSegment, FarPointsAreMeasuredWithoutOverflow)
+{
+    constexpr int kFar = kMaxCoordinate;
+    EXPECT_EQ(RZ_CurveSegment::octagonalDistance({-kFar, -kFar}, {kFar, kFar}), 3 * kFar);
+    EXPECT_EQ(RZ_CurveSegment::octagonalDistance({-3 * kFar, 0}, {3 * kFar, 3 * kFar}), INT32_MAX);
+    EXPECT_EQ((RZ_CurveSegment{{3 * kFar, 0}, {0, 0}, {3 * kFar, 0}, false}.flatness()), 3 * kFar);
 }
 
 TEST_F(Path, DrawingAgainAllocatesNothing)

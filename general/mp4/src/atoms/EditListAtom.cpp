@@ -1,6 +1,7 @@
 #include "general/mp4/src/atoms/EditListAtom.h"
 
 #include "general/mp4/src/atoms/MP4HeaderAtoms.h"
+#include "general/os/OS_Debug.h"
 
 #include <functional>
 #include <numeric>
@@ -34,10 +35,16 @@ EditListAtom::Edit EditListAtom::readEdit(MP4BodyReader& in) const
 
 void EditListAtom::readBody(MP4BodyReader& in)
 {
-    for (uint32_t left = in.read32("entryCount"); left > 0 && in.ok(); --left) {
+    // A count beyond the atom's size would read the atoms after it as edits; as ffmpeg does, the edits that
+    // the atom holds are taken.
+    uint32_t left = in.read32("entryCount");
+    for (; left > 0 && in.hasMore(); --left) {
         if (const Edit edit = readEdit(in); edit.segmentDuration != 0)
             m_edits.push_back(edit);
     }
+    if (left > 0 && in.ok())
+        OS_LOG_WARNING("mp4", "an edit list holds %u fewer edits than it says; those that it holds are used",
+                       left);
 }
 
 void EditListAtom::writeBody(MP4OutputStream& out)

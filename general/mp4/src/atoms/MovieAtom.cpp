@@ -110,7 +110,9 @@ MP4Status MovieAtom::getTimeScale(uint32_t& timeScale) const
 {
     if (!mvhd)
         return MP4_FAIL(kInvalidMedia);
-    timeScale = mvhd->timeScale;
+    // A header that counts no ticks a second would make every time of the movie infinite; as other players
+    // do, such a movie counts in seconds.
+    timeScale = std::max(mvhd->timeScale, uint32_t{1});
     return MP4Status::kOk;
 }
 
@@ -126,10 +128,12 @@ MP4Status MovieAtom::calculateDuration()
 {
     if (!mvhd)
         return MP4_FAIL(kInvalidMedia);
+    uint32_t timeScale = 0;
+    MP4_TRY(getTimeScale(timeScale));
     uint32_t longest = 0;
     for (TrackAtom* const track : m_trackList) {
         uint32_t duration = 0;
-        MP4_TRY(track->calculateDuration(mvhd->timeScale));
+        MP4_TRY(track->calculateDuration(timeScale));
         MP4_TRY(track->getDuration(duration));
         longest = std::max(longest, duration);
     }
