@@ -346,8 +346,11 @@ TEST(UDP, TakesTheNextFreePairOfPorts)
     EXPECT_TRUE(log.contains("TTL value for multicast server address has wrong value."));
 }
 
-TEST(UDP, DropsOversizedDatagramsAndSwapsOthersWhenAsked)
+// Before, every datagram of 2048 bytes or more was dropped, and most senders choose their own packet size.
+TEST(UDP, TakesDatagramsAsLongAsUDPCarriesAndSwapsOthersWhenAsked)
 {
+    constexpr size_t kLargestDatagram = 65507;
+    constexpr size_t kRTPHeaderSize = 12;
     const ScopedConfig reorder("network.reorderPacketPercentage", "100");
     const LogCapture log;
     TestDispatcher io;
@@ -356,17 +359,17 @@ TEST(UDP, DropsOversizedDatagramsAndSwapsOthersWhenAsked)
     io.locked([&] { udp.stream->chain.rtp.setBaseSequenceNumber(0); });
 
     const uint32_t port = udp.stream->transport->getClientPorts().rtp;
-    for (const size_t size : {2048, 4000})
-        sender.sendTo(port, makeRTP({}, std::string(size - 12, 'x')));
+    const std::string payloads[] = {std::string(2048 - kRTPHeaderSize, 'a'),
+                                    std::string(kLargestDatagram - kRTPHeaderSize, 'b'), "c", "d"};
     for (uint16_t i = 0; i < 4; ++i)
-        sender.sendTo(port, makeRTP({.sequenceNumber = i, .timeStamp = 10u * i}, std::to_string(i)));
+        sender.sendTo(port, makeRTP({.sequenceNumber = i, .timeStamp = 10u * i}, payloads[i]));
 
     ASSERT_TRUE(waitUntil([&] { return udp.stream->statistics().rtpPacketsReceived == 4; }));
     const std::vector<ReceivedUnit> units = udp.stream->takeUnits(4);
-    EXPECT_EQ(joined(units), "0123");
+    EXPECT_TRUE(joined(units) == payloads[0] + payloads[1] + payloads[2] + payloads[3]);
     EXPECT_EQ(units.at(1).head.CTS, 0) << "the second packet came first";
-    EXPECT_EQ(udp.stream->statistics().transportBytes, 4 * (13 + 28));
-    EXPECT_EQ(log.count("packet was longer than expected (> 2048 bytes)"), 2u);
+    EXPECT_EQ(udp.stream->statistics().transportBytes, 2048 + kLargestDatagram + 2 * (13 + 28) + 2 * 28);
+    EXPECT_FALSE(log.contains("longer than expected")) << log.text();
 }
 
 TEST(UDP, AsksForRetransmissionUnlessConfiguredNotTo)
