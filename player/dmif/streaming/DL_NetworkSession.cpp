@@ -459,13 +459,11 @@ DL_NetworkSession::Outlook DL_NetworkSession::watchStreams(uint32_t now)
             watch.datagramsAtBye = progress.datagrams;
         watch.progress = progress;
 
-        // Before the first datagram, the sender of a presentation without an end may just not have begun.
         const bool saidBye = watch.datagramsAtBye == progress.datagrams;
         // Silence once the end of the range has come is the end, which not every server marks.
         const bool reachedEnd = hasReachedEnd(channel, progress);
         const bool isSilent = !saidBye && !reachedEnd && m_silenceTicks != 0
-                              && now - watch.heardAt >= getPatience(*stream.channel)
-                              && (watch.wasHeard || !isLive());
+                              && now - watch.heardAt >= getPatience(*stream.channel);
         if (isSilent && !std::exchange(watch.isSilenceReported, true)) {
             OS_LOG_WARNING(nullptr, "Nothing received on ES %d for %.1f s", channel.getESID(),
                            static_cast<double>(now - watch.heardAt) / m_clock->getRate());
@@ -473,8 +471,10 @@ DL_NetworkSession::Outlook DL_NetworkSession::watchStreams(uint32_t now)
         outlook.isWatched = true;
         outlook.allSaidBye &= saidBye;
         outlook.allReachedEnd &= reachedEnd;
+        // A live sender that falls silent has ended; one that never sent anything has not begun, and waiting
+        // on for it would never end.
         outlook.allEnded &= saidBye || isSilent;
-        outlook.anyStalled |= isSilent && !isLive();
+        outlook.anyStalled |= isSilent && (!isLive() || !watch.wasHeard);
         outlook.allEmpty &= progress.isEmpty;
     }
     return outlook;

@@ -187,6 +187,23 @@ TEST(FFmpegLive, StepsEndAtUntil)
     EXPECT_LT(run.length, 10s);
 }
 
+// Before, a live stream that never sent a packet was waited for without end: a run that wrote its frames filled
+// the disk, and a stepped one ended at its --until with exit 0 as though it had played.
+TEST(SDP, LumistoPlayGivesUpOnASenderThatNeverSends)
+{
+    RUN_IN_PRIVATE_NETWORK();
+    const StreamClip clip = makeSmallClip(1);
+    const TempDir folder;
+    const std::string sdp = folder.write(
+        "stream.sdp", clip.complete(clip.describe("rtp://127.0.0.1:5004", "rtp://127.0.0.1:5006"), false));
+    for (const char* options : {"", "--step 0.05 --until 3"}) {
+        const PlayerRun run = play(sdp, UT_format("%s --frames %s", options, folder.path("frames").c_str()));
+        EXPECT_EQ(run.result.exitStatus, 1) << options;
+        EXPECT_EQ(run.result.output, "lumisto-play: " + sdp + ": timed out (DL)\n") << options;
+        EXPECT_LT(run.length, 20s) << options;
+    }
+}
+
 // Before, it listened on other ports, where nothing came, and showed black; then it said so twice, once in a
 // developer's log line.
 TEST(SDP, FailsWhenAnotherProgramHoldsItsPort)
