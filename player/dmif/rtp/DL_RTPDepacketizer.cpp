@@ -193,6 +193,7 @@ DL_RTPDepacketizer::Verdict DL_RTPDepacketizer::handleRTP(DL_Datagram datagram, 
         ++m_reception.queuedPackets;
         m_reception.queuedBytes += bytes.size();
     }
+    applyHeldSenderReport();
     return reportNow ? Verdict::kAcceptedReportNow : Verdict::kAccepted;
 }
 

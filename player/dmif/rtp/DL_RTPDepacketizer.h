@@ -9,6 +9,7 @@
 #include "player/dmif/rtp/DL_RTPTransport.h"
 #include "player/dmif/rtp/DL_SenderClockMapper.h"
 
+#include <array>
 #include <optional>
 #include <span>
 #include <vector>
@@ -130,6 +131,16 @@ private:
         DL_RTPAckRecord acks;
     };
 
+    /// The NTP time, RTP time and counts of a sender report (RFC 3550, 6.4.1).
+    static constexpr size_t kSenderInfoSize = 20;
+
+    /// A sender report, kept from its arrival until it can be applied.
+    struct HeldSenderReport {
+        uint32_t ssrc = 0;
+        uint32_t arrival = 0;
+        std::array<uint8_t, kSenderInfoSize> senderInfo;
+    };
+
     // RTP
     [[nodiscard]] bool checkPayloadType(uint8_t markerAndType);
     [[nodiscard]] bool checkSource(uint32_t ssrc, uint32_t now);
@@ -143,6 +154,8 @@ private:
     // RTCP
     void handleRTCPPacket(const DL_RTCPPacket& packet);
     void handleSenderReport(const DL_RTCPPacket& packet);
+    void applyHeldSenderReport();
+    void applySenderReport(const HeldSenderReport& report);
     void handleReceiverReport(const DL_RTCPPacket& packet);
     void handleBye(const DL_RTCPPacket& packet);
     void followSender(uint32_t now, uint32_t reportTime, int64_t reportMediaTime);
@@ -172,6 +185,8 @@ private:
     std::optional<uint32_t> m_alternateSSRC;
     Reception m_reception;
     DL_RTCPMemberTable m_members;
+    /// Came before the sender was known, and waits for its first packet.
+    std::optional<HeldSenderReport> m_heldSenderReport;
     uint32_t m_senderByes = 0;
 
     // The report schedule (RFC 3550, 6.3), in ticks of the session's clock.

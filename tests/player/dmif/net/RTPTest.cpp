@@ -212,6 +212,38 @@ TEST(RTPClock, FollowsTheSendersReportsWithoutSteppingOverWhatItPlays)
     }
 }
 
+// ffmpeg reports just before its first packet, and the report may win the race. Before, it was dropped, and
+// the clock stayed off its data until the next report, seconds later.
+TEST(RTPClock, FollowsASenderReportThatCameBeforeTheFirstPacket)
+{
+    enum class Report { kNone, kBefore, kAfter };
+    const auto mediaTimeWith = [](Report report) {
+        const LogCapture log;
+        ManualSessionClock clock;
+        ReceiveChain chain{clock, {.payloadType = 96, .encoding = "mpeg4-generic", .clockRate = 90000}};
+        clock.advance(1000);
+        chain.rtp.activate({.now = clock.now()});
+        // A sender half a second behind, as one that began late.
+        const Bytes senderReport =
+            fromHex(UT_format("80C80006 00005EED 00000000 00000000 %08X 00000000 00000000", 5000u - 45000u));
+        if (report == Report::kBefore) {
+            EXPECT_TRUE(chain.rtp.handleRTCP(senderReport));
+        }
+        clock.advance(20);
+        EXPECT_NE(chain.receive(makeRTP({.sequenceNumber = 7, .timeStamp = 5000}, "x")), Verdict::kRefused);
+        if (report == Report::kAfter) {
+            EXPECT_TRUE(chain.rtp.handleRTCP(senderReport));
+        }
+        EXPECT_FALSE(log.contains("SR")) << log.text();
+        EXPECT_FALSE(log.contains("Sender source not defined")) << log.text();
+        clock.advance(100);
+        return chain.timeMapper.toMediaTime(clock.now());
+    };
+    const int64_t followed = mediaTimeWith(Report::kAfter);
+    EXPECT_EQ(mediaTimeWith(Report::kNone) - followed, 45000 + 20 * 90) << "the report sets the clock back";
+    EXPECT_EQ(mediaTimeWith(Report::kBefore), followed + 20 * 90) << "as it said 20 ms earlier";
+}
+
 TEST_F(RTP, LeavesTheClockAloneWhenToldTo)
 {
     const Bytes senderReport = fromHex("80C80006 00005EED 00000000 00000000 00015F90 00000000 00000000");
