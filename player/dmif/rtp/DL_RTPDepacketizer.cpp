@@ -7,6 +7,7 @@
 #include "player/dmif/rtp/DL_TimeMath.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -139,6 +140,8 @@ void DL_RTPDepacketizer::activate(const DL_PlayInfo& play)
     OS_ASSERT(!m_active);
     m_timeMapper.setReferenceSeconds(play.now, play.start - play.prebuffer, play.newPosition);
     m_followsSender = false;
+    m_checksAnnouncedTime = m_reception.isBaseAnnounced;
+    m_startTicks = UT_saturate<int64_t>(play.start * m_clockRate);
     m_queue.start(play.start, play.end, play.newPosition);
     m_active = true;
 }
@@ -164,6 +167,8 @@ DL_RTPDepacketizer::Verdict DL_RTPDepacketizer::handleRTP(DL_Datagram datagram, 
 
     if (!m_reception.baseSequenceNumber)
         m_reception.baseSequenceNumber = header->sequenceNumber;
+    if (std::exchange(m_checksAnnouncedTime, false))
+        checkAnnouncedTime(header->timeStamp);
     const uint32_t relativeTime = toRelativeTime(header->timeStamp);
     const int64_t number = extendSequenceNumber(header->sequenceNumber);
     if (!checkSequenceJump(number))
@@ -324,6 +329,22 @@ void DL_RTPDepacketizer::noteReach(int64_t mediaTime)
     if (reach.latest >= 0)
         reach.step = mediaTime - reach.latest;
     reach.latest = mediaTime;
+}
+
+/// RTP-Info gives the RTP time of the range's start (RFC 2326, 12.33), where the packets begin. GStreamer's
+/// server, after a first PLAY at a time between two key frames, gives that of the time 0 instead, and its
+/// packets would then come as late as the start itself. A first packet that lies well past the start, where
+/// no server begins, is taken for the start, as ffmpeg takes every stream's first packet.
+void DL_RTPDepacketizer::checkAnnouncedTime(uint32_t rtpTime)
+{
+    constexpr double kLargestLateStart = 0.25; // seconds; a picture reordered or a sound frame cut is less
+
+    const int64_t sinceStart = static_cast<int32_t>(rtpTime - *m_reception.firstRTPTime) - m_startTicks;
+    if (sinceStart <= static_cast<int64_t>(kLargestLateStart * m_clockRate))
+        return;
+    OS_LOG_WARNING(kLogCategory, "es=%d RTP-Info places the first packet %.3f s past the start; taking it for the start",
+                   m_esId, static_cast<double>(sinceStart) / m_clockRate);
+    m_reception.firstRTPTime = rtpTime - static_cast<uint32_t>(m_startTicks);
 }
 
 uint32_t DL_RTPDepacketizer::toRelativeTime(uint32_t rtpTime)

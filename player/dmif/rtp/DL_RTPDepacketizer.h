@@ -56,7 +56,11 @@ public:
     {
         m_reception.baseSequenceNumber = static_cast<uint16_t>(number);
     }
-    void setBaseRTPTime(uint32_t rtpTime) { m_reception.firstRTPTime = rtpTime; }
+    void setBaseRTPTime(uint32_t rtpTime)
+    {
+        m_reception.firstRTPTime = rtpTime;
+        m_reception.isBaseAnnounced = true;
+    }
     void setSenderSSRC(uint32_t ssrc);
     /// The sender's SSRC in case the server wrote it in decimal.
     void setAlternateSSRC(uint32_t ssrc) { m_alternateSSRC = ssrc; }
@@ -105,6 +109,7 @@ private:
     struct Reception {
         std::optional<uint16_t> baseSequenceNumber;
         std::optional<uint32_t> firstRTPTime;
+        bool isBaseAnnounced = false; ///< By RTP-Info, rather than taken from the first packet.
         std::optional<int64_t> resyncCandidate;
         int32_t highestNumber = -1;
         DL_StreamReach reach;
@@ -148,6 +153,7 @@ private:
     void resync();
     void count(const DL_Packet& packet);
     void noteReach(int64_t mediaTime);
+    void checkAnnouncedTime(uint32_t rtpTime);
     [[nodiscard]] uint32_t toRelativeTime(uint32_t rtpTime);
     [[nodiscard]] int64_t toMediaTime(uint32_t now, uint32_t relativeTime) const;
 
@@ -180,6 +186,9 @@ private:
     bool m_ackMode = false;
     /// A sender report has moved the media clock since the clock was last set.
     bool m_followsSender = false;
+    /// The first packet since playing began is still to be compared with the time that RTP-Info gave.
+    bool m_checksAnnouncedTime = false;
+    int64_t m_startTicks = 0; ///< Where playing began.
     uint32_t m_payloadType = 0;
     uint32_t m_clockRate = 0;
     std::optional<uint32_t> m_alternateSSRC;

@@ -244,6 +244,38 @@ TEST(RTPClock, FollowsASenderReportThatCameBeforeTheFirstPacket)
     EXPECT_EQ(mediaTimeWith(Report::kBefore), followed + 20 * 90) << "as it said 20 ms earlier";
 }
 
+// RTP-Info's rtptime belongs to the range's start. GStreamer's server gives that of the time 0 after a first
+// PLAY between two key frames, so that its first packet lies as far past the start as the start itself.
+TEST(RTPClock, TakesAFirstPacketFarPastTheAnnouncedStartForTheStart)
+{
+    constexpr uint32_t kBase = 1000;
+    constexpr int64_t kStartTicks = 2 * 90000;
+    const std::pair<int64_t, int64_t> cases[] = {
+        {0, kStartTicks},                        // as RFC 2326 has it
+        {9000, kStartTicks + 9000},              // a picture reordered, or another stream's start
+        {kStartTicks - 4, kStartTicks},          // GStreamer's
+        {-9000, kStartTicks - 9000},             // before the start: kept
+    };
+    for (const auto& [late, expected] : cases) {
+        SCOPED_TRACE(late);
+        ManualSessionClock clock;
+        ReceiveChain chain{clock, {.payloadType = 96, .encoding = "mpeg4-generic", .clockRate = 90000}};
+        chain.rtp.resetStatistics();
+        chain.rtp.setBaseRTPTime(kBase);
+        chain.rtp.activate({.now = clock.now(), .start = 2.0, .newPosition = true});
+        const auto timeStamp = static_cast<uint32_t>(kBase + kStartTicks + late);
+        for (uint16_t number = 0; number < 2; ++number) {
+            ASSERT_NE(chain.receive(makeRTP({.sequenceNumber = number, .timeStamp = timeStamp + 3600u * number},
+                                            "x")),
+                      Verdict::kRefused);
+        }
+        const std::vector<ReceivedUnit> units = chain.takeUnits();
+        ASSERT_EQ(units.size(), 2u);
+        EXPECT_EQ(units[0].head.CTS, expected);
+        EXPECT_EQ(units[1].head.CTS, expected + 3600) << "the same shift for every packet";
+    }
+}
+
 TEST_F(RTP, LeavesTheClockAloneWhenToldTo)
 {
     const Bytes senderReport = fromHex("80C80006 00005EED 00000000 00000000 00015F90 00000000 00000000");
