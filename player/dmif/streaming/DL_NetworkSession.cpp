@@ -433,13 +433,15 @@ bool DL_NetworkSession::hasReachedEnd(const DL_NetChannel& channel, const DL_Str
 }
 
 /// How long a stream may be silent before it has stalled. Once its clock has come to the end of its range,
-/// where the host stops, the time to play out what it held is all that is left to wait for it.
+/// where the host stops, there is nothing left to wait for: what has not come by then is missing, however
+/// short the silence. Before, a server that stopped in the last second of the range had not been silent for
+/// long enough by then, and its presentation ended as though it had come whole.
 uint32_t DL_NetworkSession::getPatience(DL_NetChannel& channel) const
 {
     const double end = getEndOf(channel) - kSecondsShortOfEnd;
     const bool isAtEnd =
         end > 0.0 && static_cast<double>(channel.getMediaTimeAt(0)) >= end * channel.getTimeScale();
-    return isAtEnd ? std::min(m_silenceTicks, getPlayOutTicks()) : m_silenceTicks;
+    return isAtEnd ? 0 : m_silenceTicks;
 }
 
 DL_NetworkSession::Outlook DL_NetworkSession::watchStreams(uint32_t now)

@@ -61,6 +61,21 @@ TEST_P(GStreamerGoes, LumistoPlaySaysSoInOneLine)
     }
 }
 
+// What came must reach the end of the range. Before, a server that stopped in the last second had not been
+// silent for long enough when the clock came to the end, and the presentation ended with exit 0.
+TEST_P(GStreamerGoes, InTheLastSecondLumistoPlaySaysSo)
+{
+    const StreamClip clip = makeSmallClip(4);
+    const GStreamerServer server(clip);
+    const PlayerRun run = play(server.url(), UT_format("--set network.protocol=%s", GetParam()), [&] {
+        std::this_thread::sleep_for(3800ms);
+        server.process().sendSignal(SIGSTOP);
+    });
+    server.process().sendSignal(SIGKILL);
+    EXPECT_EQ(run.result.exitStatus, 1);
+    EXPECT_EQ(run.result.output, "lumisto-play: " + server.url() + ": timed out (DL)\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(RTSP, GStreamerGoes, testing::Values("udp", "tcp", "http"),
                          [](const auto& info) { return info.param; });
 
