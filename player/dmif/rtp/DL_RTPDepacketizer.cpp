@@ -342,7 +342,8 @@ void DL_RTPDepacketizer::checkAnnouncedTime(uint32_t rtpTime)
     const int64_t sinceStart = static_cast<int32_t>(rtpTime - *m_reception.firstRTPTime) - m_startTicks;
     if (sinceStart <= static_cast<int64_t>(kLargestLateStart * m_clockRate))
         return;
-    OS_LOG_WARNING(kLogCategory, "es=%d RTP-Info places the first packet %.3f s past the start; taking it for the start",
+    OS_LOG_WARNING(kLogCategory,
+                   "es=%d RTP-Info places the first packet %.3f s past the start; taking it for the start",
                    m_esId, static_cast<double>(sinceStart) / m_clockRate);
     m_reception.firstRTPTime = rtpTime - static_cast<uint32_t>(m_startTicks);
 }

@@ -251,10 +251,10 @@ TEST(RTPClock, TakesAFirstPacketFarPastTheAnnouncedStartForTheStart)
     constexpr uint32_t kBase = 1000;
     constexpr int64_t kStartTicks = 2 * 90000;
     const std::pair<int64_t, int64_t> cases[] = {
-        {0, kStartTicks},                        // as RFC 2326 has it
-        {9000, kStartTicks + 9000},              // a picture reordered, or another stream's start
-        {kStartTicks - 4, kStartTicks},          // GStreamer's
-        {-9000, kStartTicks - 9000},             // before the start: kept
+        {0, kStartTicks},               // as RFC 2326 has it
+        {9000, kStartTicks + 9000},     // a picture reordered, or another stream's start
+        {kStartTicks - 4, kStartTicks}, // GStreamer's
+        {-9000, kStartTicks - 9000},    // before the start: kept
     };
     for (const auto& [late, expected] : cases) {
         SCOPED_TRACE(late);
@@ -265,8 +265,8 @@ TEST(RTPClock, TakesAFirstPacketFarPastTheAnnouncedStartForTheStart)
         chain.rtp.activate({.now = clock.now(), .start = 2.0, .newPosition = true});
         const auto timeStamp = static_cast<uint32_t>(kBase + kStartTicks + late);
         for (uint16_t number = 0; number < 2; ++number) {
-            ASSERT_NE(chain.receive(makeRTP({.sequenceNumber = number, .timeStamp = timeStamp + 3600u * number},
-                                            "x")),
+            ASSERT_NE(chain.receive(
+                          makeRTP({.sequenceNumber = number, .timeStamp = timeStamp + 3600u * number}, "x")),
                       Verdict::kRefused);
         }
         const std::vector<ReceivedUnit> units = chain.takeUnits();

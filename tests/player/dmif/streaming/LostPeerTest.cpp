@@ -202,8 +202,8 @@ TEST(FFmpegLive, StepsEndAtUntil)
     EXPECT_LT(run.length, 10s);
 }
 
-// Before, a live stream that never sent a packet was waited for without end: a run that wrote its frames filled
-// the disk, and a stepped one ended at its --until with exit 0 as though it had played.
+// Before, a live stream that never sent a packet was waited for without end: a run that wrote its frames
+// filled the disk, and a stepped one ended at its --until with exit 0 as though it had played.
 TEST(SDP, LumistoPlayGivesUpOnASenderThatNeverSends)
 {
     RUN_IN_PRIVATE_NETWORK();

@@ -12,7 +12,8 @@ std::vector<int> identifyEach(const ClipFrames& frames, const StreamClip& clip, 
 {
     std::vector<int> numbers;
     int likely = 0;
-    for (const Picture& picture : splitPictures(readFile(path), clip.options().width, clip.options().height)) {
+    for (const Picture& picture :
+         splitPictures(readFile(path), clip.options().width, clip.options().height)) {
         numbers.push_back(frames.identify(picture, likely));
         likely = std::max(numbers.back(), likely);
     }
@@ -31,10 +32,11 @@ TEST_P(EachTransportFrom, LumistoPlayBeginsAtItsStart)
     const ClipFrames frames(clip);
     const TempDir folder;
     const ScopedVariable shippedConfiguration("MPEG4_CONFIG", std::nullopt);
-    const CommandResult result = runCommand(UT_format(
-        "timeout 60 %s --headless --start 2.2 --until 3.2 --set network.bufferSize=1 --set network.protocol=%s "
-        "--frames %s %s 2>&1",
-        buildPath("bin/lumisto-play").c_str(), GetParam(), folder.path("frames").c_str(), server.url().c_str()));
+    const CommandResult result = runCommand(UT_format("timeout 60 %s --headless --start 2.2 --until 3.2 "
+                                                      "--set network.bufferSize=1 --set network.protocol=%s "
+                                                      "--frames %s %s 2>&1",
+                                                      buildPath("bin/lumisto-play").c_str(), GetParam(),
+                                                      folder.path("frames").c_str(), server.url().c_str()));
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.output, "");
 

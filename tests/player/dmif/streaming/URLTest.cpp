@@ -34,9 +34,8 @@ TEST(URL, LumistoPlayPlaysAQueryAndALoginThatTheServerDoesNotAskFor)
     for (const char* protocol : {"udp", "tcp", "http"}) {
         for (const std::string& source :
              {server.url() + "?token=abc", withLogin(server.url()), withLogin(server.url()) + "?token=abc"}) {
-            const CommandResult result =
-                play(source, UT_format("--set network.protocol=%s --frames %s", protocol,
-                                       folder.path("frames").c_str()));
+            const CommandResult result = play(source, UT_format("--set network.protocol=%s --frames %s",
+                                                                protocol, folder.path("frames").c_str()));
             EXPECT_EQ(result.exitStatus, 0) << protocol << " " << source;
             EXPECT_EQ(result.output, "") << protocol << " " << source;
             const std::vector<int> shown = frames.identifyAll(folder.path("frames"));
