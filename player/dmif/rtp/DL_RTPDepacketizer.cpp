@@ -7,6 +7,7 @@
 #include "player/dmif/rtp/DL_TimeMath.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -332,19 +333,22 @@ void DL_RTPDepacketizer::noteReach(int64_t mediaTime)
 }
 
 /// RTP-Info gives the RTP time of the range's start (RFC 2326, 12.33), where the packets begin. GStreamer's
-/// server, after a first PLAY at a time between two key frames, gives that of the time 0 instead, and its
-/// packets would then come as late as the start itself. A first packet that lies well past the start, where
-/// no server begins, is taken for the start, as ffmpeg takes every stream's first packet.
+/// server, after a first PLAY at a time between two key frames, gives that of the time 0 instead, so that its
+/// first packet lies as far past the start as the start itself. Such a packet is taken for the start, as
+/// ffmpeg takes every stream's first packet; one that comes late by some other amount is left where it is.
 void DL_RTPDepacketizer::checkAnnouncedTime(uint32_t rtpTime)
 {
-    constexpr double kLargestLateStart = 0.25; // seconds; a picture reordered or a sound frame cut is less
+    constexpr double kToleranceSeconds = 0.25; // more than a picture reordered or a sound frame cut
 
+    const auto tolerance = static_cast<int64_t>(kToleranceSeconds * m_clockRate);
     const int64_t sinceStart = static_cast<int32_t>(rtpTime - *m_reception.firstRTPTime) - m_startTicks;
-    if (sinceStart <= static_cast<int64_t>(kLargestLateStart * m_clockRate))
+    if (sinceStart <= tolerance || std::abs(sinceStart - m_startTicks) > tolerance)
         return;
-    OS_LOG_WARNING(kLogCategory,
-                   "es=%d RTP-Info places the first packet %.3f s past the start; taking it for the start",
-                   m_esId, static_cast<double>(sinceStart) / m_clockRate);
+    OS_LOG_WARNING(
+        kLogCategory,
+        "es=%d RTP-Info places the first packet %.3f s past the start, as though it gave the time 0; "
+        "taking it for the start",
+        m_esId, static_cast<double>(sinceStart) / m_clockRate);
     m_reception.firstRTPTime = rtpTime - static_cast<uint32_t>(m_startTicks);
 }
 

@@ -246,7 +246,7 @@ TEST(RTPClock, FollowsASenderReportThatCameBeforeTheFirstPacket)
 
 // RTP-Info's rtptime belongs to the range's start. GStreamer's server gives that of the time 0 after a first
 // PLAY between two key frames, so that its first packet lies as far past the start as the start itself.
-TEST(RTPClock, TakesAFirstPacketFarPastTheAnnouncedStartForTheStart)
+TEST(RTPClock, TakesAFirstPacketAsFarPastTheStartAsTheStartForTheStart)
 {
     constexpr uint32_t kBase = 1000;
     constexpr int64_t kStartTicks = 2 * 90000;
@@ -254,7 +254,9 @@ TEST(RTPClock, TakesAFirstPacketFarPastTheAnnouncedStartForTheStart)
         {0, kStartTicks},               // as RFC 2326 has it
         {9000, kStartTicks + 9000},     // a picture reordered, or another stream's start
         {kStartTicks - 4, kStartTicks}, // GStreamer's
-        {-9000, kStartTicks - 9000},    // before the start: kept
+        {kStartTicks + 9000, kStartTicks},
+        {90000, kStartTicks + 90000}, // a stream that begins later: kept
+        {-9000, kStartTicks - 9000},  // before the start: kept
     };
     for (const auto& [late, expected] : cases) {
         SCOPED_TRACE(late);
