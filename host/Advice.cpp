@@ -201,6 +201,7 @@ std::string explainPicture(const std::filesystem::path& path)
 
 std::string explainStream(OS_Status status)
 {
+    constexpr uint32_t kUnauthorized = 401;
     constexpr uint32_t kNotFound = 404;
     constexpr uint32_t kUnsupportedTransport = 461;
     constexpr uint32_t kResponses = 1000;
@@ -208,11 +209,14 @@ std::string explainStream(OS_Status status)
     switch (status) {
     case kConnectionRefused: return "no RTSP server listens at that host and port";
     case kHostNotFound: return "no such host";
+    case kBadHostName: return "the URL names no host";
     case kRTSPBadContentType:
         return "the server describes no MPEG-4 Systems presentation; its SDP needs the a=mpeg4-iod and "
                "a=mpeg4-esid lines that scripts/complete-sdp adds";
     default: break;
     }
+    if (response == kUnauthorized)
+        return "the server asks for a login, and this player does not log in";
     if (response == kNotFound)
         return "the server has nothing at that path";
     if (response == kUnsupportedTransport)

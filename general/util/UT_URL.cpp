@@ -7,6 +7,17 @@
 
 #include <algorithm>
 
+namespace {
+
+/// The length of the user information with its "@", 0 when there is none.
+size_t userInfoLength(std::string_view authority)
+{
+    const size_t at = authority.rfind('@');
+    return at == std::string_view::npos ? 0 : at + 1;
+}
+
+} // namespace
+
 void UT_URL::parse(UT_StringSlice text, const UT_URL* base)
 {
     *this = {};
@@ -41,6 +52,8 @@ void UT_URL::parse(UT_StringSlice text, const UT_URL* base)
 
 void UT_URL::parseAuthority(std::string_view authority)
 {
+    // RFC 3986, 3.2.1: a user's name and password come before an "@", and are no part of the host.
+    authority.remove_prefix(userInfoLength(authority));
     const size_t colon = authority.rfind(':');
     m_host = authority.substr(0, colon);
     m_port = 0;
@@ -98,6 +111,18 @@ std::string UT_resolveURL(UT_StringSlice url, UT_StringSlice base)
 {
     const UT_URL baseURL(base);
     return UT_URL(url, &baseURL).toString();
+}
+
+std::string UT_removeUserInfo(std::string_view url)
+{
+    std::string text(url);
+    const size_t start = text.find("://");
+    if (start == std::string::npos || start > text.find_first_of("/#"))
+        return text;
+    const size_t authority = start + 3;
+    const size_t end = std::min(text.find_first_of("/?#", authority), text.size());
+    text.erase(authority, userInfoLength(std::string_view(text).substr(authority, end - authority)));
+    return text;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 /// The parts of a URL, as views into its text. The text and the base must outlive it.
 /// Paths are taken as they stand: dots and percent escapes stay.
@@ -42,6 +43,10 @@ private:
 };
 
 [[nodiscard]] std::string UT_resolveURL(UT_StringSlice url, UT_StringSlice base);
+
+/// The URL without the user's name and password of its authority ("user:secret@"), so that they are neither
+/// sent nor shown.
+[[nodiscard]] std::string UT_removeUserInfo(std::string_view url);
 
 /// The local path of a URL, resolved against the base unless that is null; none for other schemes.
 [[nodiscard]] std::optional<std::string> UT_resolveURLToLocalPath(UT_StringSlice url,

@@ -8,6 +8,7 @@
 #include "general/os/OS_Paths.h"
 #include "general/os/OS_Version.h"
 #include "general/util/UT_Numbers.h"
+#include "general/util/UT_URL.h"
 #include "player/media/MPEGJDecoder/ML_MPEGJDecoder.h"
 #include "player/media/decoding/ML_MediaDecoder.h"
 #include "player/presenter/AV_Event.h"
@@ -93,7 +94,7 @@ OS_Status CL_Client::openPacketStream(std::string_view url, DL_PacketSource& sou
 void CL_Client::prepareToOpen(std::string_view url)
 {
     OS_LOG_INFO(nullptr, "Version %s/%s [%s]", "Lumisto", OS_VERSION_TEXT, "Release");
-    OS_LOG_INFO(nullptr, "Opening %.*s", OS_VIEW_ARGS(url));
+    OS_LOG_INFO(nullptr, "Opening %s", UT_removeUserInfo(url).c_str());
     std::ignore = pause(0.0);
     close();
 }

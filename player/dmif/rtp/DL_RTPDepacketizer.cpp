@@ -7,6 +7,8 @@
 #include "player/dmif/rtp/DL_TimeMath.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -139,6 +141,8 @@ void DL_RTPDepacketizer::activate(const DL_PlayInfo& play)
     OS_ASSERT(!m_active);
     m_timeMapper.setReferenceSeconds(play.now, play.start - play.prebuffer, play.newPosition);
     m_followsSender = false;
+    m_checksAnnouncedTime = m_reception.isBaseAnnounced;
+    m_startTicks = UT_saturate<int64_t>(play.start * m_clockRate);
     m_queue.start(play.start, play.end, play.newPosition);
     m_active = true;
 }
@@ -164,6 +168,8 @@ DL_RTPDepacketizer::Verdict DL_RTPDepacketizer::handleRTP(DL_Datagram datagram, 
 
     if (!m_reception.baseSequenceNumber)
         m_reception.baseSequenceNumber = header->sequenceNumber;
+    if (std::exchange(m_checksAnnouncedTime, false))
+        checkAnnouncedTime(header->timeStamp);
     const uint32_t relativeTime = toRelativeTime(header->timeStamp);
     const int64_t number = extendSequenceNumber(header->sequenceNumber);
     if (!checkSequenceJump(number))
@@ -193,6 +199,7 @@ DL_RTPDepacketizer::Verdict DL_RTPDepacketizer::handleRTP(DL_Datagram datagram, 
         ++m_reception.queuedPackets;
         m_reception.queuedBytes += bytes.size();
     }
+    applyHeldSenderReport();
     return reportNow ? Verdict::kAcceptedReportNow : Verdict::kAccepted;
 }
 
@@ -323,6 +330,26 @@ void DL_RTPDepacketizer::noteReach(int64_t mediaTime)
     if (reach.latest >= 0)
         reach.step = mediaTime - reach.latest;
     reach.latest = mediaTime;
+}
+
+/// RTP-Info gives the RTP time of the range's start (RFC 2326, 12.33), where the packets begin. GStreamer's
+/// server, after a first PLAY at a time between two key frames, gives that of the time 0 instead, so that its
+/// first packet lies as far past the start as the start itself. Such a packet is taken for the start, as
+/// ffmpeg takes every stream's first packet; one that comes late by some other amount is left where it is.
+void DL_RTPDepacketizer::checkAnnouncedTime(uint32_t rtpTime)
+{
+    constexpr double kToleranceSeconds = 0.25; // more than a picture reordered or a sound frame cut
+
+    const auto tolerance = static_cast<int64_t>(kToleranceSeconds * m_clockRate);
+    const int64_t sinceStart = static_cast<int32_t>(rtpTime - *m_reception.firstRTPTime) - m_startTicks;
+    if (sinceStart <= tolerance || std::abs(sinceStart - m_startTicks) > tolerance)
+        return;
+    OS_LOG_WARNING(
+        kLogCategory,
+        "es=%d RTP-Info places the first packet %.3f s past the start, as though it gave the time 0; "
+        "taking it for the start",
+        m_esId, static_cast<double>(sinceStart) / m_clockRate);
+    m_reception.firstRTPTime = rtpTime - static_cast<uint32_t>(m_startTicks);
 }
 
 uint32_t DL_RTPDepacketizer::toRelativeTime(uint32_t rtpTime)

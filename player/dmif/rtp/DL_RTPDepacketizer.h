@@ -9,6 +9,7 @@
 #include "player/dmif/rtp/DL_RTPTransport.h"
 #include "player/dmif/rtp/DL_SenderClockMapper.h"
 
+#include <array>
 #include <optional>
 #include <span>
 #include <vector>
@@ -55,7 +56,11 @@ public:
     {
         m_reception.baseSequenceNumber = static_cast<uint16_t>(number);
     }
-    void setBaseRTPTime(uint32_t rtpTime) { m_reception.firstRTPTime = rtpTime; }
+    void setBaseRTPTime(uint32_t rtpTime)
+    {
+        m_reception.firstRTPTime = rtpTime;
+        m_reception.isBaseAnnounced = true;
+    }
     void setSenderSSRC(uint32_t ssrc);
     /// The sender's SSRC in case the server wrote it in decimal.
     void setAlternateSSRC(uint32_t ssrc) { m_alternateSSRC = ssrc; }
@@ -104,6 +109,7 @@ private:
     struct Reception {
         std::optional<uint16_t> baseSequenceNumber;
         std::optional<uint32_t> firstRTPTime;
+        bool isBaseAnnounced = false; ///< By RTP-Info, rather than taken from the first packet.
         std::optional<int64_t> resyncCandidate;
         int32_t highestNumber = -1;
         DL_StreamReach reach;
@@ -130,6 +136,16 @@ private:
         DL_RTPAckRecord acks;
     };
 
+    /// The NTP time, RTP time and counts of a sender report (RFC 3550, 6.4.1).
+    static constexpr size_t kSenderInfoSize = 20;
+
+    /// A sender report, kept from its arrival until it can be applied.
+    struct HeldSenderReport {
+        uint32_t ssrc = 0;
+        uint32_t arrival = 0;
+        std::array<uint8_t, kSenderInfoSize> senderInfo;
+    };
+
     // RTP
     [[nodiscard]] bool checkPayloadType(uint8_t markerAndType);
     [[nodiscard]] bool checkSource(uint32_t ssrc, uint32_t now);
@@ -137,12 +153,15 @@ private:
     void resync();
     void count(const DL_Packet& packet);
     void noteReach(int64_t mediaTime);
+    void checkAnnouncedTime(uint32_t rtpTime);
     [[nodiscard]] uint32_t toRelativeTime(uint32_t rtpTime);
     [[nodiscard]] int64_t toMediaTime(uint32_t now, uint32_t relativeTime) const;
 
     // RTCP
     void handleRTCPPacket(const DL_RTCPPacket& packet);
     void handleSenderReport(const DL_RTCPPacket& packet);
+    void applyHeldSenderReport();
+    void applySenderReport(const HeldSenderReport& report);
     void handleReceiverReport(const DL_RTCPPacket& packet);
     void handleBye(const DL_RTCPPacket& packet);
     void followSender(uint32_t now, uint32_t reportTime, int64_t reportMediaTime);
@@ -167,11 +186,16 @@ private:
     bool m_ackMode = false;
     /// A sender report has moved the media clock since the clock was last set.
     bool m_followsSender = false;
+    /// The first packet since playing began is still to be compared with the time that RTP-Info gave.
+    bool m_checksAnnouncedTime = false;
+    int64_t m_startTicks = 0; ///< Where playing began.
     uint32_t m_payloadType = 0;
     uint32_t m_clockRate = 0;
     std::optional<uint32_t> m_alternateSSRC;
     Reception m_reception;
     DL_RTCPMemberTable m_members;
+    /// Came before the sender was known, and waits for its first packet.
+    std::optional<HeldSenderReport> m_heldSenderReport;
     uint32_t m_senderByes = 0;
 
     // The report schedule (RFC 3550, 6.3), in ticks of the session's clock.

@@ -70,33 +70,48 @@ void DL_RTPDepacketizer::handleRTCPPacket(const DL_RTCPPacket& packet)
 
 void DL_RTPDepacketizer::handleSenderReport(const DL_RTCPPacket& packet)
 {
-    constexpr size_t kSenderInfoSize = 20;
     if (packet.body.size() < kSenderInfoSize) {
         OS_LOG_WARNING(kLogCategory, "RTCP SR payload too short (%zu bytes)", packet.body.size());
         return;
     }
-    const std::optional<uint32_t> sender = m_members.getSender();
-    if (!sender) {
-        OS_LOG_WARNING(kLogCategory, "Sender source not defined yet, RTCP Sender Report Packet is ignored.");
+    HeldSenderReport report{.ssrc = packet.ssrc, .arrival = m_clock.now(), .senderInfo = {}};
+    std::ranges::copy(packet.body.first(kSenderInfoSize), report.senderInfo.begin());
+    // A sender may report just before its first packet, and a report may overtake a packet: the next report
+    // may be seconds away, and until then the stream's clock would stay off its data.
+    if (!m_members.getSender())
+        m_heldSenderReport = report;
+    else
+        applySenderReport(report);
+}
+
+void DL_RTPDepacketizer::applyHeldSenderReport()
+{
+    if (m_heldSenderReport)
+        applySenderReport(*std::exchange(m_heldSenderReport, std::nullopt));
+}
+
+void DL_RTPDepacketizer::applySenderReport(const HeldSenderReport& report)
+{
+    const uint32_t sender = m_members.getSender().value_or(0);
+    if (report.ssrc != sender) {
+        OS_LOG_WARNING(kLogCategory, "Bad RTCP SR ssrc %08X != %08X", sender, report.ssrc);
         return;
     }
-    if (packet.ssrc != *sender) {
-        OS_LOG_WARNING(kLogCategory, "Bad RTCP SR ssrc %08X != %08X", *sender, packet.ssrc);
-        return;
-    }
-    markHeard(packet.ssrc);
+    markHeard(report.ssrc);
 
     const uint32_t now = m_clock.now();
-    const auto ntpTime = UT_loadBigEndian<uint64_t>(packet.body);
-    const uint32_t relativeTime =
-        toRelativeTime(UT_loadBigEndian<uint32_t>(packet.body.subspan(sizeof ntpTime)));
-    m_reception.senderReport = Sample{now, ntpTime};
+    const std::span<const uint8_t> info = report.senderInfo;
+    const auto ntpTime = UT_loadBigEndian<uint64_t>(info);
+    const uint32_t relativeTime = toRelativeTime(UT_loadBigEndian<uint32_t>(info.subspan(sizeof ntpTime)));
+    m_reception.senderReport = Sample{report.arrival, ntpTime};
 
     // A sender without a wall clock writes 0.
     if (ntpTime != 0)
-        m_senderClock.update(ntpTime, now);
-    if (!m_noRTCPSync && OS_equalsIgnoreCase(OS_getConfig("network.rtcpSynchro", "true"), "true"))
-        followSender(now, ntpTime != 0 ? m_senderClock.map(ntpTime) : now, toMediaTime(now, relativeTime));
+        m_senderClock.update(ntpTime, report.arrival);
+    if (!m_noRTCPSync && OS_equalsIgnoreCase(OS_getConfig("network.rtcpSynchro", "true"), "true")) {
+        const uint32_t reportTime = ntpTime != 0 ? m_senderClock.map(ntpTime) : report.arrival;
+        followSender(now, reportTime, toMediaTime(now, relativeTime));
+    }
 }
 
 /// Brings the media clock towards the sender's, which showed `reportMediaTime` at the local time

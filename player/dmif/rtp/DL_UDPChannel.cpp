@@ -10,15 +10,15 @@
 #include "player/dmif/net/DL_SDPParser.h"
 #include "player/dmif/rtp/DL_RTPDepacketizer.h"
 
-#include <array>
 #include <atomic>
 #include <tuple>
 #include <utility>
 
 namespace {
 
-/// A datagram that fills this may have been cut.
-constexpr size_t kDatagramBufferSize = 2048;
+/// The largest payload of a UDP datagram over IPv4 (RFC 768 and RFC 791: 65535 less the two headers). Senders
+/// choose their packet size, and many go well past the Ethernet frame.
+constexpr size_t kLargestDatagram = 65507;
 
 /// Every pair is handed out once before any is tried again, so late packets of a closed stream find nobody.
 DL_PortPair takeLocalPorts()
@@ -44,7 +44,8 @@ std::string formatAddress(uint32_t address)
 } // namespace
 
 DL_UDPChannel::DL_UDPChannel()
-    : m_dropPercentage(OS_getConfigDouble("network.dropPacketPercentage", 0.0)),
+    : m_readBuffer(kLargestDatagram + 1),
+      m_dropPercentage(OS_getConfigDouble("network.dropPacketPercentage", 0.0)),
       m_reorderPercentage(OS_getConfigDouble("network.reorderPacketPercentage", 0.0))
 {}
 
@@ -279,13 +280,13 @@ bool DL_UDPChannel::readRTP()
     constexpr size_t kIPAndUDPHeaderSize = 28;
 
     // Nothing is taken from the allocator until there is something to keep: making room drops access units.
-    std::array<uint8_t, kDatagramBufferSize> buffer;
+    const std::span<uint8_t> buffer = m_readBuffer;
     size_t size = 0;
     const OS_Status status = m_rtpSocket->read(buffer, size);
-    if (status == kSocketMessageTooLong || size == buffer.size()) {
+    if (status == kSocketMessageTooLong || size > kLargestDatagram) {
         OS_LOG_WARNING("data.rtp",
                        "UDP es=%d Failed to read RTP packet: packet was longer than expected (> %zu bytes)",
-                       m_esId, buffer.size());
+                       m_esId, kLargestDatagram);
         return false;
     }
     if (status != kOk) {
@@ -295,7 +296,7 @@ bool DL_UDPChannel::readRTP()
     if (size == 0 || happens(m_dropPercentage))
         return false;
 
-    DL_Datagram datagram(m_depacketizer->getRTPAllocator(), std::span(buffer).first(size));
+    DL_Datagram datagram(m_depacketizer->getRTPAllocator(), buffer.first(size));
     if (!datagram) {
         OS_LOG_WARNING("data.rtp", "UDP es=%d Failed to allocate RTP packet, discarding packet", m_esId);
         return true;
@@ -324,11 +325,11 @@ void DL_UDPChannel::deliverRTP(DL_Datagram datagram)
 
 void DL_UDPChannel::readRTCP()
 {
-    std::array<uint8_t, kDatagramBufferSize> buffer;
+    const std::span<uint8_t> buffer = m_readBuffer;
     size_t size = 0;
     if (const OS_Status status = m_rtcpSocket->read(buffer, size); status != kOk)
         OS_LOG_WARNING("data.rtcp", "UDP es=%d Failed to read RTCP packet: %d", m_esId, status);
-    else if (size != 0 && !m_depacketizer->handleRTCP(std::span(buffer).first(size)))
+    else if (size != 0 && !m_depacketizer->handleRTCP(buffer.first(size)))
         OS_LOG_WARNING("data.rtcp", "UDP es=%d Failed to handle RTCP packet", m_esId);
 }
 

@@ -6,6 +6,7 @@
 #include "player/dmif/rtp/DL_RTPTransport.h"
 
 #include <memory>
+#include <vector>
 
 class DL_SDPMediaDescription;
 class UT_Properties;
@@ -82,6 +83,8 @@ private:
     std::unique_ptr<DL_SocketHandle> m_rtpSocket;
     std::unique_ptr<DL_SocketHandle> m_rtcpSocket;
 
+    /// Holds a byte more than any datagram, on the I/O thread.
+    std::vector<uint8_t> m_readBuffer;
     bool m_started = false;
     uint32_t m_datagramsReceived = 0;
     uint64_t m_bytesReceived = 0;

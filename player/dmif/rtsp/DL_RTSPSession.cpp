@@ -107,13 +107,14 @@ DL_RTSPReader* DL_RTSPSession::getReader() const
 void DL_RTSPSession::Open(std::string_view url)
 {
     m_redirectCount = 0;
-    openConnection(std::string(url));
+    openConnection(url);
 }
 
-void DL_RTSPSession::openConnection(std::string url)
+void DL_RTSPSession::openConnection(std::string_view url)
 {
     cleanup();
-    m_url = std::move(url);
+    // This player does not log in: a password has no business on the wire or in the log.
+    m_url = UT_removeUserInfo(url);
     m_redirectLocation.reset();
     if (const OS_Status status = OS_guarded([this] { return connect(); }); status != kOk)
         failOpen(status);
@@ -123,7 +124,10 @@ OS_Status DL_RTSPSession::connect()
 {
     if (DL_hasControlCharacter(m_url))
         return kBadURL;
-    const DL_Endpoint server = m_settings.resolveServer(UT_URL(m_url));
+    const UT_URL url(m_url);
+    if (url.getHost().empty())
+        return kBadHostName;
+    const DL_Endpoint server = m_settings.resolveServer(url);
 
     m_connection = std::make_unique<DL_RTSPConnection>(m_dispatcher);
     DL_RTSPConnection& connection = *m_connection;
@@ -296,7 +300,7 @@ void DL_RTSPSession::Teardown()
 {
     m_transports.clear();
     m_playing = false;
-    send(DL_RTSPMethod::kTeardown, m_url, {}, &m_teardownHandler);
+    send(DL_RTSPMethod::kTeardown, buildAggregateURL(), {}, &m_teardownHandler);
 }
 
 OS_Status DL_RTSPSession::onTeardownAnswer(const DL_RTSPMessage& /*answer*/, std::string_view /*body*/)
@@ -309,7 +313,7 @@ void DL_RTSPSession::finishTeardown(OS_Status status)
 {
     cleanup();
     if (m_redirectLocation)
-        openConnection(std::move(*m_redirectLocation));
+        openConnection(std::string(*m_redirectLocation));
     else
         m_listener.OnTeardownDone(status);
 }

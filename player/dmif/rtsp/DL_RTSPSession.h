@@ -103,7 +103,7 @@ private:
     };
 
     // The connection
-    void openConnection(std::string url);
+    void openConnection(std::string_view url);
     OS_Status connect();
     OS_Status onConnected();
     void cleanup();
@@ -124,7 +124,9 @@ private:
     void finishTeardown(OS_Status status);
 
     // Stream control
+    [[nodiscard]] const std::string& getBaseURL() const;
     [[nodiscard]] std::string buildControlURL(const DL_RTPTransport& transport) const;
+    [[nodiscard]] std::string buildAggregateURL() const;
     [[nodiscard]] static std::string buildTransport(const DL_RTPTransport& transport);
     OS_Status onSetupAnswer(const DL_RTSPMessage& answer, std::string_view body);
     void failSetup(OS_Status status);

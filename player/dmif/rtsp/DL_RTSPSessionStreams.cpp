@@ -61,10 +61,27 @@ void DL_RTSPSession::Setup(DL_RTPTransport& transport)
     send(DL_RTSPMethod::kSetup, buildControlURL(transport), headers, &m_setupHandler);
 }
 
+const std::string& DL_RTSPSession::getBaseURL() const
+{
+    return m_connection->contentBase.empty() ? m_url : m_connection->contentBase;
+}
+
 std::string DL_RTSPSession::buildControlURL(const DL_RTPTransport& transport) const
 {
-    const std::string& base = m_connection->contentBase.empty() ? m_url : m_connection->contentBase;
-    return UT_resolveURL(transport.getControlURL(), base);
+    return UT_resolveURL(transport.getControlURL(), getBaseURL());
+}
+
+// RFC 2326, C.1.1: the session's "a=control" names the presentation as a whole, "*" for the base itself, and
+// its absence the URL that was asked for. The base may differ from what was typed, which a server may match
+// to the letter (a query, a trailing slash).
+std::string DL_RTSPSession::buildAggregateURL() const
+{
+    if (!m_connection)
+        return m_url;
+    const std::string_view control = m_connection->description.getControl();
+    if (control.empty())
+        return m_url;
+    return control == "*" ? getBaseURL() : UT_resolveURL(control, getBaseURL());
 }
 
 std::string DL_RTSPSession::buildTransport(const DL_RTPTransport& transport)
@@ -144,7 +161,7 @@ void DL_RTSPSession::sendPlay()
         headers.emplace_back("x-prebuffer", prebuffer);
     if (m_settings.tunnel && m_bufferTime > 0.0)
         headers.emplace_back("x-rebuffer", rebuffer);
-    send(DL_RTSPMethod::kPlay, m_url, headers, &m_playHandler);
+    send(DL_RTSPMethod::kPlay, buildAggregateURL(), headers, &m_playHandler);
 }
 
 OS_Status DL_RTSPSession::onPlayAnswer(const DL_RTSPMessage& answer, std::string_view /*body*/)
@@ -185,7 +202,7 @@ void DL_RTSPSession::Pause()
     if (m_playsWithoutRequest)
         return finishPause(kOk);
     m_transports.stop();
-    send(DL_RTSPMethod::kPause, m_url, {}, &m_pauseHandler);
+    send(DL_RTSPMethod::kPause, buildAggregateURL(), {}, &m_pauseHandler);
 }
 
 OS_Status DL_RTSPSession::onPauseAnswer(const DL_RTSPMessage& answer, std::string_view /*body*/)

@@ -433,13 +433,15 @@ bool DL_NetworkSession::hasReachedEnd(const DL_NetChannel& channel, const DL_Str
 }
 
 /// How long a stream may be silent before it has stalled. Once its clock has come to the end of its range,
-/// where the host stops, the time to play out what it held is all that is left to wait for it.
+/// where the host stops, there is nothing left to wait for: what has not come by then is missing, however
+/// short the silence. Before, a server that stopped in the last second of the range had not been silent for
+/// long enough by then, and its presentation ended as though it had come whole.
 uint32_t DL_NetworkSession::getPatience(DL_NetChannel& channel) const
 {
     const double end = getEndOf(channel) - kSecondsShortOfEnd;
     const bool isAtEnd =
         end > 0.0 && static_cast<double>(channel.getMediaTimeAt(0)) >= end * channel.getTimeScale();
-    return isAtEnd ? std::min(m_silenceTicks, getPlayOutTicks()) : m_silenceTicks;
+    return isAtEnd ? 0 : m_silenceTicks;
 }
 
 DL_NetworkSession::Outlook DL_NetworkSession::watchStreams(uint32_t now)
@@ -459,13 +461,11 @@ DL_NetworkSession::Outlook DL_NetworkSession::watchStreams(uint32_t now)
             watch.datagramsAtBye = progress.datagrams;
         watch.progress = progress;
 
-        // Before the first datagram, the sender of a presentation without an end may just not have begun.
         const bool saidBye = watch.datagramsAtBye == progress.datagrams;
         // Silence once the end of the range has come is the end, which not every server marks.
         const bool reachedEnd = hasReachedEnd(channel, progress);
         const bool isSilent = !saidBye && !reachedEnd && m_silenceTicks != 0
-                              && now - watch.heardAt >= getPatience(*stream.channel)
-                              && (watch.wasHeard || !isLive());
+                              && now - watch.heardAt >= getPatience(*stream.channel);
         if (isSilent && !std::exchange(watch.isSilenceReported, true)) {
             OS_LOG_WARNING(nullptr, "Nothing received on ES %d for %.1f s", channel.getESID(),
                            static_cast<double>(now - watch.heardAt) / m_clock->getRate());
@@ -473,8 +473,10 @@ DL_NetworkSession::Outlook DL_NetworkSession::watchStreams(uint32_t now)
         outlook.isWatched = true;
         outlook.allSaidBye &= saidBye;
         outlook.allReachedEnd &= reachedEnd;
+        // A live sender that falls silent has ended; one that never sent anything has not begun, and waiting
+        // on for it would never end.
         outlook.allEnded &= saidBye || isSilent;
-        outlook.anyStalled |= isSilent && !isLive();
+        outlook.anyStalled |= isSilent && (!isLive() || !watch.wasHeard);
         outlook.allEmpty &= progress.isEmpty;
     }
     return outlook;

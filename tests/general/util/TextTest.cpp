@@ -102,6 +102,26 @@ TEST(URL, ResolvesAgainstItsBase)
     EXPECT_EQ(UT_resolveURLToLocalPath("c%25.mp4", "file:/a%23b/x.m4e"), "/a#b/c%.mp4");
 }
 
+TEST(URL, KeepsAUsersNameAndPasswordOutOfTheHost)
+{
+    const UT_URL url("rtsp://user:p@ss:w@srv:8554/a?x=1@2");
+    EXPECT_EQ(url.getHost(), "srv");
+    EXPECT_EQ(url.getPort(), 8554u);
+    EXPECT_EQ(url.toString(), "rtsp://srv:8554/a?x=1@2");
+
+    const std::array<const char*, 2> cases[] = {
+        {"rtsp://user:secret@srv:8554/a?b@c", "rtsp://srv:8554/a?b@c"},
+        {"rtsp://user@srv", "rtsp://srv"},
+        {"rtsp://@/x", "rtsp:///x"},
+        {"rtsp://srv/a@b", "rtsp://srv/a@b"},
+        {"rtsp:/user@srv/a", "rtsp:/user@srv/a"},
+        {"file:/a@b/c.mp4", "file:/a@b/c.mp4"},
+        {"a/b://c@d", "a/b://c@d"},
+    };
+    for (const auto& [text, without] : cases)
+        EXPECT_EQ(UT_removeUserInfo(text), without) << text;
+}
+
 TEST(URL, ReadsDataAndRanges)
 {
     const std::array<const char*, 3> data[] = {

@@ -90,6 +90,21 @@ TEST(GStreamer, JoinsFragmentedAudio)
     Presentation("tcp", {.seconds = 1}, "RTSP_AUDIO_PAY='rtpmp4gpay mtu=100'").expectWholeClip();
 }
 
+/// Senders choose their packet size: a datagram may be as long as UDP allows, a frame as long as its 16-bit
+/// length.
+class GStreamerLongPackets : public testing::TestWithParam<std::pair<const char*, int>> {};
+
+TEST_P(GStreamerLongPackets, AreTakenWhole)
+{
+    const auto [protocol, size] = GetParam();
+    Presentation(protocol, {.seconds = 1}, UT_format("RTSP_VIDEO_PAY='rtpmp4vpay mtu=%d'", size))
+        .expectWholeClip();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GStreamerLongPackets,
+                         testing::Values(std::pair("udp", 4000), std::pair("udp", 65507),
+                                         std::pair("tcp", 65535), std::pair("http", 65535)));
+
 TEST(GStreamer, Multicasts)
 {
     RUN_IN_PRIVATE_NETWORK();

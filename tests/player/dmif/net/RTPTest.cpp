@@ -212,6 +212,72 @@ TEST(RTPClock, FollowsTheSendersReportsWithoutSteppingOverWhatItPlays)
     }
 }
 
+// ffmpeg reports just before its first packet, and the report may win the race. Before, it was dropped, and
+// the clock stayed off its data until the next report, seconds later.
+TEST(RTPClock, FollowsASenderReportThatCameBeforeTheFirstPacket)
+{
+    enum class Report { kNone, kBefore, kAfter };
+    const auto mediaTimeWith = [](Report report) {
+        const LogCapture log;
+        ManualSessionClock clock;
+        ReceiveChain chain{clock, {.payloadType = 96, .encoding = "mpeg4-generic", .clockRate = 90000}};
+        clock.advance(1000);
+        chain.rtp.activate({.now = clock.now()});
+        // A sender half a second behind, as one that began late.
+        const Bytes senderReport =
+            fromHex(UT_format("80C80006 00005EED 00000000 00000000 %08X 00000000 00000000", 5000u - 45000u));
+        if (report == Report::kBefore) {
+            EXPECT_TRUE(chain.rtp.handleRTCP(senderReport));
+        }
+        clock.advance(20);
+        EXPECT_NE(chain.receive(makeRTP({.sequenceNumber = 7, .timeStamp = 5000}, "x")), Verdict::kRefused);
+        if (report == Report::kAfter) {
+            EXPECT_TRUE(chain.rtp.handleRTCP(senderReport));
+        }
+        EXPECT_FALSE(log.contains("SR")) << log.text();
+        EXPECT_FALSE(log.contains("Sender source not defined")) << log.text();
+        clock.advance(100);
+        return chain.timeMapper.toMediaTime(clock.now());
+    };
+    const int64_t followed = mediaTimeWith(Report::kAfter);
+    EXPECT_EQ(mediaTimeWith(Report::kNone) - followed, 45000 + 20 * 90) << "the report sets the clock back";
+    EXPECT_EQ(mediaTimeWith(Report::kBefore), followed + 20 * 90) << "as it said 20 ms earlier";
+}
+
+// RTP-Info's rtptime belongs to the range's start. GStreamer's server gives that of the time 0 after a first
+// PLAY between two key frames, so that its first packet lies as far past the start as the start itself.
+TEST(RTPClock, TakesAFirstPacketAsFarPastTheStartAsTheStartForTheStart)
+{
+    constexpr uint32_t kBase = 1000;
+    constexpr int64_t kStartTicks = 2 * 90000;
+    const std::pair<int64_t, int64_t> cases[] = {
+        {0, kStartTicks},               // as RFC 2326 has it
+        {9000, kStartTicks + 9000},     // a picture reordered, or another stream's start
+        {kStartTicks - 4, kStartTicks}, // GStreamer's
+        {kStartTicks + 9000, kStartTicks},
+        {90000, kStartTicks + 90000}, // a stream that begins later: kept
+        {-9000, kStartTicks - 9000},  // before the start: kept
+    };
+    for (const auto& [late, expected] : cases) {
+        SCOPED_TRACE(late);
+        ManualSessionClock clock;
+        ReceiveChain chain{clock, {.payloadType = 96, .encoding = "mpeg4-generic", .clockRate = 90000}};
+        chain.rtp.resetStatistics();
+        chain.rtp.setBaseRTPTime(kBase);
+        chain.rtp.activate({.now = clock.now(), .start = 2.0, .newPosition = true});
+        const auto timeStamp = static_cast<uint32_t>(kBase + kStartTicks + late);
+        for (uint16_t number = 0; number < 2; ++number) {
+            ASSERT_NE(chain.receive(
+                          makeRTP({.sequenceNumber = number, .timeStamp = timeStamp + 3600u * number}, "x")),
+                      Verdict::kRefused);
+        }
+        const std::vector<ReceivedUnit> units = chain.takeUnits();
+        ASSERT_EQ(units.size(), 2u);
+        EXPECT_EQ(units[0].head.CTS, expected);
+        EXPECT_EQ(units[1].head.CTS, expected + 3600) << "the same shift for every packet";
+    }
+}
+
 TEST_F(RTP, LeavesTheClockAloneWhenToldTo)
 {
     const Bytes senderReport = fromHex("80C80006 00005EED 00000000 00000000 00015F90 00000000 00000000");
@@ -346,8 +412,11 @@ TEST(UDP, TakesTheNextFreePairOfPorts)
     EXPECT_TRUE(log.contains("TTL value for multicast server address has wrong value."));
 }
 
-TEST(UDP, DropsOversizedDatagramsAndSwapsOthersWhenAsked)
+// Before, every datagram of 2048 bytes or more was dropped, and most senders choose their own packet size.
+TEST(UDP, TakesDatagramsAsLongAsUDPCarriesAndSwapsOthersWhenAsked)
 {
+    constexpr size_t kLargestDatagram = 65507;
+    constexpr size_t kRTPHeaderSize = 12;
     const ScopedConfig reorder("network.reorderPacketPercentage", "100");
     const LogCapture log;
     TestDispatcher io;
@@ -356,17 +425,17 @@ TEST(UDP, DropsOversizedDatagramsAndSwapsOthersWhenAsked)
     io.locked([&] { udp.stream->chain.rtp.setBaseSequenceNumber(0); });
 
     const uint32_t port = udp.stream->transport->getClientPorts().rtp;
-    for (const size_t size : {2048, 4000})
-        sender.sendTo(port, makeRTP({}, std::string(size - 12, 'x')));
+    const std::string payloads[] = {std::string(2048 - kRTPHeaderSize, 'a'),
+                                    std::string(kLargestDatagram - kRTPHeaderSize, 'b'), "c", "d"};
     for (uint16_t i = 0; i < 4; ++i)
-        sender.sendTo(port, makeRTP({.sequenceNumber = i, .timeStamp = 10u * i}, std::to_string(i)));
+        sender.sendTo(port, makeRTP({.sequenceNumber = i, .timeStamp = 10u * i}, payloads[i]));
 
     ASSERT_TRUE(waitUntil([&] { return udp.stream->statistics().rtpPacketsReceived == 4; }));
     const std::vector<ReceivedUnit> units = udp.stream->takeUnits(4);
-    EXPECT_EQ(joined(units), "0123");
+    EXPECT_TRUE(joined(units) == payloads[0] + payloads[1] + payloads[2] + payloads[3]);
     EXPECT_EQ(units.at(1).head.CTS, 0) << "the second packet came first";
-    EXPECT_EQ(udp.stream->statistics().transportBytes, 4 * (13 + 28));
-    EXPECT_EQ(log.count("packet was longer than expected (> 2048 bytes)"), 2u);
+    EXPECT_EQ(udp.stream->statistics().transportBytes, 2048 + kLargestDatagram + 2 * (13 + 28) + 2 * 28);
+    EXPECT_FALSE(log.contains("longer than expected")) << log.text();
 }
 
 TEST(UDP, AsksForRetransmissionUnlessConfiguredNotTo)

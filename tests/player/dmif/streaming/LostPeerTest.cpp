@@ -61,6 +61,21 @@ TEST_P(GStreamerGoes, LumistoPlaySaysSoInOneLine)
     }
 }
 
+// What came must reach the end of the range. Before, a server that stopped in the last second had not been
+// silent for long enough when the clock came to the end, and the presentation ended with exit 0.
+TEST_P(GStreamerGoes, InTheLastSecondLumistoPlaySaysSo)
+{
+    const StreamClip clip = makeSmallClip(4);
+    const GStreamerServer server(clip);
+    const PlayerRun run = play(server.url(), UT_format("--set network.protocol=%s", GetParam()), [&] {
+        std::this_thread::sleep_for(3800ms);
+        server.process().sendSignal(SIGSTOP);
+    });
+    server.process().sendSignal(SIGKILL);
+    EXPECT_EQ(run.result.exitStatus, 1);
+    EXPECT_EQ(run.result.output, "lumisto-play: " + server.url() + ": timed out (DL)\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(RTSP, GStreamerGoes, testing::Values("udp", "tcp", "http"),
                          [](const auto& info) { return info.param; });
 
@@ -185,6 +200,23 @@ TEST(FFmpegLive, StepsEndAtUntil)
     EXPECT_EQ(run.result.output, "");
     EXPECT_EQ(readFile(folder.path("frames")).size(), 10u * 176 * 144 * 4) << "a frame for each step";
     EXPECT_LT(run.length, 10s);
+}
+
+// Before, a live stream that never sent a packet was waited for without end: a run that wrote its frames
+// filled the disk, and a stepped one ended at its --until with exit 0 as though it had played.
+TEST(SDP, LumistoPlayGivesUpOnASenderThatNeverSends)
+{
+    RUN_IN_PRIVATE_NETWORK();
+    const StreamClip clip = makeSmallClip(1);
+    const TempDir folder;
+    const std::string sdp = folder.write(
+        "stream.sdp", clip.complete(clip.describe("rtp://127.0.0.1:5004", "rtp://127.0.0.1:5006"), false));
+    for (const char* options : {"", "--step 0.05 --until 3"}) {
+        const PlayerRun run = play(sdp, UT_format("%s --frames %s", options, folder.path("frames").c_str()));
+        EXPECT_EQ(run.result.exitStatus, 1) << options;
+        EXPECT_EQ(run.result.output, "lumisto-play: " + sdp + ": timed out (DL)\n") << options;
+        EXPECT_LT(run.length, 20s) << options;
+    }
 }
 
 // Before, it listened on other ports, where nothing came, and showed black; then it said so twice, once in a
