@@ -36,7 +36,10 @@ protected:
                                       "#include <string>\n");
     }
 
-    CommandResult check() const { return runCommand("python3 " + m_tree.path(".ci/check-includes") + " 2>&1"); }
+    CommandResult check() const
+    {
+        return runCommand("python3 " + m_tree.path(".ci/check-includes") + " 2>&1");
+    }
 
     const TempDir m_tree;
 };

@@ -20,7 +20,8 @@ protected:
         for (const char* file : {"general/os/A.cpp", "general/os/B.cpp"}) {
             m_repository.write(file, "int value() { return 0; }\n");
             commands += "{\n  \"directory\": \"" + m_repository.path() + "\",\n  \"command\": \"clang++ "
-                        + "-std=c++20 -c " + file + "\",\n  \"file\": \"" + m_repository.path(file) + "\"\n},\n";
+                        + "-std=c++20 -c " + file + "\",\n  \"file\": \"" + m_repository.path(file)
+                        + "\"\n},\n";
         }
         commands.resize(commands.size() - 2);
         m_repository.write("build-asan/compile_commands.json", commands + "\n]\n");
