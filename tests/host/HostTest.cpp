@@ -987,10 +987,13 @@ TEST_F(Host, PlaysEachBeepWithItsFlash)
         ASSERT_EQ(shown.size(), flashes.size() - (run == 3)) << run;
         ASSERT_EQ(heard.size(), beeps.size()) << run;
         for (size_t beep = 0; beep < beeps.size(); ++beep) {
-            // Each beep comes with the flash at the same time.
+            // Each beep comes with the flash at the same time. The flash, a picture long, is on time anywhere
+            // in its picture's 40 ms, and either is timed to within 20 ms, about a frame of the host's loop.
+            constexpr double kPictureSeconds = 0.04, kHeardSeconds = 0.02;
             const size_t flash = beep + 1 - (run == 3);
-            EXPECT_NEAR(heard[beep] - shown[flash], beeps[beep] - flashes[beep + 1], 0.04)
-                << run << ", beep " << beep;
+            const double late = (beeps[beep] - flashes[beep + 1]) - (heard[beep] - shown[flash]);
+            EXPECT_GE(late, -kHeardSeconds) << run << ", beep " << beep;
+            EXPECT_LE(late, kPictureSeconds + kHeardSeconds) << run << ", beep " << beep;
         }
     }
 }
