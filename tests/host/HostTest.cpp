@@ -966,6 +966,17 @@ struct TimedRun {
     Process process;
 };
 
+/// Whether a flash came as long after its beep as it is meant to. The flash, a picture long, is on time
+/// anywhere in its picture's 40 ms, and either is timed to within 20 ms, about a frame of the host's loop.
+testing::AssertionResult comeTogether(double heard, double shown, double apart = 0)
+{
+    constexpr double kPictureSeconds = 0.04, kTimingSeconds = 0.02;
+    const double late = shown - heard - apart;
+    if (late >= -kTimingSeconds && late <= kPictureSeconds + kTimingSeconds)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the flash came " << late << " s after its time against the beep";
+}
+
 // The sound starts after an empty edit, on devices that keep the system clock's time, run 15 % fast or
 // 15 % slow (SDL's disk driver takes a buffer of 46.4 ms after waiting the delay it is told).
 TEST_F(Host, PlaysEachBeepWithItsFlash)
@@ -987,13 +998,10 @@ TEST_F(Host, PlaysEachBeepWithItsFlash)
         ASSERT_EQ(shown.size(), flashes.size() - (run == 3)) << run;
         ASSERT_EQ(heard.size(), beeps.size()) << run;
         for (size_t beep = 0; beep < beeps.size(); ++beep) {
-            // Each beep comes with the flash at the same time. The flash, a picture long, is on time anywhere
-            // in its picture's 40 ms, and either is timed to within 20 ms, about a frame of the host's loop.
-            constexpr double kPictureSeconds = 0.04, kHeardSeconds = 0.02;
+            // Each beep comes with the flash at the same time.
             const size_t flash = beep + 1 - (run == 3);
-            const double late = (beeps[beep] - flashes[beep + 1]) - (heard[beep] - shown[flash]);
-            EXPECT_GE(late, -kHeardSeconds) << run << ", beep " << beep;
-            EXPECT_LE(late, kPictureSeconds + kHeardSeconds) << run << ", beep " << beep;
+            EXPECT_TRUE(comeTogether(heard[beep], shown[flash], flashes[beep + 1] - beeps[beep]))
+                << run << ", beep " << beep;
         }
     }
 }
@@ -1035,7 +1043,7 @@ TEST_F(Host, KeepsTheBeatOfTheSoundUnderPacketLoss)
             continue;
         const auto near =
             std::ranges::min_element(heard, {}, [&](double beep) { return std::abs(beep - shown[flash]); });
-        EXPECT_NEAR(*near, shown[flash], 0.04)
+        EXPECT_TRUE(comeTogether(*near, shown[flash]))
             << flash << ": " << testing::PrintToString(heard) << " against " << testing::PrintToString(shown);
     }
 }
