@@ -216,8 +216,10 @@ TEST_P(EachTransport, LumistoPlayGetsTheSoundFramesThatFFmpegGetsAndCallsNoneLos
     ASSERT_EQ(received.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(received[i].first, expected[i].first) << "frame " << i;
-        // GStreamer rounds its time stamps to the tick, ffmpeg to the frame.
-        EXPECT_NEAR(received[i].second, expected[i].second, 1) << "frame " << i;
+        // GStreamer rounds its time stamps to the tick, ffmpeg to the frame, and ffmpeg's may move by a tick
+        // more once a sender report has come.
+        constexpr int kTicks = 2;
+        EXPECT_NEAR(received[i].second, expected[i].second, kTicks) << "frame " << i;
     }
 }
 
