@@ -966,13 +966,14 @@ struct TimedRun {
     Process process;
 };
 
-/// Whether a flash came as long after its beep as it is meant to. The flash, a picture long, is on time
-/// anywhere in its picture's 40 ms, and either is timed to within 20 ms, about a frame of the host's loop.
+/// Whether a flash came as long after its beep as it is meant to. The player lets a block of sound be heard
+/// up to 30 ms off its time, and the flash, a picture long, is on time anywhere in its picture's 40 ms; the
+/// pipes time what comes through them to within 10 ms.
 testing::AssertionResult comeTogether(double heard, double shown, double apart = 0)
 {
-    constexpr double kPictureSeconds = 0.04, kTimingSeconds = 0.02;
+    constexpr double kSoundSeconds = 0.03, kPictureSeconds = 0.04, kTimingSeconds = 0.01;
     const double late = shown - heard - apart;
-    if (late >= -kTimingSeconds && late <= kPictureSeconds + kTimingSeconds)
+    if (late >= -kSoundSeconds - kTimingSeconds && late <= kPictureSeconds + kSoundSeconds + kTimingSeconds)
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "the flash came " << late << " s after its time against the beep";
 }
