@@ -46,11 +46,13 @@ function(lumisto_program name folder)
          SYMBOLIC)
 endfunction()
 
-# lumisto_test(<name> [THREADS] DEPENDS <library>...) makes <build>/tests/<name>_tests.
+# lumisto_test(<name> [THREADS] DEPENDS <library>... [ALONE <test>...]) makes <build>/tests/<name>_tests.
 # THREADS marks tests that start threads, themselves or in a player that they run; CI runs those under
 # ThreadSanitizer too. In the plain build, a program that starts a thread without the mark fails.
+# ALONE names the tests, as Suite.Test, that measure against the wall clock what a real-time player does:
+# CTest runs each of them with no other test beside it, so that the hundreds of others cannot starve it.
 function(lumisto_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "THREADS" "" "DEPENDS")
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "THREADS" "" "DEPENDS;ALONE")
     lumisto_program(${name}_tests tests)
     target_link_libraries(${name}_tests PRIVATE test_main ${ARG_DEPENDS})
     target_compile_options(${name}_tests PRIVATE -O1)
@@ -59,8 +61,16 @@ function(lumisto_test name)
         set(label threads)
         add_dependencies(thread_tests ${name}_tests)
     endif()
-    gtest_discover_tests(${name}_tests TEST_PREFIX ${name}. DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                         PROPERTIES LABELS ${label} TIMEOUT 240 ENVIRONMENT LUMISTO_TEST_LABEL=${label})
+    set(properties LABELS ${label} TIMEOUT 240 ENVIRONMENT LUMISTO_TEST_LABEL=${label})
+    set(others "")
+    if(ARG_ALONE)
+        list(JOIN ARG_ALONE ":" alone)
+        set(others TEST_FILTER -${alone})
+        gtest_discover_tests(${name}_tests TEST_PREFIX ${name}. DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+                             TEST_FILTER ${alone} PROPERTIES ${properties} RUN_SERIAL TRUE)
+    endif()
+    gtest_discover_tests(${name}_tests TEST_PREFIX ${name}. DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES ${others}
+                         PROPERTIES ${properties})
 endfunction()
 add_custom_target(thread_tests)
 

@@ -120,6 +120,6 @@ std::unique_ptr<AV_Object> AV_Object::construct(AV_Object& parent, SG_Node* node
     const auto type = std::ranges::find(kPresentedTypes, node->getTypeName(), &PresentedType::name);
     if (type != std::end(kPresentedTypes))
         return type->construct(parent, node, layer);
-    OS_LOG_WARNING("warning", "The node %s does not seem to be implemented", node->getTypeName().c_str());
+    OS_LOG_WARNING("update", "The node %s does not seem to be implemented", node->getTypeName().c_str());
     return nullptr;
 }

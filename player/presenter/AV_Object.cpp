@@ -77,7 +77,8 @@ void AV_Object::remove()
     if (m_phase == Phase::kInitialised) {
         stopObserving();
         if (OS_guarded([this] { return destroy(); }) != kOk)
-            OS_LOG_WARNING("warning", "Problem during AV_Object destroy\n");
+            OS_LOG_WARNING("update", "%s did not let go of all it held",
+                           m_node ? m_node->getTypeName().c_str() : "A node");
         if (isPrimary())
             m_node->setPresenter(nullptr);
         --m_scene.m_objectCount;
@@ -100,7 +101,8 @@ OS_Status AV_Object::stop()
 
 void AV_Object::updateBindable(AV_BindableType /*type*/)
 {
-    OS_LOG_WARNING("updateBindable", "This method should NOT be called!!");
+    OS_LOG_WARNING("bindable", "%s is told of a bound node, which it does not hold",
+                   getNode()->getTypeName().c_str());
 }
 
 void AV_Object::setTexture(AV_Texture* texture)
@@ -131,5 +133,6 @@ bool AV_Object::claimNode()
 void AV_Object::renderPart(AV_Object& part, RE_Renderer& renderer, double time)
 {
     if (part.render(renderer, time) != kOk)
-        OS_LOG_WARNING("warning", "Problem during AV_Object render\n");
+        OS_LOG_WARNING("render", "%s could not be drawn",
+                       part.getNode() ? part.getNode()->getTypeName().c_str() : "A node");
 }

@@ -57,7 +57,7 @@ OS_Status AV_Scene::init()
     if (const OD_StreamType type = m_media->getStreamType(); type != OD_StreamType::kSceneDescription) {
         // Such as a lone JPEG: its session describes the stream and makes no scene around it. The host
         // reports the status; this says why.
-        OS_LOG_WARNING("AV_Scene::init",
+        OS_LOG_WARNING("scene",
                        "the presentation has no scene: its stream of type %u plays only in a scene's "
                        "ImageTexture, MovieTexture or AudioClip",
                        static_cast<unsigned>(type));
@@ -151,7 +151,7 @@ void AV_Scene::noteDirectBlit(const char* occasion)
 {
     m_directBlitPossible = getRoot() && getRoot()->canBlitDirectly() && m_pureAudioVideo;
     if (getRoot())
-        OS_LOG_WARNING("update", "%s: ISMA scene: %s", occasion, m_directBlitPossible ? "YES" : "NO");
+        OS_LOG_TRACE("update", "%s: ISMA scene: %s", occasion, m_directBlitPossible ? "YES" : "NO");
 }
 
 bool AV_Scene::checkDirectBlit(int videoWidth, int videoHeight)
@@ -159,8 +159,7 @@ bool AV_Scene::checkDirectBlit(int videoWidth, int videoHeight)
     if (videoWidth == getSceneWidth() && videoHeight == getSceneHeight())
         return true;
     giveUpDirectBlit();
-    OS_LOG_WARNING("Optimizer",
-                   "Video size is different from Scene size, cannot blit directly to video board!");
+    OS_LOG_TRACE("update", "The video is drawn in the scene: its size differs from the scene's");
     return false;
 }
 

@@ -827,7 +827,8 @@ TEST_F(Host, SaysEachThingOnce)
         Shape { appearance Appearance { texture ImageTexture { url "huge.jpg" } } geometry Bitmap { } }
         Inline { url "loop.wrl" }
     ] })");
-    const CommandResult result = play("--headless --until 0.5 " + scene);
+    // Stepped, so that the Inline has its steps however long the script and the picture take.
+    const CommandResult result = play("--headless --step 0.1 --until 0.5 " + scene);
     EXPECT_EQ(result.exitStatus, 0);
     // The inlined copy's script links from its own file, which the host is given in full.
     EXPECT_EQ(std::ranges::count(result.output, '\n'), 3) << result.output;
@@ -835,7 +836,7 @@ TEST_F(Host, SaysEachThingOnce)
     EXPECT_THAT(result.output, HasSubstr("The scene links to file:" + m_folder.path("next.wrl") + "\n"));
     EXPECT_THAT(result.output, HasSubstr("[error:inline] loop.wrl is not inlined again inside itself ("));
 
-    const std::string verbose = play("--headless --verbose --until 0.5 " + scene).output;
+    const std::string verbose = play("--headless --verbose --step 0.1 --until 0.5 " + scene).output;
     EXPECT_THAT(verbose, HasSubstr("[warning:libavcodec] [mjpeg @ "));
     EXPECT_THAT(verbose, HasSubstr("ppppp [cut]\n"));
     EXPECT_THAT(verbose, testing::Not(HasSubstr("Assert")));
@@ -1056,6 +1057,18 @@ struct TimedRun {
     Process process;
 };
 
+/// Whether a flash came as long after its beep as it is meant to. The player lets a block of sound be heard
+/// up to 30 ms off its time, and the flash, a picture long, is on time anywhere in its picture's 40 ms; the
+/// pipes time what comes through them to within 10 ms.
+testing::AssertionResult comeTogether(double heard, double shown, double apart = 0)
+{
+    constexpr double kSoundSeconds = 0.03, kPictureSeconds = 0.04, kTimingSeconds = 0.01;
+    const double late = shown - heard - apart;
+    if (late >= -kSoundSeconds - kTimingSeconds && late <= kPictureSeconds + kSoundSeconds + kTimingSeconds)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the flash came " << late << " s after its time against the beep";
+}
+
 // The sound starts after an empty edit, on devices that keep the system clock's time, run 15 % fast or
 // 15 % slow (SDL's disk driver takes a buffer of 46.4 ms after waiting the delay it is told).
 TEST_F(Host, PlaysEachBeepWithItsFlash)
@@ -1079,7 +1092,7 @@ TEST_F(Host, PlaysEachBeepWithItsFlash)
         for (size_t beep = 0; beep < beeps.size(); ++beep) {
             // Each beep comes with the flash at the same time.
             const size_t flash = beep + 1 - (run == 3);
-            EXPECT_NEAR(heard[beep] - shown[flash], beeps[beep] - flashes[beep + 1], 0.04)
+            EXPECT_TRUE(comeTogether(heard[beep], shown[flash], flashes[beep + 1] - beeps[beep]))
                 << run << ", beep " << beep;
         }
     }
@@ -1122,7 +1135,7 @@ TEST_F(Host, KeepsTheBeatOfTheSoundUnderPacketLoss)
             continue;
         const auto near =
             std::ranges::min_element(heard, {}, [&](double beep) { return std::abs(beep - shown[flash]); });
-        EXPECT_NEAR(*near, shown[flash], 0.04)
+        EXPECT_TRUE(comeTogether(*near, shown[flash]))
             << flash << ": " << testing::PrintToString(heard) << " against " << testing::PrintToString(shown);
     }
 }
@@ -1140,7 +1153,25 @@ double secondsOfPeriodsBelow(const std::vector<int16_t>& stereo, size_t period)
     return static_cast<double>(frames) / 44100;
 }
 
-// When the presentation ends, the device still holds the last of its sound: it plays that to its end.
+/// The first and the last upward crossing of 0 of a run of periods below `period` frames, in the first
+/// channel of 16-bit stereo.
+std::pair<size_t, size_t> spanOfPeriodsBelow(const std::vector<int16_t>& stereo, size_t period)
+{
+    std::pair<size_t, size_t> span;
+    for (size_t frame = 1, last = 0; frame < stereo.size() / 2; ++frame) {
+        if (stereo[2 * frame - 2] < 0 && stereo[2 * frame] >= 0) {
+            if (last != 0 && frame - last < period)
+                span = {span.first == 0 ? last : span.first, frame};
+            last = frame;
+        }
+    }
+    return span;
+}
+
+// When the presentation ends, the device still holds the last of its sound: it plays that to its end. The
+// player keeps the sound on the system clock and skips what comes late, so a device that a busy machine
+// holds back hears fewer frames of the last tone than it lasts: the tone is timed by the device's own clock,
+// the moments at which SDL's disk driver took each buffer.
 TEST_F(Host, LetsTheSoundPlayOutAtTheEnd)
 {
     const std::string clip = m_folder.path("end.mp4");
@@ -1152,14 +1183,25 @@ TEST_F(Host, LetsTheSoundPlayOutAtTheEnd)
     const double ending = secondsOfPeriodsBelow(toSamples(ffmpeg("-i " + clip + " -map 0:a -f s16le -")), 25);
     ASSERT_NEAR(ending, 0.2, 0.01);
 
+    TimedPipe sound(m_folder.path("sound"));
     const ScopedVariable driver("SDL_AUDIODRIVER", "disk"), delay("SDL_DISKAUDIODELAY", "46"),
-        file("SDL_DISKAUDIOFILE", m_frames);
+        file("SDL_DISKAUDIOFILE", sound.path());
     ASSERT_EQ(play("--headless " + clip).exitStatus, 0);
-    const std::vector<int16_t> heard = toSamples(readFile(m_frames));
-    EXPECT_NEAR(secondsOfPeriodsBelow(heard, 25), ending, 0.01);
+    const std::vector<int16_t> heard = toSamples(sound.bytes());
+    constexpr size_t kBufferFrames = 2048;
+    const auto heardAt = [&](size_t frame) {
+        const size_t buffer = frame / kBufferFrames * kBufferFrames;
+        return sound.arrival(4 * buffer) + static_cast<double>(frame - buffer) / 44100;
+    };
+    // The player lets a block be heard up to 30 ms off its time before it lines the block up with it.
+    constexpr double kSyncTolerance = 0.03;
+    const auto [first, last] = spanOfPeriodsBelow(heard, 25);
+    EXPECT_NEAR(heardAt(last) - heardAt(first), ending, kSyncTolerance)
+        << "of which the device heard " << secondsOfPeriodsBelow(heard, 25) << " s";
     // A buffer of silence after it shows that the device was still open when the last sound had played.
-    const auto last = std::find_if(heard.rbegin(), heard.rend(), [](int16_t sample) { return sample != 0; });
-    EXPECT_GE(last - heard.rbegin(), 2 * 2048);
+    const auto silent =
+        std::find_if(heard.rbegin(), heard.rend(), [](int16_t sample) { return sample != 0; });
+    EXPECT_GE(silent - heard.rbegin(), 2 * 2048);
 }
 
 TEST_F(Host, EndsCleanlyOnAnInterrupt)

@@ -33,8 +33,7 @@ void AV_Shape::update(SG_Field* field)
     else if (field == m_geometryField)
         createGeometry(m_geometryField->getValue());
     else
-        OS_LOG_WARNING("warning", "Shape update: unknown field %s",
-                       field ? field->getName().c_str() : "null");
+        OS_LOG_WARNING("update", "Shape update: unknown field %s", field ? field->getName().c_str() : "null");
 }
 
 void AV_Shape::createAppearance(SG_Node* node)
@@ -83,7 +82,7 @@ void AV_Shape::setMaterialTransparency(float transparency)
 void AV_Shape::setTransparency(bool textureTransparent)
 {
     if (!m_geometry)
-        OS_LOG_WARNING("shape", "setting a new transparency to a NULL geometry !!!");
+        OS_LOG_WARNING("shape", "A Shape without geometry is told whether its texture is transparent");
     m_textureTransparent = textureTransparent;
     passSettingsOn();
 }

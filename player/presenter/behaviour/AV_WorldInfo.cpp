@@ -9,7 +9,8 @@ OS_Status AV_WorldInfo::init()
         if (shell)
             (shell->*call)(text.c_str());
         else
-            OS_LOG_WARNING("", "No Shell for this player");
+            OS_LOG_WARNING("update",
+                           "The host is not told the scene's title and information: it took no part");
     };
     if (SG_SFString* title = nullptr; find(title, "title"))
         tell(&CL_Shell::setTitle, title->getValue());

@@ -34,7 +34,8 @@ void AV_BindableManager::setActive(AV_Bindable& bindable)
     if (m_tearingDown > 0 || nodes.stack.get(0) == &bindable)
         return;
     if (!nodes.members.contains(&bindable)) {
-        OS_LOG_WARNING("bindable", "new active bindable not in the list!!");
+        OS_LOG_WARNING("bindable", "A %s that is bound is not among the scene's bindable nodes",
+                       bindable.getNode()->getTypeName().c_str());
         OS_ASSERT_TEXT(false, "0");
         return;
     }

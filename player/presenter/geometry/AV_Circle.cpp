@@ -35,7 +35,7 @@ void AV_Circle::update(SG_Field* field)
     if (field == m_radiusField)
         markChanged();
     else
-        OS_LOG_WARNING("warning", "Circle update: unknown field %s",
+        OS_LOG_WARNING("update", "Circle update: unknown field %s",
                        field ? field->getName().c_str() : "null");
 }
 

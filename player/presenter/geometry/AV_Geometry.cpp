@@ -29,7 +29,6 @@ void AV_Geometry::setTransparency(float transparency)
 
 bool AV_Geometry::needRender(RE_Renderer& /*renderer*/, bool force) const
 {
-    OS_LOG_WARNING("RenderGraph", "needRender isUpdated = %d\n", isChanged());
     return force || isChanged();
 }
 

@@ -29,7 +29,7 @@ OS_Status AV_Rectangle::init()
 void AV_Rectangle::update(SG_Field* field)
 {
     if (field != m_sizeField) {
-        OS_LOG_WARNING("warning", "Rectangle update: unknown field %s",
+        OS_LOG_WARNING("update", "Rectangle update: unknown field %s",
                        field ? field->getName().c_str() : "null");
         return;
     }

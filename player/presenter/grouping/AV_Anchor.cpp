@@ -42,5 +42,5 @@ void AV_Anchor::openUrl(const char* url, const char* target) const
     if (CL_Shell* shell = getScene().getShell())
         shell->openURL(url, target);
     else
-        OS_LOG_WARNING("", "cannot open URL due to missing shell");
+        OS_LOG_WARNING("sensor", "An Anchor's link is not followed: the host took no part");
 }

@@ -117,7 +117,7 @@ void AV_Group::removeSensor(const AV_Object& sensor)
     if (m_sensors)
         m_sensors->remove(&sensor);
     else
-        OS_LOG_WARNING("warning", "The sensor list is NULL!!");
+        OS_LOG_WARNING("sensor", "A sensor is removed from a group that holds none");
 }
 
 void AV_Group::update(SG_Field* field)
@@ -129,7 +129,7 @@ void AV_Group::update(SG_Field* field)
     else if (field == m_removeChildren)
         removeChildren(m_removeChildren->getValues());
     else
-        OS_LOG_WARNING("Update", "unknown field in grouping node : %s\n", field->getName().c_str());
+        OS_LOG_WARNING("update", "A group ignores a change to its field %s", field->getName().c_str());
 }
 
 /// A node that was added by an event is in no field that could report its deletion.
@@ -217,16 +217,15 @@ void AV_Group::appendChildren(const Nodes& nodes)
         if (present.insert(node.get()).second)
             createChild(node, true);
         else
-            OS_LOG_WARNING("Update", "The node %s already exist\n", typeNameOf(node.get()));
+            OS_LOG_WARNING("update", "The node %s is a child already", typeNameOf(node.get()));
     }
 }
 
 void AV_Group::takeOutChildren(const Nodes& nodes)
 {
-    OS_LOG_WARNING("Update", "=====[ removing %zu children ]=====", nodes.size());
     for (const SG_NodeRef& node : nodes) {
         if (!node || !removeFirstChild(node))
-            OS_LOG_WARNING("Update", "The node %s cannot be found\n", typeNameOf(node.get()));
+            OS_LOG_WARNING("update", "The node %s is not removed: it is no child", typeNameOf(node.get()));
     }
 }
 
@@ -244,12 +243,10 @@ void AV_Group::createChild(const SG_NodeRef& node, bool added)
     forgetDrawingOrder();
     AV_Object* child = m_children.back().object.get();
     if (!child) {
-        OS_LOG_WARNING("Update", "The node %s does not seems to be implemented :-(\n",
-                       typeNameOf(node.get()));
         return;
     }
     if (child->initialise() != kOk)
-        OS_LOG_WARNING("Update", "Problem during AV_Object init\n");
+        OS_LOG_WARNING("update", "The new %s could not be set up", typeNameOf(node.get()));
     if (isStarted() && !child->isRemoved())
         std::ignore = child->start(getScene().getTime());
 }
@@ -272,7 +269,7 @@ void AV_Group::removeChild(Child child, size_t position)
     if (child.added && !isRemoved())
         child.node->removeObserver(*this);
     if (!child.object) {
-        OS_LOG_WARNING("Update", "The node at position %zu was not created\n", position);
+        OS_LOG_TRACE("update", "The child at position %zu, which was never shown, is removed", position);
         return;
     }
     std::ignore = child.object->stop();
@@ -319,7 +316,8 @@ OS_Status AV_Group::start(double time)
     OS_TRY(AV_Object::start(time));
     for (Walk walk(*this); AV_Object* child = walk.next();) {
         if (child->start(time) != kOk) {
-            OS_LOG_WARNING("warning", "Problem during AV_Object start\n");
+            OS_LOG_WARNING("update", "A group stops starting its children: %s could not start",
+                           typeNameOf(child->getNode()));
             return kInternalError;
         }
     }
@@ -331,7 +329,7 @@ OS_Status AV_Group::stop()
     OS_TRY(AV_Object::stop());
     for (Walk walk(*this); AV_Object* child = walk.next();) {
         if (child->stop() != kOk) {
-            OS_LOG_WARNING("warning", "Problem during AV_Object stop\n");
+            OS_LOG_WARNING("update", "%s could not stop", typeNameOf(child->getNode()));
             return kInternalError;
         }
     }
@@ -409,7 +407,8 @@ OS_Status AV_Group::offerToChildren(AV_Event& event)
 {
     for (Walk walk(*this); AV_Object* child = walk.previous();) {
         if (child->processEvent(event) != kOk) {
-            OS_LOG_WARNING("warning", "Problem during %s processEvent\n", typeNameOf(child->getNode()));
+            OS_LOG_WARNING("sensor", "An event goes no further: %s failed on it",
+                           typeNameOf(child->getNode()));
             return kInternalError;
         }
         if (event.isConsumed())

@@ -133,7 +133,6 @@ OS_Status AV_Layer2D::render(RE_Renderer& renderer, double time)
 
 bool AV_Layer2D::needRender(RE_Renderer& renderer)
 {
-    OS_LOG_WARNING("bug", "***** should not be called !!! *****");
     const Inside inside(*this, graphicsOf(renderer));
     prepareBackground(renderer);
     return AV_Group::needRender(renderer);

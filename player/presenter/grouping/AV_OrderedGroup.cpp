@@ -47,7 +47,7 @@ OS_Status AV_OrderedGroup::render(RE_Renderer& renderer, double time)
 {
     const OS_Status status = renderChildren(renderer, time, true);
     if (status != kOk)
-        OS_LOG_WARNING("warning", "Problem during AV_OrderedGroup render\n");
+        OS_LOG_WARNING("render", "An OrderedGroup could not draw all its children");
     return status;
 }
 
@@ -55,7 +55,7 @@ OS_Status AV_OrderedGroup::processEvent(AV_Event& event)
 {
     const OS_Status status = isStarted() ? AV_Group::processEvent(event) : kOk;
     if (status != kOk)
-        OS_LOG_WARNING("warning", "Problem during AV_OrderedGroup processEvent\n");
+        OS_LOG_WARNING("sensor", "An event goes no further: a child of an OrderedGroup failed on it");
     return status;
 }
 

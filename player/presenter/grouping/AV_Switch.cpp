@@ -19,7 +19,7 @@ void AV_Switch::update(SG_Field* field)
     } else if (field == m_choice) {
         changeChoices();
     } else {
-        OS_LOG_WARNING("Update", "unknown field in switch node : %s\n", field->getName().c_str());
+        OS_LOG_WARNING("update", "A Switch ignores a change to its field %s", field->getName().c_str());
     }
 }
 
@@ -54,7 +54,7 @@ void AV_Switch::applyChoice()
 OS_Status AV_Switch::start(double time)
 {
     if (isStarted())
-        OS_LOG_WARNING("start", "already started");
+        OS_LOG_WARNING("group", "A Switch is started again");
     applyChoice();
     setStarted(true);
 
@@ -64,14 +64,14 @@ OS_Status AV_Switch::start(double time)
     if (m_toStart == m_current)
         m_toStart = kNone;
     else
-        OS_LOG_WARNING("start", "branch to start (%d) is different from current (%d)", m_toStart, m_current);
+        OS_LOG_WARNING("group", "branch to start (%d) is different from current (%d)", m_toStart, m_current);
     return branch->start(time);
 }
 
 OS_Status AV_Switch::stop()
 {
     if (!isStarted())
-        OS_LOG_WARNING("stop", "already stopped");
+        OS_LOG_WARNING("group", "A Switch is stopped again");
     setStarted(false);
     AV_Object* branch = getChild(m_current);
     return branch ? branch->stop() : kOk;
@@ -121,6 +121,6 @@ OS_Status AV_Switch::offerToChildren(AV_Event& event)
     AV_Object* branch = getChild(m_current);
     if (!branch || branch->processEvent(event) == kOk)
         return kOk;
-    OS_LOG_WARNING("warning", "Problem during AV_Switch processEvent\n");
+    OS_LOG_WARNING("sensor", "An event goes no further: the chosen child of a Switch failed on it");
     return kInternalError;
 }

@@ -16,7 +16,8 @@ OS_Status AV_AnimationStream::init()
     follow(m_url, "url");
     if (getScene().getMainMediaObject())
         return kOk;
-    OS_LOG_WARNING("RenderGraph", "AV_Scene::init: error scene media object is NULL\n");
+    OS_LOG_WARNING("update",
+                   "An AnimationStream plays nothing: the scene has no presentation to open it from");
     m_failed = true;
     return kInternalError;
 }

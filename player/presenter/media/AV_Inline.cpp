@@ -14,7 +14,7 @@ OS_Status AV_Inline::init()
     follow(m_url, "url");
     if (getScene().getMainMediaObject())
         return kOk;
-    OS_LOG_WARNING("RenderGraph", "AV_Scene::init: error scene media object is NULL\n");
+    OS_LOG_WARNING("inline", "An Inline shows nothing: the scene has no presentation to open it from");
     m_state = State::kFailed;
     return kInternalError;
 }
@@ -163,7 +163,8 @@ void AV_Inline::awaitPlaying()
 void AV_Inline::setUpScene(const RE_GraphicRenderer& graphics)
 {
     if (const OD_StreamType type = m_media->getStreamType(); type != OD_StreamType::kSceneDescription) {
-        OS_LOG_WARNING("inline", "Unknown media type : %d\n", static_cast<int>(type));
+        OS_LOG_WARNING("inline", "%s is not inlined: its stream of type %d is no scene", m_currentUrl.c_str(),
+                       static_cast<int>(type));
         return;
     }
     bool pixelMetric = false;

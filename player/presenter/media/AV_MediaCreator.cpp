@@ -36,7 +36,8 @@ AV_MediaResult AV_MediaCreator::createMediaObject(std::string_view url, AV_Conte
     if (entry == m_contexts.end()) {
         ML_MediaObject* mainMedia = getMainMediaObject();
         if (!mainMedia) {
-            OS_LOG_ERROR("fatal", "the main media object is NULL!!\n");
+            OS_LOG_ERROR("media", "%.*s is not opened: the scene has no presentation to open it from",
+                         OS_VIEW_ARGS(url));
             return AV_MediaResult::kFailed;
         }
         ML_MediaHandle media;
@@ -55,7 +56,7 @@ AV_MediaResult AV_MediaCreator::createMediaObject(const SG_MFString& urls, int i
     if (const std::string* url = urls.getString(index))
         return createMediaObject(*url, context);
     context.reset();
-    OS_LOG_ERROR("createMediaObject", "The url to control is NULL!");
+    OS_LOG_ERROR("media", "The url has no entry %d to open", index);
     return AV_MediaResult::kFailed;
 }
 
@@ -102,7 +103,7 @@ std::string AV_MediaCreator::resolveLink(const std::string& url, const std::stri
 std::shared_ptr<const AV_ImageProxy> AV_MediaCreator::getImageProxy(std::string_view url) const
 {
     if (url.empty())
-        OS_LOG_WARNING("getImageProxy", "called with a NULL url!!");
+        OS_LOG_WARNING("texture", "A shared image is looked up without a url");
     const auto entry = m_imageProxies.find(url);
     return entry == m_imageProxies.end() ? nullptr : entry->second.lock();
 }

@@ -91,7 +91,7 @@ void AV_MessageParser::applyTag(std::string_view tag)
     else if (tag == "<br>")
         m_style.startsLine = true;
     else
-        OS_LOG_WARNING("dalm", "got an unknown modifier: '%.*s'", OS_VIEW_ARGS(tag));
+        OS_LOG_WARNING("panel", "got an unknown modifier: '%.*s'", OS_VIEW_ARGS(tag));
 }
 
 AV_MessageFragment AV_MessageParser::makeFragment(std::string_view word)

@@ -50,8 +50,8 @@ std::optional<std::string> AV_FrameStatistics::countFrame(double time, bool draw
     const double totalRate = std::exchange(m_frameCount, 0) / elapsed;
     const bool cleared = std::exchange(m_cleared, false);
     if (m_toLog) {
-        OS_LOG_WARNING("dalm", "%s fps = %g (%g) #t=%d\n", cleared ? ":-|" : ":-)", drawnRate, totalRate,
-                       graphics.takeTriangleCount());
+        OS_LOG_INFO("statistics", "%s fps = %g (%g) #t=%d", cleared ? ":-|" : ":-)", drawnRate, totalRate,
+                    graphics.takeTriangleCount());
         return std::nullopt;
     }
 

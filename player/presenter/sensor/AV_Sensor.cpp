@@ -32,7 +32,7 @@ OS_Status AV_Sensor::reportMissing(const char* name)
 void AV_Sensor::update(SG_Field* field)
 {
     if (field != m_enabledField) {
-        OS_LOG_WARNING("warning", "Unexpected field %s", field->getName().c_str());
+        OS_LOG_WARNING("sensor", "A sensor ignores a change to its field %s", field->getName().c_str());
         return;
     }
     m_enabled = m_enabledField->getValue();
@@ -92,7 +92,8 @@ double AV_Sensor::angleBetween(AV_Vector2 from, AV_Vector2 to)
     const double y = to.y;
     double cosine = (x * from.x + y * from.y) / (std::hypot(double{from.x}, from.y) * std::hypot(x, y));
     if (std::abs(cosine) > 1) {
-        OS_LOG_WARNING("", "%s", cosine > 1 ? "cosalpha>1" : "cosalpha<-1");
+        OS_LOG_TRACE("sensor", "The cosine of a drag's angle, %g, is taken as %g", cosine,
+                     std::copysign(1.0, cosine));
         cosine = std::copysign(1.0, cosine);
     }
     return x * from.y - y * from.x > 0 ? -std::acos(cosine) : std::acos(cosine);

@@ -32,8 +32,7 @@ void AV_TouchSensor::react(const AV_Event& event)
     case Type::kMove:
     case Type::kDrag: break;
     default:
-        OS_LOG_WARNING("ProcessEvent", "consumeEvent unknown event %p (%g)\n", static_cast<void*>(this),
-                       event.getTime());
+        OS_LOG_WARNING("sensor", "A TouchSensor ignores an event of unknown kind at %g", event.getTime());
         break;
     }
     if (m_isOver->getValue() || isActive())

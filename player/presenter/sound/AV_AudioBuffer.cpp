@@ -47,7 +47,7 @@ OS_Status AV_AudioBuffer::createSources()
     // Only now, since a source sends an output as it starts, and that may change the children.
     for (AV_SoundSource* source : made) {
         if (source && !source->isRemoved() && source->initialise() != kOk) {
-            OS_LOG_WARNING("warning", "Problem during AV_Object init\n");
+            OS_LOG_WARNING("sound", "An AudioBuffer holds nothing: one of its sources could not be set up");
             return kInternalError;
         }
     }

@@ -89,11 +89,13 @@ bool AV_AudioClip::openNextUrl()
 {
     releaseMedia();
     if (m_urlIndex >= m_url->getCount()) {
-        OS_LOG_WARNING("sound", "openNextUrl: end of OD list reached (length = %d)\n", m_urlIndex);
+        OS_LOG_WARNING("sound", "%s plays nothing: none of its urls could be opened (%d tried)", getName(),
+                       m_urlIndex);
         return false;
     }
     if (getMediaOwner().createMediaObject(*m_url, m_urlIndex, m_context) == AV_MediaResult::kTryAgain)
-        OS_LOG_WARNING("openUrl", "we won't wait the ods to be ready, too bad!");
+        OS_LOG_WARNING("sound", "%s goes on to its next url: its object descriptor has not come yet",
+                       getName());
     return !m_context;
 }
 

@@ -36,7 +36,7 @@ void AV_SoundNode::createSource(SG_Node* node)
     if (m_source->initialise() == kOk)
         applyVolume();
     else
-        OS_LOG_WARNING("warning", "Problem during AV_Object init\n");
+        OS_LOG_WARNING("sound", "A Sound plays nothing: its source could not be set up");
 }
 
 void AV_SoundNode::applyVolume()

@@ -22,20 +22,21 @@ void AV_ImageTexture::urlChanged()
 
 void AV_ImageTexture::propertyFailed()
 {
-    OS_LOG_WARNING("ImageTexture", "!!!!! an error occured for %s !!!!!", getName());
+    OS_LOG_WARNING("texture", "%s shows no image: its decoder does not tell the image's size", getName());
 }
 
 OS_Status AV_ImageTexture::start(double time)
 {
     if (isStarted())
-        OS_LOG_WARNING("bug", "the object was already started %s", getCurrentUrl().c_str());
+        OS_LOG_WARNING("texture", "%s is started again while it plays %s", getName(),
+                       getCurrentUrl().c_str());
     return AV_Texture::start(time);
 }
 
 OS_Status AV_ImageTexture::stop()
 {
     if (!isStarted())
-        OS_LOG_WARNING("bug", "the object was already stopped");
+        OS_LOG_WARNING("texture", "%s is stopped again", getName());
     return AV_Texture::stop();
 }
 

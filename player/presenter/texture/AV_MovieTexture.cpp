@@ -64,7 +64,7 @@ OS_Status AV_MovieTexture::start(double time)
     if (auto* primary = getPrimary<AV_MovieTexture>(); primary && primary != this)
         return primary->isStarted() ? kOk : primary->start(time);
     if (isStarted())
-        OS_LOG_WARNING("start", "%s is already started", getName());
+        OS_LOG_WARNING("texture", "%s is started again while it plays", getName());
     return AV_Texture::start(time);
 }
 
@@ -73,7 +73,7 @@ OS_Status AV_MovieTexture::stop()
     if (auto* primary = getPrimary<AV_MovieTexture>(); primary && primary != this)
         return primary->isStarted() ? primary->stop() : kOk;
     if (!isStarted())
-        OS_LOG_WARNING("stop", "%s is already stopped", getName());
+        OS_LOG_WARNING("texture", "%s is stopped again", getName());
     return AV_Texture::stop();
 }
 
@@ -207,7 +207,7 @@ bool AV_MovieTexture::choosePictureFormat()
     // The format applies from the next picture on, which this very frame may fetch.
     if (switched)
         return true;
-    OS_LOG_WARNING("readFrame", "the video decoder does NOT support YUV");
+    OS_LOG_WARNING("texture", "%s is drawn in the scene: its video decoder gives no YUV pictures", getName());
     OS_ASSERT_TEXT(direct, "0");
     m_directBlitAllowed = false;
     scene.giveUpDirectBlit();
@@ -230,7 +230,7 @@ void AV_MovieTexture::blit(RE_GraphicRenderer& graphics, const UT_YUVPicture& pl
 {
     const std::span<uint8_t> screen = graphics.lockScreenPixels();
     if (screen.empty()) {
-        OS_LOG_WARNING("readFrame", "null bufferPixel");
+        OS_LOG_WARNING("texture", "%s is not shown: the window's pixels cannot be reached", getName());
         return;
     }
     const auto format = static_cast<UT_PixelFormat>(getScene().getScreenFourCC());
@@ -240,7 +240,7 @@ void AV_MovieTexture::blit(RE_GraphicRenderer& graphics, const UT_YUVPicture& pl
     if (!UT_ConvertPixels(planes, format, bitsPerPixel, screen.data(), graphics.getWidth(),
                           graphics.getHeight(), pitch)) {
         const auto fourCC = std::bit_cast<std::array<char, 4>>(format);
-        OS_LOG_WARNING("readFrame", "unsupported screen mode : %.4s / %d bits per pixels", fourCC.data(),
+        OS_LOG_WARNING("texture", "unsupported screen mode : %.4s / %d bits per pixels", fourCC.data(),
                        bitsPerPixel);
     }
     graphics.unlockScreenPixels();

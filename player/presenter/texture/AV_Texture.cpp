@@ -103,7 +103,8 @@ AV_MediaResult AV_Texture::checkStreamType()
     if (const OS_Status status = m_context->getStatus(); status != kOk)
         return status == kNotReady ? AV_MediaResult::kTryAgain : AV_MediaResult::kFailed;
     if (m_context->getStreamType() != OD_StreamType::kVisual) {
-        OS_LOG_WARNING("ImageTexture", "Bad type for stream # %s\n", m_context->getUrl().c_str());
+        OS_LOG_WARNING("texture", "%s is not shown: its stream %s is no picture", getName(),
+                       m_context->getUrl().c_str());
         return AV_MediaResult::kFailed;
     }
     m_streamChecked = true;
@@ -113,15 +114,15 @@ AV_MediaResult AV_Texture::checkStreamType()
 AV_MediaResult AV_Texture::checkForMediaPlaying()
 {
     if (!m_context) {
-        OS_LOG_ERROR("GrosNul", "BUG BUG BUG");
+        OS_LOG_ERROR("texture", "%s is asked whether it plays before it has a stream", getName());
         return AV_MediaResult::kFailed;
     }
     const OS_Status status = m_context->getPlayStatus();
     m_playing = status == kOk;
     if (m_playing || status == kNotReady)
         return m_playing ? AV_MediaResult::kDone : AV_MediaResult::kTryAgain;
-    OS_LOG_WARNING("AV_Texture::checkForMediaPlaying", "stream %s not playing: unexpected error 0x%x",
-                   m_currentUrl.c_str(), status);
+    OS_LOG_WARNING("texture", "The stream %s does not play: it failed with 0x%x", m_currentUrl.c_str(),
+                   status);
     return AV_MediaResult::kFailed;
 }
 
@@ -158,7 +159,7 @@ std::shared_ptr<const AV_ImageProxy> AV_Texture::fetchStillImage()
         UT_DecodedUnit frame;
         const OS_Status status = m_context->fetchFrame(frame);
         if (status != kOk && status != kNoData) {
-            OS_LOG_WARNING("texture", "!!!!! an error (0x%x) occured for %s !!!!!", status, getName());
+            OS_LOG_WARNING("texture", "%s shows no image: its decoder failed with 0x%x", getName(), status);
             setFailed();
         }
         if (status != kOk)

@@ -83,7 +83,7 @@ TEST_F(Media, AFileMayLackItsSoundOrItsVideo)
     Stage silent(without("an"));
     EXPECT_GT(psnr(silent.next(), reference(1)), 40);
     EXPECT_TRUE(silent.sound.channels.empty());
-    EXPECT_TRUE(m_log.contains("openNextUrl: end of OD list reached (length = 1)"));
+    EXPECT_TRUE(m_log.contains("plays nothing: none of its urls could be opened (1 tried)"));
 
     Stage dark(without("vn"));
     EXPECT_EQ(dark.next().count(0), dark.picture().pixels.size());
@@ -155,7 +155,7 @@ TEST_F(Media, VideoOfAnotherSizeThanTheSceneFallsBackToTheFrame)
 
     ASSERT_TRUE(stage.display.resize(320, 240));
     EXPECT_FALSE(stage.scene().checkDirectBlit(176, 144));
-    EXPECT_EQ(m_log.count("Video size is different from Scene size"), 1u);
+    EXPECT_EQ(m_log.count("The video is drawn in the scene: its size differs from the scene's"), 1u);
     playTo(stage, 0.22);
     EXPECT_GT(psnr(stage.picture(), reference(5)), 40);
 }
@@ -185,7 +185,7 @@ TEST_F(Media, ADecoderWithoutPlanarOutputFallsBackToTheFrame)
     stage.display.screenFormat = kScreen;
     EXPECT_TRUE(stage.runUntil([&] { return stage.picture().at(100, 100) > 0xF00000; }));
     EXPECT_FALSE(stage.scene().isDirectBlitActive());
-    EXPECT_EQ(m_log.count("the video decoder does NOT support YUV"), 1u);
+    EXPECT_EQ(m_log.count("is drawn in the scene: its video decoder gives no YUV pictures"), 1u);
 }
 
 /// The colour in the middle of a picture, as ffmpeg decodes the file at that time.
@@ -308,7 +308,7 @@ TEST_F(Media, MovieKeepsToItsTimeRangeAndTriesItsUrlsInOrder)
 
     playTo(stage, 0.8);
     EXPECT_TRUE(isActive());
-    EXPECT_TRUE(m_log.contains("Bad type for stream # od:4"));
+    EXPECT_TRUE(m_log.contains("is not shown: its stream od:4 is no picture"));
     EXPECT_NEAR(stage.field<SG_SFTime>("V.duration_changed").getValue(), 2, 0.05);
     EXPECT_EQ(stage.picture().at(79, 120), 0u);
     EXPECT_NE(stage.picture().at(81, 170), 0u);
@@ -482,7 +482,7 @@ TEST_F(Media, SoundFollowsVolumePlaceAndTime)
     stage.field<SG_MFString>("A.url").removeElement(2);
     playTo(stage, 1.1);
     EXPECT_TRUE(stage.sound.channels.empty());
-    EXPECT_EQ(m_log.count("openNextUrl: end of OD list reached (length = 2)"), 1u);
+    EXPECT_EQ(m_log.count("plays nothing: none of its urls could be opened (2 tried)"), 1u);
 }
 
 TEST_F(Media, ABufferFollowsTheMediaOfItsChild)

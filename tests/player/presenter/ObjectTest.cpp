@@ -76,6 +76,22 @@ TEST(Objects, ChildrenThatKeepTheirOrderKeepTheirObjects)
     EXPECT_TRUE(objectOf(stage, "A")->isStarted());
 }
 
+// A scene that is shown, drawn and changed as it should be gives no warning: not for what is plain (a scene
+// whose video cannot go straight to the window, a layer that is drawn) nor in the passing.
+TEST(Objects, AnOrdinarySceneSaysNothing)
+{
+    const LogCapture log;
+    Stage stage("Group { children [ Layer2D { size 200 200 children [ Background2D { backColor 0 0 1 } "
+                + kRedBox + " ] } DEF G Group { } DEF S Switch { whichChoice 0 choice [ " + kGreenBox
+                + " ] } DEF N " + kGreenBox + " ] }");
+    EXPECT_EQ(stage.next().at(160, 120), kGreen);
+    setNodes(stage, "G.addChildren", {"N"});
+    setNodes(stage, "G.removeChildren", {"N"});
+    stage.field<SG_SFInt32>("S.whichChoice").setValue(-1);
+    EXPECT_EQ(stage.next().at(160, 120), kGreen);
+    EXPECT_EQ(log.problems(), "");
+}
+
 TEST(Objects, AnAddedChildLastsUntilItIsRemovedOrDeleted)
 {
     Stage stage("Group { children [ DEF G Group { } DEF STORE Switch { choice [ DEF R " + kRedBox + "DEF N "
@@ -85,14 +101,14 @@ TEST(Objects, AnAddedChildLastsUntilItIsRemovedOrDeleted)
     setNodes(stage, "G.addChildren", {"N", "N"});
     setNodes(stage, "G.addChildren", {});
     setNodes(stage, "STORE.choice", {});
-    EXPECT_EQ(log.count("The node Shape already exist"), 1u);
+    EXPECT_EQ(log.count("The node Shape is a child already"), 1u);
     EXPECT_EQ(stage.next().at(160, 120), kGreen);
 
     stage.node("N").destroy();
     EXPECT_EQ(stage.next().at(160, 120), kRed);
     setNodes(stage, "G.removeChildren", {"R", "R"});
     EXPECT_EQ(stage.next().at(160, 120), 0u);
-    EXPECT_TRUE(log.contains("The node Shape cannot be found"));
+    EXPECT_TRUE(log.contains("The node Shape is not removed: it is no child"));
 }
 
 TEST(Objects, AProtoShowsItsBodyButIsNoGeometry)
@@ -123,7 +139,6 @@ TEST(Objects, MisplacedAndUnknownNodesAreLeftOut)
     stage.volume(0.5f);
     EXPECT_EQ(stage.next().at(170, 130), kRed);
     EXPECT_EQ(log.count("The node Layer3D does not seem to be implemented"), 1u);
-    EXPECT_EQ(log.count("The node Layer3D does not seems to be implemented :-("), 1u);
 }
 
 TEST(Objects, ANodeBelowItselfEndsTheTree)

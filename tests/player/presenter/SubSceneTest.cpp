@@ -168,7 +168,7 @@ TEST_F(Inlines, ShowNothingOfAStreamThatIsNoScene)
     ffmpeg("-f lavfi -i color=c=red:s=32x32 -frames:v 1 " + m_player.folder().path("red.jpg"));
     m_player.showScene(R"(Inline { url "red.jpg" })");
     m_player.step();
-    EXPECT_EQ(m_log.count("Unknown media type : 4"), 2u);
+    EXPECT_EQ(m_log.count("is not inlined: its stream of type 4 is no scene"), 2u);
 }
 
 TEST_F(Inlines, DoNotNestInThemselves)

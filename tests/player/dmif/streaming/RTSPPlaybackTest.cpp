@@ -196,10 +196,11 @@ TEST_P(EachTransport, LumistoPlayGetsTheSoundFramesThatFFmpegGetsAndCallsNoneLos
         };
         received.emplace_back(field("len="), field("ct="));
     }
-    const std::string judged =
-        runCommand("ffmpeg -v error -nostdin -rtsp_transport " + std::string(GetParam()) + " -i "
-                   + server.url() + " -map 0:a -c copy -f framemd5 - 2>&1")
-            .output;
+    // The judge reads the stream inside the RTSP connection, where nothing is lost or comes out of order:
+    // over UDP, how many frames a peer gets at the ends of the stream depends on its timing.
+    const std::string judged = runCommand("ffmpeg -v error -nostdin -rtsp_transport tcp -i " + server.url()
+                                          + " -map 0:a -c copy -f framemd5 - 2>&1")
+                                   .output;
     std::vector<Frame> expected;
     for (std::string_view rest = judged; !rest.empty();) {
         std::string_view line = OS_takeField(rest, '\n');
@@ -215,8 +216,10 @@ TEST_P(EachTransport, LumistoPlayGetsTheSoundFramesThatFFmpegGetsAndCallsNoneLos
     ASSERT_EQ(received.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(received[i].first, expected[i].first) << "frame " << i;
-        // GStreamer rounds its time stamps to the tick, ffmpeg to the frame.
-        EXPECT_NEAR(received[i].second, expected[i].second, 1) << "frame " << i;
+        // GStreamer rounds its time stamps to the tick, ffmpeg to the frame, and ffmpeg's may move by a tick
+        // more once a sender report has come.
+        constexpr int kTicks = 2;
+        EXPECT_NEAR(received[i].second, expected[i].second, kTicks) << "frame " << i;
     }
 }
 

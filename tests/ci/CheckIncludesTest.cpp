@@ -1,0 +1,80 @@
+#include "tests/support/Files.h"
+#include "tests/support/Process.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+namespace {
+
+/// A small tree in the player's shape, with the layering check beside it: the utilities over the platform
+/// functions, the media layer over the utilities, and a host that links the devices' shared library, which
+/// links the utilities privately.
+class CheckIncludes : public testing::Test {
+protected:
+    CheckIncludes()
+    {
+        std::filesystem::create_directories(m_tree.path(".ci"));
+        std::filesystem::copy_file(sourcePath(".ci/check-includes"), m_tree.path(".ci/check-includes"));
+        m_tree.write("general/os/CMakeLists.txt", "lumisto_component(os DEPENDS Threads::Threads)\n");
+        m_tree.write("general/util/CMakeLists.txt", "lumisto_component(util DEPENDS os)\n");
+        m_tree.write("player/media/CMakeLists.txt", "lumisto_component(media DEPENDS util)\n");
+        m_tree.write("platform/CMakeLists.txt", "add_library(lmsplatform SHARED ${sources})\n"
+                                                "target_link_libraries(lmsplatform PUBLIC lumisto_headers "
+                                                "PRIVATE util PkgConfig::SDL)\n");
+        m_tree.write("host/CMakeLists.txt", "# The host knows the player only through include/lumisto.\n"
+                                            "add_executable(lumisto-play ${sources})\n"
+                                            "target_link_libraries(lumisto-play PRIVATE lumisto_headers "
+                                            "lmsplatform)\n");
+        m_tree.write("include/lumisto/client.h", "");
+        m_tree.write("general/os/OS_Log.h", "");
+        m_tree.write("general/util/UT_Text.h", "#include \"general/os/OS_Log.h\"\n");
+        m_tree.write("player/media/ML_MediaObject.h", "#include <general/util/UT_Text.h>\n");
+        m_tree.write("platform/PL_Device.h", "");
+        m_tree.write("platform/PL_Device.cpp", "#include \"general/util/UT_Text.h\"\n#include <SDL.h>\n");
+        m_tree.write("host/Link.cpp", "#include \"lumisto/client.h\"\n#include \"platform/PL_Device.h\"\n"
+                                      "#include <string>\n");
+    }
+
+    CommandResult check() const
+    {
+        return runCommand("python3 " + m_tree.path(".ci/check-includes") + " 2>&1");
+    }
+
+    const TempDir m_tree;
+};
+
+TEST_F(CheckIncludes, LetsEachComponentIncludeWhatItLinksAndWhatThatPassesOn)
+{
+    const CommandResult result = check();
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(result.output, "");
+}
+
+// The compiler finds a header of the tree whether it is named in quotes or in angle brackets, and a target's
+// PRIVATE links are no dependency of those that link it.
+TEST_F(CheckIncludes, FindsAnIncludeUpALayerOrThroughAPrivateLink)
+{
+    const std::tuple<const char*, const char*, const char*> faults[] = {
+        {"general/util/UT_Text.h", "#include \"player/media/ML_MediaObject.h\"\n",
+         "general/util/UT_Text.h:2: util includes player/media/ML_MediaObject.h of media"},
+        {"general/util/UT_Text.h", "#include <player/media/ML_MediaObject.h>\n",
+         "general/util/UT_Text.h:2: util includes player/media/ML_MediaObject.h of media"},
+        {"host/Link.cpp", "#include \"general/util/UT_Text.h\"\n",
+         "host/Link.cpp:4: lumisto-play includes general/util/UT_Text.h of util"},
+        {"host/Link.cpp", "#  include <general/os/OS_Log.h>\n",
+         "host/Link.cpp:4: lumisto-play includes general/os/OS_Log.h of os"},
+    };
+    for (const auto& [file, line, expected] : faults) {
+        SCOPED_TRACE(line);
+        const std::string original = readText(m_tree.path(file));
+        m_tree.write(file, original + line);
+        const CommandResult result = check();
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_THAT(result.output, testing::HasSubstr(expected));
+        EXPECT_THAT(result.output, testing::HasSubstr("1 includes point outside"));
+        m_tree.write(file, original);
+    }
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#include "tests/support/Files.h"
+#include "tests/support/Process.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+namespace {
+
+/// A repository with two sources of the player, their compile commands, and the clang-tidy step of CI.
+class Tidy : public testing::Test {
+protected:
+    Tidy()
+    {
+        for (const char* file : {".ci/tidy", ".clang-tidy"}) {
+            std::filesystem::create_directories(std::filesystem::path(m_repository.path(file)).parent_path());
+            std::filesystem::copy_file(sourcePath(file), m_repository.path(file));
+        }
+        std::string commands = "[\n";
+        for (const char* file : {"general/os/A.cpp", "general/os/B.cpp"}) {
+            m_repository.write(file, "int value() { return 0; }\n");
+            commands += "{\n  \"directory\": \"" + m_repository.path() + "\",\n  \"command\": \"clang++ "
+                        + "-std=c++20 -c " + file + "\",\n  \"file\": \"" + m_repository.path(file)
+                        + "\"\n},\n";
+        }
+        commands.resize(commands.size() - 2);
+        m_repository.write("build-asan/compile_commands.json", commands + "\n]\n");
+        m_repository.write(".gitignore", "build-asan/\n");
+        for (const char* folder : {"codec", "player", "platform", "decoders", "host"})
+            std::filesystem::create_directory(m_repository.path(folder));
+        git("init -q -b main");
+        commit("The start");
+    }
+
+    CommandResult git(const std::string& arguments) const
+    {
+        return runCommand("git -C " + m_repository.path()
+                          + " -c user.name=CI -c user.email=ci@localhost -c commit.gpgsign=false " + arguments
+                          + " 2>&1");
+    }
+
+    void commit(const std::string& message) const
+    {
+        ASSERT_EQ(git("add -A").exitStatus, 0);
+        ASSERT_EQ(git("commit -q -m '" + message + "'").exitStatus, 0);
+    }
+
+    /// Merges a branch that changes one file, as a submission lands on main.
+    void merge(const std::string& branch, const std::string& file, const std::string& text) const
+    {
+        ASSERT_EQ(git("checkout -q -b " + branch).exitStatus, 0);
+        m_repository.write(file, text);
+        commit("Change " + file);
+        ASSERT_EQ(git("checkout -q main").exitStatus, 0);
+        ASSERT_EQ(git("merge -q --no-ff -m Merge " + branch).exitStatus, 0);
+    }
+
+    CommandResult tidy() const { return runCommand(m_repository.path(".ci/tidy") + " 2>&1"); }
+
+    const TempDir m_repository;
+};
+
+constexpr const char* kFinding = "int* pointer() { return 0; }\n";
+
+// A submission of two merges: the finding in the first is found on main after the second, and once a run of
+// CI has passed, only what came after it is checked again.
+TEST_F(Tidy, ChecksEverythingSinceTheLastPassOnMain)
+{
+    ASSERT_EQ(git("update-ref refs/worktree/ci-passed HEAD").exitStatus, 0);
+    merge("first", "general/os/A.cpp", kFinding);
+    merge("second", "general/os/B.cpp", "int other() { return 1; }\n");
+    CommandResult result = tidy();
+    EXPECT_NE(result.exitStatus, 0);
+    EXPECT_THAT(result.output, testing::HasSubstr("2 sources changed since"));
+    EXPECT_THAT(result.output, testing::HasSubstr("A.cpp:1:25: error: use nullptr [modernize-use-nullptr"))
+        << result.output;
+
+    m_repository.write("general/os/A.cpp", "int* pointer() { return nullptr; }\n");
+    commit("Mend A.cpp");
+    ASSERT_EQ(git("update-ref refs/worktree/ci-passed HEAD").exitStatus, 0);
+    result = tidy();
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_THAT(result.output, testing::HasSubstr("no source of the player changed since"));
+}
+
+// Without a record of a pass, as in a fresh clone, or with one that lies on another line of history, every
+// source is checked.
+TEST_F(Tidy, ChecksEverySourceWithoutAPassBehindHead)
+{
+    m_repository.write("general/os/A.cpp", kFinding);
+    commit("A finding");
+    ASSERT_EQ(git("checkout -q -b beside HEAD^").exitStatus, 0);
+    m_repository.write("general/os/B.cpp", "int other() { return 1; }\n");
+    commit("Elsewhere");
+    ASSERT_EQ(git("update-ref refs/worktree/ci-passed HEAD").exitStatus, 0);
+    ASSERT_EQ(git("checkout -q main").exitStatus, 0);
+    ASSERT_EQ(git("branch -q -D beside").exitStatus, 0);
+    for (const bool recorded : {true, false}) {
+        if (!recorded) {
+            ASSERT_EQ(git("update-ref -d refs/worktree/ci-passed").exitStatus, 0);
+        }
+        const CommandResult result = tidy();
+        EXPECT_NE(result.exitStatus, 0) << recorded;
+        EXPECT_THAT(result.output, testing::HasSubstr("clang-tidy: all 2 sources")) << recorded;
+        EXPECT_THAT(result.output, testing::HasSubstr("[modernize-use-nullptr")) << recorded;
+    }
+}
+
+} // namespace
