@@ -108,6 +108,11 @@ void refuseAnEmptyScene()
         throw Failure("no node could be read from it; docs/text-scenes.md shows what a scene holds");
 }
 
+std::string takeScenelessReason()
+{
+    return g_log ? g_log->takeScenelessReason() : std::string();
+}
+
 std::vector<UndecodableStream> takeUndecodableStreams(bool flush)
 {
     if (!g_log)

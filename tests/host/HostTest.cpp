@@ -427,6 +427,28 @@ TEST_F(Host, PlaysAFileByTheNameItHas)
 }
 
 // A description that the player refuses gets one line that names the element or the file at fault.
+/// An MMF file, laid out as docs/movie-files.md says, of a stream at 25 ticks a second, given its
+/// DecoderConfigDescriptor and its access units in order, the first a random access point; `code` is the
+/// four characters of the writer's choosing.
+std::string mmfFile(std::string_view code, const std::string& config, const std::vector<std::string>& units)
+{
+    const auto word = [](std::string& bytes, uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += static_cast<char>(value >> shift & 0xFF);
+    };
+    std::string file = std::string("magnet\0\0", 8).append(code);
+    word(file, 25);
+    word(file, static_cast<uint32_t>(config.size()));
+    file += config;
+    for (uint32_t time = 0; time < units.size(); ++time) {
+        for (const uint32_t value :
+             {static_cast<uint32_t>(units[time].size()), time, time, time == 0 ? 1u : 0u})
+            word(file, value);
+        file += units[time];
+    }
+    return file;
+}
+
 TEST_F(Host, SaysWhatIsWrongWithADescriptionByName)
 {
     ffmpeg("-f lavfi -i color=red:s=160x120 -frames:v 1 " + m_folder.path("picture.jpg"));
@@ -447,6 +469,21 @@ TEST_F(Host, SaysWhatIsWrongWithADescriptionByName)
         text.replace(text.find(from), from.size(), to);
         return m_folder.write(name, text);
     };
+    // objectTypeIndication 0x6E (ISO/IEC 15444-1), streamType 4 (visual), no DecoderSpecificInfo
+    const std::string jpeg2000Config("\x04\x0D\x6E\x11\0\0\0\0\0\0\0\0\0\0\0", 15);
+    const Bytes codestream =
+        ffmpeg("-f lavfi -i color=red:s=160x120 -frames:v 1 -c:v jpeg2000 -f image2pipe -");
+    m_folder.write("picture.j2k",
+                   mmfFile("j2k1", jpeg2000Config, {std::string(codestream.begin(), codestream.end())}));
+    const auto pictureAlone = [](const std::string& picture) {
+        return R"(<mp4movie duration="1000" timescale="1000">
+  <initialobjectdescriptor id="1"> <ESDescriptor id="3"/> </initialobjectdescriptor>
+  <track id="3"> <media src=")"
+               + picture + "\"/> </track>\n</mp4movie>\n";
+    };
+    constexpr const char* kSceneless =
+        "internal error; the presentation has no scene: its stream of type 4 plays only in a scene's "
+        "ImageTexture, MovieTexture or AudioClip; a description names its scene as a track";
     makeClip(1);
     const std::pair<std::string, const char*> cases[] = {
         {variant("missing.mtx", "picture.jpg", "nothere.jpg"),
@@ -471,6 +508,9 @@ TEST_F(Host, SaysWhatIsWrongWithADescriptionByName)
         {m_folder.write("pointer-to-bad.m4e", "url=od.mtx\n"),
          "od.mtx: object descriptor 5 names stream 7, which no track has"},
         {m_folder.write("chain1.m4e", "url=chain2.m4e\n"), "a chain of more than 8 URL files"},
+        // A picture on its own has nothing to be shown in.
+        {m_folder.write("picture.mtx", pictureAlone("picture.jpg")), kSceneless},
+        {m_folder.write("picture2000.mtx", pictureAlone("picture.j2k")), kSceneless},
     };
     m_folder.write("back.m4e", "url=ring.m4e\n");
     for (int i = 2; i <= 9; ++i)
@@ -493,32 +533,21 @@ TEST_F(Host, SaysWhatIsWrongWithADescriptionByName)
     EXPECT_EQ(readFile(m_frames).size(), size_t{30} * 352 * 288 * 4); // the window of a scene without a size
 }
 
-/// An MMF file, laid out as docs/movie-files.md says, of the access units of an H.264 stream in Annex B form,
-/// each of which begins with an access unit delimiter.
+/// An MMF file of the access units of an H.264 stream in Annex B form, each of which begins with an access
+/// unit delimiter.
 std::string writeH264Track(const TempDir& folder, const Bytes& stream)
 {
-    const auto word = [](std::string& bytes, uint32_t value) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            bytes += static_cast<char>(value >> shift & 0xFF);
-    };
     // objectTypeIndication 0x21 (ISO/IEC 14496-10), streamType 4 (visual), no DecoderSpecificInfo
     const std::string config("\x04\x0D\x21\x11\0\0\0\0\0\0\0\0\0\0\0", 15);
-    std::string file("magnet\0\0avc1", 12);
-    word(file, 25);
-    word(file, static_cast<uint32_t>(config.size()));
-    file += config;
     const std::string text(stream.begin(), stream.end());
     const std::string delimiter("\0\0\0\x01\x09", 5);
-    uint32_t time = 0;
-    for (size_t start = text.find(delimiter); start != std::string::npos; ++time) {
+    std::vector<std::string> units;
+    for (size_t start = text.find(delimiter); start != std::string::npos;) {
         const size_t end = text.find(delimiter, start + 1);
-        const std::string unit = text.substr(start, end - start);
-        for (const uint32_t value : {static_cast<uint32_t>(unit.size()), time, time, time == 0 ? 1u : 0u})
-            word(file, value);
-        file += unit;
+        units.push_back(text.substr(start, end - start));
         start = end;
     }
-    return folder.write("video.avc", file);
+    return folder.write("video.avc", mmfFile("avc1", config, units));
 }
 
 // A stream that the player has no decoder for is named as ffprobe names it, in one line that says what would
