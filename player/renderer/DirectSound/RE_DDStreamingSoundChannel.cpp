@@ -3,6 +3,7 @@
 #include "general/os/OS_Debug.h"
 #include "general/os/OS_Status.h"
 #include "general/util/UT_Numbers.h"
+#include "player/renderer/RE_SoundLead.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,8 @@ OS_Status RE_DDStreamingSoundChannel::open(RE_AudioStream& stream)
     std::ignore = stop();
     m_fillPosition = 0;
     m_endMarker.reset();
+    m_blockHeld = false;
+    m_streamEnd.reset();
     OS_TRY(openBuffer(stream, PL_DSBufferDescription::kExactPosition));
     m_stretcher.init(m_format.channels, m_format.bytesPerSample, m_format.rate);
     return kOk;
@@ -49,9 +52,15 @@ OS_Status RE_DDStreamingSoundChannel::start(double /*time*/)
 {
     if (!m_buffer)
         return kInternalError;
-    m_block.resize(m_format.blockBytes());
+    if (!m_blockHeld)
+        m_block.resize(m_format.blockBytes());
     m_output.resize(kOutputBlocks * m_format.blockBytes());
     m_playing = true;
+    {
+        // What was queued before is silence now, and the next block is lined up with the clock again.
+        const std::scoped_lock lock(m_mutex);
+        m_wiped = true;
+    }
     OS_TRY(RE_toStatus(check(m_buffer->play(true), "Cannot play Secondary buffer")));
     if (m_poller)
         return kOk;
@@ -77,7 +86,9 @@ OS_Status RE_DDStreamingSoundChannel::stop()
     stopPolling();
     const PL_DSResult result = stopBuffer();
     fillWithSilence();
-    m_block = std::vector<uint8_t>();
+    // A block held back for its moment is the stream's, and is heard after the next start.
+    if (!m_blockHeld)
+        m_block = std::vector<uint8_t>();
     m_output = std::vector<uint8_t>();
     return RE_toStatus(result);
 }
@@ -120,13 +131,16 @@ OS_Status RE_DDStreamingSoundChannel::update(double /*time*/)
         m_fillTime = 0;
         m_endMarker.reset();
     }
+    // Once the stream has ended, the wipe is the silence after it.
+    if (std::exchange(m_wiped, false) && !m_endMarker)
+        restartAt(time);
     detectSeek(time);
     if ((m_fillTime - time) / m_format.blockDuration() > kMostBlocksAhead)
         return kOk;
 
     checkSync(time);
     const bool ended = m_endMarker.has_value();
-    OS_TRY(write(std::span(m_output).first(gatherBlocks())));
+    OS_TRY(write(std::span(m_output).first(gatherBlocks(time))));
     if (!ended && m_endMarker)
         silenceAhead();
     return setVolume(m_volume);
@@ -190,12 +204,24 @@ void RE_DDStreamingSoundChannel::detectSeek(double time)
     const double last = std::exchange(m_lastStreamTime, time);
     if (time + kSeekBackSeconds < last || time - last > kSeekForwardBlocks * m_format.blockDuration()) {
         OS_LOG_WARNING(m_logCategory, "seek detect %g %g", last, time);
-        m_fillTime = time;
-        // A marker left in the buffer would cut a hole in what follows the seek.
-        m_endMarker.reset();
-        if (m_buffer->setCurrentPosition(m_fillPosition) == PL_DSResult::kOk)
-            m_cursors.play = m_fillPosition;
+        // A block held from before the seek is not what is due now.
+        m_blockHeld = false;
+        restartAt(time);
     }
+}
+
+/// Starts the queue afresh at the fill position with the stream's clock at `time`, after a seek, or after
+/// the buffer was wiped by stop() or by the polling thread: what lies ahead of the play cursor is not the
+/// sound that was written there. Under the mutex.
+void RE_DDStreamingSoundChannel::restartAt(double time)
+{
+    m_fillTime = time;
+    // A marker left in the buffer would cut a hole in what follows.
+    m_endMarker.reset();
+    if (m_buffer->setCurrentPosition(m_fillPosition) == PL_DSResult::kOk)
+        m_cursors.play = m_fillPosition;
+    m_lastPoll = {m_cursors.play, m_fillPosition, false};
+    m_streamEnd.reset();
 }
 
 /// Compares what is queued in the buffer with what the clock says should be.
@@ -210,7 +236,8 @@ void RE_DDStreamingSoundChannel::checkSync(double time)
     m_lateness = excess * blockDuration;
     m_lastTimeStamp = m_fillTime;
 
-    if (m_lateness > kOutOfStepSeconds && excess > kToleratedBlocks && excess < queued && !m_endMarker) {
+    if (m_lateness > kOutOfStepSeconds && excess > kToleratedBlocks && excess < queued && !m_endMarker
+        && !m_blockHeld) {
         for (int count = m_lateness > kFarBehindSeconds ? excess : kToleratedBlocks; count > 0; --count) {
             if (readBlock() == kOk) {
                 m_lateness -= blockDuration;
@@ -227,17 +254,39 @@ OS_Status RE_DDStreamingSoundChannel::readBlock()
 {
     double timeStamp = 0;
     OS_TRY(m_stream->read(m_block, m_stream->getTime(), timeStamp));
-    m_lastTimeStamp = timeStamp;
+    m_lastTimeStamp = m_blockTimeStamp = timeStamp;
+    m_follows = m_streamEnd && std::abs(timeStamp - *m_streamEnd) <= RE_SoundLead::kToleratedSeconds;
+    m_streamEnd = timeStamp + m_format.blockDuration();
     return kOk;
 }
 
-/// Fills m_output and returns the bytes in it. Marks the end of the stream when that comes first.
-size_t RE_DDStreamingSoundChannel::gatherBlocks()
+/// Fills m_output and returns the bytes in it, for a stream whose clock is at `time`. A block that does not
+/// follow on from the one before waits behind silence until it is due, into a later update when this one
+/// has no room for all of that. Marks the end of the stream when that comes first.
+size_t RE_DDStreamingSoundChannel::gatherBlocks(double time)
 {
     const auto blockBytes = static_cast<double>(m_block.size());
+    const uint8_t silence = m_format.bytesPerSample == 1 ? 0x80 : 0;
+    const size_t most = kBlocksPerUpdate * m_block.size();
+    const size_t queued = (m_bufferBytes + m_fillPosition - m_cursors.play) % m_bufferBytes;
+    // The stream time at which the device comes to the fill position.
+    const double heardAt = time + m_format.seconds(static_cast<double>(queued));
     size_t filled = 0;
     OS_Status status = kOk;
-    while (filled < kBlocksPerUpdate * m_block.size() && (status = readBlock()) == kOk) {
+    while (filled < most && (m_blockHeld || (status = readBlock()) == kOk)) {
+        if (!m_follows) {
+            const size_t lead = RE_SoundLead::bytesBefore(
+                m_format, m_blockTimeStamp, heardAt + m_format.seconds(static_cast<double>(filled)));
+            const size_t padding = std::min(lead, most - filled);
+            std::fill_n(m_output.begin() + static_cast<ptrdiff_t>(filled), padding, silence);
+            filled += padding;
+            m_blockHeld = padding < lead;
+            if (m_blockHeld) {
+                m_paddedUntil = heardAt + m_format.seconds(static_cast<double>(filled));
+                break;
+            }
+            m_follows = true;
+        }
         const std::span<uint8_t> output = std::span(m_output).subspan(filled);
         size_t length = m_block.size();
         if (m_lateness != 0)
@@ -276,8 +325,11 @@ OS_Status RE_DDStreamingSoundChannel::write(std::span<const uint8_t> bytes)
         bytes = bytes.subspan(region.size());
         m_fillPosition = (m_fillPosition + region.size()) % m_bufferBytes;
     }
-    if (m_lastTimeStamp >= 0)
+    if (m_blockHeld) {
+        m_fillTime = m_paddedUntil;
+    } else if (m_lastTimeStamp >= 0) {
         m_fillTime = m_lastTimeStamp + m_format.blockDuration();
+    }
     return m_buffer->unlock(regions) == PL_DSResult::kOk ? kOk : kInternalError;
 }
 
@@ -291,6 +343,7 @@ void RE_DDStreamingSoundChannel::poll()
     if (overtaken && !m_lastPoll.silenced) {
         OS_LOG_WARNING(m_logCategory, "fill buffer with silence");
         fillWithSilence();
+        m_wiped = true;
     }
     m_lastPoll = {cursors.play, m_fillPosition, overtaken};
 }

@@ -3,8 +3,10 @@
 #include "general/os/OS_Config.h"
 #include "general/os/OS_Debug.h"
 #include "general/util/UT_Numbers.h"
+#include "player/renderer/RE_SoundLead.h"
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 #include <utility>
 
@@ -56,6 +58,8 @@ OS_Status RE_QTStreamingSoundChannel::open(RE_AudioStream& stream)
         m_pending.reserve(capacity() + kMostGrowth * m_block.size());
         m_stretcher.init(m_format.channels, m_format.bytesPerSample, m_format.rate);
         m_stream = &stream;
+        m_blockHeld = false;
+        m_streamEnd.reset();
         return kOk;
     });
 }
@@ -63,6 +67,8 @@ OS_Status RE_QTStreamingSoundChannel::open(RE_AudioStream& stream)
 OS_Status RE_QTStreamingSoundChannel::start(double /*time*/)
 {
     m_playing = true;
+    // The next block is lined up with the clock again.
+    m_streamEnd.reset();
     sendGains();
     return kOk;
 }
@@ -93,33 +99,57 @@ void RE_QTStreamingSoundChannel::refill(Buffer& buffer)
     const double drift =
         (buffer.expectedEnd ? m_stream->getTime() - *buffer.expectedEnd : 0) + m_latency * 0.001;
     const double blocks = drift / m_format.blockDuration();
-    if (drift > kOutOfStepSeconds && blocks < kSeekBlocks) {
+    if (drift > kOutOfStepSeconds && blocks < kSeekBlocks && !m_blockHeld) {
         double timeStamp = 0;
         for (int dropped = 0; dropped < kCatchUpShare * blocks; ++dropped)
             std::ignore = m_stream->read(m_block, m_stream->getTime(), timeStamp);
     }
 
-    buffer.expectedEnd = gatherBlocks(drift, drift < -kOutOfStepSeconds && blocks > -kSeekBlocks);
+    // The buffer is heard after those queued before it.
+    const double heardAt = m_stream->getTime() + m_device->secondsQueued();
+    buffer.expectedEnd = gatherBlocks(drift, drift < -kOutOfStepSeconds && blocks > -kSeekBlocks, heardAt);
     queueSamples(std::span(m_pending).first(capacity()));
     m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<ptrdiff_t>(capacity()));
 }
 
-/// Reads until more than a buffer is pending, or pads it with silence. Returns the stream time at the end
-/// of the last block read.
-std::optional<double> RE_QTStreamingSoundChannel::gatherBlocks(double drift, bool doubleFirstBlock)
+/// Reads until more than a buffer is pending, or pads it with silence. A block that does not follow on from
+/// the one before waits behind silence until it is due, when the pending samples begin to be heard at the
+/// stream time `heardAt`; into a later fill when this one has no room for all of that. Returns the stream
+/// time at the end of the last block read.
+std::optional<double> RE_QTStreamingSoundChannel::gatherBlocks(double drift, bool doubleFirstBlock,
+                                                               double heardAt)
 {
+    const uint8_t silence = getDeviceFormat().silence();
     std::optional<double> end;
     size_t length = m_block.size();
     while (m_pending.size() <= capacity()) {
-        double timeStamp = 0;
-        if (m_stream->read(m_block, m_stream->getTime(), timeStamp) != kOk) {
-            m_pending.resize(std::max(capacity(), m_pending.size() + length), getDeviceFormat().silence());
+        if (!m_blockHeld && !readBlock()) {
+            m_pending.resize(std::max(capacity(), m_pending.size() + length), silence);
             break;
         }
+        if (!m_follows) {
+            const size_t lead = RE_SoundLead::bytesBefore(
+                m_format, m_timeStamp, heardAt + m_format.seconds(static_cast<double>(m_pending.size())));
+            const size_t padding = std::min(lead, capacity() - m_pending.size());
+            m_pending.resize(m_pending.size() + padding, silence);
+            m_blockHeld = padding < lead;
+            if (m_blockHeld)
+                break;
+            m_follows = true;
+        }
         length = appendBlock(drift, std::exchange(doubleFirstBlock, false));
-        end = timeStamp + m_format.seconds(static_cast<double>(length));
+        end = m_timeStamp + m_format.seconds(static_cast<double>(length));
     }
     return end;
+}
+
+bool RE_QTStreamingSoundChannel::readBlock()
+{
+    if (m_stream->read(m_block, m_stream->getTime(), m_timeStamp) != kOk)
+        return false;
+    m_follows = m_streamEnd && std::abs(m_timeStamp - *m_streamEnd) <= RE_SoundLead::kToleratedSeconds;
+    m_streamEnd = m_timeStamp + m_format.blockDuration();
+    return true;
 }
 
 /// Adds m_block to the pending samples, stretched against the drift, and returns the bytes added.

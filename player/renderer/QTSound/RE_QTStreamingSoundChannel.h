@@ -34,7 +34,9 @@ private:
     static void onBufferPlayed(const PL_SMCommand& command);
 
     void refill(Buffer& buffer);
-    [[nodiscard]] std::optional<double> gatherBlocks(double drift, bool doubleFirstBlock);
+    [[nodiscard]] std::optional<double> gatherBlocks(double drift, bool doubleFirstBlock, double heardAt);
+    /// Into m_block; false when the stream has none.
+    [[nodiscard]] bool readBlock();
     [[nodiscard]] size_t appendBlock(double& drift, bool twice);
     [[nodiscard]] size_t capacity() const;
 
@@ -43,6 +45,13 @@ private:
     std::array<Buffer, 2> m_buffers;
     RE_SoundStretcher m_stretcher;
     std::vector<uint8_t> m_block;
+    double m_timeStamp = 0; ///< Of m_block.
+    /// The stream time at the end of the last block read, unless the sound starts afresh.
+    std::optional<double> m_streamEnd;
+    /// Whether m_block begins where the one before ended.
+    bool m_follows = false;
+    /// m_block waits behind silence for its moment.
+    bool m_blockHeld = false;
     /// The samples of the next buffer. Between fills, what the last one had no room for.
     std::vector<uint8_t> m_pending;
 };
