@@ -14,6 +14,10 @@
 struct RE_SoundLead {
     /// A block heard this close to its time follows on from what is queued; the stretcher takes up the rest.
     static constexpr double kToleratedSeconds = 0.03;
+    /// What sets the stretcher to work, and what it may leave: it keeps the sound this close to its time
+    /// on a device whose clock is off.
+    static constexpr float kStretchFrom = 0.01f;
+    static constexpr float kStretchTo = 0.003f;
 
     /// The bytes of silence, whole frames, that lead a block stamped `timeStamp` when what is written next
     /// is heard at the stream time `heardAt`; 0 for a block that is due, or late.
