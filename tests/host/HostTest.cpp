@@ -951,8 +951,11 @@ std::pair<std::vector<double>, std::vector<double>> flashesAndBeepsOf(const std:
 
 /// A run of the player whose frames and sound go to pipes, so that it shows when it puts out each.
 struct TimedRun {
-    TimedRun(const TempDir& folder, const std::string& name, const std::string& arguments, int deviceDelay)
-        : frames(folder.path(name + ".frames")),
+    /// The device takes `bufferFrames` at a time after waiting `deviceDelay` milliseconds.
+    TimedRun(const TempDir& folder, const std::string& name, const std::string& arguments, int deviceDelay,
+             size_t bufferFrames = 2048)
+        : bufferFrames(bufferFrames),
+          frames(folder.path(name + ".frames")),
           sound(folder.path(name + ".sound")),
           process(UT_format(
               "exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=%d SDL_DISKAUDIOFILE=%s %s --headless "
@@ -980,19 +983,36 @@ struct TimedRun {
     /// When the device took each beep: it takes a buffer at a time, and plays it from then on.
     std::vector<double> beeps()
     {
-        constexpr size_t kBufferFrames = 2048;
         std::vector<double> times;
         for (const size_t onset : soundOnsets(toSamples(sound.bytes()), 2)) {
-            const size_t buffer = onset / kBufferFrames * kBufferFrames;
+            const size_t buffer = onset / bufferFrames * bufferFrames;
             times.push_back(sound.arrival(4 * buffer) + static_cast<double>(onset - buffer) / 44100);
         }
         return times;
     }
 
+    size_t bufferFrames;
     TimedPipe frames;
     TimedPipe sound;
     Process process;
 };
+
+/// Whether each beep that a run heard came with the flash that ffmpeg shows with it, of a clip whose flashes
+/// and beeps ffmpeg gives; a run from a later start misses the first flash.
+void expectBeepsWithFlashes(TimedRun& run, const std::vector<double>& flashes,
+                            const std::vector<double>& beeps, bool missesFirstFlash, const std::string& name)
+{
+    const CommandResult result = run.process.wait();
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    const std::vector<double> shown = run.flashes(), heard = run.beeps();
+    ASSERT_EQ(shown.size(), flashes.size() - missesFirstFlash) << name;
+    ASSERT_EQ(heard.size(), beeps.size()) << name;
+    for (size_t beep = 0; beep < beeps.size(); ++beep) {
+        const size_t flash = beep + 1 - missesFirstFlash;
+        EXPECT_NEAR(heard[beep] - shown[flash], beeps[beep] - flashes[beep + 1], 0.04)
+            << name << ", beep " << beep;
+    }
+}
 
 // The sound starts after an empty edit, on devices that keep the system clock's time, run 15 % fast or
 // 15 % slow (SDL's disk driver takes a buffer of 46.4 ms after waiting the delay it is told).
@@ -1008,18 +1028,34 @@ TEST_F(Host, PlaysEachBeepWithItsFlash)
     for (const auto& [name, delay] : devices)
         runs.emplace_back(m_folder, name, clip, delay);
     runs.emplace_back(m_folder, "later", "--start 0.3 " + clip, 46);
+    for (size_t run = 0; run < runs.size(); ++run)
+        expectBeepsWithFlashes(runs[run], flashes, beeps, run == 3, std::to_string(run));
+}
+
+// The same sound after an empty edit in the other modes, whose devices take 512 frames at a time: from the
+// start, and from a later one, at which the first beep is still to come, on devices 5.5 % fast (11 ms for
+// 11.6 ms of sound) and 3.3 % slow.
+TEST_F(Host, PlaysEachBeepWithItsFlashInEveryMode)
+{
+    const std::string clip = makeFlashesAndBeeps(m_folder, 4, 1.0);
+    const auto [flashes, beeps] = flashesAndBeepsOf(clip);
+    ASSERT_EQ(flashes.size(), 4u);
+    ASSERT_EQ(beeps.size(), 3u);
+
+    const struct {
+        int mode;
+        double start;
+        int delay;
+    } modes[] = {{0, 0, 11},   {1, 0, 11},   {2, 0, 11}, {4, 0, 11},
+                 {1, 0.3, 11}, {4, 0.3, 11}, {1, 0, 12}, {4, 0, 12}};
+    std::deque<TimedRun> runs;
+    for (const auto& [mode, start, delay] : modes)
+        runs.emplace_back(m_folder, UT_format("mode%d-%g-%d", mode, start, delay),
+                          UT_format("--mode %d --start %g %s", mode, start, clip.c_str()), delay, 512);
     for (size_t run = 0; run < runs.size(); ++run) {
-        const CommandResult result = runs[run].process.wait();
-        EXPECT_EQ(result.exitStatus, 0) << result.output;
-        const std::vector<double> shown = runs[run].flashes(), heard = runs[run].beeps();
-        ASSERT_EQ(shown.size(), flashes.size() - (run == 3)) << run;
-        ASSERT_EQ(heard.size(), beeps.size()) << run;
-        for (size_t beep = 0; beep < beeps.size(); ++beep) {
-            // Each beep comes with the flash at the same time.
-            const size_t flash = beep + 1 - (run == 3);
-            EXPECT_NEAR(heard[beep] - shown[flash], beeps[beep] - flashes[beep + 1], 0.04)
-                << run << ", beep " << beep;
-        }
+        const auto& [mode, start, delay] = modes[run];
+        expectBeepsWithFlashes(runs[run], flashes, beeps, start > 0,
+                               UT_format("mode %d from %g, delay %d", mode, start, delay));
     }
 }
 

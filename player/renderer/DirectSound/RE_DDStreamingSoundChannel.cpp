@@ -45,6 +45,7 @@ OS_Status RE_DDStreamingSoundChannel::open(RE_AudioStream& stream)
     m_streamEnd.reset();
     OS_TRY(openBuffer(stream, PL_DSBufferDescription::kExactPosition));
     m_stretcher.init(m_format.channels, m_format.bytesPerSample, m_format.rate);
+    m_stretcher.setBounds(RE_SoundLead::kStretchFrom, RE_SoundLead::kStretchTo);
     return kOk;
 }
 
@@ -229,11 +230,13 @@ void RE_DDStreamingSoundChannel::checkSync(double time)
 {
     const double blockDuration = m_format.blockDuration();
     const size_t queuedBytes = (m_bufferBytes + m_fillPosition - m_cursors.play) % m_bufferBytes;
-    double queued = static_cast<double>(queuedBytes) / static_cast<double>(m_format.blockBytes());
-    if (m_cursors.play <= m_fillPosition)
-        queued = std::floor(queued);
-    const int excess = UT_saturate<int>(queued - (m_fillTime - time) / blockDuration);
-    m_lateness = excess * blockDuration;
+    const double exact = static_cast<double>(queuedBytes) / static_cast<double>(m_format.blockBytes());
+    const double queued = m_cursors.play <= m_fillPosition ? std::floor(exact) : exact;
+    const double ahead = (m_fillTime - time) / blockDuration;
+    const int excess = UT_saturate<int>(queued - ahead);
+    // Whole blocks decide whether to drop or double one, and the stretcher follows the exact distance, so
+    // that the sound keeps with a device whose clock is off.
+    m_lateness = (exact - ahead) * blockDuration;
     m_lastTimeStamp = m_fillTime;
 
     if (m_lateness > kOutOfStepSeconds && excess > kToleratedBlocks && excess < queued && !m_endMarker

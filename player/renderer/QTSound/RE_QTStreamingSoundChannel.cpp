@@ -57,6 +57,8 @@ OS_Status RE_QTStreamingSoundChannel::open(RE_AudioStream& stream)
         m_pending.clear();
         m_pending.reserve(capacity() + kMostGrowth * m_block.size());
         m_stretcher.init(m_format.channels, m_format.bytesPerSample, m_format.rate);
+        m_stretcher.setBounds(RE_SoundLead::kStretchFrom, RE_SoundLead::kStretchTo);
+        m_lastQueued = nullptr;
         m_stream = &stream;
         m_blockHeld = false;
         m_streamEnd.reset();
@@ -95,9 +97,12 @@ OS_Status RE_QTStreamingSoundChannel::update(double /*time*/)
 
 void RE_QTStreamingSoundChannel::refill(Buffer& buffer)
 {
-    // Positive when the sound is late.
+    // Positive when the sound is late: the buffer queued last ends when the device has played what it holds.
+    const double time = m_stream->getTime();
+    const double queued = m_device->secondsQueued();
     const double drift =
-        (buffer.expectedEnd ? m_stream->getTime() - *buffer.expectedEnd : 0) + m_latency * 0.001;
+        (m_lastQueued && m_lastQueued->expectedEnd ? time + queued - *m_lastQueued->expectedEnd : 0)
+        + m_latency * 0.001;
     const double blocks = drift / m_format.blockDuration();
     if (drift > kOutOfStepSeconds && blocks < kSeekBlocks && !m_blockHeld) {
         double timeStamp = 0;
@@ -106,8 +111,9 @@ void RE_QTStreamingSoundChannel::refill(Buffer& buffer)
     }
 
     // The buffer is heard after those queued before it.
-    const double heardAt = m_stream->getTime() + m_device->secondsQueued();
-    buffer.expectedEnd = gatherBlocks(drift, drift < -kOutOfStepSeconds && blocks > -kSeekBlocks, heardAt);
+    buffer.expectedEnd =
+        gatherBlocks(drift, drift < -kOutOfStepSeconds && blocks > -kSeekBlocks, time + queued);
+    m_lastQueued = &buffer;
     queueSamples(std::span(m_pending).first(capacity()));
     m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<ptrdiff_t>(capacity()));
 }
@@ -115,12 +121,14 @@ void RE_QTStreamingSoundChannel::refill(Buffer& buffer)
 /// Reads until more than a buffer is pending, or pads it with silence. A block that does not follow on from
 /// the one before waits behind silence until it is due, when the pending samples begin to be heard at the
 /// stream time `heardAt`; into a later fill when this one has no room for all of that. Returns the stream
-/// time at the end of the last block read.
+/// time at which the buffer's end is heard, by the last block read: what the buffer has no room for waits for
+/// the next, and silence after it is a gap in the stream.
 std::optional<double> RE_QTStreamingSoundChannel::gatherBlocks(double drift, bool doubleFirstBlock,
                                                                double heardAt)
 {
     const uint8_t silence = getDeviceFormat().silence();
     std::optional<double> end;
+    size_t endBytes = 0;
     size_t length = m_block.size();
     while (m_pending.size() <= capacity()) {
         if (!m_blockHeld && !readBlock()) {
@@ -138,8 +146,12 @@ std::optional<double> RE_QTStreamingSoundChannel::gatherBlocks(double drift, boo
             m_follows = true;
         }
         length = appendBlock(drift, std::exchange(doubleFirstBlock, false));
-        end = m_timeStamp + m_format.seconds(static_cast<double>(length));
+        // However the stretcher changed it, the block ends at its own duration in the stream.
+        end = m_timeStamp + m_format.blockDuration();
+        endBytes = m_pending.size();
     }
+    if (end)
+        *end += m_format.seconds(static_cast<double>(capacity()) - static_cast<double>(endBytes));
     return end;
 }
 

@@ -25,7 +25,7 @@ public:
 
 private:
     struct Buffer {
-        /// The stream time at which it should have been played; none when it held nothing of the stream.
+        /// The stream time at which it should have been played; none when it ended with no stream in it.
         std::optional<double> expectedEnd;
         /// All that the callback touches.
         std::atomic<bool> free = true;
@@ -43,6 +43,7 @@ private:
     const float m_latency; ///< In milliseconds.
     bool m_playing = false;
     std::array<Buffer, 2> m_buffers;
+    const Buffer* m_lastQueued = nullptr; ///< The buffer behind which the next is queued.
     RE_SoundStretcher m_stretcher;
     std::vector<uint8_t> m_block;
     double m_timeStamp = 0; ///< Of m_block.
