@@ -3,7 +3,6 @@
 #include "general/os/OS_Debug.h"
 #include "general/os/OS_Status.h"
 #include "general/util/UT_Numbers.h"
-#include "player/renderer/RE_SoundLead.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,12 +112,17 @@ OS_Status RE_DDStreamingSoundChannel::update(double /*time*/)
     if (!m_playing)
         return kOk;
     const double time = m_stream->getTime();
-    if (time == m_lastStreamTime && time != 0)
+    if (time == m_lastStreamTime && time != 0) {
+        // The device plays on meanwhile.
+        m_pace.restart();
         return kOk;
+    }
 
     std::unique_lock lock(m_mutex);
+    const size_t before = m_cursors.play;
     if (!readCursors())
         return kOk;
+    const size_t played = (m_bufferBytes + m_cursors.play - before) % m_bufferBytes;
     if (m_fillTime < 0 && m_endMarker) {
         m_endMarker.reset();
         lock.unlock(); // The polling thread needs the mutex to reach its end.
@@ -136,6 +140,7 @@ OS_Status RE_DDStreamingSoundChannel::update(double /*time*/)
     if (std::exchange(m_wiped, false) && !m_endMarker)
         restartAt(time);
     detectSeek(time);
+    m_pace.played(time, m_format.seconds(static_cast<double>(played)));
     if ((m_fillTime - time) / m_format.blockDuration() > kMostBlocksAhead)
         return kOk;
 
@@ -223,6 +228,7 @@ void RE_DDStreamingSoundChannel::restartAt(double time)
         m_cursors.play = m_fillPosition;
     m_lastPoll = {m_cursors.play, m_fillPosition, false};
     m_streamEnd.reset();
+    m_pace.restart();
 }
 
 /// Compares what is queued in the buffer with what the clock says should be.
@@ -230,7 +236,8 @@ void RE_DDStreamingSoundChannel::checkSync(double time)
 {
     const double blockDuration = m_format.blockDuration();
     const size_t queuedBytes = (m_bufferBytes + m_fillPosition - m_cursors.play) % m_bufferBytes;
-    const double exact = static_cast<double>(queuedBytes) / static_cast<double>(m_format.blockBytes());
+    const double exact =
+        static_cast<double>(queuedBytes) / static_cast<double>(m_format.blockBytes()) / m_pace.pace();
     const double queued = m_cursors.play <= m_fillPosition ? std::floor(exact) : exact;
     const double ahead = (m_fillTime - time) / blockDuration;
     const int excess = UT_saturate<int>(queued - ahead);
@@ -273,19 +280,21 @@ size_t RE_DDStreamingSoundChannel::gatherBlocks(double time)
     const size_t most = kBlocksPerUpdate * m_block.size();
     const size_t queued = (m_bufferBytes + m_fillPosition - m_cursors.play) % m_bufferBytes;
     // The stream time at which the device comes to the fill position.
-    const double heardAt = time + m_format.seconds(static_cast<double>(queued));
+    const double heardAt = time + m_format.seconds(static_cast<double>(queued)) / m_pace.pace();
     size_t filled = 0;
     OS_Status status = kOk;
     while (filled < most && (m_blockHeld || (status = readBlock()) == kOk)) {
         if (!m_follows) {
+            const double pace = m_pace.pace();
             const size_t lead = RE_SoundLead::bytesBefore(
-                m_format, m_blockTimeStamp, heardAt + m_format.seconds(static_cast<double>(filled)));
+                m_format, m_blockTimeStamp, heardAt + m_format.seconds(static_cast<double>(filled)) / pace,
+                pace);
             const size_t padding = std::min(lead, most - filled);
             std::fill_n(m_output.begin() + static_cast<ptrdiff_t>(filled), padding, silence);
             filled += padding;
             m_blockHeld = padding < lead;
             if (m_blockHeld) {
-                m_paddedUntil = heardAt + m_format.seconds(static_cast<double>(filled));
+                m_paddedUntil = heardAt + m_format.seconds(static_cast<double>(filled)) / m_pace.pace();
                 break;
             }
             m_follows = true;
@@ -297,7 +306,9 @@ size_t RE_DDStreamingSoundChannel::gatherBlocks(double time)
                                          UT_saturate<int32_t>(blockBytes - m_format.bytes(m_lateness)));
         else
             std::ranges::copy(m_block, output.begin());
-        m_lateness -= m_format.seconds(blockBytes - static_cast<double>(length));
+        // The block takes so long to be heard, and stands for a block of the stream.
+        m_lateness +=
+            m_format.seconds(static_cast<double>(length)) / m_pace.pace() - m_format.blockDuration();
         filled += length;
 
         if (std::exchange(m_doubleNextBlock, false)) {

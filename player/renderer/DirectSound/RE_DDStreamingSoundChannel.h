@@ -4,6 +4,7 @@
 #include "general/os/OS_Mutex.h"
 #include "general/os/OS_Thread.h"
 #include "player/renderer/DirectSound/RE_DDSoundChannel.h"
+#include "player/renderer/RE_SoundLead.h"
 #include "player/renderer/RE_SoundStretcher.h"
 
 #include <optional>
@@ -55,6 +56,7 @@ private:
 
     bool m_playing = false;
     RE_SoundStretcher m_stretcher;
+    RE_DevicePace m_pace;
     std::vector<uint8_t> m_block;
     std::vector<uint8_t> m_output;
 

@@ -3,7 +3,6 @@
 #include "general/os/OS_Config.h"
 #include "general/os/OS_Debug.h"
 #include "general/util/UT_Numbers.h"
-#include "player/renderer/RE_SoundLead.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +70,7 @@ OS_Status RE_QTStreamingSoundChannel::start(double /*time*/)
     m_playing = true;
     // The next block is lined up with the clock again.
     m_streamEnd.reset();
+    m_pace.restart();
     sendGains();
     return kOk;
 }
@@ -86,12 +86,21 @@ OS_Status RE_QTStreamingSoundChannel::update(double /*time*/)
 {
     if (!m_playing || !m_stream || !m_device)
         return kOk;
+    // The device plays on while the clock stands still, which says nothing of its pace.
+    const double time = m_stream->getTime();
+    if (time == m_lastTime)
+        m_pace.restart();
+    else
+        m_pace.played(time, m_queuedAfterUpdate - m_device->secondsQueued());
+    m_lastTime = time;
+
     for (Buffer& buffer : m_buffers) {
         if (!buffer.free.exchange(false, std::memory_order_acquire))
             continue;
         refill(buffer);
         m_device->queue({.kind = PL_SMCommand::Kind::kCallback, .data = &buffer});
     }
+    m_queuedAfterUpdate = m_device->secondsQueued();
     return kOk;
 }
 
@@ -99,7 +108,7 @@ void RE_QTStreamingSoundChannel::refill(Buffer& buffer)
 {
     // Positive when the sound is late: the buffer queued last ends when the device has played what it holds.
     const double time = m_stream->getTime();
-    const double queued = m_device->secondsQueued();
+    const double queued = m_device->secondsQueued() / m_pace.pace();
     const double drift =
         (m_lastQueued && m_lastQueued->expectedEnd ? time + queued - *m_lastQueued->expectedEnd : 0)
         + m_latency * 0.001;
@@ -136,8 +145,10 @@ std::optional<double> RE_QTStreamingSoundChannel::gatherBlocks(double drift, boo
             break;
         }
         if (!m_follows) {
+            const double pace = m_pace.pace();
             const size_t lead = RE_SoundLead::bytesBefore(
-                m_format, m_timeStamp, heardAt + m_format.seconds(static_cast<double>(m_pending.size())));
+                m_format, m_timeStamp,
+                heardAt + m_format.seconds(static_cast<double>(m_pending.size())) / pace, pace);
             const size_t padding = std::min(lead, capacity() - m_pending.size());
             m_pending.resize(m_pending.size() + padding, silence);
             m_blockHeld = padding < lead;
@@ -177,7 +188,8 @@ size_t RE_QTStreamingSoundChannel::appendBlock(double& drift, bool twice)
         length = m_stretcher.stretch(m_block, room, UT_saturate<int32_t>(blockBytes - m_format.bytes(drift)));
     else
         std::ranges::copy(m_block, room.begin());
-    drift -= m_format.seconds(blockBytes - static_cast<double>(length));
+    // The block takes so long to be heard, and stands for a block of the stream.
+    drift += m_format.seconds(static_cast<double>(length)) / m_pace.pace() - m_format.blockDuration();
 
     if (twice && OS_ASSERT_TEXT(2 * length <= room.size(), "nbBytesFilled * 2 <= stretchedBufferSize")) {
         std::ranges::copy(room.first(length), room.subspan(length).begin());

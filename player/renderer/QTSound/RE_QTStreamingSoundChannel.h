@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player/renderer/QTSound/RE_QTSoundChannel.h"
+#include "player/renderer/RE_SoundLead.h"
 #include "player/renderer/RE_SoundStretcher.h"
 
 #include <array>
@@ -45,6 +46,9 @@ private:
     std::array<Buffer, 2> m_buffers;
     const Buffer* m_lastQueued = nullptr; ///< The buffer behind which the next is queued.
     RE_SoundStretcher m_stretcher;
+    RE_DevicePace m_pace;
+    double m_lastTime = -1;         ///< The stream's clock at the last update.
+    double m_queuedAfterUpdate = 0; ///< What the device had left to play as the last update ended.
     std::vector<uint8_t> m_block;
     double m_timeStamp = 0; ///< Of m_block.
     /// The stream time at the end of the last block read, unless the sound starts afresh.
