@@ -117,8 +117,8 @@ double PL_SMChannel::secondsQueued() const
         const Entry& entry = m_entries[i];
         if (entry.voice) {
             const PL_SoundFormat& format = entry.voice->getFormat();
-            seconds += static_cast<double>((entry.samples.size() - entry.position) / format.frameBytes())
-                       / format.rate;
+            const size_t frames = (entry.samples.size() - entry.position) / format.frameBytes();
+            seconds += static_cast<double>(frames) / format.rate;
         }
     }
     return seconds;

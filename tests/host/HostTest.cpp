@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <span>
 #include <sstream>
 
 #include <cmath>
@@ -1048,14 +1049,19 @@ TEST_F(Host, PlaysEachBeepWithItsFlashInEveryMode)
         int delay;
     } modes[] = {{0, 0, 11},   {1, 0, 11},   {2, 0, 11}, {4, 0, 11},
                  {1, 0.3, 11}, {4, 0.3, 11}, {1, 0, 12}, {4, 0, 12}};
-    std::deque<TimedRun> runs;
-    for (const auto& [mode, start, delay] : modes)
-        runs.emplace_back(m_folder, UT_format("mode%d-%g-%d", mode, start, delay),
-                          UT_format("--mode %d --start %g %s", mode, start, clip.c_str()), delay, 512);
-    for (size_t run = 0; run < runs.size(); ++run) {
-        const auto& [mode, start, delay] = modes[run];
-        expectBeepsWithFlashes(runs[run], flashes, beeps, start > 0,
-                               UT_format("mode %d from %g, delay %d", mode, start, delay));
+    // Four players at a time, as many as the test above runs.
+    constexpr size_t kAtOnce = 4;
+    for (size_t first = 0; first < std::size(modes); first += kAtOnce) {
+        const std::span wave = std::span(modes).subspan(first, std::min(kAtOnce, std::size(modes) - first));
+        std::deque<TimedRun> runs;
+        for (const auto& [mode, start, delay] : wave)
+            runs.emplace_back(m_folder, UT_format("mode%d-%g-%d", mode, start, delay),
+                              UT_format("--mode %d --start %g %s", mode, start, clip.c_str()), delay, 512);
+        for (size_t run = 0; run < runs.size(); ++run) {
+            const auto& [mode, start, delay] = wave[run];
+            expectBeepsWithFlashes(runs[run], flashes, beeps, start > 0,
+                                   UT_format("mode %d from %g, delay %d", mode, start, delay));
+        }
     }
 }
 
