@@ -237,9 +237,9 @@ std::string explainURL(const std::string& scheme, OS_Status status)
 
 } // namespace
 
-std::string explainFailure(const std::string& source, OS_Status status,
-                           std::span<const UndecodableStream> undecodable)
+std::string explainFailure(const std::string& source, OS_Status status, const PlayerReasons& reasons)
 {
+    const std::vector<UndecodableStream>& undecodable = reasons.undecodable;
     std::string line = OS_getErrorString(status);
     std::string advice;
     if (status == kMP4InvalidMedia) {
@@ -252,6 +252,11 @@ std::string explainFailure(const std::string& source, OS_Status status,
         if (std::string picture = explainPicture(*file); !picture.empty())
             return picture;
         advice = explainFile(*file, status);
+        if (advice.empty() && !reasons.sceneless.empty()) {
+            advice = reasons.sceneless;
+            if (extensionOf(*file) == ".mtx" || extensionOf(*file) == ".xml")
+                advice += "; a description names its scene as a track (docs/movie-files.md shows one)";
+        }
     } else {
         advice = explainURL(schemeOf(source), status);
     }

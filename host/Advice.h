@@ -3,11 +3,18 @@
 #include "host/DecoderAdvice.h"
 #include "lumisto/status.h"
 
-#include <span>
 #include <string>
+#include <vector>
+
+/// What the player said on its way to a refusal that tells more than its status.
+struct PlayerReasons {
+    /// The streams that the player left out for want of a decoder, which explain a failure for want of one.
+    std::vector<UndecodableStream> undecodable;
+    /// Why a presentation without a scene has nothing to show.
+    std::string sceneless;
+};
 
 /// The one line that lumisto-play shows when the player refuses `source` with `status`: the player's own
-/// message, what it means for this input, and what would play. The streams that the player left out for want
-/// of a decoder explain a failure for want of one.
+/// message, what it means for this input, and what would play.
 [[nodiscard]] std::string explainFailure(const std::string& source, OS_Status status,
-                                         std::span<const UndecodableStream> undecodable = {});
+                                         const PlayerReasons& reasons = {});

@@ -27,6 +27,9 @@ constexpr std::string_view kParserSource = "SG_Parser.cpp(";
 constexpr std::string_view kNoSceneSource = "ML_WRLDecoder.cpp(";
 constexpr std::string_view kNoSceneText = "] no node or command could be read from the text of the scene (";
 
+/// The scene root's line for a presentation that has no scene at all.
+constexpr std::string_view kSceneless = "AV_Scene.cpp(";
+
 bool writeAll(int descriptor, std::string_view text)
 {
     while (!text.empty()) {
@@ -122,6 +125,13 @@ void LibraryLog::readLines()
                 m_readNoScene = true;
                 continue;
             }
+            if (line.starts_with(kSceneless)) {
+                if (std::string reason = findScenelessReason(line); !reason.empty()) {
+                    const std::scoped_lock lock(m_mutex);
+                    m_scenelessReason = std::move(reason);
+                    continue;
+                }
+            }
             if (const auto stream = findUndecodableStream(line)) {
                 const std::scoped_lock lock(m_mutex);
                 constexpr size_t kMostStreams = 1000; // of a presentation that names ever new ones
@@ -145,6 +155,20 @@ std::vector<UndecodableStream> LibraryLog::takeUndecodableStreams()
 {
     const std::scoped_lock lock(m_mutex);
     return std::exchange(m_undecodable, {});
+}
+
+std::string LibraryLog::takeScenelessReason()
+{
+    const std::scoped_lock lock(m_mutex);
+    return std::exchange(m_scenelessReason, {});
+}
+
+std::string LibraryLog::findScenelessReason(const std::string& line)
+{
+    // AV_Scene.cpp(61) : [error:AV_Scene::init] the presentation has no scene: its stream of type 4 ...
+    static const std::regex kReason(R"(^[^\]]*\] (the presentation has no scene: .*?)(?: \([^()]*\))?$)");
+    std::smatch parts;
+    return std::regex_match(line, parts, kReason) ? parts[1].str() : std::string();
 }
 
 std::string LibraryLog::rewrite(const std::string& line, const std::string& source)

@@ -38,6 +38,13 @@ public:
     /// library's lines that say so are the host's to explain, and not written.
     [[nodiscard]] std::vector<UndecodableStream> takeUndecodableStreams();
 
+    /// Why the library has refused a presentation that has no scene, as it said last, and then empty until
+    /// it says so again. The line is the host's to show as its advice, and not written.
+    [[nodiscard]] std::string takeScenelessReason();
+
+    /// The reason in the scene root's line for a presentation without a scene, or empty for any other line.
+    [[nodiscard]] static std::string findScenelessReason(const std::string& line);
+
     /// The parser's line in the host's words, or the line as it is.
     [[nodiscard]] static std::string rewrite(const std::string& line, const std::string& source);
 
@@ -54,6 +61,7 @@ private:
     uint64_t m_marksSent = 0;
     uint64_t m_marksSeen = 0;
     std::atomic<bool> m_readNoScene = false;
+    std::string m_scenelessReason;                ///< not yet taken
     std::vector<UndecodableStream> m_undecodable; ///< not yet taken
     std::vector<UndecodableStream> m_undecodableSeen;
 };

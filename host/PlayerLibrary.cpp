@@ -122,6 +122,11 @@ void refuseAnEmptyScene()
                       + " shows what a scene holds");
 }
 
+std::string takeScenelessReason()
+{
+    return g_log ? g_log->takeScenelessReason() : std::string();
+}
+
 std::vector<UndecodableStream> takeUndecodableStreams(bool flush)
 {
     if (!g_log)

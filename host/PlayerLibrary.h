@@ -24,6 +24,10 @@ void flushPlayerMessages();
 /// later.
 void refuseAnEmptyScene();
 
+/// Why the player has refused a presentation for having no scene, in its own words, or empty. Called once
+/// its lines are flushed.
+[[nodiscard]] std::string takeScenelessReason();
+
 /// The streams that the player has left out for want of a decoder since the last call, each once; with
 /// `flush`, of all that it has logged so far.
 [[nodiscard]] std::vector<UndecodableStream> takeUndecodableStreams(bool flush);

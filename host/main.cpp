@@ -45,8 +45,10 @@ int main(int argc, char** argv)
     } catch (const Failure& failure) {
         flushPlayerMessages();
         const auto status = failure.getStatus();
-        const std::string text =
-            status ? explainFailure(options.source, *status, takeUndecodableStreams(false)) : failure.what();
+        const std::string text = status ? explainFailure(options.source, *status,
+                                                         {.undecodable = takeUndecodableStreams(false),
+                                                          .sceneless = takeScenelessReason()})
+                                        : failure.what();
         std::fprintf(stderr, "lumisto-play: %s: %s\n", options.source.c_str(), text.c_str());
         // An open that a signal cancelled fails because the user asked it to end.
         const int interrupted = exitStatusOfInterruption();

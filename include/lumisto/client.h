@@ -111,7 +111,9 @@ struct CL_HostBlock {
      * idle until isReady, then play. */
     OS_Status (*playFrom)(CL_HostBlock* block, double time, uint32_t noWait);
 
-    /** Restarts paused or unstarted media at another time and waits for their buffers. */
+    /** Restarts paused or unstarted media at another time and waits for their buffers. Paused, the
+     * presentation stays paused: seek draws the frame of the new time, which idle then shows and reports as
+     * the time that was drawn until play. */
     OS_Status (*seek)(CL_HostBlock* block, double time);
 
     /** A CL_MouseEvent at a position in window pixels; the button is 0, 1 or 2. */

@@ -109,6 +109,21 @@ PL_SMResult PL_SMChannel::execute(const PL_SMCommand& command)
     }
 }
 
+double PL_SMChannel::secondsQueued() const
+{
+    const auto lock = PL_Mixer::get().lock();
+    double seconds = 0;
+    for (size_t i = m_current; i < m_entries.size(); ++i) {
+        const Entry& entry = m_entries[i];
+        if (entry.voice) {
+            const PL_SoundFormat& format = entry.voice->getFormat();
+            const size_t frames = (entry.samples.size() - entry.position) / format.frameBytes();
+            seconds += static_cast<double>(frames) / format.rate;
+        }
+    }
+    return seconds;
+}
+
 void PL_SMChannel::mixInto(std::span<float> sum)
 {
     for (; m_current < m_entries.size(); ++m_current) {

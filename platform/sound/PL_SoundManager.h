@@ -66,6 +66,10 @@ public:
     /// For quiet and volume.
     PL_SMResult execute(const PL_SMCommand& command);
 
+    /// How long the buffers queued and not yet played will sound, as the Sound Manager's channel status
+    /// tells a caller how far the channel has come.
+    [[nodiscard]] double secondsQueued() const;
+
 private:
     struct Entry {
         PL_SMCommand command;

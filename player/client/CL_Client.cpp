@@ -247,7 +247,25 @@ OS_Status CL_Client::playFrom(double time, bool noWait)
 
 OS_Status CL_Client::seek(double time)
 {
-    return m_mediaObj && m_mediaObj->getPlayStart() == time ? kOk : playFrom(time, false);
+    if (m_mediaObj && m_mediaObj->getPlayStart() == time)
+        return kOk;
+    return m_paused && m_initialised && m_mediaObj ? seekWhilePaused(time) : playFrom(time, false);
+}
+
+/// The media preroll at the new time, the scene draws that time's frame once, and both stop again there:
+/// the window holds the frame and the media time stays at the target until play.
+OS_Status CL_Client::seekWhilePaused(double time)
+{
+    std::ignore = pause(time);
+    OS_Status status = playFrom(time, false);
+    if (status == kOk) {
+        std::ignore = m_scene->start(time);
+        status = idle(time, nullptr);
+        std::ignore = m_scene->stop();
+        m_mediaObj->stop();
+    }
+    m_mediaObj->play(time, kOpenEnd, 0.0f, false);
+    return status;
 }
 
 OS_Status CL_Client::pause(double time)

@@ -48,6 +48,7 @@ public:
 
     OS_Status play(double time);
     OS_Status playFrom(double time, bool noWait);
+    /// While paused, the presentation stays paused at the new time, and shows it.
     OS_Status seek(double time);
     OS_Status pause(double time);
 
@@ -82,6 +83,7 @@ public:
     void setTitle(const char* text) override;
 
 private:
+    OS_Status seekWhilePaused(double time);
     void prepareToOpen(std::string_view url);
     OS_Status finishOpening(ML_MediaHandle root);
     OS_Status waitFor(OS_Status (ML_MediaObject::*getStatus)() const,

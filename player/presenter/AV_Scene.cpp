@@ -55,12 +55,13 @@ OS_Status AV_Scene::init()
     if (!m_media || m_media->getStatus() != kOk)
         return kInternalError;
     if (const OD_StreamType type = m_media->getStreamType(); type != OD_StreamType::kSceneDescription) {
-        // Such as a lone JPEG: its session describes the stream and makes no scene around it. The host
-        // reports the status; this says why.
-        OS_LOG_WARNING("scene",
-                       "the presentation has no scene: its stream of type %u plays only in a scene's "
-                       "ImageTexture, MovieTexture or AudioClip",
-                       static_cast<unsigned>(type));
+        // Such as a lone JPEG, or a movie description whose only track is a picture: its session describes
+        // the stream and makes no scene around it. The host reports the status; this says why, at the level
+        // that a host shows.
+        OS_LOG_ERROR("scene",
+                     "the presentation has no scene: its stream of type %u plays only in a scene's "
+                     "ImageTexture, MovieTexture or AudioClip",
+                     static_cast<unsigned>(type));
         return kInternalError;
     }
     incrementMediaCount();

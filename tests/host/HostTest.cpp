@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <span>
 #include <sstream>
 
 #include <cmath>
@@ -502,6 +503,28 @@ TEST_F(Host, PlaysAFileByTheNameItHas)
 }
 
 // A description that the player refuses gets one line that names the element or the file at fault.
+/// An MMF file, laid out as docs/movie-files.md says, of a stream at 25 ticks a second, given its
+/// DecoderConfigDescriptor and its access units in order, the first a random access point; `code` is the
+/// four characters of the writer's choosing.
+std::string mmfFile(std::string_view code, const std::string& config, const std::vector<std::string>& units)
+{
+    const auto word = [](std::string& bytes, uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += static_cast<char>(value >> shift & 0xFF);
+    };
+    std::string file = std::string("magnet\0\0", 8).append(code);
+    word(file, 25);
+    word(file, static_cast<uint32_t>(config.size()));
+    file += config;
+    for (uint32_t time = 0; time < units.size(); ++time) {
+        for (const uint32_t value :
+             {static_cast<uint32_t>(units[time].size()), time, time, time == 0 ? 1u : 0u})
+            word(file, value);
+        file += units[time];
+    }
+    return file;
+}
+
 TEST_F(Host, SaysWhatIsWrongWithADescriptionByName)
 {
     ffmpeg("-f lavfi -i color=red:s=160x120 -frames:v 1 " + m_folder.path("picture.jpg"));
@@ -522,6 +545,21 @@ TEST_F(Host, SaysWhatIsWrongWithADescriptionByName)
         text.replace(text.find(from), from.size(), to);
         return m_folder.write(name, text);
     };
+    // objectTypeIndication 0x6E (ISO/IEC 15444-1), streamType 4 (visual), no DecoderSpecificInfo
+    const std::string jpeg2000Config("\x04\x0D\x6E\x11\0\0\0\0\0\0\0\0\0\0\0", 15);
+    const Bytes codestream =
+        ffmpeg("-f lavfi -i color=red:s=160x120 -frames:v 1 -c:v jpeg2000 -f image2pipe -");
+    m_folder.write("picture.j2k",
+                   mmfFile("j2k1", jpeg2000Config, {std::string(codestream.begin(), codestream.end())}));
+    const auto pictureAlone = [](const std::string& picture) {
+        return R"(<mp4movie duration="1000" timescale="1000">
+  <initialobjectdescriptor id="1"> <ESDescriptor id="3"/> </initialobjectdescriptor>
+  <track id="3"> <media src=")"
+               + picture + "\"/> </track>\n</mp4movie>\n";
+    };
+    constexpr const char* kSceneless =
+        "internal error; the presentation has no scene: its stream of type 4 plays only in a scene's "
+        "ImageTexture, MovieTexture or AudioClip; a description names its scene as a track";
     makeClip(1);
     const std::pair<std::string, std::string> cases[] = {
         {variant("missing.mtx", "picture.jpg", "nothere.jpg"),
@@ -547,6 +585,9 @@ TEST_F(Host, SaysWhatIsWrongWithADescriptionByName)
         {m_folder.write("pointer-to-bad.m4e", "url=od.mtx\n"),
          "od.mtx: object descriptor 5 names stream 7, which no track has"},
         {m_folder.write("chain1.m4e", "url=chain2.m4e\n"), "a chain of more than 8 URL files"},
+        // A picture on its own has nothing to be shown in.
+        {m_folder.write("picture.mtx", pictureAlone("picture.jpg")), kSceneless},
+        {m_folder.write("picture2000.mtx", pictureAlone("picture.j2k")), kSceneless},
     };
     m_folder.write("back.m4e", "url=ring.m4e\n");
     for (int i = 2; i <= 9; ++i)
@@ -569,32 +610,21 @@ TEST_F(Host, SaysWhatIsWrongWithADescriptionByName)
     EXPECT_EQ(readFile(m_frames).size(), size_t{30} * 352 * 288 * 4); // the window of a scene without a size
 }
 
-/// An MMF file, laid out as docs/movie-files.md says, of the access units of an H.264 stream in Annex B form,
-/// each of which begins with an access unit delimiter.
+/// An MMF file of the access units of an H.264 stream in Annex B form, each of which begins with an access
+/// unit delimiter.
 std::string writeH264Track(const TempDir& folder, const Bytes& stream)
 {
-    const auto word = [](std::string& bytes, uint32_t value) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            bytes += static_cast<char>(value >> shift & 0xFF);
-    };
     // objectTypeIndication 0x21 (ISO/IEC 14496-10), streamType 4 (visual), no DecoderSpecificInfo
     const std::string config("\x04\x0D\x21\x11\0\0\0\0\0\0\0\0\0\0\0", 15);
-    std::string file("magnet\0\0avc1", 12);
-    word(file, 25);
-    word(file, static_cast<uint32_t>(config.size()));
-    file += config;
     const std::string text(stream.begin(), stream.end());
     const std::string delimiter("\0\0\0\x01\x09", 5);
-    uint32_t time = 0;
-    for (size_t start = text.find(delimiter); start != std::string::npos; ++time) {
+    std::vector<std::string> units;
+    for (size_t start = text.find(delimiter); start != std::string::npos;) {
         const size_t end = text.find(delimiter, start + 1);
-        const std::string unit = text.substr(start, end - start);
-        for (const uint32_t value : {static_cast<uint32_t>(unit.size()), time, time, time == 0 ? 1u : 0u})
-            word(file, value);
-        file += unit;
+        units.push_back(text.substr(start, end - start));
         start = end;
     }
-    return folder.write("video.avc", file);
+    return folder.write("video.avc", mmfFile("avc1", config, units));
 }
 
 // A stream that the player has no decoder for is named as ffprobe names it, in one line that says what would
@@ -1014,8 +1044,11 @@ std::pair<std::vector<double>, std::vector<double>> flashesAndBeepsOf(const std:
 
 /// A run of the player whose frames and sound go to pipes, so that it shows when it puts out each.
 struct TimedRun {
-    TimedRun(const TempDir& folder, const std::string& name, const std::string& arguments, int deviceDelay)
-        : frames(folder.path(name + ".frames")),
+    /// The device takes `bufferFrames` at a time after waiting `deviceDelay` milliseconds.
+    TimedRun(const TempDir& folder, const std::string& name, const std::string& arguments, int deviceDelay,
+             size_t bufferFrames = 2048)
+        : bufferFrames(bufferFrames),
+          frames(folder.path(name + ".frames")),
           sound(folder.path(name + ".sound")),
           process(UT_format(
               "exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=%d SDL_DISKAUDIOFILE=%s %s --headless "
@@ -1043,15 +1076,15 @@ struct TimedRun {
     /// When the device took each beep: it takes a buffer at a time, and plays it from then on.
     std::vector<double> beeps()
     {
-        constexpr size_t kBufferFrames = 2048;
         std::vector<double> times;
         for (const size_t onset : soundOnsets(toSamples(sound.bytes()), 2)) {
-            const size_t buffer = onset / kBufferFrames * kBufferFrames;
+            const size_t buffer = onset / bufferFrames * bufferFrames;
             times.push_back(sound.arrival(4 * buffer) + static_cast<double>(onset - buffer) / 44100);
         }
         return times;
     }
 
+    size_t bufferFrames;
     TimedPipe frames;
     TimedPipe sound;
     Process process;
@@ -1069,6 +1102,23 @@ testing::AssertionResult comeTogether(double heard, double shown, double apart =
     return testing::AssertionFailure() << "the flash came " << late << " s after its time against the beep";
 }
 
+/// Whether each beep that a run heard came with the flash that ffmpeg shows with it, of a clip whose flashes
+/// and beeps ffmpeg gives; a run from a later start misses the first flash.
+void expectBeepsWithFlashes(TimedRun& run, const std::vector<double>& flashes,
+                            const std::vector<double>& beeps, bool missesFirstFlash, const std::string& name)
+{
+    const CommandResult result = run.process.wait();
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    const std::vector<double> shown = run.flashes(), heard = run.beeps();
+    ASSERT_EQ(shown.size(), flashes.size() - missesFirstFlash) << name;
+    ASSERT_EQ(heard.size(), beeps.size()) << name;
+    for (size_t beep = 0; beep < beeps.size(); ++beep) {
+        const size_t flash = beep + 1 - missesFirstFlash;
+        EXPECT_TRUE(comeTogether(heard[beep], shown[flash], flashes[beep + 1] - beeps[beep]))
+            << name << ", beep " << beep;
+    }
+}
+
 // The sound starts after an empty edit, on devices that keep the system clock's time, run 15 % fast or
 // 15 % slow (SDL's disk driver takes a buffer of 46.4 ms after waiting the delay it is told).
 TEST_F(Host, PlaysEachBeepWithItsFlash)
@@ -1083,17 +1133,38 @@ TEST_F(Host, PlaysEachBeepWithItsFlash)
     for (const auto& [name, delay] : devices)
         runs.emplace_back(m_folder, name, clip, delay);
     runs.emplace_back(m_folder, "later", "--start 0.3 " + clip, 46);
-    for (size_t run = 0; run < runs.size(); ++run) {
-        const CommandResult result = runs[run].process.wait();
-        EXPECT_EQ(result.exitStatus, 0) << result.output;
-        const std::vector<double> shown = runs[run].flashes(), heard = runs[run].beeps();
-        ASSERT_EQ(shown.size(), flashes.size() - (run == 3)) << run;
-        ASSERT_EQ(heard.size(), beeps.size()) << run;
-        for (size_t beep = 0; beep < beeps.size(); ++beep) {
-            // Each beep comes with the flash at the same time.
-            const size_t flash = beep + 1 - (run == 3);
-            EXPECT_TRUE(comeTogether(heard[beep], shown[flash], flashes[beep + 1] - beeps[beep]))
-                << run << ", beep " << beep;
+    for (size_t run = 0; run < runs.size(); ++run)
+        expectBeepsWithFlashes(runs[run], flashes, beeps, run == 3, std::to_string(run));
+}
+
+// The same sound after an empty edit in the other modes, whose devices take 512 frames at a time: from the
+// start, and from a later one, at which the first beep is still to come, on devices 5.5 % fast (11 ms for
+// 11.6 ms of sound) and 3.3 % slow.
+TEST_F(Host, PlaysEachBeepWithItsFlashInEveryMode)
+{
+    const std::string clip = makeFlashesAndBeeps(m_folder, 4, 1.0);
+    const auto [flashes, beeps] = flashesAndBeepsOf(clip);
+    ASSERT_EQ(flashes.size(), 4u);
+    ASSERT_EQ(beeps.size(), 3u);
+
+    const struct {
+        int mode;
+        double start;
+        int delay;
+    } modes[] = {{0, 0, 11},   {1, 0, 11},   {2, 0, 11}, {4, 0, 11},
+                 {1, 0.3, 11}, {4, 0.3, 11}, {1, 0, 12}, {4, 0, 12}};
+    // Four players at a time, as many as the test above runs.
+    constexpr size_t kAtOnce = 4;
+    for (size_t first = 0; first < std::size(modes); first += kAtOnce) {
+        const std::span wave = std::span(modes).subspan(first, std::min(kAtOnce, std::size(modes) - first));
+        std::deque<TimedRun> runs;
+        for (const auto& [mode, start, delay] : wave)
+            runs.emplace_back(m_folder, UT_format("mode%d-%g-%d", mode, start, delay),
+                              UT_format("--mode %d --start %g %s", mode, start, clip.c_str()), delay, 512);
+        for (size_t run = 0; run < runs.size(); ++run) {
+            const auto& [mode, start, delay] = wave[run];
+            expectBeepsWithFlashes(runs[run], flashes, beeps, start > 0,
+                                   UT_format("mode %d from %g, delay %d", mode, start, delay));
         }
     }
 }

@@ -40,8 +40,11 @@ OS_Status RE_DDStreamingSoundChannel::open(RE_AudioStream& stream)
     std::ignore = stop();
     m_fillPosition = 0;
     m_endMarker.reset();
+    m_blockHeld = false;
+    m_streamEnd.reset();
     OS_TRY(openBuffer(stream, PL_DSBufferDescription::kExactPosition));
     m_stretcher.init(m_format.channels, m_format.bytesPerSample, m_format.rate);
+    m_stretcher.setBounds(RE_SoundLead::kStretchFrom, RE_SoundLead::kStretchTo);
     return kOk;
 }
 
@@ -49,9 +52,15 @@ OS_Status RE_DDStreamingSoundChannel::start(double /*time*/)
 {
     if (!m_buffer)
         return kInternalError;
-    m_block.resize(m_format.blockBytes());
+    if (!m_blockHeld)
+        m_block.resize(m_format.blockBytes());
     m_output.resize(kOutputBlocks * m_format.blockBytes());
     m_playing = true;
+    {
+        // What was queued before is silence now, and the next block is lined up with the clock again.
+        const std::scoped_lock lock(m_mutex);
+        m_wiped = true;
+    }
     OS_TRY(RE_toStatus(check(m_buffer->play(true), "Cannot play Secondary buffer")));
     if (m_poller)
         return kOk;
@@ -77,7 +86,9 @@ OS_Status RE_DDStreamingSoundChannel::stop()
     stopPolling();
     const PL_DSResult result = stopBuffer();
     fillWithSilence();
-    m_block = std::vector<uint8_t>();
+    // A block held back for its moment is the stream's, and is heard after the next start.
+    if (!m_blockHeld)
+        m_block = std::vector<uint8_t>();
     m_output = std::vector<uint8_t>();
     return RE_toStatus(result);
 }
@@ -101,12 +112,17 @@ OS_Status RE_DDStreamingSoundChannel::update(double /*time*/)
     if (!m_playing)
         return kOk;
     const double time = m_stream->getTime();
-    if (time == m_lastStreamTime && time != 0)
+    if (time == m_lastStreamTime && time != 0) {
+        // The device plays on meanwhile.
+        m_pace.restart();
         return kOk;
+    }
 
     std::unique_lock lock(m_mutex);
+    const size_t before = m_cursors.play;
     if (!readCursors())
         return kOk;
+    const size_t played = (m_bufferBytes + m_cursors.play - before) % m_bufferBytes;
     if (m_fillTime < 0 && m_endMarker) {
         m_endMarker.reset();
         lock.unlock(); // The polling thread needs the mutex to reach its end.
@@ -120,13 +136,17 @@ OS_Status RE_DDStreamingSoundChannel::update(double /*time*/)
         m_fillTime = 0;
         m_endMarker.reset();
     }
+    // Once the stream has ended, the wipe is the silence after it.
+    if (std::exchange(m_wiped, false) && !m_endMarker)
+        restartAt(time);
     detectSeek(time);
+    m_pace.played(time, m_format.seconds(static_cast<double>(played)));
     if ((m_fillTime - time) / m_format.blockDuration() > kMostBlocksAhead)
         return kOk;
 
     checkSync(time);
     const bool ended = m_endMarker.has_value();
-    OS_TRY(write(std::span(m_output).first(gatherBlocks())));
+    OS_TRY(write(std::span(m_output).first(gatherBlocks(time))));
     if (!ended && m_endMarker)
         silenceAhead();
     return setVolume(m_volume);
@@ -190,12 +210,25 @@ void RE_DDStreamingSoundChannel::detectSeek(double time)
     const double last = std::exchange(m_lastStreamTime, time);
     if (time + kSeekBackSeconds < last || time - last > kSeekForwardBlocks * m_format.blockDuration()) {
         OS_LOG_WARNING(m_logCategory, "seek detect %g %g", last, time);
-        m_fillTime = time;
-        // A marker left in the buffer would cut a hole in what follows the seek.
-        m_endMarker.reset();
-        if (m_buffer->setCurrentPosition(m_fillPosition) == PL_DSResult::kOk)
-            m_cursors.play = m_fillPosition;
+        // A block held from before the seek is not what is due now.
+        m_blockHeld = false;
+        restartAt(time);
     }
+}
+
+/// Starts the queue afresh at the fill position with the stream's clock at `time`, after a seek, or after
+/// the buffer was wiped by stop() or by the polling thread: what lies ahead of the play cursor is not the
+/// sound that was written there. Under the mutex.
+void RE_DDStreamingSoundChannel::restartAt(double time)
+{
+    m_fillTime = time;
+    // A marker left in the buffer would cut a hole in what follows.
+    m_endMarker.reset();
+    if (m_buffer->setCurrentPosition(m_fillPosition) == PL_DSResult::kOk)
+        m_cursors.play = m_fillPosition;
+    m_lastPoll = {m_cursors.play, m_fillPosition, false};
+    m_streamEnd.reset();
+    m_pace.restart();
 }
 
 /// Compares what is queued in the buffer with what the clock says should be.
@@ -203,14 +236,18 @@ void RE_DDStreamingSoundChannel::checkSync(double time)
 {
     const double blockDuration = m_format.blockDuration();
     const size_t queuedBytes = (m_bufferBytes + m_fillPosition - m_cursors.play) % m_bufferBytes;
-    double queued = static_cast<double>(queuedBytes) / static_cast<double>(m_format.blockBytes());
-    if (m_cursors.play <= m_fillPosition)
-        queued = std::floor(queued);
-    const int excess = UT_saturate<int>(queued - (m_fillTime - time) / blockDuration);
-    m_lateness = excess * blockDuration;
+    const double exact =
+        static_cast<double>(queuedBytes) / static_cast<double>(m_format.blockBytes()) / m_pace.pace();
+    const double queued = m_cursors.play <= m_fillPosition ? std::floor(exact) : exact;
+    const double ahead = (m_fillTime - time) / blockDuration;
+    const int excess = UT_saturate<int>(queued - ahead);
+    // Whole blocks decide whether to drop or double one, and the stretcher follows the exact distance, so
+    // that the sound keeps with a device whose clock is off.
+    m_lateness = (exact - ahead) * blockDuration;
     m_lastTimeStamp = m_fillTime;
 
-    if (m_lateness > kOutOfStepSeconds && excess > kToleratedBlocks && excess < queued && !m_endMarker) {
+    if (m_lateness > kOutOfStepSeconds && excess > kToleratedBlocks && excess < queued && !m_endMarker
+        && !m_blockHeld) {
         for (int count = m_lateness > kFarBehindSeconds ? excess : kToleratedBlocks; count > 0; --count) {
             if (readBlock() == kOk) {
                 m_lateness -= blockDuration;
@@ -227,17 +264,41 @@ OS_Status RE_DDStreamingSoundChannel::readBlock()
 {
     double timeStamp = 0;
     OS_TRY(m_stream->read(m_block, m_stream->getTime(), timeStamp));
-    m_lastTimeStamp = timeStamp;
+    m_lastTimeStamp = m_blockTimeStamp = timeStamp;
+    m_follows = m_streamEnd && std::abs(timeStamp - *m_streamEnd) <= RE_SoundLead::kToleratedSeconds;
+    m_streamEnd = timeStamp + m_format.blockDuration();
     return kOk;
 }
 
-/// Fills m_output and returns the bytes in it. Marks the end of the stream when that comes first.
-size_t RE_DDStreamingSoundChannel::gatherBlocks()
+/// Fills m_output and returns the bytes in it, for a stream whose clock is at `time`. A block that does not
+/// follow on from the one before waits behind silence until it is due, into a later update when this one
+/// has no room for all of that. Marks the end of the stream when that comes first.
+size_t RE_DDStreamingSoundChannel::gatherBlocks(double time)
 {
     const auto blockBytes = static_cast<double>(m_block.size());
+    const uint8_t silence = m_format.bytesPerSample == 1 ? 0x80 : 0;
+    const size_t most = kBlocksPerUpdate * m_block.size();
+    const size_t queued = (m_bufferBytes + m_fillPosition - m_cursors.play) % m_bufferBytes;
+    // The stream time at which the device comes to the fill position.
+    const double heardAt = time + m_format.seconds(static_cast<double>(queued)) / m_pace.pace();
     size_t filled = 0;
     OS_Status status = kOk;
-    while (filled < kBlocksPerUpdate * m_block.size() && (status = readBlock()) == kOk) {
+    while (filled < most && (m_blockHeld || (status = readBlock()) == kOk)) {
+        if (!m_follows) {
+            const double pace = m_pace.pace();
+            const size_t lead = RE_SoundLead::bytesBefore(
+                m_format, m_blockTimeStamp, heardAt + m_format.seconds(static_cast<double>(filled)) / pace,
+                pace);
+            const size_t padding = std::min(lead, most - filled);
+            std::fill_n(m_output.begin() + static_cast<ptrdiff_t>(filled), padding, silence);
+            filled += padding;
+            m_blockHeld = padding < lead;
+            if (m_blockHeld) {
+                m_paddedUntil = heardAt + m_format.seconds(static_cast<double>(filled)) / m_pace.pace();
+                break;
+            }
+            m_follows = true;
+        }
         const std::span<uint8_t> output = std::span(m_output).subspan(filled);
         size_t length = m_block.size();
         if (m_lateness != 0)
@@ -245,7 +306,9 @@ size_t RE_DDStreamingSoundChannel::gatherBlocks()
                                          UT_saturate<int32_t>(blockBytes - m_format.bytes(m_lateness)));
         else
             std::ranges::copy(m_block, output.begin());
-        m_lateness -= m_format.seconds(blockBytes - static_cast<double>(length));
+        // The block takes so long to be heard, and stands for a block of the stream.
+        m_lateness +=
+            m_format.seconds(static_cast<double>(length)) / m_pace.pace() - m_format.blockDuration();
         filled += length;
 
         if (std::exchange(m_doubleNextBlock, false)) {
@@ -276,8 +339,11 @@ OS_Status RE_DDStreamingSoundChannel::write(std::span<const uint8_t> bytes)
         bytes = bytes.subspan(region.size());
         m_fillPosition = (m_fillPosition + region.size()) % m_bufferBytes;
     }
-    if (m_lastTimeStamp >= 0)
+    if (m_blockHeld) {
+        m_fillTime = m_paddedUntil;
+    } else if (m_lastTimeStamp >= 0) {
         m_fillTime = m_lastTimeStamp + m_format.blockDuration();
+    }
     return m_buffer->unlock(regions) == PL_DSResult::kOk ? kOk : kInternalError;
 }
 
@@ -291,6 +357,7 @@ void RE_DDStreamingSoundChannel::poll()
     if (overtaken && !m_lastPoll.silenced) {
         OS_LOG_WARNING(m_logCategory, "fill buffer with silence");
         fillWithSilence();
+        m_wiped = true;
     }
     m_lastPoll = {cursors.play, m_fillPosition, overtaken};
 }

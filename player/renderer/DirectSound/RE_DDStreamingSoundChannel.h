@@ -4,6 +4,7 @@
 #include "general/os/OS_Mutex.h"
 #include "general/os/OS_Thread.h"
 #include "player/renderer/DirectSound/RE_DDSoundChannel.h"
+#include "player/renderer/RE_SoundLead.h"
 #include "player/renderer/RE_SoundStretcher.h"
 
 #include <optional>
@@ -45,15 +46,17 @@ private:
     [[nodiscard]] bool readCursors();
     [[nodiscard]] bool handleEnd(double time);
     void detectSeek(double time);
+    void restartAt(double time);
     void checkSync(double time);
     OS_Status readBlock();
-    [[nodiscard]] size_t gatherBlocks();
+    [[nodiscard]] size_t gatherBlocks(double time);
     OS_Status write(std::span<const uint8_t> bytes);
     void silenceAhead();
     void mute();
 
     bool m_playing = false;
     RE_SoundStretcher m_stretcher;
+    RE_DevicePace m_pace;
     std::vector<uint8_t> m_block;
     std::vector<uint8_t> m_output;
 
@@ -62,14 +65,24 @@ private:
     double m_lastTimeStamp = 0;
     double m_lateness = 0; ///< Seconds by which the queued sound will miss its time.
     bool m_doubleNextBlock = false;
+    /// The stream time at the end of the last block read, unless the queue starts afresh.
+    std::optional<double> m_streamEnd;
+    /// Whether the last block read begins where the one before ended.
+    bool m_follows = false;
+    /// The block in m_block waits behind silence that ends at this stream time.
+    bool m_blockHeld = false;
+    double m_blockTimeStamp = 0; ///< Of m_block.
+    double m_paddedUntil = 0;
     EndLap m_endLap = EndLap::kReached;
 
-    /// Guards the four members below, and every write to the buffer while the thread runs.
+    /// Guards the five members below, and every write to the buffer while the thread runs.
     OS_Mutex m_mutex;
     size_t m_fillPosition = 0;
     PL_DSBuffer::Cursors m_cursors; ///< At the last update.
     std::optional<size_t> m_endMarker;
     PollState m_lastPoll;
+    /// The buffer was wiped since the last update, and holds none of what was written.
+    bool m_wiped = false;
 
     OS_Condition m_endOfPolling;
     std::unique_ptr<OS_Thread> m_poller;

@@ -2,6 +2,7 @@
 
 #include "general/os/OS_Status.h"
 #include "general/util/UT_Numbers.h"
+#include "player/renderer/RE_SoundLead.h"
 #include "player/renderer/sdl/RE_SDLSoundRenderer.h"
 #include "player/renderer/sdl/RE_SDLSubsystem.h"
 
@@ -23,9 +24,6 @@ constexpr double kJumpSeconds = 0.5;
 /// How far a block may be heard from its time and still follow the one before; the stretcher brings it back
 /// from there. Further off, it is lined up with its time.
 constexpr double kToleratedSeconds = 0.03;
-/// What sets the stretcher to work, and what it may leave.
-constexpr float kStretchFrom = 0.01f;
-constexpr float kStretchTo = 0.003f;
 
 constexpr double kFrameBytes = kSDLOutputFormat.channels * kSDLOutputFormat.bytesPerSample;
 
@@ -59,7 +57,7 @@ OS_Status RE_SDLStreamingSoundChannel::open(RE_AudioStream& stream)
         if (!stream.isUnsynchronised()) {
             m_stretcher.emplace().init(kSDLOutputFormat.channels, kSDLOutputFormat.bytesPerSample,
                                        kSDLOutputFormat.rate);
-            m_stretcher->setBounds(kStretchFrom, kStretchTo);
+            m_stretcher->setBounds(RE_SoundLead::kStretchFrom, RE_SoundLead::kStretchTo);
         }
 
         // An entry has room for a block that is stretched to twice its length.
@@ -69,6 +67,7 @@ OS_Status RE_SDLStreamingSoundChannel::open(RE_AudioStream& stream)
         m_readIndex = 0;
         m_writeIndex = 1;
         m_next = Follows::kNothing;
+        m_ended = false;
         return kOk;
     });
 }
@@ -124,6 +123,11 @@ OS_Status RE_SDLStreamingSoundChannel::update(double /*time*/)
 
     size_t index = m_writeIndex;
     const OS_Status status = fill(index, endIndex, clock, heardAt);
+    // A full ring reads nothing, and the stream stays where it was.
+    if (status == kEndOfStream)
+        m_ended = true;
+    else if (index != m_writeIndex)
+        m_ended = false;
     if (status != kOk && index == m_writeIndex)
         return status;
 
@@ -218,6 +222,19 @@ double RE_SDLStreamingSoundChannel::fillEntry(Entry& entry, const Clock& clock, 
     }
     m_queuedUntil = timeStamp + m_blockDuration;
     return start + static_cast<double>(entry.length) / kFrameBytes / m_framesPerSecond;
+}
+
+double RE_SDLStreamingSoundChannel::queuedSeconds() const
+{
+    if (!m_playing || m_ring.empty())
+        return 0;
+    size_t bytes = 0;
+    size_t index = m_readIndex;
+    do {
+        bytes += m_ring[index].length - m_ring[index].readOffset;
+        index = after(index);
+    } while (index != m_writeIndex);
+    return static_cast<double>(bytes) / kFrameBytes / kSDLOutputFormat.rate;
 }
 
 bool RE_SDLStreamingSoundChannel::mix(std::span<uint8_t> output, double heardAt)

@@ -35,6 +35,12 @@ public:
     OS_Status setVolume(float volume) override;
     OS_Status setBufferLength(float) override { return kOk; }
 
+    /// Whether the stream has ended, so that what the channel holds is the end of its sound.
+    [[nodiscard]] bool hasEnded() const { return m_ended; }
+    /// How long the sound in the ring that is not mixed yet lasts. Under the audio lock.
+    [[nodiscard]] double queuedSeconds() const;
+    [[nodiscard]] bool hasSound() const { return queuedSeconds() > 0; }
+
     /// Adds the next samples to the device's buffer, whose first frame is heard at `heardAt`, and answers
     /// whether it added any. Called on the audio thread, under the audio lock, with a buffer of silence.
     bool mix(std::span<uint8_t> output, double heardAt);
@@ -95,5 +101,6 @@ private:
     size_t m_readIndex = 0;
     size_t m_writeIndex = 0;
     bool m_playing = false;
+    bool m_ended = false; ///< The last read met the end of the stream.
     int m_volume;
 };

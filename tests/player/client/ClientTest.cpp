@@ -108,6 +108,29 @@ TEST(Client, PlaysPausesAndSeeksAsFFmpegDecodes)
     EXPECT_GT(psnr(player.frame(), pictureOf(clip, 15)), 40.0);
 }
 
+// As a host that keeps no clock of its own sees it: the window shows the target, and the time stays there.
+TEST(Client, ASeekWhilePausedShowsTheTargetUntilPlay)
+{
+    Player player;
+    player.call(&Block::setClock, nullptr); // the library's own clock, which the test moves
+    const std::string clip = makeClip(player.folder());
+    player.start(clip);
+    for (int frame = 0; frame < 100 && player.stepOnItsClock() < 0.5; ++frame) {
+    }
+    ASSERT_EQ(player.call(&Block::pause, 0.5), kOk);
+    ASSERT_EQ(player.call(&Block::seek, 1.6), kOk);
+    EXPECT_GT(psnr(player.frame(), pictureOf(clip, 40)), 40.0);
+    for (int frame = 0; frame < 10; ++frame)
+        ASSERT_DOUBLE_EQ(player.stepOnItsClock(), 1.6) << frame;
+    EXPECT_GT(psnr(player.frame(), pictureOf(clip, 40)), 40.0);
+
+    player.play(1.6);
+    for (int frame = 0; frame < 100 && player.stepOnItsClock() < 1.79; ++frame) {
+    }
+    EXPECT_NEAR(player.time(), 1.8, 0.021);
+    EXPECT_GT(psnr(player.frame(), pictureOf(clip, static_cast<int>(player.time() / 0.04 + 1e-6))), 40.0);
+}
+
 TEST(Client, TakesARelativeFileURLFromTheWorkingFolderAsFFmpegDoes)
 {
     Player player;

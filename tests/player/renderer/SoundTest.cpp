@@ -300,6 +300,33 @@ TEST(SDLSound, DeviceGetsTheSamplesAndBelongsToTheRendererThatOpenedIt)
     EXPECT_FALSE(SDL_WasInit(SDL_INIT_AUDIO));
 }
 
+// A device that is slow to take its sound, as on a busy machine, still plays the end of a stream that the
+// presentation is done with: the channel goes at once, and closing waits until the device has had it all.
+TEST(SDLSound, ClosingWaitsUntilASlowDeviceHasTakenTheEndOfTheSound)
+{
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    const TempDir folder;
+    const ScopedVariable driver("SDL_AUDIODRIVER", "disk");
+    const ScopedVariable file("SDL_DISKAUDIOFILE", folder.path("out.raw"));
+    // Each buffer of 46 ms of sound after twice as long.
+    const ScopedVariable delay("SDL_DISKAUDIODELAY", "100");
+    ScriptedStream stream(kStereo, noise(8));
+    stream.unsynchronised = true;
+
+    RE_SDLSoundRenderer renderer;
+    ASSERT_EQ(renderer.init(), kOk);
+    RE_SoundChannelHandle channel(renderer.createChannel(false));
+    ASSERT_EQ(channel->open(stream), kOk);
+    // The ring has room for the whole stream.
+    EXPECT_EQ(channel->update(0), kEndOfStream);
+    channel.reset();
+    EXPECT_EQ(renderer.close(), kOk);
+
+    Bytes heard = readFile(folder.path("out.raw"));
+    std::erase(heard, 0);
+    EXPECT_TRUE(heard == stream.data) << heard.size() << " of " << stream.data.size();
+}
+
 TEST(Resampler, AgreesWithFfmpegWhenPulledInSmallPieces)
 {
     const std::string source = "-f lavfi -i 'aevalsrc=0.5*sin(3000*t)|0.3*sin(20000*t):s=48000:d=0.5' ";

@@ -122,6 +122,16 @@ void Player::step(double time)
     check(call(&CL_HostBlock::idle, time, nullptr), "idle");
 }
 
+double Player::stepOnItsClock()
+{
+    if (m_manualClock)
+        m_manualClock->advance(static_cast<uint64_t>(kFrameDuration * 1000));
+    else
+        OS_sleep(static_cast<uint32_t>(kFrameDuration * 1000));
+    check(call(&CL_HostBlock::idle, CL_OWN_CLOCK, &m_time), "idle");
+    return m_time;
+}
+
 void Player::stepTo(double time)
 {
     while (m_time + kFrameDuration * 1.001 < time)

@@ -65,6 +65,10 @@ public:
     /// Draws the next frame, 0.04 s after the last.
     void step() { step(m_time + kFrameDuration); }
 
+    /// Lets 0.04 s pass and draws a frame at the time that the presentation's own clock gives, which it
+    /// answers.
+    double stepOnItsClock();
+
     /// Draws frames 0.04 s apart, the last one at the time.
     void stepTo(double time);
 

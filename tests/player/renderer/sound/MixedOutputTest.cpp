@@ -84,11 +84,51 @@ TEST_P(MixedOutput, PlaysAToneToItsEnd)
 TEST_P(MixedOutput, SumsChannelsAndSaturates)
 {
     SoundRig rig(factory, toBytes(Samples(200000, -20000)));
-    rig.startStreaming();
-    EXPECT_EQ(rig.channel->update(0), kOk);
-    const RE_SoundChannelHandle first = std::move(rig.channel);
+    // Each channel has a stream of its own, whose first block is due at once.
+    ScriptedStream other(kStereo, rig.stream.data);
+    RE_SoundChannelHandle first;
+    first.reset(rig.renderer->createChannel(false));
+    EXPECT_EQ(first->open(other), kOk);
+    EXPECT_EQ(first->start(0), kOk);
+    EXPECT_EQ(first->update(0), kOk);
     rig.startStreaming();
     EXPECT_EQ(toSamples(rig.play(1))[0], -32768);
+}
+
+// A sound whose first block is due a second after the start waits behind silence until then: from the
+// start, from a start later in the presentation, and across a pause in the silence before it.
+TEST_P(MixedOutput, PlaysASoundThatStartsLateAtItsTime)
+{
+    const struct {
+        double startTime;
+        double pauseSeconds;
+    } cases[] = {{0, 0}, {0.3, 0}, {0, 0.5}};
+    for (const auto& [startTime, pauseSeconds] : cases) {
+        const auto pausedBlocks = static_cast<size_t>(pauseSeconds / kStereo.blockDuration());
+        SoundRig rig(factory, noise(100));
+        rig.startStreaming();
+        rig.stream.firstTime = 1;
+        rig.stream.time = rig.nextUpdate = startTime;
+        Bytes heard = rig.play(10);
+        if (pauseSeconds > 0) {
+            rig.clockSpeed = 0;
+            const Bytes paused = rig.play(pausedBlocks);
+            heard.insert(heard.end(), paused.begin(), paused.end());
+            rig.clockSpeed = 1;
+            rig.nextUpdate = rig.stream.time;
+        }
+        const Bytes rest = rig.play(90);
+        heard.insert(heard.end(), rest.begin(), rest.end());
+
+        const auto first = std::ranges::find_if(heard, [](uint8_t byte) { return byte != 0; });
+        ASSERT_NE(first, heard.end());
+        const double heardAt = static_cast<double>(first - heard.begin()) / 4 / kRate;
+        const double due = 1 - startTime + static_cast<double>(pausedBlocks) * kStereo.blockDuration();
+        EXPECT_NEAR(heardAt, due, 0.03) << startTime << ", " << pauseSeconds;
+        // And the sound is whole from there on.
+        ASSERT_GE(heard.end() - first, 40 * 4096);
+        EXPECT_TRUE(std::equal(rig.stream.data.begin(), rig.stream.data.begin() + 40 * 4096, first));
+    }
 }
 
 TEST_P(MixedOutput, RefusesHostileFormatsAndLengths)
