@@ -193,6 +193,16 @@ void SG_Parser::skipNestedText()
     }
 }
 
+/// Passes over the body of a node of a type that no one knows, so that reading goes on after it.
+void SG_Parser::skipUnknownNode()
+{
+    if (getToken() != SG_TOKEN_OPEN_BRACE)
+        return;
+    pushBackToken();
+    skipNestedText();
+    forgetToken(); // Its closing brace ends no list around it.
+}
+
 /// Reads the PROTOs and routes in front of a node, and the first token after them.
 bool SG_Parser::parseDeclarations()
 {
@@ -257,7 +267,8 @@ SG_NodeRef SG_Parser::parseNodeOfType()
     }
     if (!node) {
         SG_SYNTAX_ERROR("invalid node name '%s'", getTokenText().c_str());
-        return abandonNode();
+        skipUnknownNode();
+        return nullptr;
     }
     node->setSourceLine(getLineNumber());
     if (isKeyword("Script")) {
@@ -282,7 +293,8 @@ bool SG_Parser::parseFields(SG_Node& node)
     while (continuesBefore(SG_TOKEN_CLOSE_BRACE)) {
         const std::string name = getTokenText();
         SG_Field* field = node.getFieldByName(name);
-        if (parseIS(field))
+        // An IS may map an event of an exposedField by its own name, as "set_x IS move".
+        if (parseIS(field ? field : node.getFieldByEventName(name)))
             continue;
         if (!field) {
             SG_SYNTAX_ERROR("invalid field name '%s'", name.c_str());
@@ -433,9 +445,20 @@ bool SG_Parser::parseRoutes(SG_Scene& scene)
 {
     m_scene = &scene;
     bool foundAny = false;
-    while (auto route = parseRouteAmong(scene.getDEFTable()))
-        foundAny = scene.addRoute(std::move(route));
+    // A route that fails is lost alone: the statements after it are still read.
+    while (startsRoute())
+        if (auto route = parseRouteAmong(scene.getDEFTable()))
+            foundAny = scene.addRoute(std::move(route)) || foundAny;
     return foundAny;
+}
+
+/// Whether the next token begins a route statement; it is pushed back.
+bool SG_Parser::startsRoute()
+{
+    getToken();
+    const bool isRoute = isKeyword("ROUTE") || isKeyword("DEF");
+    pushBackToken();
+    return isRoute;
 }
 
 std::unique_ptr<SG_Route> SG_Parser::parseRouteAmong(const SG_DEFTable& nodes)
@@ -462,8 +485,11 @@ std::unique_ptr<SG_Route> SG_Parser::parseRouteAmong(const SG_DEFTable& nodes)
     auto route = std::make_unique<SG_Route>();
     if (route->connectByName(defName, from->node, from->field, to->node, to->field, nodes, nullptr))
         return route;
-    SG_PARSE_ERROR("route error line %d : problem with adding route from %s.%s to %s.%s!", getLineNumber(),
-                   from->node.c_str(), from->field.c_str(), to->node.c_str(), to->field.c_str());
+    const std::string reason =
+        SG_Route::describeFailure(from->node, from->field, to->node, to->field, nodes);
+    SG_PARSE_ERROR("route error line %d : problem with adding route from %s.%s to %s.%s! %s", getLineNumber(),
+                   from->node.c_str(), from->field.c_str(), to->node.c_str(), to->field.c_str(),
+                   reason.c_str());
     return nullptr;
 }
 

@@ -175,10 +175,22 @@ SG_Ref<SG_UpdateNode> SG_Parser::parsePlainScene()
 
     SG_Scene& scene = *command->getScene();
     scene.setRootNode(parseFurtherNodes(command->node().getValue()).get());
-    if (isKeyword("ROUTE") && !parseRoutes(scene))
-        OS_LOG_ERROR("Parser", "this VRML can be valid but is not supported by this parser ! all the nodes "
-                               "must be in a single Group node");
+    if (isKeyword("ROUTE"))
+        parseRoutesToTheEnd(scene);
     return command;
+}
+
+/// The routes that end a plain scene. A node after them is lost, and said to be.
+void SG_Parser::parseRoutesToTheEnd(SG_Scene& scene)
+{
+    parseRoutes(scene);
+    const bool isNodeAfter = getToken() == SG_TOKEN_NAME;
+    pushBackToken();
+    if (!isNodeAfter)
+        return;
+    [[maybe_unused]] const auto none = parseRouteAmong(scene.getDEFTable()); // Says what it met, and takes it.
+    OS_LOG_ERROR("Parser", "this VRML can be valid but is not supported by this parser ! all the nodes "
+                           "must be in a single Group node");
 }
 
 /// The root of a plain scene: its only node, or a Group of all. The token after them is pushed back.

@@ -104,6 +104,10 @@ void SG_Tokenizer::push(Source source)
         m_hasEnded = false;
         m_refusalsAtStart = SG_NodeMemory::countRefusals();
     }
+    // Editors may begin a UTF-8 text with a byte-order mark, which says nothing here.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (source.bytes.starts_with(kByteOrderMark))
+        source.position = kByteOrderMark.size();
     m_sources.push_back(std::move(source));
     m_line = 1;
     m_isPushedBack = false;

@@ -82,6 +82,13 @@ public:
 protected:
     Annotations takeAnnotations();
 
+    /// Makes the last token an error token without text, which ends no construct.
+    void forgetToken()
+    {
+        m_token = SG_TOKEN_ERROR;
+        m_text.clear();
+    }
+
     /// Starts afresh in the sources that there are.
     void resetTokens();
 
