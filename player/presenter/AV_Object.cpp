@@ -49,10 +49,16 @@ OS_Status AV_Object::initialise()
 {
     const SG_DeferredFree deferred;
     ++m_scene.m_objectCount;
+    ++m_scene.m_initialising;
     m_phase = Phase::kInitialising;
     const OS_Status status = OS_guarded([this] { return init(); });
+    AV_Scene& scene = m_scene;
     if (std::exchange(m_phase, Phase::kInitialised) == Phase::kRemovalPending)
         remove();
+    if (--scene.m_initialising == 0)
+        while (!scene.m_afterInitialising.empty())
+            for (const auto& work : std::exchange(scene.m_afterInitialising, {}))
+                work();
     return status;
 }
 

@@ -50,6 +50,14 @@ AV_Scene::~AV_Scene()
     UT_AlertSink::removeInstance(*m_panel);
 }
 
+void AV_Scene::afterInitialising(std::function<void()> work)
+{
+    if (m_initialising > 0)
+        m_afterInitialising.push_back(std::move(work));
+    else
+        work();
+}
+
 OS_Status AV_Scene::init()
 {
     if (!m_media || m_media->getStatus() != kOk)

@@ -11,6 +11,7 @@
 #include "player/presenter/scene/AV_KeySequence.h"
 #include "player/presenter/scene/AV_PointerRouter.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -92,6 +93,10 @@ public:
     /// the next one when none is under way.
     void awaitCascadeEnd() { m_cascadeAwaited = true; }
 
+    /// Runs the work once the objects that are being made have all been initialised, or now when none are.
+    /// A script's initialize() waits so, as the nodes after the script must be there to take its events.
+    void afterInitialising(std::function<void()> work);
+
     /// Forgets a group that is being destroyed, should the pointer be over it.
     void releaseObject(const AV_Object& object);
 
@@ -138,6 +143,8 @@ private:
     std::vector<AV_Object*> m_ticking; ///< This frame's copy of the list above, which a tick may change.
     bool m_cascadeAwaited = false;
     size_t m_objectCount = 0;
+    int m_initialising = 0; ///< How many calls of AV_Object::initialise() are under way.
+    std::vector<std::function<void()>> m_afterInitialising;
     int m_mediaCount = 0;
     AV_CommandBudget m_commandBudget;
 

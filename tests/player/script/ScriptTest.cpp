@@ -90,6 +90,38 @@ TEST(Script, SetsOnlyWhatAnotherNodeReceivesAndNotItsOwnUrl)
     EXPECT_NE(*stage.field<SG_MFString>("S.url").getString(0), "");
 }
 
+TEST(Script, NamesTheEventsOfAnExposedFieldAsARouteDoes)
+{
+    Stage stage(sceneWith("function initialize() { a.set_translation = new SFVec2f(5, 6);"
+                          "  Browser.addRoute(a, 'translation_changed', b, 'set_center'); }"
+                          "function go() { out = '' + a.translation_changed; a.scale_changed = new SFVec2f(1, 1); }"));
+    EXPECT_EQ(fire(stage), "5.000000 6.000000");
+    stage.next();
+    stage.field<SG_SFVec2f>("A.translation").setValue(7, 8);
+    EXPECT_EQ(stage.field<SG_SFVec2f>("B.center").getValue()[0], 7);
+    EXPECT_EQ(stage.field<SG_SFVec2f>("A.scale").getValue()[0], 1);
+}
+
+TEST(Script, SendsFromInitializeToTheNodesAfterIt)
+{
+    const LogCapture log;
+    Stage stage(R"(Group { children [
+        DEF FIRST Script { eventOut SFInt32 n  url "javascript: function initialize() { n = 7; }" }
+        DEF V Valuator {}
+        DEF LATER Script { eventIn SFInt32 take  eventOut SFString out
+            url "javascript: var ready; function initialize() { ready = 'ready'; }
+                 function take(v) { out = ready + ' ' + v; }" }
+        DEF VIA Script { eventIn SFFloat take  eventOut SFString out
+            url "javascript: function take(v) { out = 'took ' + v; }" }
+        DEF MOVED Transform2D {}
+    ] }
+    ROUTE FIRST.n TO LATER.take
+    ROUTE FIRST.n TO V.inSFInt32
+    ROUTE V.outSFFloat TO VIA.take)");
+    EXPECT_EQ(stage.field<SG_SFString>("LATER.out").getValue(), "ready 7") << log.text();
+    EXPECT_EQ(stage.field<SG_SFString>("VIA.out").getValue(), "took 7");
+}
+
 TEST(Script, AddsAndDeletesRoutes)
 {
     Stage stage(
