@@ -259,12 +259,14 @@ void AV_Scene::renderDirectly(RE_Renderer& renderer)
 
 void AV_Scene::tickObjects()
 {
+    m_isTicking = true;
     m_ticking.assign(m_preActivables.begin(), m_preActivables.end());
     for (AV_Object* object : m_ticking) {
         if (!object->isRemoved())
             object->tick(m_time);
     }
     finishCascade();
+    m_isTicking = false;
 }
 
 /// A Script's eventsProcessed comes once the events of a cascade have all reached it, wherever the Script

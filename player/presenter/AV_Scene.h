@@ -80,6 +80,8 @@ public:
 
     /// The time of the frame that is being drawn, or was last.
     [[nodiscard]] double getTime() const { return m_time; }
+    /// Whether the objects' ticks and the cascade that they begin are under way.
+    [[nodiscard]] bool isTicking() const { return m_isTicking; }
     /// Counts the frames, for work that must be done once in each.
     [[nodiscard]] uint64_t getFrameNumber() const { return m_frameNumber; }
     [[nodiscard]] CL_Shell* getShell() const { return m_shell; }
@@ -142,6 +144,7 @@ private:
     AV_PointerArray<AV_Object> m_preActivables;
     std::vector<AV_Object*> m_ticking; ///< This frame's copy of the list above, which a tick may change.
     bool m_cascadeAwaited = false;
+    bool m_isTicking = false;
     size_t m_objectCount = 0;
     int m_initialising = 0; ///< How many calls of AV_Object::initialise() are under way.
     std::vector<std::function<void()>> m_afterInitialising;
