@@ -1,6 +1,8 @@
 #include "player/presenter/AV_Object.h"
 
 #include "general/os/OS_Debug.h"
+#include "general/util/UT_Text.h"
+#include "lumisto/status_messages.h"
 #include "player/presenter/AV_Scene.h"
 
 namespace {
@@ -103,6 +105,30 @@ void AV_Object::setTexture(AV_Texture* texture)
 const char* AV_Object::getName() const
 {
     return m_node && !m_node->getDEFName().empty() ? m_node->getDEFName().c_str() : "noName";
+}
+
+std::string AV_Object::describe() const
+{
+    if (!m_node)
+        return "the scene";
+    if (!m_node->getDEFName().empty())
+        return m_node->getTypeName() + " " + m_node->getDEFName();
+    if (m_node->getSourceLine() > 0)
+        return UT_format("%s at scene line %d", m_node->getTypeName().c_str(), m_node->getSourceLine());
+    return m_node->getTypeName();
+}
+
+void AV_Object::reportUnusableMedia(const std::string& url, OS_Status status, const char* failure)
+{
+    // A node without media, as a Background2D of a colour, has nothing to say; a stream without a decoder is
+    // named by the media layer, with its kind.
+    if (url.empty() || status == kNoDecoderForObjectType)
+        return;
+    std::string message = UT_format("%s: \"%s\" %s", describe().c_str(), url.c_str(), failure);
+    if (status != kOk)
+        message += std::string(": ") + OS_getErrorString(status);
+    if (m_scene.isFirstReport(message))
+        OS_LOG_ERROR("media", "%s", message.c_str());
 }
 
 OS_Status AV_Object::missingField(const char* field, const char* place)

@@ -50,6 +50,12 @@ AV_Scene::~AV_Scene()
     UT_AlertSink::removeInstance(*m_panel);
 }
 
+bool AV_Scene::isFirstReport(const std::string& message)
+{
+    constexpr size_t kMostReports = 1000;
+    return m_reports.size() < kMostReports && m_reports.insert(message).second;
+}
+
 void AV_Scene::afterInitialising(std::function<void()> work)
 {
     if (m_initialising > 0)

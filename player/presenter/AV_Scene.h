@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 class AV_Background2D;
@@ -99,6 +101,10 @@ public:
     /// A script's initialize() waits so, as the nodes after the script must be there to take its events.
     void afterInitialising(std::function<void()> work);
 
+    /// Whether the message has not been given in this scene yet, as it would be by each copy of an inlined
+    /// file; once it has given very many, every further one is old.
+    [[nodiscard]] bool isFirstReport(const std::string& message);
+
     /// Forgets a group that is being destroyed, should the pointer be over it.
     void releaseObject(const AV_Object& object);
 
@@ -148,6 +154,7 @@ private:
     size_t m_objectCount = 0;
     int m_initialising = 0; ///< How many calls of AV_Object::initialise() are under way.
     std::vector<std::function<void()>> m_afterInitialising;
+    std::set<std::string> m_reports;
     int m_mediaCount = 0;
     AV_CommandBudget m_commandBudget;
 

@@ -754,10 +754,11 @@ TEST_F(Host, SaysEachThingOnce)
     const CommandResult result = play("--headless --until 0.5 " + scene);
     EXPECT_EQ(result.exitStatus, 0);
     // The inlined copy's script links from its own file, which the host is given in full.
-    EXPECT_EQ(std::ranges::count(result.output, '\n'), 3) << result.output;
+    EXPECT_EQ(std::ranges::count(result.output, '\n'), 4) << result.output;
     EXPECT_THAT(result.output, HasSubstr("The scene links to next.wrl\n"));
     EXPECT_THAT(result.output, HasSubstr("The scene links to file:" + m_folder.path("next.wrl") + "\n"));
     EXPECT_THAT(result.output, HasSubstr("[error:inline] loop.wrl is not inlined again inside itself ("));
+    EXPECT_THAT(result.output, HasSubstr("[error:media] ImageTexture at scene line 5: \"huge.jpg\" cannot be decoded: "));
 
     const std::string verbose = play("--headless --verbose --until 0.5 " + scene).output;
     EXPECT_THAT(verbose, HasSubstr("[warning:libavcodec] [mjpeg @ "));

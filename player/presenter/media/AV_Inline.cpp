@@ -88,12 +88,14 @@ void AV_Inline::openUrl()
     if (status == kOk)
         m_state = State::kOpening;
     else
-        skipUrl();
+        skipUrl(status == kMaxSessionDepth ? kOk : status);
 }
 
-void AV_Inline::skipUrl()
+void AV_Inline::skipUrl(OS_Status status)
 {
     OS_LOG_WARNING("inline", "open failed for url %s", m_currentUrl.c_str());
+    if (status != kOk)
+        reportUnusableMedia(m_currentUrl, status);
     closeSceneGraph();
     m_media.reset();
     m_state = State::kClosed;
@@ -123,7 +125,7 @@ void AV_Inline::awaitOpening()
         m_media->start();
         m_state = State::kStarting;
     } else if (status != kNotReady) {
-        skipUrl();
+        skipUrl(status);
         return;
     }
     m_media->step(ML_MediaObject::kOwnClock);
@@ -138,7 +140,7 @@ void AV_Inline::awaitPlaying()
     } else if (status == kNotReady) {
         m_media->step(ML_MediaObject::kOwnClock);
     } else {
-        skipUrl();
+        skipUrl(status);
     }
 }
 
@@ -146,6 +148,9 @@ void AV_Inline::setUpScene(const RE_GraphicRenderer& graphics)
 {
     if (const OD_StreamType type = m_media->getStreamType(); type != OD_StreamType::kSceneDescription) {
         OS_LOG_WARNING("inline", "Unknown media type : %d\n", static_cast<int>(type));
+        reportUnusableMedia(m_currentUrl, kOk, "holds no scene");
+        getScene().decrementMediaCount();
+        skipUrl();
         return;
     }
     bool pixelMetric = false;

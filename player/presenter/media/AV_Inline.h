@@ -27,7 +27,8 @@ private:
 
     void readScene(const RE_GraphicRenderer& graphics);
     void openUrl();
-    void skipUrl();
+    /// Says why, unless `status` is kOk: some causes have said so already.
+    void skipUrl(OS_Status status = kOk);
     [[nodiscard]] bool isOpenAbove() const;
     void awaitOpening();
     void awaitPlaying();

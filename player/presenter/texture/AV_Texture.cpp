@@ -72,6 +72,7 @@ bool AV_Texture::isMediaReady()
         return false;
     const AV_MediaResult result = advanceMedia();
     if (result == AV_MediaResult::kFailed) {
+        reportUnusableMedia(m_currentUrl, m_context ? m_context->getFailure() : kMediaObjectNotOpen);
         releaseMedia();
         nextUrl();
         urlChanged();
@@ -159,6 +160,7 @@ std::shared_ptr<const AV_ImageProxy> AV_Texture::fetchStillImage()
         const OS_Status status = m_context->fetchFrame(frame);
         if (status != kOk && status != kNoData) {
             OS_LOG_WARNING("texture", "!!!!! an error (0x%x) occured for %s !!!!!", status, getName());
+            reportUnusableMedia(m_currentUrl, status, "cannot be decoded");
             setFailed();
         }
         if (status != kOk)
