@@ -27,6 +27,11 @@ constexpr std::string_view kParserSource = "SG_Parser.cpp(";
 constexpr std::string_view kNoSceneSource = "ML_WRLDecoder.cpp(";
 constexpr std::string_view kNoSceneText = "] no node or command could be read from the text of the scene (";
 
+/// The scene graph's line for nodes that have filled the memory that the scenes may take.
+constexpr std::string_view kFullSceneSource = "SG_Reservation.cpp(";
+constexpr std::string_view kFullSceneText = "] The nodes take ";
+constexpr std::string_view kFullSceneKey = " MB, as much as scene.maxMemory allows";
+
 bool writeAll(int descriptor, std::string_view text)
 {
     while (!text.empty()) {
@@ -122,6 +127,10 @@ void LibraryLog::readLines()
                 m_readNoScene = true;
                 continue;
             }
+            if (const auto megabytes = findFullScene(line)) {
+                m_fullSceneMegabytes = std::max(*megabytes, 1L);
+                continue;
+            }
             if (const auto stream = findUndecodableStream(line)) {
                 const std::scoped_lock lock(m_mutex);
                 constexpr size_t kMostStreams = 1000; // of a presentation that names ever new ones
@@ -138,6 +147,22 @@ void LibraryLog::readLines()
             std::ignore = writeAll(STDERR_FILENO, rewrite(line, source) + "\n");
         }
         pending.erase(0, start);
+    }
+}
+
+std::optional<long> LibraryLog::findFullScene(const std::string& line)
+{
+    if (!line.starts_with(kFullSceneSource))
+        return std::nullopt;
+    const size_t text = line.find(kFullSceneText);
+    const size_t key = line.find(kFullSceneKey);
+    if (text == std::string::npos || key == std::string::npos || key < text)
+        return std::nullopt;
+    const size_t start = text + kFullSceneText.size();
+    try {
+        return std::stol(line.substr(start, key - start));
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,9 +35,16 @@ public:
     /// host's to explain, and not written.
     [[nodiscard]] bool hasReadNoScene() const { return m_readNoScene; }
 
+    /// The megabytes at which the library has said that the nodes filled the memory of the scenes, or 0;
+    /// that line is the host's to explain, and not written.
+    [[nodiscard]] long getFullSceneMegabytes() const { return m_fullSceneMegabytes; }
+
     /// The streams that the library has left out for want of a decoder since the last call, each once. The
     /// library's lines that say so are the host's to explain, and not written.
     [[nodiscard]] std::vector<UndecodableStream> takeUndecodableStreams();
+
+    /// The megabytes of the scene graph's line that the nodes have filled the memory of the scenes.
+    [[nodiscard]] static std::optional<long> findFullScene(const std::string& line);
 
     /// The parser's line in the host's words, or the line as it is.
     [[nodiscard]] static std::string rewrite(const std::string& line, const std::string& source);
@@ -54,6 +62,7 @@ private:
     uint64_t m_marksSent = 0;
     uint64_t m_marksSeen = 0;
     std::atomic<bool> m_readNoScene = false;
+    std::atomic<long> m_fullSceneMegabytes = 0;
     std::vector<UndecodableStream> m_undecodable; ///< not yet taken
     std::vector<UndecodableStream> m_undecodableSeen;
 };

@@ -130,6 +130,7 @@ void Playback::run()
             followLink();
     }
     sayUndecodableStreams(true);
+    refuseAFullScene(true);
 }
 
 void Playback::open()
@@ -317,8 +318,10 @@ void Playback::drawNextStep()
 
 void Playback::finishFrame()
 {
-    if (std::exchange(m_isFirstFrame, false))
+    const bool isFirstFrame = std::exchange(m_isFirstFrame, false);
+    if (isFirstFrame)
         refuseAnEmptyScene();
+    refuseAFullScene(isFirstFrame);
     sayUndecodableStreams(false);
 
     if (m_frames && !m_window.writePixels(m_frames.get()))

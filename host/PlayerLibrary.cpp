@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -106,6 +107,18 @@ void refuseAnEmptyScene()
     g_log->flush();
     if (g_log->hasReadNoScene())
         throw Failure("no node could be read from it; docs/text-scenes.md shows what a scene holds");
+}
+
+void refuseAFullScene(bool flush)
+{
+    if (!g_log)
+        return;
+    if (flush)
+        g_log->flush();
+    if (const long megabytes = g_log->getFullSceneMegabytes(); megabytes > 0)
+        throw Failure("its nodes take more than the " + std::to_string(megabytes)
+                      + " MB that scene.maxMemory allows; give them more, as with --set scene.maxMemory="
+                      + std::to_string(megabytes * 2));
 }
 
 std::vector<UndecodableStream> takeUndecodableStreams(bool flush)

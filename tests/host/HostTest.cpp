@@ -1157,9 +1157,12 @@ TEST_F(Host, KeepsAHugeSceneWithinTheMemoryOfTheScenes)
         const std::string path = m_folder.write(UT_format("%s.wrl", name), scene);
         const CommandResult result =
             runCommand(kSanitizer + m_player + "--headless --step 0.05 --until 0.5 " + path + " 2>&1");
-        EXPECT_EQ(result.exitStatus, 0) << result.output;
-        EXPECT_THAT(result.output, HasSubstr("as much as scene.maxMemory allows"))
+        // Playing on without the nodes that did not fit would show a scene that is not the author's.
+        EXPECT_EQ(result.exitStatus, 1) << result.output;
+        EXPECT_THAT(result.output, HasSubstr(": its nodes take more than the 64 MB that scene.maxMemory allows; "
+                                             "give them more, as with --set scene.maxMemory=128\n"))
             << result.output.substr(0, 500);
+        EXPECT_THAT(result.output, Not(HasSubstr("[error:Node]")));
         EXPECT_LT(result.peakKilobytes, (kBoundMegabytes + kMarginMegabytes) << 10);
     }
 }
