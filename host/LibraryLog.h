@@ -23,7 +23,9 @@ public:
     LibraryLog& operator=(const LibraryLog&) = delete;
 
     /// The configuration lines that send the library's lines of these levels here.
-    [[nodiscard]] std::string configurationLines(bool allLevels) const;
+    /// The lines of the other levels are written as they come; without them, a Script's print and errors are
+    /// the author's, and written in the author's words.
+    [[nodiscard]] std::string configurationLines(bool allLevels);
 
     /// The file that the parser's lines name from now on.
     void setSource(std::string source);
@@ -50,8 +52,15 @@ public:
     [[nodiscard]] static std::string rewrite(const std::string& line, const std::string& source);
 
 private:
+    struct Repeat {
+        std::string line;
+        uint64_t count = 0;
+    };
+
     void readLines();
     bool mark(char kind);
+    std::optional<std::string> sayForScript(const std::string& line, const std::string& source);
+    void sayRepeats() const;
 
     std::string m_source; ///< guarded by the mutex
     int m_readEnd = -1;
@@ -62,7 +71,9 @@ private:
     uint64_t m_marksSent = 0;
     uint64_t m_marksSeen = 0;
     std::atomic<bool> m_readNoScene = false;
+    std::atomic<bool> m_showsEveryLine = false;
     std::atomic<long> m_fullSceneMegabytes = 0;
     std::vector<UndecodableStream> m_undecodable; ///< not yet taken
     std::vector<UndecodableStream> m_undecodableSeen;
+    std::vector<Repeat> m_repeats; ///< The Scripts' errors, in order; read by the thread that reads the lines
 };
