@@ -4,6 +4,7 @@
 #include "general/os/OS_Debug.h"
 #include "general/os/OS_Text.h"
 #include "general/scenegraph/text/SG_PrintVisitor.h"
+#include "player/media/ML_MediaSession.h"
 #include "player/presenter/ScriptNode/ES_Engine.h"
 #include "player/presenter/bindable/AV_Background2D.h"
 #include "player/presenter/panel/AV_GUIPanel.h"
@@ -48,6 +49,22 @@ AV_Scene::~AV_Scene()
     std::ignore = destroy();
     OS_ASSERT_TEXT(m_preActivables.size() == 0, "m_preActivables->size() == 0");
     UT_AlertSink::removeInstance(*m_panel);
+}
+
+double AV_Scene::getFrameRate() const
+{
+    if (m_frameNumber < 2)
+        return 0;
+    const uint64_t frames = std::min<uint64_t>(m_frameNumber, kRateFrames);
+    const double newest = m_frameTimes[(m_frameNumber - 1) % kRateFrames];
+    const double oldest = m_frameTimes[(m_frameNumber - frames) % kRateFrames];
+    return newest > oldest ? static_cast<double>(frames - 1) / (newest - oldest) : 0;
+}
+
+std::string AV_Scene::getURL() const
+{
+    const ML_MediaSession* session = m_media ? m_media->getSession() : nullptr;
+    return session ? session->getURL() : std::string();
 }
 
 bool AV_Scene::isFirstReport(const std::string& message)
@@ -184,6 +201,7 @@ OS_Status AV_Scene::render(RE_Renderer& renderer, double time)
         return kOk;
     RE_GraphicRenderer* graphics = renderer.getGraphicRenderer();
     m_time = time;
+    m_frameTimes[m_frameNumber % kRateFrames] = time;
     ++m_frameNumber;
     m_commandBudget.beginFrame();
     ES_Engine::beginFrame();

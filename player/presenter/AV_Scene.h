@@ -11,6 +11,7 @@
 #include "player/presenter/scene/AV_KeySequence.h"
 #include "player/presenter/scene/AV_PointerRouter.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,6 +85,10 @@ public:
     [[nodiscard]] double getTime() const { return m_time; }
     /// Whether the objects' ticks and the cascade that they begin are under way.
     [[nodiscard]] bool isTicking() const { return m_isTicking; }
+    /// Frames a second of presentation time, over the last frames; 0 before the second frame.
+    [[nodiscard]] double getFrameRate() const;
+    /// The URL of the presentation, or empty before it is open.
+    [[nodiscard]] std::string getURL() const;
     /// Counts the frames, for work that must be done once in each.
     [[nodiscard]] uint64_t getFrameNumber() const { return m_frameNumber; }
     [[nodiscard]] CL_Shell* getShell() const { return m_shell; }
@@ -155,6 +160,8 @@ private:
     int m_initialising = 0; ///< How many calls of AV_Object::initialise() are under way.
     std::vector<std::function<void()>> m_afterInitialising;
     std::set<std::string> m_reports;
+    static constexpr size_t kRateFrames = 16;
+    std::array<double, kRateFrames> m_frameTimes{}; ///< A ring of the times of the last frames.
     int m_mediaCount = 0;
     AV_CommandBudget m_commandBudget;
 

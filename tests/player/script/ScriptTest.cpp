@@ -122,6 +122,18 @@ TEST(Script, SendsFromInitializeToTheNodesAfterIt)
     EXPECT_EQ(stage.field<SG_SFString>("VIA.out").getValue(), "took 7");
 }
 
+TEST(Script, KnowsTheUrlOfTheWorldAndItsFrameRate)
+{
+    Stage stage(sceneWith(
+        "function go() { out = Browser.getWorldURL() + ' ' + Math.round(Browser.getCurrentFrameRate()); }"));
+    for (int frame = 0; frame < 20; ++frame)
+        stage.next();
+    EXPECT_THAT(fire(stage), testing::MatchesRegex("(file:)?/.*/scene\\.wrl 25"));
+    for (int frame = 0; frame < 20; ++frame)
+        stage.at(1 + frame * 0.1);
+    EXPECT_THAT(fire(stage), testing::EndsWith("scene.wrl 10"));
+}
+
 TEST(Script, AddsAndDeletesRoutes)
 {
     Stage stage(
