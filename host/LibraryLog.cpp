@@ -233,17 +233,19 @@ std::string LibraryLog::rewrite(const std::string& line, const std::string& sour
     // SG_Parser.cpp(259) : [error:TextParser] syntax error line 3 : invalid node name 'Circel' (Tue Dec ...)
     static const std::regex kParserLine(
         R"(^SG_Parser\.cpp\(\d+\) : \[error:[^\]]*\] (.*?)(?: \([^()]*\))?$)");
-    static const std::regex kPlaced(R"(^(?:[^:]*: ?)?(?:syntax |route )?error line (\d+) : (.*)$)");
-    static const std::regex kLine(R"(\bline (\d+)\b)");
+    // A line of an included file is "3 of part.wrl".
+    static const std::regex kPlaced(R"(^(?:[^:]*: ?)?(?:syntax |route )?error line (\d+)(?: of (.+?))? : (.*)$)");
+    static const std::regex kLine(R"(\bline (\d+)(?: of (\S+?))?(?=[\s,.:]|$))");
     if (!line.starts_with(kParserSource))
         return line;
     std::smatch parts;
     if (!std::regex_match(line, parts, kParserLine))
         return line;
     const std::string message = parts[1];
+    const auto fileOf = [&](const std::ssub_match& file) { return file.matched ? file.str() : source; };
     if (std::regex_match(message, parts, kPlaced))
-        return source + ":" + parts[1].str() + ": " + parts[2].str();
+        return fileOf(parts[2]) + ":" + parts[1].str() + ": " + parts[3].str();
     if (std::regex_search(message, parts, kLine))
-        return source + ":" + parts[1].str() + ": " + message;
+        return fileOf(parts[2]) + ":" + parts[1].str() + ": " + message;
     return source + ": " + message;
 }

@@ -696,7 +696,11 @@ TEST_F(Host, NamesTheFileAndLineOfEachErrorInATextScene)
          "typo.wrl:2: Unexpected EOF: the string that begins on this line is not closed\n"},
         {"Shape { geometry Circle { radius 10 } }\n}\n", "typo.wrl:2: node expected instead of }\n"},
         {"Shape { geometry Circle { radius 10 } }\n", ""},
+        // An included file's error is its own, and the lines after the inclusion are the scene's again.
+        {"Group { children [\n#! \"part.wrl\"\n  Circel { }\n] }\n",
+         "part.wrl:2: invalid node name 'Rectangel'\ntypo.wrl:3: invalid node name 'Circel'\n"},
     };
+    m_folder.write("part.wrl", "Shape {\n  geometry Rectangel { } }\n");
     for (const auto& [text, expected] : cases) {
         m_folder.write("typo.wrl", text);
         const CommandResult result = runCommand("cd " + m_folder.path() + " && " + m_player

@@ -165,7 +165,7 @@ SG_NodeRef SG_Parser::parseNode()
     if (!parseDeclarations())
         return nullptr;
     if (getTokenType() == SG_TOKEN_STRING) {
-        SG_PARSE_WARNING("found string instead of node at line %d", getLineNumber());
+        SG_PARSE_WARNING("found string instead of node at line %s", getLineText().c_str());
         return abandonNode();
     }
     if (getTokenType() != SG_TOKEN_NAME || isKeyword("NULL"))
@@ -274,7 +274,7 @@ SG_NodeRef SG_Parser::parseNodeOfType()
     if (isKeyword("Script")) {
         if (parseScriptNode(*node))
             return node;
-        SG_PARSE_ERROR("parseNode: can't parse Script node at line %d", getLineNumber());
+        SG_PARSE_ERROR("parseNode: can't parse Script node at line %s", getLineText().c_str());
         return nullptr;
     }
 
@@ -317,8 +317,8 @@ bool SG_Parser::parseIS(SG_Field* field)
     }
     getToken();
     if (!m_proto->addIS(field, m_proto->getFieldByName(getTokenText()))) {
-        SG_PARSE_ERROR("parseNode: can't instantiate IS field '%s' on line %d", getTokenText().c_str(),
-                       getLineNumber());
+        SG_PARSE_ERROR("parseNode: can't instantiate IS field '%s' on line %s", getTokenText().c_str(),
+                       getLineText().c_str());
         pushBackToken();
     }
     return true;
@@ -327,7 +327,7 @@ bool SG_Parser::parseIS(SG_Field* field)
 bool SG_Parser::parseScriptNode(SG_Node& script)
 {
     if (getToken() != SG_TOKEN_OPEN_BRACE) {
-        SG_PARSE_ERROR("parseScriptNode: syntax error line %d : '{' expected", getLineNumber());
+        SG_PARSE_ERROR("parseScriptNode: syntax error line %s : '{' expected", getLineText().c_str());
         return false;
     }
     while (continuesBefore(SG_TOKEN_CLOSE_BRACE)) {
@@ -351,7 +351,7 @@ SG_Field* SG_Parser::parseScriptField(SG_Node& script)
     const std::string name = readTokenText(kScriptFieldNameLength);
     auto field = makeFieldFromText(first, type, name);
     if (!field) {
-        SG_PARSE_ERROR("parseScriptNode : syntax error line %d : can't create field: %s", getLineNumber(),
+        SG_PARSE_ERROR("parseScriptNode : syntax error line %s : can't create field: %s", getLineText().c_str(),
                        name.c_str());
         return nullptr;
     }
@@ -365,8 +365,8 @@ SG_Field* SG_Parser::parseScriptField(SG_Node& script)
 bool SG_Parser::parseProto(bool isExtern)
 {
     if (getToken() != SG_TOKEN_NAME) {
-        SG_PARSE_ERROR("parseProto: syntax error line %d : Proto name expected instead of %s",
-                       getLineNumber(), getTokenText().c_str());
+        SG_PARSE_ERROR("parseProto: syntax error line %s : Proto name expected instead of %s",
+                       getLineText().c_str(), getTokenText().c_str());
         return false;
     }
     const auto proto = SG_makeNode<SG_Proto>(getTokenText());
@@ -407,7 +407,7 @@ bool SG_Parser::parseProtoField(SG_Proto& proto)
     const std::string name = readTokenText(kProtoFieldNameLength);
     auto field = makeFieldFromText(scope, type, name);
     if (!field) {
-        SG_PARSE_ERROR("parseProto : syntax error line %d : can't create field: %s %s", getLineNumber(),
+        SG_PARSE_ERROR("parseProto : syntax error line %s : can't create field: %s %s", getLineText().c_str(),
                        type.c_str(), name.c_str());
         return false;
     }
@@ -487,7 +487,7 @@ std::unique_ptr<SG_Route> SG_Parser::parseRouteAmong(const SG_DEFTable& nodes)
         return route;
     const std::string reason =
         SG_Route::describeFailure(from->node, from->field, to->node, to->field, nodes);
-    SG_PARSE_ERROR("route error line %d : problem with adding route from %s.%s to %s.%s! %s", getLineNumber(),
+    SG_PARSE_ERROR("route error line %s : problem with adding route from %s.%s to %s.%s! %s", getLineText().c_str(),
                    from->node.c_str(), from->field.c_str(), to->node.c_str(), to->field.c_str(),
                    reason.c_str());
     return nullptr;

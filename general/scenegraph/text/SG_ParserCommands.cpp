@@ -118,7 +118,7 @@ SG_Ref<SG_UpdateNode> SG_Parser::parseUpdate()
 void SG_Parser::parseConfig()
 {
     if (m_config)
-        SG_PARSE_WARNING("multiple BIFSConfigs,  line %d, keep the last one", getLineNumber());
+        SG_PARSE_WARNING("multiple BIFSConfigs,  line %s, keep the last one", getLineText().c_str());
     m_config = parseNode();
 }
 

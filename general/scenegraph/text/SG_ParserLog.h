@@ -12,7 +12,7 @@
 #define SG_SYNTAX_ERROR(format, ...)                                                                         \
     (hasEnded()                                                                                              \
          ? void()                                                                                            \
-         : SG_PARSE_ERROR("syntax error line %d : " format, getLineNumber() __VA_OPT__(, ) __VA_ARGS__))
+         : SG_PARSE_ERROR("syntax error line %s : " format, getLineText().c_str() __VA_OPT__(, ) __VA_ARGS__))
 
 /// The last token is not what the grammar asks for.
 #define SG_UNEXPECTED_TOKEN(expected)                                                                        \

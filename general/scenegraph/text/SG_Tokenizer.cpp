@@ -151,6 +151,14 @@ void SG_Tokenizer::resetTokens()
     m_isPushedBack = false;
 }
 
+std::string SG_Tokenizer::getLineText(std::optional<int> line) const
+{
+    const int number = line.value_or(m_line);
+    if (m_sources.empty() || !m_sources.back().file)
+        return std::to_string(number);
+    return std::to_string(number) + " of " + m_sources.back().file->path;
+}
+
 SG_Tokenizer::Annotations SG_Tokenizer::takeAnnotations()
 {
     return std::exchange(m_annotations, {});
@@ -246,7 +254,7 @@ SG_Token SG_Tokenizer::nextToken()
             if (startsNumber(character))
                 return readNumber(character);
             m_text = static_cast<char>(character);
-            SG_PARSE_ERROR("Error while parsing %c line %d", character, m_line);
+            SG_PARSE_ERROR("Error while parsing %c line %s", character, getLineText().c_str());
             return SG_TOKEN_ERROR;
         }
     }
@@ -308,9 +316,9 @@ SG_Token SG_Tokenizer::readString()
         if (character == kEnd) {
             // Where the string begins is where the quote is missing.
             SG_PARSE_ERROR(
-                "syntax error line %d : Unexpected EOF: the string that begins on this line is not "
+                "syntax error line %s : Unexpected EOF: the string that begins on this line is not "
                 "closed",
-                firstLine);
+                getLineText(firstLine).c_str());
             break;
         }
         if (character == '\n')
