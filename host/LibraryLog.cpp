@@ -234,7 +234,8 @@ std::string LibraryLog::rewrite(const std::string& line, const std::string& sour
     static const std::regex kParserLine(
         R"(^SG_Parser\.cpp\(\d+\) : \[error:[^\]]*\] (.*?)(?: \([^()]*\))?$)");
     // A line of an included file is "3 of part.wrl".
-    static const std::regex kPlaced(R"(^(?:[^:]*: ?)?(?:syntax |route )?error line (\d+)(?: of (.+?))? : (.*)$)");
+    static const std::regex kPlaced(
+        R"(^(?:[^:]*: ?)?(?:syntax |route )?error line (\d+)(?: of (.+?))? : (.*)$)");
     static const std::regex kLine(R"(\bline (\d+)(?: of (\S+?))?(?=[\s,.:]|$))");
     if (!line.starts_with(kParserSource))
         return line;

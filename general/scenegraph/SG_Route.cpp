@@ -127,8 +127,8 @@ std::string SG_Route::describeFailure(std::string_view srcNodeName, std::string_
         return dstNode->getTypeName() + " " + quoted(dstNodeName) + " has no field " + quoted(dstFieldName)
                + " that receives events";
     if (srcField->getType() != dstField->getType())
-        return "an event of type " + std::string(OS_trim(srcField->getTypeName())) + " cannot go to a field of type "
-               + std::string(OS_trim(dstField->getTypeName()));
+        return "an event of type " + std::string(OS_trim(srcField->getTypeName()))
+               + " cannot go to a field of type " + std::string(OS_trim(dstField->getTypeName()));
     return "a node of the route has been deleted";
 }
 

@@ -145,7 +145,8 @@ public:
     [[nodiscard]] std::string describe() const;
 
     /// Logs that a medium of the node cannot be used, and why unless the status is kOk.
-    void reportUnusableMedia(const std::string& url, OS_Status status, const char* failure = "cannot be opened");
+    void reportUnusableMedia(const std::string& url, OS_Status status,
+                             const char* failure = "cannot be opened");
 
     /// Null for the scene.
     [[nodiscard]] AV_Object* getParent() const { return m_parent; }

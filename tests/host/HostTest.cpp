@@ -767,7 +767,8 @@ TEST_F(Host, SaysEachThingOnce)
     EXPECT_THAT(result.output, HasSubstr("The scene links to next.wrl\n"));
     EXPECT_THAT(result.output, HasSubstr("The scene links to file:" + m_folder.path("next.wrl") + "\n"));
     EXPECT_THAT(result.output, HasSubstr("[error:inline] loop.wrl is not inlined again inside itself ("));
-    EXPECT_THAT(result.output, HasSubstr("[error:media] ImageTexture at scene line 5: \"huge.jpg\" cannot be decoded: "));
+    EXPECT_THAT(result.output,
+                HasSubstr("[error:media] ImageTexture at scene line 5: \"huge.jpg\" cannot be decoded: "));
 
     const std::string verbose = play("--headless --verbose --until 0.5 " + scene).output;
     EXPECT_THAT(verbose, HasSubstr("[warning:libavcodec] [mjpeg @ "));
@@ -789,20 +790,24 @@ TEST_F(Host, ShowsWhatAScriptSaysAndEachOfItsErrorsOnce)
     const CommandResult result = play("--headless --step 0.1 --until 1 " + scene);
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     std::vector<std::string> lines;
-    for (size_t start = 0, end = 0; (end = result.output.find('\n', start)) != std::string::npos; start = end + 1)
+    for (size_t start = 0, end = 0; (end = result.output.find('\n', start)) != std::string::npos;
+         start = end + 1)
         lines.push_back(result.output.substr(start, end - start));
     const auto has = [&](const std::string& line) { return std::ranges::count(lines, line); };
     EXPECT_EQ(has("hello (world)"), 1) << result.output;
     EXPECT_EQ(has(scene + ": Script S: call function [initialize] failed"), 1) << result.output;
-    const std::string typeError = scene + ": Script S: error=TypeError: null has no properties, lineNumber=2, line=";
+    const std::string typeError =
+        scene + ": Script S: error=TypeError: null has no properties, lineNumber=2, line=";
     EXPECT_EQ(has(typeError), 1) << result.output;
     EXPECT_EQ(std::ranges::count_if(lines,
                                     [&](const std::string& line) {
-                                        return line.starts_with(typeError + " (") && line.ends_with(" times in all)");
+                                        return line.starts_with(typeError + " (")
+                                               && line.ends_with(" times in all)");
                                     }),
               1)
         << result.output;
-    for (const char* warning : {"Invalid HSV Setting !", "T: a cycleInterval of 0 is not above 0, so 1 stays"})
+    for (const char* warning :
+         {"Invalid HSV Setting !", "T: a cycleInterval of 0 is not above 0, so 1 stays"})
         EXPECT_THAT(result.output, HasSubstr(warning));
     EXPECT_LT(lines.size(), 12U) << result.output;
 }
@@ -1200,8 +1205,9 @@ TEST_F(Host, KeepsAHugeSceneWithinTheMemoryOfTheScenes)
             runCommand(kSanitizer + m_player + "--headless --step 0.05 --until 0.5 " + path + " 2>&1");
         // Playing on without the nodes that did not fit would show a scene that is not the author's.
         EXPECT_EQ(result.exitStatus, 1) << result.output;
-        EXPECT_THAT(result.output, HasSubstr(": its nodes take more than the 64 MB that scene.maxMemory allows; "
-                                             "give them more, as with --set scene.maxMemory=128\n"))
+        EXPECT_THAT(result.output,
+                    HasSubstr(": its nodes take more than the 64 MB that scene.maxMemory allows; "
+                              "give them more, as with --set scene.maxMemory=128\n"))
             << result.output.substr(0, 500);
         EXPECT_THAT(result.output, Not(HasSubstr("[error:Node]")));
         EXPECT_LT(result.peakKilobytes, (kBoundMegabytes + kMarginMegabytes) << 10);

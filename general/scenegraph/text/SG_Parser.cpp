@@ -351,8 +351,8 @@ SG_Field* SG_Parser::parseScriptField(SG_Node& script)
     const std::string name = readTokenText(kScriptFieldNameLength);
     auto field = makeFieldFromText(first, type, name);
     if (!field) {
-        SG_PARSE_ERROR("parseScriptNode : syntax error line %s : can't create field: %s", getLineText().c_str(),
-                       name.c_str());
+        SG_PARSE_ERROR("parseScriptNode : syntax error line %s : can't create field: %s",
+                       getLineText().c_str(), name.c_str());
         return nullptr;
     }
     if (!script.appendField(std::move(field))) {
@@ -485,11 +485,10 @@ std::unique_ptr<SG_Route> SG_Parser::parseRouteAmong(const SG_DEFTable& nodes)
     auto route = std::make_unique<SG_Route>();
     if (route->connectByName(defName, from->node, from->field, to->node, to->field, nodes, nullptr))
         return route;
-    const std::string reason =
-        SG_Route::describeFailure(from->node, from->field, to->node, to->field, nodes);
-    SG_PARSE_ERROR("route error line %s : problem with adding route from %s.%s to %s.%s! %s", getLineText().c_str(),
-                   from->node.c_str(), from->field.c_str(), to->node.c_str(), to->field.c_str(),
-                   reason.c_str());
+    const std::string reason = SG_Route::describeFailure(from->node, from->field, to->node, to->field, nodes);
+    SG_PARSE_ERROR("route error line %s : problem with adding route from %s.%s to %s.%s! %s",
+                   getLineText().c_str(), from->node.c_str(), from->field.c_str(), to->node.c_str(),
+                   to->field.c_str(), reason.c_str());
     return nullptr;
 }
 

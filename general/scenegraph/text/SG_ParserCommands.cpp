@@ -188,7 +188,8 @@ void SG_Parser::parseRoutesToTheEnd(SG_Scene& scene)
     pushBackToken();
     if (!isNodeAfter)
         return;
-    [[maybe_unused]] const auto none = parseRouteAmong(scene.getDEFTable()); // Says what it met, and takes it.
+    [[maybe_unused]] const auto none =
+        parseRouteAmong(scene.getDEFTable()); // Says what it met, and takes it.
     OS_LOG_ERROR("Parser", "this VRML can be valid but is not supported by this parser ! all the nodes "
                            "must be in a single Group node");
 }

@@ -90,7 +90,7 @@ private:
     ES_FieldVector m_fields; ///< Never changed once made: the accessors of the fields point into it.
     bool m_initialized = false;
     bool m_hasEventsProcessed = false;
-    bool m_switchedOff = false; ///< For good, once a call ran out of time.
-    uint32_t m_routes = 0;      ///< Added by the script and not deleted by it.
+    bool m_switchedOff = false;                  ///< For good, once a call ran out of time.
+    uint32_t m_routes = 0;                       ///< Added by the script and not deleted by it.
     std::set<std::string, std::less<>> m_called; ///< The methods left out here that the script has called.
 };

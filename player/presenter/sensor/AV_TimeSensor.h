@@ -51,7 +51,7 @@ private:
     /// The number of the cycle last announced, counted from startTime; activation sets it to NaN, so that
     /// the cycle under way is announced.
     double m_cycle = 0;
-    uint64_t m_tickedFrame = 0; ///< The number of the frame of the last tick.
+    uint64_t m_tickedFrame = 0;          ///< The number of the frame of the last tick.
     bool m_cycleIntervalPending = false; ///< Whether the field changed while the sensor ran.
     bool m_enabled = false;
     bool m_loop = false;

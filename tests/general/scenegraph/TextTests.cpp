@@ -168,7 +168,8 @@ TEST_F(Text, BadStatementsAreLogged)
 
 TEST_F(Text, ARouteThatFailsIsLostAloneAndSaysWhy)
 {
-    play("\xEF\xBB\xBF" R"(Group { children [ DEF A Transform2D {} DEF B Transform2D {} DEF T TimeSensor {} ] }
+    play("\xEF\xBB\xBF"
+         R"(Group { children [ DEF A Transform2D {} DEF B Transform2D {} DEF T TimeSensor {} ] }
         ROUTE T.fraction_changed TO A.set_fractoin
         ROUTE N.translation TO A.translation
         ROUTE A.translation TO N.translation
@@ -179,11 +180,13 @@ TEST_F(Text, ARouteThatFailsIsLostAloneAndSaysWhy)
         ROUTE B.scale TO A.scale
     )");
     const std::string printed = print();
-    EXPECT_NE(printed.find("ROUTE A.translation TO B.translation\nROUTE B.scale TO A.scale\n"), std::string::npos)
+    EXPECT_NE(printed.find("ROUTE A.translation TO B.translation\nROUTE B.scale TO A.scale\n"),
+              std::string::npos)
         << printed;
     EXPECT_EQ(log.count("problem with adding route"), 6U) << log.text();
     for (const char* reason : {
-             "T.fraction_changed to A.set_fractoin! Transform2D 'A' has no field 'set_fractoin' that receives events",
+             "T.fraction_changed to A.set_fractoin! Transform2D 'A' has no field 'set_fractoin' that "
+             "receives events",
              "N.translation to A.translation! no node is DEFed as 'N'",
              "A.translation to N.translation! no node is DEFed as 'N'",
              "T.loop_changed to A.translation! an event of type SFBool cannot go to a field of type SFVec2f",
@@ -197,7 +200,8 @@ TEST_F(Text, ARouteThatFailsIsLostAloneAndSaysWhy)
 
 TEST_F(Text, AnUnknownNodeIsSkippedWithItsBody)
 {
-    play(R"(PROTO P [ eventIn SFVec2f move ] { DEF IN Transform2D { set_translation IS move } Nobody { a [ 1 } ] } }
+    play(
+        R"(PROTO P [ eventIn SFVec2f move ] { DEF IN Transform2D { set_translation IS move } Nobody { a [ 1 } ] } }
         DEF G Group { children [
             Shape { appearance Appearance { texture LinearGradient { key [ 0 1 ] keyValue [ 1 0 0, 0 0 1 ] } } }
             DEF I P {}

@@ -170,7 +170,8 @@ TEST_F(Inlines, ShowNothingOfAStreamThatIsNoScene)
     m_player.step();
     m_player.step();
     EXPECT_EQ(m_log.count("Unknown media type : 4"), 1u);
-    EXPECT_EQ(m_log.count("[error:media] Inline at scene line 2: \"red.jpg\" holds no scene ("), 1u) << m_log.text();
+    EXPECT_EQ(m_log.count("[error:media] Inline at scene line 2: \"red.jpg\" holds no scene ("), 1u)
+        << m_log.text();
 }
 
 TEST_F(Inlines, DoNotNestInThemselves)

@@ -105,10 +105,12 @@ TEST(TimeSensorEnd, TakesARoutedEnabledInTheFrameThatBringsIt)
         const char* route;
         std::vector<std::string> printed;
     } cases[] = {
-        {"loop TRUE", "ROUTE OFF.on TO T.enabled",
+        {"loop TRUE",
+         "ROUTE OFF.on TO T.enabled",
          {"cycleTime 0", "fraction 0", "isActive true", "fraction 0.1", "fraction 0.2", "fraction 0.3",
           "fraction 0.4", "isActive false"}},
-        {"loop TRUE enabled FALSE", "ROUTE D.isActive TO T.enabled",
+        {"loop TRUE enabled FALSE",
+         "ROUTE D.isActive TO T.enabled",
          {"cycleTime 0", "fraction 0.4", "isActive true", "fraction 0.5", "fraction 0.6"}},
     };
     for (const auto& [fields, route, printed] : cases) {

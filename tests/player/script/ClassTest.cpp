@@ -184,7 +184,8 @@ TEST(ScriptClasses, Browser)
     expectResults({
         {"with (Browser) [getName(), getVersion(), createVrmlFromURL(), createVrmlFromURL()]",
          "Quorvan Browser,R1.0,Feature not supported in MPEG-4,Feature not supported in MPEG-4",
-         "Script S, line 1: Browser.createVrmlFromURL is not supported here, and gives \"Feature not supported in "
+         "Script S, line 1: Browser.createVrmlFromURL is not supported here, and gives \"Feature not "
+         "supported in "
          "MPEG-4\""},
         {"Browser.createVrmlFromString('Group {}')", "Feature not supported in MPEG-4",
          "Browser.createVrmlFromString is not supported here"},

@@ -92,9 +92,10 @@ TEST(Script, SetsOnlyWhatAnotherNodeReceivesAndNotItsOwnUrl)
 
 TEST(Script, NamesTheEventsOfAnExposedFieldAsARouteDoes)
 {
-    Stage stage(sceneWith("function initialize() { a.set_translation = new SFVec2f(5, 6);"
-                          "  Browser.addRoute(a, 'translation_changed', b, 'set_center'); }"
-                          "function go() { out = '' + a.translation_changed; a.scale_changed = new SFVec2f(1, 1); }"));
+    Stage stage(sceneWith(
+        "function initialize() { a.set_translation = new SFVec2f(5, 6);"
+        "  Browser.addRoute(a, 'translation_changed', b, 'set_center'); }"
+        "function go() { out = '' + a.translation_changed; a.scale_changed = new SFVec2f(1, 1); }"));
     EXPECT_EQ(fire(stage), "5.000000 6.000000");
     stage.next();
     stage.field<SG_SFVec2f>("A.translation").setValue(7, 8);
@@ -515,7 +516,8 @@ TEST(HostileScript, CannotTakeMemoryBeyondTheBoundInOneStep)
         EXPECT_EQ(result.exitStatus, 0) << result.output;
         // A Script's errors come in the words of the scene's, after its file's name.
         size_t errors = 0;
-        for (size_t start = 0, end = 0; (end = result.output.find('\n', start)) != std::string::npos; start = end + 1) {
+        for (size_t start = 0, end = 0; (end = result.output.find('\n', start)) != std::string::npos;
+             start = end + 1) {
             const std::string_view line(result.output.data() + start, end - start);
             errors += line.find("[error:") != std::string_view::npos || line.starts_with(scene + ": ");
         }
