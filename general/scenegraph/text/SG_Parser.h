@@ -141,6 +141,7 @@ private:
     SG_Ref<SG_UpdateNode> parsePlainScene();
     SG_NodeRef parseFurtherNodes(SG_NodeRef first);
     void parseRoutesToTheEnd(SG_Scene& scene);
+    bool startsFurtherNode();
 
     void resolveDeletion(SG_UpdateNode& command);
     void resolveInsertion(SG_UpdateNode& command);

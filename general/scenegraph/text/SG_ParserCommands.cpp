@@ -170,6 +170,9 @@ SG_Ref<SG_UpdateNode> SG_Parser::parsePlainScene()
     if (first != SG_TOKEN_EOF && first != SG_TOKEN_NAME && first != SG_TOKEN_STRING)
         SG_UNEXPECTED_TOKEN("node");
     readField(command->node());
+    // A first node of a type that no one knows is passed over, as a later one is.
+    while (!command->node().getValue() && startsFurtherNode())
+        readField(command->node());
     if (!command->node().getValue())
         return nullptr;
 
@@ -194,15 +197,19 @@ void SG_Parser::parseRoutesToTheEnd(SG_Scene& scene)
                            "must be in a single Group node");
 }
 
+/// Whether the next token, which is pushed back, may begin one more node of a plain scene.
+bool SG_Parser::startsFurtherNode()
+{
+    const bool isNode = getToken() == SG_TOKEN_NAME && !isKeyword("Anim") && !isKeyword("ROUTE");
+    pushBackToken();
+    return isNode;
+}
+
 /// The root of a plain scene: its only node, or a Group of all. The token after them is pushed back.
 SG_NodeRef SG_Parser::parseFurtherNodes(SG_NodeRef first)
 {
     std::vector<SG_NodeRef> nodes{std::move(first)};
-    for (;;) {
-        const bool isNode = getToken() == SG_TOKEN_NAME && !isKeyword("Anim") && !isKeyword("ROUTE");
-        pushBackToken();
-        if (!isNode)
-            break;
+    while (startsFurtherNode()) {
         if (SG_NodeRef node = parseNode())
             nodes.push_back(std::move(node));
     }

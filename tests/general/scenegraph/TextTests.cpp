@@ -217,6 +217,10 @@ TEST_F(Text, AnUnknownNodeIsSkippedWithItsBody)
     scene.nextCascade();
     const auto& body = node("I").asProto()->getBodyScene();
     EXPECT_EQ(textOf(body.findNode("IN")->getFieldByName("translation")), "3 4");
+
+    // Also the first node of a scene.
+    EXPECT_TRUE(play("Nobody { a [ 1 } ] } DEF AFTER Transform2D { translation 5 6 }"));
+    EXPECT_EQ(value("AFTER", "translation"), "5 6");
 }
 
 TEST_F(Text, AProtoReadOutsideAnySceneIsKnown)
