@@ -29,6 +29,28 @@ constexpr std::string_view kNoSceneText = "] no node or command could be read fr
 
 /// The scene root's line for a presentation that has no scene at all.
 constexpr std::string_view kSceneless = "AV_Scene.cpp(";
+/// The scene graph's line for nodes that have filled the memory that the scenes may take.
+constexpr std::string_view kFullSceneSource = "SG_Reservation.cpp(";
+constexpr std::string_view kFullSceneText = "] The nodes take ";
+constexpr std::string_view kFullSceneKey = " MB, as much as scene.maxMemory allows";
+
+/// A Script's own words: what it prints, and its errors.
+constexpr std::string_view kPrintMark = ") : [warning:javascript] ";
+constexpr std::string_view kScriptErrorMark = " : [error:script] ";
+
+/// The categories whose warnings are an author's to see: a Script's print and the reasons of its failing
+/// calls, and a TimeSensor's word on a cycleInterval that it cannot take.
+constexpr std::array<std::string_view, 3> kAuthorsWarnings = {"javascript", "script", "TimeSensor"};
+
+/// The message of a line of the log, without where it was logged and the time that ends it.
+std::string_view messageOf(std::string_view line, std::string_view mark)
+{
+    const size_t start = line.find(mark);
+    std::string_view message = line.substr(start == std::string_view::npos ? 0 : start + mark.size());
+    if (const size_t time = message.rfind(" ("); time != std::string_view::npos && message.ends_with(')'))
+        message = message.substr(0, time);
+    return message;
+}
 
 bool writeAll(int descriptor, std::string_view text)
 {
@@ -58,10 +80,12 @@ LibraryLog::LibraryLog(std::string source) : m_source(std::move(source))
 
 LibraryLog::~LibraryLog()
 {
-    if (mark(kEndMark))
+    if (mark(kEndMark)) {
         m_reader.join();
-    else
+        sayRepeats();
+    } else {
         m_reader.detach();
+    }
     // The ends stay open: a thread of the library that logs while the process ends must not meet a closed
     // pipe.
 }
@@ -72,13 +96,17 @@ void LibraryLog::setSource(std::string source)
     m_source = std::move(source);
 }
 
-std::string LibraryLog::configurationLines(bool allLevels) const
+std::string LibraryLog::configurationLines(bool allLevels)
 {
+    m_showsEveryLine = allLevels;
     const std::string output = "/proc/self/fd/" + std::to_string(m_writeEnd) + "\n";
     std::string lines = "error.output=" + output;
+    lines += "warning.output=" + output;
     if (allLevels) // in one stream, the lines keep their order
-        lines += "trace.output=" + output + "warning.output=" + output + "info.output=" + output;
-    return lines;
+        return lines + "trace.output=" + output + "info.output=" + output;
+    for (const std::string_view category : kAuthorsWarnings)
+        lines.append("warning.on=* ").append(category) += "\n";
+    return lines + "warning.off=*\n";
 }
 
 void LibraryLog::flush()
@@ -132,6 +160,10 @@ void LibraryLog::readLines()
                     continue;
                 }
             }
+            if (const auto megabytes = findFullScene(line)) {
+                m_fullSceneMegabytes = std::max(*megabytes, 1L);
+                continue;
+            }
             if (const auto stream = findUndecodableStream(line)) {
                 const std::scoped_lock lock(m_mutex);
                 constexpr size_t kMostStreams = 1000; // of a presentation that names ever new ones
@@ -145,10 +177,58 @@ void LibraryLog::readLines()
             std::unique_lock lock(m_mutex);
             const std::string source = m_source;
             lock.unlock();
+            if (const auto said = m_showsEveryLine ? std::nullopt : sayForScript(line, source)) {
+                if (!said->empty())
+                    std::ignore = writeAll(STDERR_FILENO, *said + "\n");
+                continue;
+            }
             std::ignore = writeAll(STDERR_FILENO, rewrite(line, source) + "\n");
         }
         pending.erase(0, start);
     }
+}
+
+std::optional<long> LibraryLog::findFullScene(const std::string& line)
+{
+    if (!line.starts_with(kFullSceneSource))
+        return std::nullopt;
+    const size_t text = line.find(kFullSceneText);
+    const size_t key = line.find(kFullSceneKey);
+    if (text == std::string::npos || key == std::string::npos || key < text)
+        return std::nullopt;
+    const size_t start = text + kFullSceneText.size();
+    try {
+        return std::stol(line.substr(start, key - start));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+/// What a Script prints, as it prints it; and its errors in the words of the parser's, once each, as a Script
+/// that fails at every frame would fill the terminal. Nothing for a line that is neither.
+std::optional<std::string> LibraryLog::sayForScript(const std::string& line, const std::string& source)
+{
+    if (line.find(kPrintMark) != std::string::npos)
+        return std::string(messageOf(line, kPrintMark));
+    if (line.find(kScriptErrorMark) == std::string::npos)
+        return std::nullopt;
+    const std::string said = source + ": " + std::string(messageOf(line, kScriptErrorMark));
+    constexpr size_t kMostRepeats = 1000; // of a Script that makes ever new messages
+    const auto known = std::ranges::find(m_repeats, said, &Repeat::line);
+    if (known != m_repeats.end()) {
+        ++known->count;
+        return std::string();
+    }
+    if (m_repeats.size() < kMostRepeats)
+        m_repeats.push_back({said, 1});
+    return said;
+}
+
+void LibraryLog::sayRepeats() const
+{
+    for (const auto& [line, count] : m_repeats)
+        if (count > 1)
+            std::ignore = writeAll(STDERR_FILENO, line + " (" + std::to_string(count) + " times in all)\n");
 }
 
 std::vector<UndecodableStream> LibraryLog::takeUndecodableStreams()
@@ -176,17 +256,20 @@ std::string LibraryLog::rewrite(const std::string& line, const std::string& sour
     // SG_Parser.cpp(259) : [error:TextParser] syntax error line 3 : invalid node name 'Circel' (Tue Dec ...)
     static const std::regex kParserLine(
         R"(^SG_Parser\.cpp\(\d+\) : \[error:[^\]]*\] (.*?)(?: \([^()]*\))?$)");
-    static const std::regex kPlaced(R"(^(?:[^:]*: ?)?(?:syntax |route )?error line (\d+) : (.*)$)");
-    static const std::regex kLine(R"(\bline (\d+)\b)");
+    // A line of an included file is "3 of part.wrl".
+    static const std::regex kPlaced(
+        R"(^(?:[^:]*: ?)?(?:syntax |route )?error line (\d+)(?: of (.+?))? : (.*)$)");
+    static const std::regex kLine(R"(\bline (\d+)(?: of (\S+?))?(?=[\s,.:]|$))");
     if (!line.starts_with(kParserSource))
         return line;
     std::smatch parts;
     if (!std::regex_match(line, parts, kParserLine))
         return line;
     const std::string message = parts[1];
+    const auto fileOf = [&](const std::ssub_match& file) { return file.matched ? file.str() : source; };
     if (std::regex_match(message, parts, kPlaced))
-        return source + ":" + parts[1].str() + ": " + parts[2].str();
+        return fileOf(parts[2]) + ":" + parts[1].str() + ": " + parts[3].str();
     if (std::regex_search(message, parts, kLine))
-        return source + ":" + parts[1].str() + ": " + message;
+        return fileOf(parts[2]) + ":" + parts[1].str() + ": " + message;
     return source + ": " + message;
 }

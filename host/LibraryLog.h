@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +23,9 @@ public:
     LibraryLog& operator=(const LibraryLog&) = delete;
 
     /// The configuration lines that send the library's lines of these levels here.
-    [[nodiscard]] std::string configurationLines(bool allLevels) const;
+    /// The lines of the other levels are written as they come; without them, a Script's print and errors are
+    /// the author's, and written in the author's words.
+    [[nodiscard]] std::string configurationLines(bool allLevels);
 
     /// The file that the parser's lines name from now on.
     void setSource(std::string source);
@@ -34,6 +37,10 @@ public:
     /// host's to explain, and not written.
     [[nodiscard]] bool hasReadNoScene() const { return m_readNoScene; }
 
+    /// The megabytes at which the library has said that the nodes filled the memory of the scenes, or 0;
+    /// that line is the host's to explain, and not written.
+    [[nodiscard]] long getFullSceneMegabytes() const { return m_fullSceneMegabytes; }
+
     /// The streams that the library has left out for want of a decoder since the last call, each once. The
     /// library's lines that say so are the host's to explain, and not written.
     [[nodiscard]] std::vector<UndecodableStream> takeUndecodableStreams();
@@ -44,13 +51,22 @@ public:
 
     /// The reason in the scene root's line for a presentation without a scene, or empty for any other line.
     [[nodiscard]] static std::string findScenelessReason(const std::string& line);
+    /// The megabytes of the scene graph's line that the nodes have filled the memory of the scenes.
+    [[nodiscard]] static std::optional<long> findFullScene(const std::string& line);
 
     /// The parser's line in the host's words, or the line as it is.
     [[nodiscard]] static std::string rewrite(const std::string& line, const std::string& source);
 
 private:
+    struct Repeat {
+        std::string line;
+        uint64_t count = 0;
+    };
+
     void readLines();
     bool mark(char kind);
+    std::optional<std::string> sayForScript(const std::string& line, const std::string& source);
+    void sayRepeats() const;
 
     std::string m_source; ///< guarded by the mutex
     int m_readEnd = -1;
@@ -62,6 +78,9 @@ private:
     uint64_t m_marksSeen = 0;
     std::atomic<bool> m_readNoScene = false;
     std::string m_scenelessReason;                ///< not yet taken
+    std::atomic<bool> m_showsEveryLine = false;
+    std::atomic<long> m_fullSceneMegabytes = 0;
     std::vector<UndecodableStream> m_undecodable; ///< not yet taken
     std::vector<UndecodableStream> m_undecodableSeen;
+    std::vector<Repeat> m_repeats; ///< The Scripts' errors, in order; read by the thread that reads the lines
 };

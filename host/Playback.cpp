@@ -136,6 +136,7 @@ void Playback::run()
             followLink();
     }
     sayUndecodableStreams(true);
+    refuseAFullScene(true);
 }
 
 void Playback::open()
@@ -333,8 +334,10 @@ void Playback::drawNextStep()
 
 void Playback::finishFrame()
 {
-    if (std::exchange(m_isFirstFrame, false))
+    const bool isFirstFrame = std::exchange(m_isFirstFrame, false);
+    if (isFirstFrame)
         refuseAnEmptyScene();
+    refuseAFullScene(isFirstFrame);
     sayUndecodableStreams(false);
 
     if (m_frames && !m_window.writePixels(m_frames.get()))

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -125,6 +126,18 @@ void refuseAnEmptyScene()
 std::string takeScenelessReason()
 {
     return g_log ? g_log->takeScenelessReason() : std::string();
+}
+
+void refuseAFullScene(bool flush)
+{
+    if (!g_log)
+        return;
+    if (flush)
+        g_log->flush();
+    if (const long megabytes = g_log->getFullSceneMegabytes(); megabytes > 0)
+        throw Failure("its nodes take more than the " + std::to_string(megabytes)
+                      + " MB that scene.maxMemory allows; give them more, as with --set scene.maxMemory="
+                      + std::to_string(megabytes * 2));
 }
 
 std::vector<UndecodableStream> takeUndecodableStreams(bool flush)

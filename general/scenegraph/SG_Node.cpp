@@ -56,6 +56,34 @@ SG_Field* SG_Node::getFieldByName(std::string_view name) const
     return nullptr;
 }
 
+SG_Field* SG_Node::getEventIn(std::string_view name) const
+{
+    constexpr std::string_view kPrefix = "set_";
+    SG_Field* field = getFieldByName(name);
+    if (!field && name.starts_with(kPrefix))
+        field = getFieldByName(name.substr(kPrefix.size()));
+    return field && SG_receivesEvents(field->getScope()) ? field : nullptr;
+}
+
+SG_Field* SG_Node::getEventOut(std::string_view name) const
+{
+    constexpr std::string_view kSuffix = "_changed";
+    SG_Field* field = getFieldByName(name);
+    if (!field && name.ends_with(kSuffix))
+        field = getFieldByName(name.substr(0, name.size() - kSuffix.size()));
+    return field && SG_sendsEvents(field->getScope()) ? field : nullptr;
+}
+
+SG_Field* SG_Node::getFieldByEventName(std::string_view name) const
+{
+    if (SG_Field* field = getFieldByName(name))
+        return field;
+    for (SG_Field* field : {getEventIn(name), getEventOut(name)})
+        if (field && field->getScope() == SG_Scope::kExposedField)
+            return field;
+    return nullptr;
+}
+
 std::unique_ptr<SG_Field> SG_Node::setField(int index, std::unique_ptr<SG_Field> field)
 {
     if (index < 0 || index >= getFieldCount() || (field && !adopt(*field, index)))

@@ -67,6 +67,16 @@ public:
     /// The first field with exactly that name or alias, or null.
     [[nodiscard]] SG_Field* getFieldByName(std::string_view name) const;
 
+    /// The field that receives the events of that name: one by that name, or "x" for "set_x"; null for
+    /// a field that takes no events.
+    [[nodiscard]] SG_Field* getEventIn(std::string_view name) const;
+
+    /// The field that sends the events of that name: one by that name, or "x" for "x_changed".
+    [[nodiscard]] SG_Field* getEventOut(std::string_view name) const;
+
+    /// A field by its name, or by one of the event names of an exposedField ("set_x", "x_changed").
+    [[nodiscard]] SG_Field* getFieldByEventName(std::string_view name) const;
+
     /// Null also when the field is not of class `F`: `node.getFieldAs<SG_SFBool>("loop")`.
     template <typename F>
     [[nodiscard]] F* getFieldAs(std::string_view name) const

@@ -1,26 +1,10 @@
 #include "general/scenegraph/SG_Route.h"
 
 #include "general/os/OS_Debug.h"
+#include "general/os/OS_Text.h"
 #include "general/scenegraph/SG_Scene.h"
 
 namespace {
-
-SG_Field* findSourceField(const SG_Node& node, std::string_view name)
-{
-    SG_Field* field = node.getFieldByName(name);
-    if (const size_t suffix = name.find("_changed"); !field && suffix != std::string_view::npos)
-        field = node.getFieldByName(name.substr(0, suffix));
-    return field && SG_sendsEvents(field->getScope()) ? field : nullptr;
-}
-
-SG_Field* findDestinationField(const SG_Node& node, std::string_view name)
-{
-    constexpr std::string_view kPrefix = "set_";
-    SG_Field* field = node.getFieldByName(name);
-    if (!field && name.starts_with(kPrefix))
-        field = node.getFieldByName(name.substr(kPrefix.size()));
-    return field && SG_receivesEvents(field->getScope()) ? field : nullptr;
-}
 
 std::string_view nameOf(const SG_Node* node)
 {
@@ -118,11 +102,34 @@ bool SG_Route::connectByName(std::string_view defName, std::string_view srcNodeN
     SG_Node* srcNode = nodes.get(srcNodeName).get();
     SG_Node* dstNode = nodes.get(dstNodeName).get();
     if (!srcNode || !dstNode
-        || !connect(defName, srcNode, dstNode, findSourceField(*srcNode, srcFieldName),
-                    findDestinationField(*dstNode, dstFieldName)))
+        || !connect(defName, srcNode, dstNode, srcNode->getEventOut(srcFieldName),
+                    dstNode->getEventIn(dstFieldName)))
         return false;
     setScene(scene);
     return true;
+}
+
+std::string SG_Route::describeFailure(std::string_view srcNodeName, std::string_view srcFieldName,
+                                      std::string_view dstNodeName, std::string_view dstFieldName,
+                                      const SG_DEFTable& nodes)
+{
+    const SG_Node* srcNode = nodes.get(srcNodeName).get();
+    const SG_Node* dstNode = nodes.get(dstNodeName).get();
+    const auto quoted = [](std::string_view name) { return "'" + std::string(name) + "'"; };
+    if (!srcNode || !dstNode)
+        return "no node is DEFed as " + quoted(srcNode ? dstNodeName : srcNodeName);
+    const SG_Field* srcField = srcNode->getEventOut(srcFieldName);
+    if (!srcField)
+        return srcNode->getTypeName() + " " + quoted(srcNodeName) + " has no field " + quoted(srcFieldName)
+               + " that sends events";
+    const SG_Field* dstField = dstNode->getEventIn(dstFieldName);
+    if (!dstField)
+        return dstNode->getTypeName() + " " + quoted(dstNodeName) + " has no field " + quoted(dstFieldName)
+               + " that receives events";
+    if (srcField->getType() != dstField->getType())
+        return "an event of type " + std::string(OS_trim(srcField->getTypeName()))
+               + " cannot go to a field of type " + std::string(OS_trim(dstField->getTypeName()));
+    return "a node of the route has been deleted";
 }
 
 std::string_view SG_Route::getSrcNodeName() const

@@ -28,6 +28,12 @@ public:
                        std::string_view dstNodeName, std::string_view dstFieldName, const SG_DEFTable& nodes,
                        SG_Scene* scene);
 
+    /// Why `connectByName` would fail with these names, as a phrase for a message.
+    [[nodiscard]] static std::string describeFailure(std::string_view srcNodeName,
+                                                     std::string_view srcFieldName,
+                                                     std::string_view dstNodeName,
+                                                     std::string_view dstFieldName, const SG_DEFTable& nodes);
+
     [[nodiscard]] bool isConnected() const { return m_connected && m_srcField && m_dstField; }
 
     /// Empty when the route has none.

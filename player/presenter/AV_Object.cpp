@@ -2,6 +2,8 @@
 
 #include "general/os/OS_Debug.h"
 #include "general/os/OS_Interrupt.h"
+#include "general/util/UT_Text.h"
+#include "lumisto/status_messages.h"
 #include "player/presenter/AV_Scene.h"
 
 namespace {
@@ -64,10 +66,16 @@ OS_Status AV_Object::initialise()
 {
     const SG_DeferredFree deferred;
     ++m_scene.m_objectCount;
+    ++m_scene.m_initialising;
     m_phase = Phase::kInitialising;
     const OS_Status status = OS_guarded([this] { return init(); });
+    AV_Scene& scene = m_scene;
     if (std::exchange(m_phase, Phase::kInitialised) == Phase::kRemovalPending)
         remove();
+    if (--scene.m_initialising == 0)
+        while (!scene.m_afterInitialising.empty())
+            for (const auto& work : std::exchange(scene.m_afterInitialising, {}))
+                work();
     return status;
 }
 
@@ -114,6 +122,30 @@ void AV_Object::setTexture(AV_Texture* texture)
 const char* AV_Object::getName() const
 {
     return m_node && !m_node->getDEFName().empty() ? m_node->getDEFName().c_str() : "noName";
+}
+
+std::string AV_Object::describe() const
+{
+    if (!m_node)
+        return "the scene";
+    if (!m_node->getDEFName().empty())
+        return m_node->getTypeName() + " " + m_node->getDEFName();
+    if (m_node->getSourceLine() > 0)
+        return UT_format("%s at scene line %d", m_node->getTypeName().c_str(), m_node->getSourceLine());
+    return m_node->getTypeName();
+}
+
+void AV_Object::reportUnusableMedia(const std::string& url, OS_Status status, const char* failure)
+{
+    // A node without media, as a Background2D of a colour, has nothing to say; a stream without a decoder is
+    // named by the media layer, with its kind.
+    if (url.empty() || status == kNoDecoderForObjectType)
+        return;
+    std::string message = UT_format("%s: \"%s\" %s", describe().c_str(), url.c_str(), failure);
+    if (status != kOk)
+        message += std::string(": ") + OS_getErrorString(status);
+    if (m_scene.isFirstReport(message))
+        OS_LOG_ERROR("media", "%s", message.c_str());
 }
 
 OS_Status AV_Object::missingField(const char* field, const char* place)

@@ -141,6 +141,13 @@ public:
     /// The node's DEF name, or "noName".
     [[nodiscard]] const char* getName() const;
 
+    /// The node's type and DEF name, or else the line of the scene on which it begins, for a message.
+    [[nodiscard]] std::string describe() const;
+
+    /// Logs that a medium of the node cannot be used, and why unless the status is kOk.
+    void reportUnusableMedia(const std::string& url, OS_Status status,
+                             const char* failure = "cannot be opened");
+
     /// Null for the scene.
     [[nodiscard]] AV_Object* getParent() const { return m_parent; }
 

@@ -4,6 +4,7 @@
 #include "general/os/OS_Debug.h"
 #include "general/os/OS_Text.h"
 #include "general/scenegraph/text/SG_PrintVisitor.h"
+#include "player/media/ML_MediaSession.h"
 #include "player/presenter/ScriptNode/ES_Engine.h"
 #include "player/presenter/bindable/AV_Background2D.h"
 #include "player/presenter/panel/AV_GUIPanel.h"
@@ -48,6 +49,36 @@ AV_Scene::~AV_Scene()
     std::ignore = destroy();
     OS_ASSERT_TEXT(m_preActivables.size() == 0, "m_preActivables->size() == 0");
     UT_AlertSink::removeInstance(*m_panel);
+}
+
+double AV_Scene::getFrameRate() const
+{
+    if (m_frameNumber < 2)
+        return 0;
+    const uint64_t frames = std::min<uint64_t>(m_frameNumber, kRateFrames);
+    const double newest = m_frameTimes[(m_frameNumber - 1) % kRateFrames];
+    const double oldest = m_frameTimes[(m_frameNumber - frames) % kRateFrames];
+    return newest > oldest ? static_cast<double>(frames - 1) / (newest - oldest) : 0;
+}
+
+std::string AV_Scene::getURL() const
+{
+    const ML_MediaSession* session = m_media ? m_media->getSession() : nullptr;
+    return session ? session->getURL() : std::string();
+}
+
+bool AV_Scene::isFirstReport(const std::string& message)
+{
+    constexpr size_t kMostReports = 1000;
+    return m_reports.size() < kMostReports && m_reports.insert(message).second;
+}
+
+void AV_Scene::afterInitialising(std::function<void()> work)
+{
+    if (m_initialising > 0)
+        m_afterInitialising.push_back(std::move(work));
+    else
+        work();
 }
 
 OS_Status AV_Scene::init()
@@ -170,6 +201,7 @@ OS_Status AV_Scene::render(RE_Renderer& renderer, double time)
         return kOk;
     RE_GraphicRenderer* graphics = renderer.getGraphicRenderer();
     m_time = time;
+    m_frameTimes[m_frameNumber % kRateFrames] = time;
     ++m_frameNumber;
     m_commandBudget.beginFrame();
     ES_Engine::beginFrame();
@@ -251,12 +283,14 @@ void AV_Scene::renderDirectly(RE_Renderer& renderer)
 
 void AV_Scene::tickObjects()
 {
+    m_isTicking = true;
     m_ticking.assign(m_preActivables.begin(), m_preActivables.end());
     for (AV_Object* object : m_ticking) {
         if (!object->isRemoved())
             object->tick(m_time);
     }
     finishCascade();
+    m_isTicking = false;
 }
 
 /// A Script's eventsProcessed comes once the events of a cascade have all reached it, wherever the Script

@@ -12,8 +12,11 @@
 #include "player/presenter/scene/AV_PointerRouter.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -81,6 +84,12 @@ public:
 
     /// The time of the frame that is being drawn, or was last.
     [[nodiscard]] double getTime() const { return m_time; }
+    /// Whether the objects' ticks and the cascade that they begin are under way.
+    [[nodiscard]] bool isTicking() const { return m_isTicking; }
+    /// Frames a second of presentation time, over the last frames; 0 before the second frame.
+    [[nodiscard]] double getFrameRate() const;
+    /// The URL of the presentation, or empty before it is open.
+    [[nodiscard]] std::string getURL() const;
     /// Counts the frames, for work that must be done once in each.
     [[nodiscard]] uint64_t getFrameNumber() const { return m_frameNumber; }
     [[nodiscard]] CL_Shell* getShell() const { return m_shell; }
@@ -93,6 +102,14 @@ public:
     /// Asks for another round of AV_Object::endCascade() before the cascade under way ends, or at the end of
     /// the next one when none is under way.
     void awaitCascadeEnd() { m_cascadeAwaited = true; }
+
+    /// Runs the work once the objects that are being made have all been initialised, or now when none are.
+    /// A script's initialize() waits so, as the nodes after the script must be there to take its events.
+    void afterInitialising(std::function<void()> work);
+
+    /// Whether the message has not been given in this scene yet, as it would be by each copy of an inlined
+    /// file; once it has given very many, every further one is old.
+    [[nodiscard]] bool isFirstReport(const std::string& message);
 
     /// Forgets a group that is being destroyed, should the pointer be over it.
     void releaseObject(const AV_Object& object);
@@ -147,8 +164,14 @@ private:
     AV_PointerArray<AV_Object> m_preActivables;
     std::vector<AV_Object*> m_ticking; ///< This frame's copy of the list above, which a tick may change.
     bool m_cascadeAwaited = false;
+    bool m_isTicking = false;
     size_t m_objectCount = 0;
     std::array<bool, static_cast<size_t>(Refusal::kCount)> m_refusals{};
+    int m_initialising = 0; ///< How many calls of AV_Object::initialise() are under way.
+    std::vector<std::function<void()>> m_afterInitialising;
+    std::set<std::string> m_reports;
+    static constexpr size_t kRateFrames = 16;
+    std::array<double, kRateFrames> m_frameTimes{}; ///< A ring of the times of the last frames.
     int m_mediaCount = 0;
     AV_CommandBudget m_commandBudget;
 

@@ -802,7 +802,11 @@ TEST_F(Host, NamesTheFileAndLineOfEachErrorInATextScene)
          "typo.wrl:2: Unexpected EOF: the string that begins on this line is not closed\n"},
         {"Shape { geometry Circle { radius 10 } }\n}\n", "typo.wrl:2: node expected instead of }\n"},
         {"Shape { geometry Circle { radius 10 } }\n", ""},
+        // An included file's error is its own, and the lines after the inclusion are the scene's again.
+        {"Group { children [\n#! \"part.wrl\"\n  Circel { }\n] }\n",
+         "part.wrl:2: invalid node name 'Rectangel'\ntypo.wrl:3: invalid node name 'Circel'\n"},
     };
+    m_folder.write("part.wrl", "Shape {\n  geometry Rectangel { } }\n");
     for (const auto& [text, expected] : cases) {
         m_folder.write("typo.wrl", text);
         const CommandResult result = runCommand("cd " + m_folder.path() + " && " + m_player
@@ -861,15 +865,58 @@ TEST_F(Host, SaysEachThingOnce)
     const CommandResult result = play("--headless --step 0.1 --until 0.5 " + scene);
     EXPECT_EQ(result.exitStatus, 0);
     // The inlined copy's script links from its own file, which the host is given in full.
-    EXPECT_EQ(std::ranges::count(result.output, '\n'), 3) << result.output;
+    // What each copy of the Script prints is shown, as far as the log holds it.
+    EXPECT_EQ(std::ranges::count(result.output, '\n'), 6) << result.output;
+    const std::string cutPrint = "pppppppppp [cut]\n";
+    const size_t first = result.output.find(cutPrint);
+    EXPECT_NE(first, std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(cutPrint, first + 1), std::string::npos) << result.output;
     EXPECT_THAT(result.output, HasSubstr("The scene links to next.wrl\n"));
     EXPECT_THAT(result.output, HasSubstr("The scene links to file:" + m_folder.path("next.wrl") + "\n"));
     EXPECT_THAT(result.output, HasSubstr("[error:inline] loop.wrl is not inlined again inside itself ("));
+    EXPECT_THAT(result.output,
+                HasSubstr("[error:media] ImageTexture at scene line 5: \"huge.jpg\" cannot be decoded: "));
 
     const std::string verbose = play("--headless --verbose --step 0.1 --until 0.5 " + scene).output;
     EXPECT_THAT(verbose, HasSubstr("[warning:libavcodec] [mjpeg @ "));
     EXPECT_THAT(verbose, HasSubstr("ppppp [cut]\n"));
     EXPECT_THAT(verbose, testing::Not(HasSubstr("Assert")));
+}
+
+// What a Script prints is the author's output, and so are the reasons of its failures; an error that comes
+// at every frame is said once, and counted at the end.
+TEST_F(Host, ShowsWhatAScriptSaysAndEachOfItsErrorsOnce)
+{
+    const std::string scene = m_folder.write("says.wrl", R"(Group { children [
+        DEF T TimeSensor { loop TRUE cycleInterval 0 }
+        DEF S Script { eventIn SFTime tick
+            url "javascript: function initialize() { print('hello (world)'); new SFColor().setHSV(2, 1, 1); }
+                 function tick(t) { null.x; }" }
+        ROUTE T.time TO S.tick
+    ] })");
+    const CommandResult result = play("--headless --step 0.1 --until 1 " + scene);
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    std::vector<std::string> lines;
+    for (size_t start = 0, end = 0; (end = result.output.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        lines.push_back(result.output.substr(start, end - start));
+    const auto has = [&](const std::string& line) { return std::ranges::count(lines, line); };
+    EXPECT_EQ(has("hello (world)"), 1) << result.output;
+    EXPECT_EQ(has(scene + ": Script S: call function [initialize] failed"), 1) << result.output;
+    const std::string typeError =
+        scene + ": Script S: error=TypeError: null has no properties, lineNumber=2, line=";
+    EXPECT_EQ(has(typeError), 1) << result.output;
+    EXPECT_EQ(std::ranges::count_if(lines,
+                                    [&](const std::string& line) {
+                                        return line.starts_with(typeError + " (")
+                                               && line.ends_with(" times in all)");
+                                    }),
+              1)
+        << result.output;
+    for (const char* warning :
+         {"Invalid HSV Setting !", "T: a cycleInterval of 0 is not above 0, so 1 stays"})
+        EXPECT_THAT(result.output, HasSubstr(warning));
+    EXPECT_LT(lines.size(), 12U) << result.output;
 }
 
 /// The picture of a scene of the player's own size, 352 x 288, in the middle.
@@ -1385,9 +1432,13 @@ TEST_F(Host, KeepsAHugeSceneWithinTheMemoryOfTheScenes)
         const std::string path = m_folder.write(UT_format("%s.wrl", name), scene);
         const CommandResult result =
             runCommand(kSanitizer + m_player + "--headless --step 0.05 --until 0.5 " + path + " 2>&1");
-        EXPECT_EQ(result.exitStatus, 0) << result.output;
-        EXPECT_THAT(result.output, HasSubstr("as much as scene.maxMemory allows"))
+        // Playing on without the nodes that did not fit would show a scene that is not the author's.
+        EXPECT_EQ(result.exitStatus, 1) << result.output;
+        EXPECT_THAT(result.output,
+                    HasSubstr(": its nodes take more than the 64 MB that scene.maxMemory allows; "
+                              "give them more, as with --set scene.maxMemory=128\n"))
             << result.output.substr(0, 500);
+        EXPECT_THAT(result.output, Not(HasSubstr("[error:Node]")));
         EXPECT_LT(result.peakKilobytes, (kBoundMegabytes + kMarginMegabytes) << 10);
     }
 }

@@ -165,7 +165,7 @@ SG_NodeRef SG_Parser::parseNode()
     if (!parseDeclarations())
         return nullptr;
     if (getTokenType() == SG_TOKEN_STRING) {
-        SG_PARSE_WARNING("found string instead of node at line %d", getLineNumber());
+        SG_PARSE_WARNING("found string instead of node at line %s", getLineText().c_str());
         return abandonNode();
     }
     if (getTokenType() != SG_TOKEN_NAME || isKeyword("NULL"))
@@ -191,6 +191,16 @@ void SG_Parser::skipNestedText()
         default: break;
         }
     }
+}
+
+/// Passes over the body of a node of a type that no one knows, so that reading goes on after it.
+void SG_Parser::skipUnknownNode()
+{
+    if (getToken() != SG_TOKEN_OPEN_BRACE)
+        return;
+    pushBackToken();
+    skipNestedText();
+    forgetToken(); // Its closing brace ends no list around it.
 }
 
 /// Reads the PROTOs and routes in front of a node, and the first token after them.
@@ -257,13 +267,14 @@ SG_NodeRef SG_Parser::parseNodeOfType()
     }
     if (!node) {
         SG_SYNTAX_ERROR("invalid node name '%s'", getTokenText().c_str());
-        return abandonNode();
+        skipUnknownNode();
+        return nullptr;
     }
     node->setSourceLine(getLineNumber());
     if (isKeyword("Script")) {
         if (parseScriptNode(*node))
             return node;
-        SG_PARSE_ERROR("parseNode: can't parse Script node at line %d", getLineNumber());
+        SG_PARSE_ERROR("parseNode: can't parse Script node at line %s", getLineText().c_str());
         return nullptr;
     }
 
@@ -282,7 +293,8 @@ bool SG_Parser::parseFields(SG_Node& node)
     while (continuesBefore(SG_TOKEN_CLOSE_BRACE)) {
         const std::string name = getTokenText();
         SG_Field* field = node.getFieldByName(name);
-        if (parseIS(field))
+        // An IS may map an event of an exposedField by its own name, as "set_x IS move".
+        if (parseIS(field ? field : node.getFieldByEventName(name)))
             continue;
         if (!field) {
             SG_SYNTAX_ERROR("invalid field name '%s'", name.c_str());
@@ -305,8 +317,8 @@ bool SG_Parser::parseIS(SG_Field* field)
     }
     getToken();
     if (!m_proto->addIS(field, m_proto->getFieldByName(getTokenText()))) {
-        SG_PARSE_ERROR("parseNode: can't instantiate IS field '%s' on line %d", getTokenText().c_str(),
-                       getLineNumber());
+        SG_PARSE_ERROR("parseNode: can't instantiate IS field '%s' on line %s", getTokenText().c_str(),
+                       getLineText().c_str());
         pushBackToken();
     }
     return true;
@@ -315,7 +327,7 @@ bool SG_Parser::parseIS(SG_Field* field)
 bool SG_Parser::parseScriptNode(SG_Node& script)
 {
     if (getToken() != SG_TOKEN_OPEN_BRACE) {
-        SG_PARSE_ERROR("parseScriptNode: syntax error line %d : '{' expected", getLineNumber());
+        SG_PARSE_ERROR("parseScriptNode: syntax error line %s : '{' expected", getLineText().c_str());
         return false;
     }
     while (continuesBefore(SG_TOKEN_CLOSE_BRACE)) {
@@ -339,8 +351,8 @@ SG_Field* SG_Parser::parseScriptField(SG_Node& script)
     const std::string name = readTokenText(kScriptFieldNameLength);
     auto field = makeFieldFromText(first, type, name);
     if (!field) {
-        SG_PARSE_ERROR("parseScriptNode : syntax error line %d : can't create field: %s", getLineNumber(),
-                       name.c_str());
+        SG_PARSE_ERROR("parseScriptNode : syntax error line %s : can't create field: %s",
+                       getLineText().c_str(), name.c_str());
         return nullptr;
     }
     if (!script.appendField(std::move(field))) {
@@ -353,8 +365,8 @@ SG_Field* SG_Parser::parseScriptField(SG_Node& script)
 bool SG_Parser::parseProto(bool isExtern)
 {
     if (getToken() != SG_TOKEN_NAME) {
-        SG_PARSE_ERROR("parseProto: syntax error line %d : Proto name expected instead of %s",
-                       getLineNumber(), getTokenText().c_str());
+        SG_PARSE_ERROR("parseProto: syntax error line %s : Proto name expected instead of %s",
+                       getLineText().c_str(), getTokenText().c_str());
         return false;
     }
     const auto proto = SG_makeNode<SG_Proto>(getTokenText());
@@ -395,7 +407,7 @@ bool SG_Parser::parseProtoField(SG_Proto& proto)
     const std::string name = readTokenText(kProtoFieldNameLength);
     auto field = makeFieldFromText(scope, type, name);
     if (!field) {
-        SG_PARSE_ERROR("parseProto : syntax error line %d : can't create field: %s %s", getLineNumber(),
+        SG_PARSE_ERROR("parseProto : syntax error line %s : can't create field: %s %s", getLineText().c_str(),
                        type.c_str(), name.c_str());
         return false;
     }
@@ -433,9 +445,20 @@ bool SG_Parser::parseRoutes(SG_Scene& scene)
 {
     m_scene = &scene;
     bool foundAny = false;
-    while (auto route = parseRouteAmong(scene.getDEFTable()))
-        foundAny = scene.addRoute(std::move(route));
+    // A route that fails is lost alone: the statements after it are still read.
+    while (startsRoute())
+        if (auto route = parseRouteAmong(scene.getDEFTable()))
+            foundAny = scene.addRoute(std::move(route)) || foundAny;
     return foundAny;
+}
+
+/// Whether the next token begins a route statement; it is pushed back.
+bool SG_Parser::startsRoute()
+{
+    getToken();
+    const bool isRoute = isKeyword("ROUTE") || isKeyword("DEF");
+    pushBackToken();
+    return isRoute;
 }
 
 std::unique_ptr<SG_Route> SG_Parser::parseRouteAmong(const SG_DEFTable& nodes)
@@ -462,8 +485,10 @@ std::unique_ptr<SG_Route> SG_Parser::parseRouteAmong(const SG_DEFTable& nodes)
     auto route = std::make_unique<SG_Route>();
     if (route->connectByName(defName, from->node, from->field, to->node, to->field, nodes, nullptr))
         return route;
-    SG_PARSE_ERROR("route error line %d : problem with adding route from %s.%s to %s.%s!", getLineNumber(),
-                   from->node.c_str(), from->field.c_str(), to->node.c_str(), to->field.c_str());
+    const std::string reason = SG_Route::describeFailure(from->node, from->field, to->node, to->field, nodes);
+    SG_PARSE_ERROR("route error line %s : problem with adding route from %s.%s to %s.%s! %s",
+                   getLineText().c_str(), from->node.c_str(), from->field.c_str(), to->node.c_str(),
+                   to->field.c_str(), reason.c_str());
     return nullptr;
 }
 

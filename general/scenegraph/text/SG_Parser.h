@@ -54,7 +54,8 @@ public:
     [[nodiscard]] std::unique_ptr<SG_Route> parseRoute();
     bool parseRouteIntoScene();
 
-    /// Reads routes between the scene's own DEF names until one fails; false when the first does.
+    /// Reads the route statements that follow, between the scene's own DEF names; a route that fails is
+    /// logged and lost alone. False when none was added.
     bool parseRoutes(SG_Scene& scene);
 
     /// Reads a value of the field's type into it.
@@ -108,6 +109,7 @@ private:
     bool expectOpenBrace();
     SG_NodeRef abandonNode();
     void skipNestedText();
+    void skipUnknownNode();
 
     void enterScene(SG_Scene& scene);
     SG_Scene& requireScene();
@@ -125,6 +127,7 @@ private:
     bool parseProtoBody(SG_Proto& proto);
     std::unique_ptr<SG_Route> parseRouteAmong(const SG_DEFTable& nodes);
     std::optional<FieldPath> parseRouteEnd();
+    bool startsRoute();
     bool expectInRoute(bool isThere, const char* expected) const;
 
     void countDEFs(std::string_view text);
@@ -139,6 +142,8 @@ private:
     bool parseUpdateFields(SG_UpdateNode& command);
     SG_Ref<SG_UpdateNode> parsePlainScene();
     SG_NodeRef parseFurtherNodes(SG_NodeRef first);
+    void parseRoutesToTheEnd(SG_Scene& scene);
+    bool startsFurtherNode();
 
     void resolveDeletion(SG_UpdateNode& command);
     void resolveInsertion(SG_UpdateNode& command);

@@ -118,7 +118,7 @@ SG_Ref<SG_UpdateNode> SG_Parser::parseUpdate()
 void SG_Parser::parseConfig()
 {
     if (m_config)
-        SG_PARSE_WARNING("multiple BIFSConfigs,  line %d, keep the last one", getLineNumber());
+        SG_PARSE_WARNING("multiple BIFSConfigs,  line %s, keep the last one", getLineText().c_str());
     m_config = parseNode();
 }
 
@@ -170,26 +170,46 @@ SG_Ref<SG_UpdateNode> SG_Parser::parsePlainScene()
     if (first != SG_TOKEN_EOF && first != SG_TOKEN_NAME && first != SG_TOKEN_STRING)
         SG_UNEXPECTED_TOKEN("node");
     readField(command->node());
+    // A first node of a type that no one knows is passed over, as a later one is.
+    while (!command->node().getValue() && startsFurtherNode())
+        readField(command->node());
     if (!command->node().getValue())
         return nullptr;
 
     SG_Scene& scene = *command->getScene();
     scene.setRootNode(parseFurtherNodes(command->node().getValue()).get());
-    if (isKeyword("ROUTE") && !parseRoutes(scene))
-        OS_LOG_ERROR("Parser", "this VRML can be valid but is not supported by this parser ! all the nodes "
-                               "must be in a single Group node");
+    if (isKeyword("ROUTE"))
+        parseRoutesToTheEnd(scene);
     return command;
+}
+
+/// The routes that end a plain scene. A node after them is lost, and said to be.
+void SG_Parser::parseRoutesToTheEnd(SG_Scene& scene)
+{
+    parseRoutes(scene);
+    const bool isNodeAfter = getToken() == SG_TOKEN_NAME;
+    pushBackToken();
+    if (!isNodeAfter)
+        return;
+    [[maybe_unused]] const auto none =
+        parseRouteAmong(scene.getDEFTable()); // Says what it met, and takes it.
+    OS_LOG_ERROR("Parser", "this VRML can be valid but is not supported by this parser ! all the nodes "
+                           "must be in a single Group node");
+}
+
+/// Whether the next token, which is pushed back, may begin one more node of a plain scene.
+bool SG_Parser::startsFurtherNode()
+{
+    const bool isNode = getToken() == SG_TOKEN_NAME && !isKeyword("Anim") && !isKeyword("ROUTE");
+    pushBackToken();
+    return isNode;
 }
 
 /// The root of a plain scene: its only node, or a Group of all. The token after them is pushed back.
 SG_NodeRef SG_Parser::parseFurtherNodes(SG_NodeRef first)
 {
     std::vector<SG_NodeRef> nodes{std::move(first)};
-    for (;;) {
-        const bool isNode = getToken() == SG_TOKEN_NAME && !isKeyword("Anim") && !isKeyword("ROUTE");
-        pushBackToken();
-        if (!isNode)
-            break;
+    while (startsFurtherNode()) {
         if (SG_NodeRef node = parseNode())
             nodes.push_back(std::move(node));
     }

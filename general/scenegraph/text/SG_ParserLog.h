@@ -10,9 +10,9 @@
 /// For members of `SG_Tokenizer` and `SG_Parser`. Once the input has been ended on purpose, what is cut off
 /// is no error.
 #define SG_SYNTAX_ERROR(format, ...)                                                                         \
-    (hasEnded()                                                                                              \
-         ? void()                                                                                            \
-         : SG_PARSE_ERROR("syntax error line %d : " format, getLineNumber() __VA_OPT__(, ) __VA_ARGS__))
+    (hasEnded() ? void()                                                                                     \
+                : SG_PARSE_ERROR("syntax error line %s : " format,                                           \
+                                 getLineText().c_str() __VA_OPT__(, ) __VA_ARGS__))
 
 /// The last token is not what the grammar asks for.
 #define SG_UNEXPECTED_TOKEN(expected)                                                                        \

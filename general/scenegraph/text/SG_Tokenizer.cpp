@@ -104,6 +104,10 @@ void SG_Tokenizer::push(Source source)
         m_hasEnded = false;
         m_refusalsAtStart = SG_NodeMemory::countRefusals();
     }
+    // Editors may begin a UTF-8 text with a byte-order mark, which says nothing here.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (source.bytes.starts_with(kByteOrderMark))
+        source.position = kByteOrderMark.size();
     m_sources.push_back(std::move(source));
     m_line = 1;
     m_isPushedBack = false;
@@ -145,6 +149,14 @@ void SG_Tokenizer::resetTokens()
     m_annotations = {};
     m_line = 1;
     m_isPushedBack = false;
+}
+
+std::string SG_Tokenizer::getLineText(std::optional<int> line) const
+{
+    const int number = line.value_or(m_line);
+    if (m_sources.empty() || !m_sources.back().file)
+        return std::to_string(number);
+    return std::to_string(number) + " of " + m_sources.back().file->path;
 }
 
 SG_Tokenizer::Annotations SG_Tokenizer::takeAnnotations()
@@ -242,7 +254,7 @@ SG_Token SG_Tokenizer::nextToken()
             if (startsNumber(character))
                 return readNumber(character);
             m_text = static_cast<char>(character);
-            SG_PARSE_ERROR("Error while parsing %c line %d", character, m_line);
+            SG_PARSE_ERROR("Error while parsing %c line %s", character, getLineText().c_str());
             return SG_TOKEN_ERROR;
         }
     }
@@ -304,9 +316,9 @@ SG_Token SG_Tokenizer::readString()
         if (character == kEnd) {
             // Where the string begins is where the quote is missing.
             SG_PARSE_ERROR(
-                "syntax error line %d : Unexpected EOF: the string that begins on this line is not "
+                "syntax error line %s : Unexpected EOF: the string that begins on this line is not "
                 "closed",
-                firstLine);
+                getLineText(firstLine).c_str());
             break;
         }
         if (character == '\n')

@@ -76,11 +76,21 @@ public:
 
     /// In the top source, from 1.
     [[nodiscard]] int getLineNumber() const { return m_line; }
+    /// The line for a message: its number, and in a file that the text has included or named, "of" and the
+    /// file's path, so that the message names the file that holds the error.
+    [[nodiscard]] std::string getLineText(std::optional<int> line = std::nullopt) const;
 
     [[nodiscard]] const Annotations& getAnnotations() const { return m_annotations; }
 
 protected:
     Annotations takeAnnotations();
+
+    /// Makes the last token an error token without text, which ends no construct.
+    void forgetToken()
+    {
+        m_token = SG_TOKEN_ERROR;
+        m_text.clear();
+    }
 
     /// Starts afresh in the sources that there are.
     void resetTokens();

@@ -29,6 +29,7 @@ public:
     void endCascade(double time);
 
 private:
+    void startWhenAllowed();
     void startHost();
     void stopHost();
     void postEvent(SG_Field* field);
@@ -48,6 +49,7 @@ private:
     /// one event stands for all that came meanwhile.
     std::set<SG_Field*> m_posted;
     bool m_eventsPending = false;
+    bool m_startPending = false; ///< Until the first start, which waits for the objects that are being made.
     /// Of the last eventsProcessed. Events that come after it in the same cascade wait for the next one.
     int64_t m_processedCascade = -1;
 };
@@ -58,6 +60,17 @@ void AV_Script::Runner::start()
         if (SG_Field* field = m_node->getField(i); field && SG_receivesEvents(field->getScope()))
             field->addObserver(*this);
     }
+    // The events that initialize() sends must find the objects of the nodes after this one, which are being
+    // made; and a script that takes an event before its own initialize() has run, runs that first.
+    m_startPending = true;
+    m_scene.afterInitialising([runner = weak_from_this()] {
+        if (const auto self = runner.lock(); self && self->m_startPending)
+            self->startWhenAllowed();
+    });
+}
+
+void AV_Script::Runner::startWhenAllowed()
+{
     if (m_scene.getHostThread().isCurrent() && ES_Engine::hasFrameTime())
         startHost();
     else
@@ -83,6 +96,7 @@ void AV_Script::Runner::leave(AV_Script& object)
 
 void AV_Script::Runner::startHost()
 {
+    m_startPending = false;
     AV_MediaCreator* owner = m_objects.empty() ? nullptr : &m_objects.front()->getMediaOwner();
     const auto host =
         std::make_shared<ES_ScriptNode>(AV_ScriptLink(m_scene, owner ? owner->getLinkBase() : ""), *m_node,
@@ -139,7 +153,12 @@ void AV_Script::Runner::update(SG_Field* field)
         stopHost();
         if (!m_host && !m_objects.empty())
             startHost();
-    } else if (const auto host = m_host) {
+    } else {
+        if (m_startPending && !m_objects.empty())
+            startHost();
+        const auto host = m_host;
+        if (!host)
+            return noteEvents();
         // An event is stamped with the time at which it was sent: that of the frame, or of the input event,
         // in which the cascade that carries it began (ISO/IEC 14772-1, 4.10.3).
         host->processEvent(*field, m_scene.getTime());

@@ -11,8 +11,12 @@ class AV_ScriptLink {
 public:
     /// `linkBase` is what the links of the script's scene are relative to (AV_MediaCreator::getLinkBase).
     AV_ScriptLink(const AV_Scene& scene, std::string linkBase)
-        : m_shell(scene.getShell()), m_linkBase(std::move(linkBase))
+        : m_scene(&scene), m_shell(scene.getShell()), m_linkBase(std::move(linkBase))
     {}
+
+    /// Of the presentation that holds the scene, also for a Script of an inlined one.
+    [[nodiscard]] std::string getWorldURL() const { return m_scene->getURL(); }
+    [[nodiscard]] double getFrameRate() const { return m_scene->getFrameRate(); }
 
     void openURL(const std::string& url, const std::string& parameter) const
     {
@@ -33,6 +37,7 @@ public:
     }
 
 private:
+    const AV_Scene* m_scene;
     CL_Shell* m_shell;
     std::string m_linkBase;
 };

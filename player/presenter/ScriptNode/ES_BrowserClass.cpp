@@ -108,20 +108,32 @@ bool giveZero(const ES_Call& call)
     return call.give(0.0);
 }
 
-bool createVrml(const ES_Call& call)
+/// A call that this player leaves out; the script is told so once, and goes on with the text.
+template <const char* Name, const char* Text>
+bool giveUnsupported(const ES_Call& call)
 {
-    return call.give("Feature not supported in MPEG-4");
+    if (ES_ScriptNode::of(call.cx).isFirstCallOf(Name))
+        ES_ERROR("Browser.%s is not supported here, and gives \"%s\"", Name, Text);
+    return call.give(Text);
 }
+
+constexpr char kReplaceWorld[] = "replaceWorld";
+constexpr char kCreateFromString[] = "createVrmlFromString";
+constexpr char kCreateFromURL[] = "createVrmlFromURL";
+constexpr char kNotInThisRelease[] = "Feature not supported in this release";
+constexpr char kNotInMPEG4[] = "Feature not supported in MPEG-4";
 
 constexpr ES_Method kMethods[] = {
     {"getName", [](const ES_Call& call) { return call.give("Quorvan Browser"); }},
     {"getVersion", [](const ES_Call& call) { return call.give("R1.0"); }},
     {"getCurrentSpeed", giveZero},
-    {"getCurrentFrameRate", giveZero},
-    {"getWorldURL", [](const ES_Call& call) { return call.give(""); }},
-    {"replaceWorld", [](const ES_Call& call) { return call.give("Feature not supported in this release"); }},
-    {"createVrmlFromString", createVrml},
-    {"createVrmlFromURL", createVrml},
+    {"getCurrentFrameRate",
+     [](const ES_Call& call) { return call.give(Browser_getScriptNode(call.cx).getFrameRate()); }},
+    {"getWorldURL",
+     [](const ES_Call& call) { return call.give(Browser_getScriptNode(call.cx).getWorldURL()); }},
+    {kReplaceWorld, giveUnsupported<kReplaceWorld, kNotInThisRelease>},
+    {kCreateFromString, giveUnsupported<kCreateFromString, kNotInMPEG4>},
+    {kCreateFromURL, giveUnsupported<kCreateFromURL, kNotInMPEG4>},
     {"addRoute", Browser_changeRoute<true>},
     {"deleteRoute", Browser_changeRoute<false>},
     {"loadURL", loadURL},

@@ -210,7 +210,8 @@ ES_Field::Ptr ES_Field::getNodeField(const std::string& name, Mode mode)
             ES_ERROR("Can't find the related %s\n", getWorkField(Mode::kRead) ? "SG_Node" : "SG_SFNode");
         return nullptr;
     }
-    SG_Field* field = m_listedNode->getFieldByName(name);
+    // A script may name an exposedField by its events too, as "set_x" and "x_changed".
+    SG_Field* field = m_listedNode->getFieldByEventName(name);
     if (const auto known = std::ranges::find(m_nodeFields, field, &ES_Field::getField);
         known != m_nodeFields.end())
         return *known;

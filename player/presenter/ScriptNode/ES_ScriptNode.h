@@ -4,6 +4,10 @@
 #include "player/presenter/ScriptNode/ES_Engine.h"
 #include "player/presenter/ScriptNode/ES_Field.h"
 
+#include <set>
+#include <string>
+#include <string_view>
+
 /// Runs the script of one Script node in a realm of its own, whose global object has the node's fields as
 /// properties. After each successful call it commits what the script wrote.
 ///
@@ -38,6 +42,9 @@ public:
     [[nodiscard]] static std::string describeRunningScript();
     /// "Script S" for the DEF name S; for a Script without one, the line of the scene on which it begins.
     [[nodiscard]] std::string getName() const;
+
+    /// Whether the script calls the method of that name for the first time.
+    [[nodiscard]] bool isFirstCallOf(std::string_view method) { return m_called.emplace(method).second; }
 
     /// Counts a route that the script adds; false, logged, once it has as many as script.maxRoutes allows.
     [[nodiscard]] bool takeRoute();
@@ -83,6 +90,7 @@ private:
     ES_FieldVector m_fields; ///< Never changed once made: the accessors of the fields point into it.
     bool m_initialized = false;
     bool m_hasEventsProcessed = false;
-    bool m_switchedOff = false; ///< For good, once a call ran out of time.
-    uint32_t m_routes = 0;      ///< Added by the script and not deleted by it.
+    bool m_switchedOff = false;                  ///< For good, once a call ran out of time.
+    uint32_t m_routes = 0;                       ///< Added by the script and not deleted by it.
+    std::set<std::string, std::less<>> m_called; ///< The methods left out here that the script has called.
 };

@@ -84,12 +84,12 @@ void AV_Inline::openUrl()
     const OS_Status status = sceneMedia->openChild(m_currentUrl, m_media);
     if (status == kMaxSessionDepth) {
         reportNoRoom(*sceneMedia);
-        return skipUrl(false);
+        return skipUrl();
     }
     if (status == kOk)
         m_state = State::kOpening;
     else
-        skipUrl();
+        skipUrl(status);
 }
 
 /// Said once for each cause: a scene that inlines itself many times over meets it at every Inline.
@@ -108,10 +108,12 @@ void AV_Inline::reportNoRoom(const ML_MediaObject& sceneMedia)
                      ML_MediaObject::kMaxDepth);
 }
 
-void AV_Inline::skipUrl(bool failed)
+void AV_Inline::skipUrl(OS_Status status)
 {
-    if (failed)
+    if (status != kOk) {
         OS_LOG_WARNING("inline", "open failed for url %s", m_currentUrl.c_str());
+        reportUnusableMedia(m_currentUrl, status);
+    }
     closeSceneGraph();
     m_media.reset();
     m_state = State::kClosed;
@@ -141,7 +143,7 @@ void AV_Inline::awaitOpening()
         m_media->start();
         m_state = State::kStarting;
     } else if (status != kNotReady) {
-        skipUrl();
+        skipUrl(status);
         return;
     }
     m_media->step(ML_MediaObject::kOwnClock);
@@ -156,15 +158,18 @@ void AV_Inline::awaitPlaying()
     } else if (status == kNotReady) {
         m_media->step(ML_MediaObject::kOwnClock);
     } else {
-        skipUrl();
+        skipUrl(status);
     }
 }
 
 void AV_Inline::setUpScene(const RE_GraphicRenderer& graphics)
 {
     if (const OD_StreamType type = m_media->getStreamType(); type != OD_StreamType::kSceneDescription) {
-        OS_LOG_WARNING("inline", "%s is not inlined: its stream of type %d is no scene", m_currentUrl.c_str(),
-                       static_cast<int>(type));
+        OS_LOG_TRACE("inline", "%s is not inlined: its stream of type %d is no scene", m_currentUrl.c_str(),
+                     static_cast<int>(type));
+        reportUnusableMedia(m_currentUrl, kOk, "holds no scene");
+        getScene().decrementMediaCount();
+        skipUrl();
         return;
     }
     bool pixelMetric = false;

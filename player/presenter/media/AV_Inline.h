@@ -27,8 +27,8 @@ private:
 
     void readScene(const RE_GraphicRenderer& graphics);
     void openUrl();
-    /// `failed`: the URL was tried and did not open, which is worth a warning of its own.
-    void skipUrl(bool failed = true);
+    /// Says why, unless `status` is kOk: the other causes have said so already.
+    void skipUrl(OS_Status status = kOk);
     void reportNoRoom(const ML_MediaObject& sceneMedia);
     [[nodiscard]] bool isOpenAbove() const;
     void awaitOpening();

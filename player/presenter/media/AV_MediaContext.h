@@ -71,6 +71,14 @@ public:
 
     OS_Status getStatus() const { return m_media->getStatus(); }
     OS_Status getPlayStatus() const { return m_media->getPlayStatus(); }
+    /// What has gone wrong in opening or playing; kOk while nothing has.
+    [[nodiscard]] OS_Status getFailure() const
+    {
+        for (const OS_Status status : {getStatus(), getPlayStatus()})
+            if (status != kOk && status != kNotReady)
+                return status;
+        return kOk;
+    }
     [[nodiscard]] OD_StreamType getStreamType() const { return m_media->getStreamType(); }
     [[nodiscard]] double getDuration() const { return m_media->getDuration(); }
 

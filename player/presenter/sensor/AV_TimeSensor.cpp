@@ -32,6 +32,7 @@ void AV_TimeSensor::update(SG_Field* field)
     const bool running = m_active && m_enabled;
     if (field == m_enabledField) {
         m_enabled = m_enabledField->getValue();
+        takeEnabledInThisFrame();
     } else if (field == m_loopField) {
         m_loop = m_loopField->getValue();
     } else if (field == m_stopTime) {
@@ -49,6 +50,22 @@ void AV_TimeSensor::update(SG_Field* field)
     }
 }
 
+/// A change that a route brings in a frame after this sensor's tick takes effect at that frame's time, as it
+/// would have before the tick: the sensor stops there and then, or starts (ISO/IEC 14772-1, 6.50). A change
+/// between frames waits for the next tick.
+void AV_TimeSensor::takeEnabledInThisFrame()
+{
+    const AV_Scene& scene = getScene();
+    if (!scene.isTicking() || m_tickedFrame != scene.getFrameNumber())
+        return;
+    if (m_active && !m_enabled) {
+        m_active = false;
+        send(m_isActive, false); // What the tick sent stays the last word.
+    } else if (!m_active && m_enabled) {
+        tick(scene.getTime());
+    }
+}
+
 void AV_TimeSensor::takeCycleInterval()
 {
     const double interval = m_cycleIntervalField->getValue();
@@ -61,6 +78,7 @@ void AV_TimeSensor::takeCycleInterval()
 
 void AV_TimeSensor::tick(double time)
 {
+    m_tickedFrame = getScene().getFrameNumber();
     if (!m_active && !shouldStart(time))
         return;
     send(m_time, time);

@@ -34,6 +34,7 @@ private:
     void announceCycle(double cycle);
     /// A cycleInterval that is not above 0 leaves the one in use.
     void takeCycleInterval();
+    void takeEnabledInThisFrame();
 
     SG_SFTime* m_cycleIntervalField = nullptr;
     SG_SFBool* m_enabledField = nullptr;
@@ -50,6 +51,7 @@ private:
     /// The number of the cycle last announced, counted from startTime; activation sets it to NaN, so that
     /// the cycle under way is announced.
     double m_cycle = 0;
+    uint64_t m_tickedFrame = 0;          ///< The number of the frame of the last tick.
     bool m_cycleIntervalPending = false; ///< Whether the field changed while the sensor ran.
     bool m_enabled = false;
     bool m_loop = false;

@@ -72,6 +72,7 @@ bool AV_Texture::isMediaReady()
         return false;
     const AV_MediaResult result = advanceMedia();
     if (result == AV_MediaResult::kFailed) {
+        reportUnusableMedia(m_currentUrl, m_context ? m_context->getFailure() : kMediaObjectNotOpen);
         releaseMedia();
         nextUrl();
         urlChanged();
@@ -159,7 +160,8 @@ std::shared_ptr<const AV_ImageProxy> AV_Texture::fetchStillImage()
         UT_DecodedUnit frame;
         const OS_Status status = m_context->fetchFrame(frame);
         if (status != kOk && status != kNoData) {
-            OS_LOG_WARNING("texture", "%s shows no image: its decoder failed with 0x%x", getName(), status);
+            OS_LOG_TRACE("texture", "%s shows no image: its decoder failed with 0x%x", getName(), status);
+            reportUnusableMedia(m_currentUrl, status, "cannot be decoded");
             setFailed();
         }
         if (status != kOk)

@@ -150,7 +150,7 @@ TEST_F(Text, BadStatementsAreLogged)
         {"Box {} ROUTE A.x FROM B.y", "'TO' expected instead of FROM!"},
         {"Box {} ROUTE A x", "'.' expected instead of x!"},
         {"Box {} ROUTE A.x TO B.y", "problem with adding route from A.x to B.y!"},
-        {"Box {} ROUTE", "all the nodes must be in a single Group node"},
+        {"Box {} ROUTE A.x TO B.y Box {}", "all the nodes must be in a single Group node"},
         {"BIFSConfig {} BIFSConfig {}", "multiple BIFSConfigs,  line 1, keep the last one"},
         {"Update { when 1 }", "invalid update field name 'when'"},
         {"Update { action 1 }", "preprocessUpdate: empty 'action' field"},
@@ -166,6 +166,63 @@ TEST_F(Text, BadStatementsAreLogged)
         play(text);
         EXPECT_TRUE(ownLog.contains(message)) << text.substr(0, 80) << "\n" << ownLog.text().substr(0, 800);
     }
+}
+
+TEST_F(Text, ARouteThatFailsIsLostAloneAndSaysWhy)
+{
+    play("\xEF\xBB\xBF"
+         R"(Group { children [ DEF A Transform2D {} DEF B Transform2D {} DEF T TimeSensor {} ] }
+        ROUTE T.fraction_changed TO A.set_fractoin
+        ROUTE N.translation TO A.translation
+        ROUTE A.translation TO N.translation
+        ROUTE T.loop_changed TO A.translation
+        ROUTE A.set_scale TO B.scale
+        ROUTE A.scale_changed TO B.set_rotationAngle
+        ROUTE A.translation_changed TO B.set_translation
+        ROUTE B.scale TO A.scale
+    )");
+    const std::string printed = print();
+    EXPECT_NE(printed.find("ROUTE A.translation TO B.translation\nROUTE B.scale TO A.scale\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(log.count("problem with adding route"), 6U) << log.text();
+    for (const char* reason : {
+             "T.fraction_changed to A.set_fractoin! Transform2D 'A' has no field 'set_fractoin' that "
+             "receives events",
+             "N.translation to A.translation! no node is DEFed as 'N'",
+             "A.translation to N.translation! no node is DEFed as 'N'",
+             "T.loop_changed to A.translation! an event of type SFBool cannot go to a field of type SFVec2f",
+             "A.set_scale to B.scale! Transform2D 'A' has no field 'set_scale' that sends events",
+             "an event of type SFVec2f cannot go to a field of type SFFloat",
+         })
+        EXPECT_TRUE(log.contains(reason)) << reason;
+    EXPECT_FALSE(log.contains("single Group node"));
+    EXPECT_FALSE(log.contains("Error while parsing"));
+}
+
+TEST_F(Text, AnUnknownNodeIsSkippedWithItsBody)
+{
+    play(
+        R"(PROTO P [ eventIn SFVec2f move ] { DEF IN Transform2D { set_translation IS move } Nobody { a [ 1 } ] } }
+        DEF G Group { children [
+            Shape { appearance Appearance { texture LinearGradient { key [ 0 1 ] keyValue [ 1 0 0, 0 0 1 ] } } }
+            DEF I P {}
+            DEF LAST Transform2D { translation 1 2 }
+        ] }
+        ROUTE LAST.translation_changed TO I.move
+    )");
+    EXPECT_EQ(childrenOf(node("G")).getCount(), 3) << log.text();
+    EXPECT_EQ(value("LAST", "translation"), "1 2");
+    EXPECT_EQ(log.count("invalid node name"), 2U) << log.text();
+    EXPECT_EQ(log.problems().find("invalid field name"), std::string::npos) << log.text();
+    field<SG_SFVec2f>("LAST", "translation").setValue({3, 4});
+    scene.nextCascade();
+    const auto& body = node("I").asProto()->getBodyScene();
+    EXPECT_EQ(textOf(body.findNode("IN")->getFieldByName("translation")), "3 4");
+
+    // Also the first node of a scene.
+    EXPECT_TRUE(play("Nobody { a [ 1 } ] } DEF AFTER Transform2D { translation 5 6 }"));
+    EXPECT_EQ(value("AFTER", "translation"), "5 6");
 }
 
 TEST_F(Text, AProtoReadOutsideAnySceneIsKnown)

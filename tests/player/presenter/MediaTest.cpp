@@ -320,6 +320,30 @@ TEST_F(Media, MovieKeepsToItsTimeRangeAndTriesItsUrlsInOrder)
     EXPECT_EQ(maxDifference(stage.redraw(), last), 0);
 }
 
+TEST_F(Media, WhatCannotBeOpenedIsSaidOnceWithItsUrlAndWhy)
+{
+    const std::string broken = m_folder.write("broken.jpg", "not a picture");
+    const std::string garbage = m_folder.write("garbage.png", "not a picture either");
+    Stage stage(UT_format(R"(Group { children [
+        Shape { appearance Appearance { texture ImageTexture { url "missing.png" } } geometry Rectangle {} }
+        Shape { appearance Appearance { texture DEF B ImageTexture { url "%s" } } geometry Rectangle {} }
+        Shape { appearance Appearance { texture ImageTexture { url "%s" } } geometry Rectangle {} }
+        Shape { appearance Appearance { texture MovieTexture { url "nothere.mp4" } } geometry Rectangle {} }
+        Inline { url [ "nothere.wrl" "%s" ] }
+    ] })",
+                          broken.c_str(), garbage.c_str(), broken.c_str()));
+    for (int frame = 0; frame < 10; ++frame)
+        stage.next();
+    for (const std::string& line :
+         {std::string(R"(ImageTexture at scene line 3: "missing.png" cannot be opened: file not found)"),
+          "ImageTexture B: \"" + broken + "\" cannot be decoded: ",
+          "ImageTexture at scene line 5: \"" + garbage + "\" cannot be opened: ",
+          std::string(R"(MovieTexture at scene line 6: "nothere.mp4" cannot be opened: file not found)"),
+          std::string(R"(Inline at scene line 7: "nothere.wrl" cannot be opened: file not found)"),
+          "Inline at scene line 7: \"" + broken + "\" holds no scene ("})
+        EXPECT_EQ(m_log.count("[error:media] " + line), 1U) << line << "\n" << m_log.text();
+}
+
 TEST_F(Media, ASharedMovieOutlivesItsFirstPlace)
 {
     Stage stage(makeClip());

@@ -168,7 +168,9 @@ TEST_F(Inlines, ShowNothingOfAStreamThatIsNoScene)
     ffmpeg("-f lavfi -i color=c=red:s=32x32 -frames:v 1 " + m_player.folder().path("red.jpg"));
     m_player.showScene(R"(Inline { url "red.jpg" })");
     m_player.step();
-    EXPECT_EQ(m_log.count("is not inlined: its stream of type 4 is no scene"), 2u);
+    m_player.step();
+    EXPECT_EQ(m_log.count("[error:media] Inline at scene line 2: \"red.jpg\" holds no scene ("), 1u)
+        << m_log.text();
 }
 
 TEST_F(Inlines, DoNotNestInThemselves)

@@ -94,6 +94,35 @@ TEST(TimeSensorEnd, AnnouncesTheCycleUnderWayWhenItStartsLate)
                                                       "fraction 0.5", "isActive false"));
 }
 
+TEST(TimeSensorEnd, TakesARoutedEnabledInTheFrameThatBringsIt)
+{
+    // D comes after T, and so its events reach T in a frame after T's own tick.
+    const std::string switcher = R"( DEF D TimeSensor { startTime 0.35 loop TRUE }
+        DEF OFF Script { eventIn SFTime at  eventOut SFBool on  url "javascript: function at(v) { on = v < 0.4; }" }
+        ROUTE D.time TO OFF.at)";
+    const struct {
+        const char* fields;
+        const char* route;
+        std::vector<std::string> printed;
+    } cases[] = {
+        {"loop TRUE",
+         "ROUTE OFF.on TO T.enabled",
+         {"cycleTime 0", "fraction 0", "isActive true", "fraction 0.1", "fraction 0.2", "fraction 0.3",
+          "fraction 0.4", "isActive false"}},
+        {"loop TRUE enabled FALSE",
+         "ROUTE D.isActive TO T.enabled",
+         {"cycleTime 0", "fraction 0.4", "isActive true", "fraction 0.5", "fraction 0.6"}},
+    };
+    for (const auto& [fields, route, printed] : cases) {
+        const LogCapture log;
+        Stage stage(movedSquare(fields, printer() + switcher + " " + route));
+        for (int frame = 1; frame <= 6; ++frame)
+            stage.at(frame * 0.1);
+        EXPECT_EQ(printedLines(log.text()), printed) << route;
+        EXPECT_NEAR(fractionShown(stage.picture()), printed.size() > 6 ? 0.4 : 0.6, 0.003) << route;
+    }
+}
+
 TEST(TimeSensorEnd, KeepsItsCycleIntervalWhenANewOneIsNotAboveZero)
 {
     const LogCapture log;

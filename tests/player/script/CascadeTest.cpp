@@ -56,7 +56,11 @@ TEST(EventsProcessed, FollowsTheEventsOfItsFrameWhereverTheirSenderIsAndMovesIts
         for (const char* name : {"EARLY", "RELAY", "LATE", "CHAINED"})
             expected.push_back(UT_format("%s %g at %g", name, time, time));
     }
-    EXPECT_THAT(printedLines(result.output), ElementsAreArray(expected));
+    // lumisto-play shows what the Scripts print as they print it.
+    std::string printed;
+    for (const std::string& line : expected)
+        printed += line + "\n";
+    EXPECT_EQ(result.output, printed);
 
     const std::vector<Picture> pictures = splitPictures(readFile(frames), 320, 240);
     ASSERT_EQ(pictures.size(), std::size(times));

@@ -182,9 +182,16 @@ TEST(ScriptClasses, Nodes)
 TEST(ScriptClasses, Browser)
 {
     expectResults({
-        {"with (Browser) [getName(), getVersion(), getCurrentFrameRate(), getWorldURL(), "
-         "createVrmlFromURL()]",
-         "Quorvan Browser,R1.0,0,,Feature not supported in MPEG-4"},
+        {"with (Browser) [getName(), getVersion(), createVrmlFromURL(), createVrmlFromURL()]",
+         "Quorvan Browser,R1.0,Feature not supported in MPEG-4,Feature not supported in MPEG-4",
+         "Script S, line 1: Browser.createVrmlFromURL is not supported here, and gives \"Feature not "
+         "supported in "
+         "MPEG-4\""},
+        {"Browser.createVrmlFromString('Group {}')", "Feature not supported in MPEG-4",
+         "Browser.createVrmlFromString is not supported here"},
+        {"Browser.replaceWorld(new MFNode())", "Feature not supported in this release",
+         "Browser.replaceWorld is not supported here"},
+        {"new SFNode('Group {}')", "", "SFNode is not defined"},
         {"print('one', 2)", "undefined", "[warning:javascript] 2"},
         {"Browser.addRoute(a, 'scale', b)", "", "Invalid Number of Arguments (3)(4 required)"},
         {"Browser.addRoute(a, 'scale', color, 'r')", "", "Invalid toNode argument"},

@@ -90,6 +90,51 @@ TEST(Script, SetsOnlyWhatAnotherNodeReceivesAndNotItsOwnUrl)
     EXPECT_NE(*stage.field<SG_MFString>("S.url").getString(0), "");
 }
 
+TEST(Script, NamesTheEventsOfAnExposedFieldAsARouteDoes)
+{
+    Stage stage(sceneWith(
+        "function initialize() { a.set_translation = new SFVec2f(5, 6);"
+        "  Browser.addRoute(a, 'translation_changed', b, 'set_center'); }"
+        "function go() { out = '' + a.translation_changed; a.scale_changed = new SFVec2f(1, 1); }"));
+    EXPECT_EQ(fire(stage), "5.000000 6.000000");
+    stage.next();
+    stage.field<SG_SFVec2f>("A.translation").setValue(7, 8);
+    EXPECT_EQ(stage.field<SG_SFVec2f>("B.center").getValue()[0], 7);
+    EXPECT_EQ(stage.field<SG_SFVec2f>("A.scale").getValue()[0], 1);
+}
+
+TEST(Script, SendsFromInitializeToTheNodesAfterIt)
+{
+    const LogCapture log;
+    Stage stage(R"(Group { children [
+        DEF FIRST Script { eventOut SFInt32 n  url "javascript: function initialize() { n = 7; }" }
+        DEF V Valuator {}
+        DEF LATER Script { eventIn SFInt32 take  eventOut SFString out
+            url "javascript: var ready; function initialize() { ready = 'ready'; }
+                 function take(v) { out = ready + ' ' + v; }" }
+        DEF VIA Script { eventIn SFFloat take  eventOut SFString out
+            url "javascript: function take(v) { out = 'took ' + v; }" }
+        DEF MOVED Transform2D {}
+    ] }
+    ROUTE FIRST.n TO LATER.take
+    ROUTE FIRST.n TO V.inSFInt32
+    ROUTE V.outSFFloat TO VIA.take)");
+    EXPECT_EQ(stage.field<SG_SFString>("LATER.out").getValue(), "ready 7") << log.text();
+    EXPECT_EQ(stage.field<SG_SFString>("VIA.out").getValue(), "took 7");
+}
+
+TEST(Script, KnowsTheUrlOfTheWorldAndItsFrameRate)
+{
+    Stage stage(sceneWith(
+        "function go() { out = Browser.getWorldURL() + ' ' + Math.round(Browser.getCurrentFrameRate()); }"));
+    for (int frame = 0; frame < 20; ++frame)
+        stage.next();
+    EXPECT_THAT(fire(stage), testing::MatchesRegex("(file:)?/.*/scene\\.wrl 25"));
+    for (int frame = 0; frame < 20; ++frame)
+        stage.at(1 + frame * 0.1);
+    EXPECT_THAT(fire(stage), testing::EndsWith("scene.wrl 10"));
+}
+
 TEST(Script, AddsAndDeletesRoutes)
 {
     Stage stage(
@@ -469,10 +514,13 @@ TEST(HostileScript, CannotTakeMemoryBeyondTheBoundInOneStep)
             "%sMPEG4_CONFIG=%s timeout 120 %s --headless --step 0.05 --until 2.5 %s 2>&1", kSanitizer,
             configuration.c_str(), buildPath("bin/lumisto-play").c_str(), scene.c_str()));
         EXPECT_EQ(result.exitStatus, 0) << result.output;
+        // A Script's errors come in the words of the scene's, after its file's name.
         size_t errors = 0;
-        for (size_t at = result.output.find("[error:"); at != std::string::npos;
-             at = result.output.find("[error:", at + 1))
-            ++errors;
+        for (size_t start = 0, end = 0; (end = result.output.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            const std::string_view line(result.output.data() + start, end - start);
+            errors += line.find("[error:") != std::string_view::npos || line.starts_with(scene + ": ");
+        }
         EXPECT_EQ(errors, 1u) << result.output;
         EXPECT_THAT(result.output, HasSubstr("script stopped at 128 MB of storage"));
         EXPECT_THAT(result.output, Not(HasSubstr("result")));
