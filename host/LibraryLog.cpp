@@ -245,7 +245,7 @@ std::string LibraryLog::takeScenelessReason()
 
 std::string LibraryLog::findScenelessReason(const std::string& line)
 {
-    // AV_Scene.cpp(61) : [error:AV_Scene::init] the presentation has no scene: its stream of type 4 ...
+    // AV_Scene.cpp(61) : [error:scene] the presentation has no scene: its stream of type 4 ...
     static const std::regex kReason(R"(^[^\]]*\] (the presentation has no scene: .*?)(?: \([^()]*\))?$)");
     std::smatch parts;
     return std::regex_match(line, parts, kReason) ? parts[1].str() : std::string();
