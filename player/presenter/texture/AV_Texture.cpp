@@ -175,6 +175,9 @@ std::shared_ptr<const AV_ImageProxy> AV_Texture::fetchStillImage()
         return nullptr;
     }
     auto still = std::make_shared<AV_ImageProxy>(m_currentUrl);
-    still->setImage(picture);
+    if (!still->setImage(picture)) {
+        setFailed();
+        return nullptr;
+    }
     return still;
 }

@@ -278,6 +278,23 @@ TEST_F(StillImage, ThatIsDamagedLeavesTheMaterialShowing)
     EXPECT_EQ(stage.picture().at(160, 120), 0xFF0000u);
 }
 
+TEST_F(StillImage, ThatWouldPassTheMemoryOfTheScenesIsNotDrawn)
+{
+    // 4 MB of texels, where the scene may take 3.
+    ffmpeg("-f lavfi -i color=c=red:s=1024x1024 -frames:v 1 -q:v 2 " + m_folder.path("large.jpg"));
+    const std::string large = '"' + m_folder.url("large.jpg") + '"';
+    const auto isRed = [](const Picture& picture) { return picture.at(160, 120) >> 16 > 200; };
+    {
+        const ScopedConfig limit("scene.maxMemory", "3");
+        Stage stage("Group { children [ " + bitmap(0, "ImageTexture { url " + large + "}", "40 40") + "] }");
+        EXPECT_TRUE(stage.runUntil([&] { return m_log.contains("as much as scene.maxMemory allows"); }));
+        EXPECT_FALSE(isRed(stage.next()));
+        EXPECT_EQ(m_log.count("as much as scene.maxMemory allows"), 1u);
+    }
+    Stage stage("Group { children [ " + bitmap(0, "ImageTexture { url " + large + "}", "40 40") + "] }");
+    EXPECT_TRUE(stage.runUntil([&] { return isRed(stage.picture()); }));
+}
+
 TEST_F(StillImage, UnderAMovingShapeKeepsNoTrailAtTheFrameEdge)
 {
     for (const std::string& backdrop :
