@@ -39,22 +39,6 @@ double wallSeconds(const std::string& command)
     return wallAndCPUSeconds(command, 10).wall;
 }
 
-/// The median of a's CPU time over b's, run in turn pair by pair, so that a drift of the machine's load
-/// moves both sides of each ratio alike.
-double pairedRatio(const std::string& a, const std::string& b, int pairs)
-{
-    std::vector<double> ratios;
-    for (int pair = 0; pair < pairs; ++pair) {
-        const CommandResult first = runCommand(a);
-        const CommandResult second = runCommand(b);
-        if (first.exitStatus != 0 || second.exitStatus != 0)
-            throw std::runtime_error("failed: " + a + " or " + b);
-        ratios.push_back(first.cpuSeconds / second.cpuSeconds);
-    }
-    std::ranges::nth_element(ratios, ratios.begin() + pairs / 2);
-    return ratios[static_cast<size_t>(pairs / 2)];
-}
-
 /// The anonymous memory of a process at its largest, which bounds its heap.
 double peakHeapMegabytes(const std::string& command)
 {
@@ -82,12 +66,10 @@ void runBenchmarks()
           " d.video_0 ! queue ! avdec_mpeg4 max-threads=1 ! videoconvert ! video/x-raw,format=BGRx ! fakesink"
           " d.audio_0 ! queue ! avdec_aac ! audioconvert ! audio/x-raw,format=S16LE ! fakesink";
 
-    const double ours = measureCommand(player, 5);
-    reportRatio("20 s of 1280 x 720 with sound, CPU time / ffmpeg", ours,
-                measureCommand(peer + "-f null -", 5), 1.25);
-    reportRatio("the same / GStreamer", ours, measureCommand(pipeline), 1.0);
-    reportRatio("the same in mode 1 / mode 3, median of 9 pairs",
-                pairedRatio(player + " --mode 1", player, 9), 1.0, 1.0);
+    reportRatio("20 s of 1280 x 720 with sound, CPU time / ffmpeg",
+                measureCommandPair(player, peer + "-f null -"), 1.25);
+    reportRatio("the same / GStreamer", measureCommandPair(player, pipeline), 1.0);
+    reportRatio("the same in mode 1 / mode 3", measureCommandPair(player + " --mode 1", player, 9), 1.0);
     reportRatio("time to the first frame and out / ffmpeg", wallSeconds(player + " --until 0.01"),
                 wallSeconds(peer + "-frames:v 1 -an -f null -"), 1.0);
 

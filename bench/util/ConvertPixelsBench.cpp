@@ -18,15 +18,16 @@ void reportSize(int width, int height, double target)
     const UT_YUVPicture picture{planes.data(), u, v, width, height, width}; // even widths only
     Bytes out(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
 
-    const double ours = measure([&] {
-        benchmark::DoNotOptimize(
-            UT_ConvertPixels(picture, UT_PixelFormat::kRGBA, 32, out.data(), width, height, width * 4));
-    });
-    const double theirs = measure([&] {
-        libyuv::I420ToARGB(picture.y, width, picture.u, chromaWidth, picture.v, chromaWidth, out.data(),
-                           width * 4, width, height);
-    });
-    reportRatio(UT_format("%d x %d YUV to 32 bits / libyuv", width, height), ours, theirs, target);
+    const Paired seconds = measurePair(
+        [&] {
+            benchmark::DoNotOptimize(
+                UT_ConvertPixels(picture, UT_PixelFormat::kRGBA, 32, out.data(), width, height, width * 4));
+        },
+        [&] {
+            libyuv::I420ToARGB(picture.y, width, picture.u, chromaWidth, picture.v, chromaWidth, out.data(),
+                               width * 4, width, height);
+        });
+    reportRatio(UT_format("%d x %d YUV to 32 bits / libyuv", width, height), seconds, target);
 }
 
 } // namespace
