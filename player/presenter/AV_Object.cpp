@@ -24,6 +24,8 @@ AV_Object::AV_Object(AV_Object& parent, SG_Node* node, AV_Object* layer)
     : m_scene(parent.m_scene), m_parent(&parent), m_layer(layer), m_node(node)
 {}
 
+thread_local uint64_t AV_Object::t_changes = 0;
+
 AV_Owned<> AV_Object::create(AV_Object& parent, SG_Node* node, AV_Object* layer)
 {
     AV_Owned<> object = create<AV_Object>(parent, node, layer);
@@ -49,6 +51,7 @@ OS_Status AV_Object::initialise()
 {
     const SG_DeferredFree deferred;
     ++m_scene.m_objectCount;
+    m_scene.m_unaskedChangers += changesUnasked() ? 1 : 0;
     m_phase = Phase::kInitialising;
     const OS_Status status = OS_guarded([this] { return init(); });
     if (std::exchange(m_phase, Phase::kInitialised) == Phase::kRemovalPending)
@@ -66,6 +69,7 @@ void AV_Object::remove()
         if (isPrimary())
             m_node->setPresenter(nullptr);
         --m_scene.m_objectCount;
+        m_scene.m_unaskedChangers -= changesUnasked() ? 1 : 0;
     }
     m_removed = true;
     SG_DeferredFree::dispose(std::unique_ptr<AV_Object>(this));
