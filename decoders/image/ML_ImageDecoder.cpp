@@ -43,10 +43,12 @@ OS_Status ML_ImageDecoder::handOut(double time, UT_DecodedUnit& decoded)
     const std::span<uint8_t> bytes(reinterpret_cast<uint8_t*>(texels.data()),
                                    texels.size() * sizeof(uint32_t));
     const bool converted = conformInto(*m_frame, AV_PIX_FMT_RGB32, bytes, rowBytes);
-    // An image can be large, and only its texels are wanted from here on.
+    // An image can be large, and only its texels are wanted from here on: the decoded planes go, and the
+    // pool that libavcodec keeps them in.
     av_frame_unref(m_frame.get());
     if (!converted)
         return kDecoderError;
+    OS_TRY(m_codec.reopen());
     m_nextBuffer = (m_nextBuffer + 1) % m_buffers.size();
     decoded = {time, texels.data(), static_cast<uint32_t>(pixels * sizeof(uint32_t))};
     return kOk;

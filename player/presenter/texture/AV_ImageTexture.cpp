@@ -59,8 +59,13 @@ void AV_ImageTexture::load()
         proxy = owner.getImageProxy(getCurrentUrl());
     if (!proxy) {
         proxy = fetchStillImage();
-        if (proxy)
+        if (proxy) {
             owner.setImageProxy(proxy->getUrl(), proxy);
+            // The proxy holds the picture from now on, and the decoder's copy goes with the media, unless
+            // something else still uses them.
+            stopMedia();
+            releaseMedia();
+        }
     }
     takeProxy(std::move(proxy));
 }
