@@ -1,6 +1,7 @@
 // Whole processes: lumisto-play against ffmpeg and GStreamer doing the same work.
 
 #include "bench/support/Ratio.h"
+#include "general/util/UT_Text.h"
 #include "tests/support/Process.h"
 
 #include <algorithm>
@@ -72,6 +73,24 @@ void runBenchmarks()
     reportRatio("the same in mode 1 / mode 3", measureCommandPair(player + " --mode 1", player, 9), 1.0);
     reportRatio("time to the first frame and out / ffmpeg", wallSeconds(player + " --until 0.01"),
                 wallSeconds(peer + "-frames:v 1 -an -f null -"), 1.0);
+
+    // Video alone, stepped, against ffmpeg converting each picture as the player does, and ffmpeg decoding
+    // alone, which no player can beat.
+    for (const auto& [width, height] : {std::pair(640, 360), std::pair(1280, 720), std::pair(1920, 1080)}) {
+        const std::string video = folder.path(UT_format("video-%d.mp4", height));
+        ffmpeg(
+            UT_format("-f lavfi -i testsrc2=s=%dx%d:r=25:d=20 -c:v mpeg4 -q:v 4 -skip_iods 0 ", width, height)
+            + video);
+        const std::string decoder = "ffmpeg -v error -threads 1 -filter_threads 1 -i " + video;
+        reportRatio(UT_format("20 s of %d x %d video, CPU time / ffmpeg to BGRA", width, height),
+                    measureCommandPair(buildPath("bin/lumisto-play") + " --headless --step 0.04 " + video,
+                                       decoder + " -pix_fmt bgra -f null -"),
+                    0.8);
+        if (height == 720)
+            reportRatio("  ffmpeg decoding alone / to BGRA, below which the row above cannot go",
+                        measureCommandPair(decoder + " -f null -", decoder + " -pix_fmt bgra -f null -"),
+                        1.0);
+    }
 
     // A stepped run has the host's time and no reason to wait for the wall clock.
     const Seconds scene =
