@@ -176,6 +176,9 @@ std::shared_ptr<const AV_ImageProxy> AV_Texture::fetchStillImage()
     }
     auto still = std::make_shared<AV_ImageProxy>(m_currentUrl);
     if (!still->setImage(picture)) {
+        // Nor is the decoder's copy kept for a picture that cannot be shown.
+        stopMedia();
+        releaseMedia();
         setFailed();
         return nullptr;
     }
