@@ -51,9 +51,9 @@ OS_Status AV_Object::initialise()
 {
     const SG_DeferredFree deferred;
     ++m_scene.m_objectCount;
-    m_scene.m_unaskedChangers += changesUnasked() ? 1 : 0;
     m_phase = Phase::kInitialising;
     const OS_Status status = OS_guarded([this] { return init(); });
+    recountChangesUnasked();
     if (std::exchange(m_phase, Phase::kInitialised) == Phase::kRemovalPending)
         remove();
     return status;
@@ -69,10 +69,23 @@ void AV_Object::remove()
         if (isPrimary())
             m_node->setPresenter(nullptr);
         --m_scene.m_objectCount;
-        m_scene.m_unaskedChangers -= changesUnasked() ? 1 : 0;
+        if (std::exchange(m_countedAsUnasked, false))
+            --m_scene.m_unaskedChangers;
     }
     m_removed = true;
     SG_DeferredFree::dispose(std::unique_ptr<AV_Object>(this));
+}
+
+void AV_Object::recountChangesUnasked()
+{
+    const bool unasked = changesUnasked();
+    if (unasked == m_countedAsUnasked || m_removed)
+        return;
+    m_countedAsUnasked = unasked;
+    if (unasked)
+        ++m_scene.m_unaskedChangers;
+    else
+        --m_scene.m_unaskedChangers;
 }
 
 OS_Status AV_Object::start(double /*time*/)

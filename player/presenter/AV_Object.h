@@ -114,7 +114,8 @@ public:
     [[nodiscard]] virtual bool canBlitDirectly() const { return false; }
     /// Whether what this object shows can change without a mark of its own or of another object, because
     /// it polls media or a sub-scene while it is drawn. A scene without such objects, in which nothing has
-    /// been marked since its last frame, skips the passes.
+    /// been marked since its last frame, skips the passes. An object whose answer changes calls
+    /// recountChangesUnasked().
     [[nodiscard]] virtual bool changesUnasked() const { return false; }
     /// How often objects on this thread have been marked as changed.
     [[nodiscard]] static uint64_t countChanges() { return t_changes; }
@@ -219,6 +220,9 @@ protected:
 
     /// For a start() or stop() that leaves out what its base class would do.
     void setStarted(bool started) { m_started = started; }
+
+    /// Tells the scene whether changesUnasked() holds now.
+    void recountChangesUnasked();
 
     /// The layer that this object itself draws in, even if it is a layer.
     [[nodiscard]] AV_Object* getParentLayer() const { return m_layer; }
@@ -333,4 +337,5 @@ private:
     bool m_started = false;
     bool m_changed = false;
     bool m_removed = false;
+    bool m_countedAsUnasked = false;
 };

@@ -18,6 +18,7 @@ void AV_ImageTexture::urlChanged()
 {
     m_proxy.reset();
     markChanged();
+    recountChangesUnasked();
 }
 
 void AV_ImageTexture::propertyFailed()
@@ -47,6 +48,7 @@ bool AV_ImageTexture::needRender(RE_Renderer& /*renderer*/)
             shareWith(*primary);
         else
             load();
+        recountChangesUnasked();
     }
     return takeChanged() || isWaiting();
 }

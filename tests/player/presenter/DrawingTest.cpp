@@ -206,14 +206,6 @@ TEST(Drawing, AStillSceneSkipsItsPassesUntilSomethingChanges)
     stage.scene().invalidate();
     stage.next();
     EXPECT_EQ(stage.scene().countPasses(), passes + 2);
-
-    // An image polls its media while it is drawn, so a scene that holds one never stands still.
-    Stage withImage("Group { children [ Shape { appearance Appearance { texture ImageTexture { url "
-                    "\"none.jpg\" } } geometry Rectangle { size 10 10 } } ] }");
-    const uint64_t imagePasses = withImage.scene().countPasses();
-    withImage.next();
-    withImage.next();
-    EXPECT_EQ(withImage.scene().countPasses(), imagePasses + 2);
 }
 
 TEST(Drawing, ResizingRedrawsTheWholeFrame)

@@ -266,6 +266,25 @@ TEST_F(StillImage, WaitsWhileItsMediaAreMuted)
     EXPECT_TRUE(showsAt(stage, 0));
 }
 
+TEST_F(StillImage, LetsTheSceneStandStillOnceItHasArrived)
+{
+    Stage stage("Group { children [ DEF C MediaControl { mute TRUE url " + m_url + "} "
+                + bitmap(0, "ImageTexture { url " + m_url + "}") + "] }");
+    const uint64_t waiting = stage.scene().countPasses();
+    stage.next();
+    stage.next();
+    EXPECT_EQ(stage.scene().countPasses(), waiting + 2) << "it looks for its image in every frame";
+
+    stage.field<SG_SFBool>("C.mute").setValue(false);
+    EXPECT_TRUE(showsAt(stage, 0));
+    stage.next();
+    const uint64_t shown = stage.scene().countPasses();
+    stage.next();
+    stage.next();
+    EXPECT_EQ(stage.scene().countPasses(), shown);
+    EXPECT_TRUE(showsAt(stage, 0));
+}
+
 TEST_F(StillImage, ThatIsDamagedLeavesTheMaterialShowing)
 {
     Bytes bytes = readFile(m_folder.path("image.jpg"));
