@@ -67,10 +67,8 @@ void runBenchmarks()
         if (ours.init(128 * 1024) != kOk)
             return;
         DL_MallocAllocator theirs;
-        const double oursSeconds = measure([&] { playStream(ours, maxLag); });
-        const double theirsSeconds = measure([&] { playStream(theirs, maxLag); });
         reportRatio("packet allocation, lag up to " + std::to_string(maxLag) + " of 160 that fit / malloc",
-                    oursSeconds, theirsSeconds, 1.5);
+                    measurePair([&] { playStream(ours, maxLag); }, [&] { playStream(theirs, maxLag); }), 1.5);
         std::ignore = ours.fini();
     }
 
@@ -78,10 +76,8 @@ void runBenchmarks()
     if (ours.init(128 * 1024) != kOk)
         return;
     DL_MallocAllocator theirs;
-    const double oursSeconds = measure([&] { playFullRing(ours); });
-    const double theirsSeconds = measure([&] { playStream(theirs, 160); });
     // A full array looks for a hole that holds the packet before it drops one.
-    reportRatio("packet allocation, full, dropping the oldest / malloc, lag 160", oursSeconds, theirsSeconds,
-                3.0);
+    reportRatio("packet allocation, full, dropping the oldest / malloc, lag 160",
+                measurePair([&] { playFullRing(ours); }, [&] { playStream(theirs, 160); }), 3.0);
     std::ignore = ours.fini();
 }

@@ -1,6 +1,7 @@
 // Whole processes: lumisto-play against ffmpeg and GStreamer doing the same work.
 
 #include "bench/support/Ratio.h"
+#include "general/util/UT_Text.h"
 #include "tests/support/Process.h"
 
 #include <algorithm>
@@ -39,22 +40,6 @@ double wallSeconds(const std::string& command)
     return wallAndCPUSeconds(command, 10).wall;
 }
 
-/// The median of a's CPU time over b's, run in turn pair by pair, so that a drift of the machine's load
-/// moves both sides of each ratio alike.
-double pairedRatio(const std::string& a, const std::string& b, int pairs)
-{
-    std::vector<double> ratios;
-    for (int pair = 0; pair < pairs; ++pair) {
-        const CommandResult first = runCommand(a);
-        const CommandResult second = runCommand(b);
-        if (first.exitStatus != 0 || second.exitStatus != 0)
-            throw std::runtime_error("failed: " + a + " or " + b);
-        ratios.push_back(first.cpuSeconds / second.cpuSeconds);
-    }
-    std::ranges::nth_element(ratios, ratios.begin() + pairs / 2);
-    return ratios[static_cast<size_t>(pairs / 2)];
-}
-
 /// The anonymous memory of a process at its largest, which bounds its heap.
 double peakHeapMegabytes(const std::string& command)
 {
@@ -82,14 +67,30 @@ void runBenchmarks()
           " d.video_0 ! queue ! avdec_mpeg4 max-threads=1 ! videoconvert ! video/x-raw,format=BGRx ! fakesink"
           " d.audio_0 ! queue ! avdec_aac ! audioconvert ! audio/x-raw,format=S16LE ! fakesink";
 
-    const double ours = measureCommand(player, 5);
-    reportRatio("20 s of 1280 x 720 with sound, CPU time / ffmpeg", ours,
-                measureCommand(peer + "-f null -", 5), 1.25);
-    reportRatio("the same / GStreamer", ours, measureCommand(pipeline), 1.0);
-    reportRatio("the same in mode 1 / mode 3, median of 9 pairs",
-                pairedRatio(player + " --mode 1", player, 9), 1.0, 1.0);
+    reportRatio("20 s of 1280 x 720 with sound, CPU time / ffmpeg",
+                measureCommandPair(player, peer + "-f null -"), 1.25);
+    reportRatio("the same / GStreamer", measureCommandPair(player, pipeline), 1.0);
+    reportRatio("the same in mode 1 / mode 3", measureCommandPair(player + " --mode 1", player, 9), 1.0);
     reportRatio("time to the first frame and out / ffmpeg", wallSeconds(player + " --until 0.01"),
                 wallSeconds(peer + "-frames:v 1 -an -f null -"), 1.0);
+
+    // Video alone, stepped, against ffmpeg converting each picture as the player does, and ffmpeg decoding
+    // alone, which no player can beat.
+    for (const auto& [width, height] : {std::pair(640, 360), std::pair(1280, 720), std::pair(1920, 1080)}) {
+        const std::string video = folder.path(UT_format("video-%d.mp4", height));
+        ffmpeg(
+            UT_format("-f lavfi -i testsrc2=s=%dx%d:r=25:d=20 -c:v mpeg4 -q:v 4 -skip_iods 0 ", width, height)
+            + video);
+        const std::string decoder = "ffmpeg -v error -threads 1 -filter_threads 1 -i " + video;
+        reportRatio(UT_format("20 s of %d x %d video, CPU time / ffmpeg to BGRA", width, height),
+                    measureCommandPair(buildPath("bin/lumisto-play") + " --headless --step 0.04 " + video,
+                                       decoder + " -pix_fmt bgra -f null -"),
+                    0.8);
+        if (height == 720)
+            reportRatio("  ffmpeg decoding alone / to BGRA, below which the row above cannot go",
+                        measureCommandPair(decoder + " -f null -", decoder + " -pix_fmt bgra -f null -"),
+                        1.0);
+    }
 
     // A stepped run has the host's time and no reason to wait for the wall clock.
     const Seconds scene =

@@ -34,8 +34,12 @@ void runBenchmarks()
     ffmpeg("-f lavfi -i testsrc2=s=1280x720:r=25:d=20 -c:v mpeg4 -q:v 4 -g 25 -skip_iods 0 -use_editlist 0 "
            + path);
 
-    const double ours = measure([&] { fetchEveryPicture(path); });
-    const double theirs = measureCommand("ffmpeg -nostdin -v error -threads 1 -filter_threads 1 -i " + path
-                                         + " -an -pix_fmt bgr0 -f null -");
-    reportRatio("720p MPEG-4 video to texels, against ffmpeg", ours, theirs, 1.1);
+    const std::string peer =
+        "ffmpeg -nostdin -v error -threads 1 -filter_threads 1 -i " + path + " -an -pix_fmt bgr0 -f null -";
+    constexpr int kPairs = 5;
+    reportRatio("720p MPEG-4 video to texels, against ffmpeg",
+                measureInTurn(
+                    kPairs, [&] { return measureRound([&] { fetchEveryPicture(path); }); },
+                    [&] { return measureCommandRun(peer); }),
+                1.1);
 }

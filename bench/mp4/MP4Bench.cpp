@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -57,12 +58,18 @@ double measureShort(const std::string& path)
     return measure([&] { std::ranges::for_each(copies, readEverything); }) / copies.size();
 }
 
+/// Set, this program only reads the file that it names: so it is measured as a whole process, as ffmpeg is.
+constexpr const char* kReadOnly = "LUMISTO_BENCH_READ";
+
 void compare(const std::string& what, const std::string& shortFile, const std::string& longFile)
 {
     const double hour = measure([&] { readEverything(longFile); });
     const double sixMinutes = measureShort(shortFile);
-    reportRatio(what + ", one hour, against ffmpeg", hour,
-                measureCommand("ffmpeg -nostdin -v error -i " + longFile + " -c copy -f null -"), 1);
+    reportRatio(
+        what + ", one hour, a whole process against ffmpeg's",
+        measureCommandPair(std::string(kReadOnly) + "=" + longFile + " " + buildPath("bench/mp4_bench"),
+                           "ffmpeg -nostdin -v error -i " + longFile + " -c copy -f null -"),
+        1);
     reportRatio(what + ", one hour against six minutes", hour, sixMinutes, 12);
     reportFigure(what + ", one hour, megabytes of heap",
                  static_cast<double>(readEverything(longFile)) / kMegabyte, 8);
@@ -72,6 +79,10 @@ void compare(const std::string& what, const std::string& shortFile, const std::s
 
 void runBenchmarks()
 {
+    if (const char* path = std::getenv(kReadOnly)) {
+        readEverything(path);
+        return;
+    }
     const TempDir folder;
     const std::string clip = folder.path("clip.mp4");
     ffmpeg("-f lavfi -i testsrc=size=176x144:rate=25 -f lavfi -i sine -c:v mpeg4 -bf 2 -c:a aac -t "

@@ -38,8 +38,9 @@ void compareFill(const char* what, bool blending)
     const auto frame = wrap(renderer.pixels(), kWidth, kHeight);
     const pixman_color_t color{0x4000, 0x2000, 0x8000, static_cast<uint16_t>(blending ? 0x8000 : 0xFFFF)};
     const pixman_box32_t box{0, 0, kWidth, kHeight};
-    reportRatio(what, measure([&] { renderer.drawImage(kWidth, kHeight); }),
-                measure([&] { pixman_image_fill_boxes(PIXMAN_OP_OVER, frame.get(), &color, 1, &box); }),
+    reportRatio(what,
+                measurePair([&] { renderer.drawImage(kWidth, kHeight); },
+                            [&] { pixman_image_fill_boxes(PIXMAN_OP_OVER, frame.get(), &color, 1, &box); }),
                 1.25);
 }
 
@@ -66,7 +67,7 @@ void compareImage(const char* what, int width, int height, bool filtering, doubl
         pixman_image_composite32(PIXMAN_OP_SRC, source.get(), nullptr, frame.get(), 0, 0, 0, 0, 0, 0, kWidth,
                                  kHeight);
     };
-    reportRatio(what, measure([&] { renderer.drawImage(kWidth, kHeight); }), measure(composite), target);
+    reportRatio(what, measurePair([&] { renderer.drawImage(kWidth, kHeight); }, composite), target);
 }
 
 /// How a path is drawn: filled or, with a line width, outlined.
@@ -105,7 +106,7 @@ void compareFilledPath(const char* what, std::span<const float> points, std::spa
         addPath(cairo.get());
         (outlined ? cairo_stroke : cairo_fill)(cairo.get());
     };
-    reportRatio(what, measure(ours), measure(theirs), 1);
+    reportRatio(what, measurePair(ours, theirs), 1);
 }
 
 /// A polygon that visits the corners of a regular one, so many at a stride.
@@ -168,7 +169,7 @@ void compareTriangles(const char* what, RE_Mode mode, int sides)
             cairo_line_to(cairo.get(), corner.x, corner.y);
         cairo_fill(cairo.get());
     };
-    reportRatio(what, measure(ours), measure(theirs), 1);
+    reportRatio(what, measurePair(ours, theirs), 1);
 }
 
 /// A ring of cubic arches, each its own subpath, filling most of the frame.

@@ -1,25 +1,41 @@
 #include "bench/support/Ratio.h"
 #include "general/util/UT_ConvertPixels.h"
+#include "general/util/UT_Text.h"
 #include "tests/support/Process.h"
 
 #include <libyuv.h>
 
+namespace {
+
+/// Our conversion of one picture of that size against libyuv's.
+void reportSize(int width, int height, double target)
+{
+    const Bytes planes = ffmpeg(
+        UT_format("-f lavfi -i testsrc2=s=%dx%d -frames:v 1 -pix_fmt yuv420p -f rawvideo -", width, height));
+    const int chromaWidth = (width + 1) / 2;
+    const uint8_t* u = planes.data() + static_cast<ptrdiff_t>(width) * height;
+    const uint8_t* v = u + static_cast<ptrdiff_t>(chromaWidth) * ((height + 1) / 2);
+    const UT_YUVPicture picture{planes.data(), u, v, width, height, width}; // even widths only
+    Bytes out(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+
+    const Paired seconds = measurePair(
+        [&] {
+            benchmark::DoNotOptimize(
+                UT_ConvertPixels(picture, UT_PixelFormat::kRGBA, 32, out.data(), width, height, width * 4));
+        },
+        [&] {
+            libyuv::I420ToARGB(picture.y, width, picture.u, chromaWidth, picture.v, chromaWidth, out.data(),
+                               width * 4, width, height);
+        });
+    reportRatio(UT_format("%d x %d YUV to 32 bits / libyuv", width, height), seconds, target);
+}
+
+} // namespace
+
 void runBenchmarks()
 {
-    constexpr int kWidth = 1280;
-    constexpr int kHeight = 720;
-    const Bytes planes = ffmpeg("-f lavfi -i testsrc2=s=1280x720 -frames:v 1 -pix_fmt yuv420p -f rawvideo -");
-    const uint8_t* u = planes.data() + kWidth * kHeight;
-    const UT_YUVPicture picture{planes.data(), u, u + kWidth * kHeight / 4, kWidth, kHeight, kWidth};
-    Bytes out(kWidth * kHeight * 4);
-
-    const double ours = measure([&] {
-        benchmark::DoNotOptimize(
-            UT_ConvertPixels(picture, UT_PixelFormat::kRGBA, 32, out.data(), kWidth, kHeight, kWidth * 4));
-    });
-    const double theirs = measure([&] {
-        libyuv::I420ToARGB(picture.y, kWidth, picture.u, kWidth / 2, picture.v, kWidth / 2, out.data(),
-                           kWidth * 4, kWidth, kHeight);
-    });
-    reportRatio("1280 x 720 YUV to 32 bits / libyuv", ours, theirs, 1.5);
+    reportSize(1280, 720, 1.5);
+    // Widths that do not end on a whole vector.
+    reportSize(176, 144, 1.5);
+    reportSize(1282, 720, 1.5);
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -122,6 +123,18 @@ void ML_Codec::drain()
     if (!m_drained)
         avcodec_send_packet(m_context.get(), nullptr);
     m_drained = true;
+}
+
+OS_Status ML_Codec::reopen()
+{
+    if (!m_context)
+        return kDecoderError;
+    const AVCodecID id = m_context->codec_id;
+    const uint8_t* extradata = m_context->extradata;
+    const std::vector<uint8_t> configuration(extradata,
+                                             extradata ? extradata + m_context->extradata_size : nullptr);
+    m_drained = false;
+    return open(id, configuration);
 }
 
 void ML_Codec::flush()

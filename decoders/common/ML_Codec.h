@@ -44,6 +44,9 @@ public:
 
     /// Forgets all frames and the end of the stream.
     void flush();
+    /// Starts afresh with the same decoder and configuration, and gives back all that the last stream took,
+    /// its pools of pictures among it.
+    OS_Status reopen();
 
 private:
     std::unique_ptr<AVCodecContext, ML_CodecDeleter<avcodec_free_context>> m_context;

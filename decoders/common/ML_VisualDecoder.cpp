@@ -1,6 +1,7 @@
 #include "decoders/common/ML_VisualDecoder.h"
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -74,10 +75,16 @@ OS_Status ML_VisualDecoder::setProperty(uint32_t id, std::span<const std::byte> 
     }
 }
 
+ML_VisualDecoder::Geometry ML_VisualDecoder::conformedGeometry(const AVFrame& picture,
+                                                               AVPixelFormat pixelFormat) const
+{
+    return m_geometry.value_or(
+        Geometry{picture.width, picture.height, hasAlpha(picture.format) && hasAlpha(pixelFormat)});
+}
+
 const AVFrame* ML_VisualDecoder::conform(const AVFrame& picture, AVPixelFormat pixelFormat)
 {
-    const Geometry target = m_geometry.value_or(
-        Geometry{picture.width, picture.height, hasAlpha(picture.format) && hasAlpha(pixelFormat)});
+    const Geometry target = conformedGeometry(picture, pixelFormat);
     const bool fits =
         picture.format == pixelFormat && picture.width == target.width && picture.height == target.height;
     const AVFrame* conformed = fits ? &picture : scale(picture, pixelFormat, target);
@@ -86,8 +93,29 @@ const AVFrame* ML_VisualDecoder::conform(const AVFrame& picture, AVPixelFormat p
     return conformed;
 }
 
-const AVFrame* ML_VisualDecoder::scale(const AVFrame& picture, AVPixelFormat pixelFormat,
-                                       const Geometry& target)
+bool ML_VisualDecoder::conformInto(const AVFrame& picture, AVPixelFormat pixelFormat, std::span<uint8_t> out,
+                                   int stride)
+{
+    const Geometry target = conformedGeometry(picture, pixelFormat);
+    const int rowBytes = av_image_get_linesize(pixelFormat, target.width, 0);
+    if (rowBytes <= 0 || stride < rowBytes || target.height <= 0
+        || out.size() < static_cast<size_t>(stride) * static_cast<size_t>(target.height) + kConvertSlack)
+        return false;
+    const bool fits =
+        picture.format == pixelFormat && picture.width == target.width && picture.height == target.height;
+    uint8_t* const planes[] = {out.data(), nullptr, nullptr, nullptr};
+    const int strides[] = {stride, 0, 0, 0};
+    if (fits)
+        av_image_copy_plane(out.data(), stride, picture.data[0], picture.linesize[0], rowBytes,
+                            target.height);
+    else if (!scaleInto(picture, pixelFormat, target, planes, strides))
+        return false;
+    m_geometry = target;
+    return true;
+}
+
+bool ML_VisualDecoder::scaleInto(const AVFrame& picture, AVPixelFormat pixelFormat, const Geometry& target,
+                                 uint8_t* const planes[], const int strides[])
 {
     constexpr int kQuality = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
     const AVPixelFormat sourceFormat = withoutImpliedRange(picture.format);
@@ -95,9 +123,14 @@ const AVFrame* ML_VisualDecoder::scale(const AVFrame& picture, AVPixelFormat pix
                                         target.width, target.height, pixelFormat, kQuality, nullptr, nullptr,
                                         nullptr));
     if (!m_scaler)
-        return nullptr;
+        return false;
     setSourceRange(m_scaler.get(), sourceFormat != picture.format || picture.color_range == AVCOL_RANGE_JPEG);
+    return sws_scale(m_scaler.get(), picture.data, picture.linesize, 0, picture.height, planes, strides) > 0;
+}
 
+const AVFrame* ML_VisualDecoder::scale(const AVFrame& picture, AVPixelFormat pixelFormat,
+                                       const Geometry& target)
+{
     // libswscale writes whole vectors, so it gets aligned and padded rows of its own.
     if (!m_scaled->buf[0]) {
         m_scaled->format = pixelFormat;
@@ -106,7 +139,6 @@ const AVFrame* ML_VisualDecoder::scale(const AVFrame& picture, AVPixelFormat pix
         if (av_frame_get_buffer(m_scaled.get(), 0) < 0)
             return nullptr;
     }
-    const int rows = sws_scale(m_scaler.get(), picture.data, picture.linesize, 0, picture.height,
-                               m_scaled->data, m_scaled->linesize);
-    return rows > 0 ? m_scaled.get() : nullptr;
+    return scaleInto(picture, pixelFormat, target, m_scaled->data, m_scaled->linesize) ? m_scaled.get()
+                                                                                       : nullptr;
 }

@@ -35,12 +35,24 @@ protected:
     /// converted copy that lasts until the next call. Null when it cannot be converted.
     const AVFrame* conform(const AVFrame& picture, AVPixelFormat pixelFormat);
 
+    /// Bytes that conformInto() may write past the last pixel: libswscale writes whole vectors.
+    static constexpr size_t kConvertSlack = 64;
+    /// The size that conform() gives the picture.
+    [[nodiscard]] Geometry conformedGeometry(const AVFrame& picture, AVPixelFormat pixelFormat) const;
+    /// The same as conform() for a packed pixel format, straight into rows of `stride` bytes, so that a
+    /// large picture is not held twice. `out` is as long as the rows, and kConvertSlack more.
+    [[nodiscard]] bool conformInto(const AVFrame& picture, AVPixelFormat pixelFormat, std::span<uint8_t> out,
+                                   int stride);
+
 private:
     struct ScalerDeleter {
         void operator()(SwsContext* scaler) const;
     };
 
     const AVFrame* scale(const AVFrame& picture, AVPixelFormat pixelFormat, const Geometry& target);
+    /// Into the given planes; false when libswscale cannot.
+    bool scaleInto(const AVFrame& picture, AVPixelFormat pixelFormat, const Geometry& target,
+                   uint8_t* const planes[], const int strides[]);
 
     uint32_t m_format = kPictureFormatTexels;
     std::optional<Geometry> m_geometry;

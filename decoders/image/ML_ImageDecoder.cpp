@@ -2,10 +2,6 @@
 
 #include <utility>
 
-extern "C" {
-#include <libavutil/imgutils.h>
-}
-
 /// A unit goes back to the stream before the next is fetched, so each due one is decoded, but only the
 /// newest is converted.
 OS_Status ML_ImageDecoder::decode(double time, uint32_t flag, UT_DecodedUnit& decoded)
@@ -39,17 +35,21 @@ OS_Status ML_ImageDecoder::decodeImage(std::span<const uint8_t> data)
 
 OS_Status ML_ImageDecoder::handOut(double time, UT_DecodedUnit& decoded)
 {
-    const AVFrame* image = conform(*m_frame, AV_PIX_FMT_RGB32);
-    if (!image)
-        return kDecoderError;
-
+    const Geometry target = conformedGeometry(*m_frame, AV_PIX_FMT_RGB32);
+    const size_t pixels = target.pixels();
+    const int rowBytes = target.width * static_cast<int>(sizeof(uint32_t));
     std::vector<uint32_t>& texels = m_buffers[m_nextBuffer];
-    texels.resize(geometry().pixels());
+    texels.resize(pixels + kConvertSlack / sizeof(uint32_t));
+    const std::span<uint8_t> bytes(reinterpret_cast<uint8_t*>(texels.data()),
+                                   texels.size() * sizeof(uint32_t));
+    const bool converted = conformInto(*m_frame, AV_PIX_FMT_RGB32, bytes, rowBytes);
+    // An image can be large, and only its texels are wanted from here on: the decoded planes go, and the
+    // pool that libavcodec keeps them in.
+    av_frame_unref(m_frame.get());
+    if (!converted)
+        return kDecoderError;
+    OS_TRY(m_codec.reopen());
     m_nextBuffer = (m_nextBuffer + 1) % m_buffers.size();
-    const int rowBytes = image->width * static_cast<int>(sizeof(uint32_t));
-    av_image_copy_plane(reinterpret_cast<uint8_t*>(texels.data()), rowBytes, image->data[0],
-                        image->linesize[0], rowBytes, image->height);
-
-    decoded = {time, texels.data(), static_cast<uint32_t>(texels.size() * sizeof(uint32_t))};
+    decoded = {time, texels.data(), static_cast<uint32_t>(pixels * sizeof(uint32_t))};
     return kOk;
 }

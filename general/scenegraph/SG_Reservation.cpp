@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -144,6 +145,18 @@ bool SG_NodeMemory::hasRoom()
 bool SG_NodeMemory::wouldFit(size_t bytes)
 {
     return fits(usedNodeMemory(), bytes);
+}
+
+size_t SG_NodeMemory::getRoom()
+{
+    const size_t used = usedNodeMemory();
+    const size_t limit = nodeMemoryLimit();
+    return used < limit ? limit - used : 0;
+}
+
+void SG_NodeMemory::refuse()
+{
+    std::ignore = hasRoomFor(getRoom() + 1);
 }
 
 bool SG_NodeMemory::hasRoomFor(size_t bytes)

@@ -44,6 +44,10 @@ public:
     [[nodiscard]] static uint64_t countRefusals();
     /// The same without a line or a refusal, for what may as well not be done.
     [[nodiscard]] static bool wouldFit(size_t bytes);
+    /// How many bytes more would fit, for what finds out only as it goes how much it needs.
+    [[nodiscard]] static size_t getRoom();
+    /// The line and the refusal of `hasRoomFor`, for such a thing when it has run out of room.
+    static void refuse();
 };
 
 /// What a field's value or a presenter's cache holds on the heap, charged to `SG_NodeMemory` while this

@@ -134,29 +134,82 @@ struct ChromaTerms {
 
 constexpr int kAVX2Step = 32;
 
-/// The twin of convertRow<4>, which finishes the row.
-[[gnu::target("avx2")]] void convertRowAVX2(Row row, int width)
+/// Moves a row on by so many pixels.
+Row advance(Row row, int pixels, int bytesPerPixel)
+{
+    return {row.y + pixels, row.u + pixels / 2, row.v + pixels / 2,
+            row.out + ptrdiff_t{pixels} * bytesPerPixel};
+}
+
+/// Where the last step of a row that has `left` of its `width` pixels to go begins, so that the step ends
+/// with the row, or with the row less its odd last pixel: it goes over pixels that are done again, which
+/// costs less than converting the rest one by one. Zero when the row is too short for a step.
+int lastStepBack(int width, int left)
+{
+    const int even = width & ~1;
+    return even >= kAVX2Step && left > 1 ? kAVX2Step - (left & ~1) : 0;
+}
+
+/// The twin of convertRow<4>. `width` pixels are left to do, of a row of `rowWidth` that was entered at
+/// `row` less `rowWidth - width` pixels.
+[[gnu::target("avx2")]] void convertRowAVX2(Row row, int width, int rowWidth)
 {
     for (; width >= kAVX2Step; width -= kAVX2Step) {
         convertLuma(row.y, chromaTerms(row.u, row.v), row.out);
         row = {row.y + kAVX2Step, row.u + kAVX2Step / 2, row.v + kAVX2Step / 2, row.out + kAVX2Step * 4};
     }
+    if (const int back = lastStepBack(rowWidth, width); back > 0 && back < kAVX2Step) {
+        const Row early = advance(row, -back, 4);
+        convertLuma(early.y, chromaTerms(early.u, early.v), early.out);
+        row = advance(row, kAVX2Step - back, 4);
+        width -= kAVX2Step - back;
+    }
     convertRow<4>(row, width);
 }
 
-/// Two rows that share their chroma, which is worked out once for both.
-[[gnu::target("avx2")]] void convertRowPairAVX2(Row upper, Row lower, int width)
+[[gnu::target("avx2")]] void convertRowAVX2(Row row, int width)
 {
+    convertRowAVX2(row, width, width);
+}
+
+/// One step of two rows that share their chroma, which is worked out once for both.
+[[gnu::target("avx2"), gnu::always_inline]] inline void convertStepPairAVX2(Row upper, Row lower)
+{
+    const ChromaTerms chroma = chromaTerms(upper.u, upper.v);
+    convertLuma(upper.y, chroma, upper.out);
+    convertLuma(lower.y, chroma, lower.out);
+}
+
+/// Two rows that share their chroma; arguments as convertRowAVX2's. The step that goes back comes first,
+/// which leaves the loop of whole steps as it would be without it.
+[[gnu::target("avx2")]] void convertRowPairAVX2(Row upper, Row lower, int width, int rowWidth)
+{
+    const int tail = width % kAVX2Step;
+    const int back = lastStepBack(rowWidth, tail);
+    const bool goesBack = back > 0 && back < kAVX2Step;
+    if (goesBack) {
+        const int start = width - tail - back;
+        convertStepPairAVX2(advance(upper, start, 4), advance(lower, start, 4));
+    }
     for (; width >= kAVX2Step; width -= kAVX2Step) {
-        const ChromaTerms chroma = chromaTerms(upper.u, upper.v);
-        convertLuma(upper.y, chroma, upper.out);
-        convertLuma(lower.y, chroma, lower.out);
+        convertStepPairAVX2(upper, lower);
         upper = {upper.y + kAVX2Step, upper.u + kAVX2Step / 2, upper.v + kAVX2Step / 2,
                  upper.out + kAVX2Step * 4};
         lower = {lower.y + kAVX2Step, upper.u, upper.v, lower.out + kAVX2Step * 4};
     }
+    if (goesBack) {
+        const int done = tail & ~1;
+        upper = advance(upper, done, 4);
+        lower = advance(lower, done, 4);
+        width -= done;
+    }
     convertRow<4>(upper, width);
     convertRow<4>(lower, width);
+}
+
+[[gnu::target("avx2")]] void convertRowPairAVX2(Row upper, Row lower, int width)
+{
+    convertRowPairAVX2(upper, lower, width, width);
 }
 
 // The same with 64 pixels a step. The functions below are forced inline, since the compiler would otherwise
@@ -302,7 +355,7 @@ constexpr int kAVX512Step = 64;
     const int steps = width / kAVX512Step;
     upper = convertRowAVX512(upper, steps, order);
     lower = convertRowAVX512(lower, steps, order);
-    convertRowPairAVX2(upper, lower, width - steps * kAVX512Step);
+    convertRowPairAVX2(upper, lower, width - steps * kAVX512Step, width);
 }
 
 #undef UT_AVX512

@@ -27,6 +27,8 @@ AV_Object::AV_Object(AV_Object& parent, SG_Node* node, AV_Object* layer)
     : m_scene(parent.m_scene), m_parent(&parent), m_layer(layer), m_node(node)
 {}
 
+thread_local uint64_t AV_Object::t_changes = 0;
+
 AV_Owned<> AV_Object::create(AV_Object& parent, SG_Node* node, AV_Object* layer)
 {
     AV_Owned<> object = create<AV_Object>(parent, node, layer);
@@ -69,6 +71,7 @@ OS_Status AV_Object::initialise()
     ++m_scene.m_initialising;
     m_phase = Phase::kInitialising;
     const OS_Status status = OS_guarded([this] { return init(); });
+    recountChangesUnasked();
     AV_Scene& scene = m_scene;
     if (std::exchange(m_phase, Phase::kInitialised) == Phase::kRemovalPending)
         remove();
@@ -90,9 +93,23 @@ void AV_Object::remove()
         if (isPrimary())
             m_node->setPresenter(nullptr);
         --m_scene.m_objectCount;
+        if (std::exchange(m_countedAsUnasked, false))
+            --m_scene.m_unaskedChangers;
     }
     m_removed = true;
     SG_DeferredFree::dispose(std::unique_ptr<AV_Object>(this));
+}
+
+void AV_Object::recountChangesUnasked()
+{
+    const bool unasked = changesUnasked();
+    if (unasked == m_countedAsUnasked || m_removed)
+        return;
+    m_countedAsUnasked = unasked;
+    if (unasked)
+        ++m_scene.m_unaskedChangers;
+    else
+        --m_scene.m_unaskedChangers;
 }
 
 OS_Status AV_Object::start(double /*time*/)

@@ -112,6 +112,13 @@ public:
 
     /// Whether the subtree is no more than a video that could be written straight to the screen.
     [[nodiscard]] virtual bool canBlitDirectly() const { return false; }
+    /// Whether what this object shows can change without a mark of its own or of another object, because
+    /// it polls media or a sub-scene while it is drawn. A scene without such objects, in which nothing has
+    /// been marked since its last frame, skips the passes. An object whose answer changes calls
+    /// recountChangesUnasked().
+    [[nodiscard]] virtual bool changesUnasked() const { return false; }
+    /// How often objects on this thread have been marked as changed.
+    [[nodiscard]] static uint64_t countChanges() { return t_changes; }
 
     /// False for the parts of an appearance, which leave state in the renderer that only a Shape undoes.
     [[nodiscard]] virtual bool canStandAlone() const { return true; }
@@ -221,12 +228,19 @@ protected:
     /// For a start() or stop() that leaves out what its base class would do.
     void setStarted(bool started) { m_started = started; }
 
+    /// Tells the scene whether changesUnasked() holds now.
+    void recountChangesUnasked();
+
     /// The layer that this object itself draws in, even if it is a layer.
     [[nodiscard]] AV_Object* getParentLayer() const { return m_layer; }
 
     /// Something that shows has changed. The mark is taken in the first pass and never cleared in the
     /// second, so that a change made between the two still reaches the next frame.
-    void markChanged() { m_changed = true; }
+    void markChanged()
+    {
+        m_changed = true;
+        ++t_changes;
+    }
     [[nodiscard]] bool isChanged() const { return m_changed; }
     bool takeChanged() { return std::exchange(m_changed, false); }
 
@@ -320,6 +334,8 @@ private:
     [[nodiscard]] bool mayAdopt(const SG_Node& node) const;
     void remove();
 
+    static thread_local uint64_t t_changes;
+
     AV_Scene& m_scene;
     AV_Object* m_parent = nullptr;
     AV_Object* m_layer = nullptr;
@@ -328,4 +344,5 @@ private:
     bool m_started = false;
     bool m_changed = false;
     bool m_removed = false;
+    bool m_countedAsUnasked = false;
 };

@@ -310,9 +310,30 @@ void AV_Scene::finishCascade()
 }
 
 /// Runs both passes, and returns the part of the frame in which the scene has changed.
+bool AV_Scene::isStill()
+{
+    const bool panelInView = m_panel->isInViewAt(m_time);
+    const bool panelWasInView = std::exchange(m_panelWasInView, panelInView);
+    return m_fastMode && m_unaskedChangers == 0 && !isChanged() && !panelInView && !panelWasInView
+           && AV_Object::countChanges() == m_changesBeforeLastPass;
+}
+
+RE_Rectangle AV_Scene::skipFrame(RE_GraphicRenderer& graphics)
+{
+    graphics.resetChangedArea();
+    const RE_Rectangle nothing = graphics.getChangedArea();
+    m_exactClip.begin(graphics, nothing);
+    graphics.popClipRect();
+    return nothing;
+}
+
 RE_Rectangle AV_Scene::composeFrame(RE_Renderer& renderer)
 {
     RE_GraphicRenderer& graphics = graphicsOf(renderer);
+    if (isStill())
+        return skipFrame(graphics);
+    m_changesBeforeLastPass = AV_Object::countChanges();
+    ++m_passes;
     AV_Background2D* background = m_background;
     const AV_Vector2 frameSize =
         AV_Background2D::areaSize(isPixelMetric(), graphics.getWidth(), graphics.getHeight());

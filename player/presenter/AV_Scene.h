@@ -72,6 +72,8 @@ public:
 
     /// Whether a video goes straight to the screen, so that there is no frame to show.
     [[nodiscard]] bool isDirectBlitActive() const { return m_directBlitPossible && m_screenFormat; }
+    /// Frames whose passes have run: a still scene skips them.
+    [[nodiscard]] uint64_t countPasses() const { return m_passes; }
     [[nodiscard]] bool canBlitDirectly() const override { return m_directBlitPossible; }
     [[nodiscard]] uint32_t getScreenFourCC() const { return m_screenFormat ? m_screenFormat->fourCC : 0; }
     [[nodiscard]] int getScreenBitsPerPixel() const
@@ -145,6 +147,11 @@ private:
     void tickObjects();
     void finishCascade();
     [[nodiscard]] RE_Rectangle composeFrame(RE_Renderer& renderer);
+    /// Whether the frame would be the last one again: nothing has been marked since its passes began,
+    /// nothing in the scene changes by itself, and the panel neither shows nor has just gone.
+    [[nodiscard]] bool isStill();
+    /// The frame of a still scene, for which nothing is drawn.
+    [[nodiscard]] RE_Rectangle skipFrame(RE_GraphicRenderer& graphics);
     void finishFrame(RE_GraphicRenderer& graphics, const RE_Rectangle& changed);
 
     void handlePointer(RE_GraphicRenderer& graphics, AV_Event& event);
@@ -172,6 +179,10 @@ private:
     std::set<std::string> m_reports;
     static constexpr size_t kRateFrames = 16;
     std::array<double, kRateFrames> m_frameTimes{}; ///< A ring of the times of the last frames.
+    size_t m_unaskedChangers = 0; ///< Objects that change what they show by themselves.
+    uint64_t m_changesBeforeLastPass = ~uint64_t{0};
+    uint64_t m_passes = 0;
+    bool m_panelWasInView = true;
     int m_mediaCount = 0;
     AV_CommandBudget m_commandBudget;
 

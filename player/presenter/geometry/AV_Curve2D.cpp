@@ -22,6 +22,7 @@ void AV_Curve2D::update(SG_Field* field)
     m_polylines.reset();
     m_triangles.reset();
     m_charge.set(0);
+    m_tooLarge = false;
     markChanged();
 }
 
@@ -62,7 +63,23 @@ RZ_PathRasterizer& AV_Curve2D::getRasterizer(const RE_GraphicRenderer& graphics)
         m_rasterizer.emplace();
     m_rasterizer->setAntialias(graphics.getAntiAliasing());
     m_rasterizer->setTextured(m_textured);
+    m_rasterizer->setStorageLimit(SG_NodeMemory::getRoom() + m_rasterCharge.get());
     return *m_rasterizer;
+}
+
+bool AV_Curve2D::chargeRasterizer()
+{
+    m_rasterCharge.set(m_rasterizer->getStorageBytes());
+    if (!m_rasterizer->isTooLarge())
+        return true;
+    refuseAsTooLarge();
+    return false;
+}
+
+void AV_Curve2D::refuseAsTooLarge()
+{
+    if (!std::exchange(m_tooLarge, true))
+        SG_NodeMemory::refuse();
 }
 
 const AV_Curve2D::Polylines& AV_Curve2D::getPolylines(const RE_GraphicRenderer& graphics)
@@ -71,7 +88,12 @@ const AV_Curve2D::Polylines& AV_Curve2D::getPolylines(const RE_GraphicRenderer& 
         AV_CurvePath::Detail detail{.transparent = getTransparency() > 0};
         if (m_fineness)
             detail.fineness = std::clamp(m_fineness->getValue(), 0.0f, 1.0f);
+        detail.mostPoints = SG_NodeMemory::getRoom() / sizeof(AV_Vector2);
         m_polylines = getPath().flatten(graphics, detail);
+        if (!m_polylines) {
+            refuseAsTooLarge();
+            m_polylines.emplace();
+        }
         size_t bytes = m_polylines->capacity() * sizeof(AV_CurvePath::Polyline);
         for (const AV_CurvePath::Polyline& polyline : *m_polylines)
             bytes += polyline.capacity() * sizeof(AV_Vector2);
@@ -103,7 +125,8 @@ AV_Curve2D::Triangles AV_Curve2D::getTriangles(const RE_GraphicRenderer& graphic
     m_triangles = std::make_shared<const std::vector<AV_Corner>>(tesselator.tesselateQuietly());
     // fill() then tries the path rasterizer, and only what it refuses is filled in part.
     m_partlyTesselated = !tesselator.isComplete();
-    if (m_partlyTesselated && !getRasterizer(graphics).fillPath(graphics, m_points->getValues(), getTypes()))
+    if (m_partlyTesselated && !getRasterizer(graphics).fillPath(graphics, m_points->getValues(), getTypes())
+        && chargeRasterizer())
         AV_Tesselator::logIncomplete();
     m_charge.set(m_charge.get() + m_triangles->capacity() * sizeof(AV_Corner));
     return m_triangles;
@@ -111,17 +134,17 @@ AV_Curve2D::Triangles AV_Curve2D::getTriangles(const RE_GraphicRenderer& graphic
 
 void AV_Curve2D::fill(RE_GraphicRenderer& graphics)
 {
-    if (m_box.isEmpty())
+    if (m_box.isEmpty() || m_tooLarge)
         return;
     m_filledAsPath = graphics.getHighQuality() && paintPath(graphics);
-    if (m_filledAsPath)
+    if (m_filledAsPath || m_tooLarge)
         return;
     claimNode();
     auto* primary = getPrimary<AV_Curve2D>();
     AV_Curve2D& owner = primary ? *primary : *this;
     m_triangles = owner.getTriangles(graphics);
     // The tesselator gives up on a path of some ten thousand lines, which the path rasterizer fills at once.
-    if (owner.m_partlyTesselated && (m_filledAsPath = paintPath(graphics)))
+    if (owner.m_partlyTesselated && ((m_filledAsPath = paintPath(graphics)) || m_tooLarge))
         return;
     graphics.setMode(RE_Mode::kTriangles);
     for (const AV_Corner& corner : *m_triangles)
@@ -131,7 +154,8 @@ void AV_Curve2D::fill(RE_GraphicRenderer& graphics)
 
 bool AV_Curve2D::paintPath(RE_GraphicRenderer& graphics)
 {
-    if (!getRasterizer(graphics).fillPath(graphics, m_points->getValues(), getTypes()))
+    const bool prepared = getRasterizer(graphics).fillPath(graphics, m_points->getValues(), getTypes());
+    if (!chargeRasterizer() || !prepared)
         return false;
     m_rasterizer->setBounds(graphics, projectBox(graphics));
     m_rasterizer->paint(graphics);
@@ -140,11 +164,14 @@ bool AV_Curve2D::paintPath(RE_GraphicRenderer& graphics)
 
 void AV_Curve2D::outline(RE_GraphicRenderer& graphics)
 {
-    if (m_box.isEmpty() || isInvisible())
+    if (m_box.isEmpty() || isInvisible() || m_tooLarge)
         return;
     if (!getLineMaterial())
         graphics.setLineWidth(1);
-    if (getRasterizer(graphics).strokePath(graphics, m_points->getValues(), getTypes())) {
+    const bool prepared = getRasterizer(graphics).strokePath(graphics, m_points->getValues(), getTypes());
+    if (!chargeRasterizer())
+        return;
+    if (prepared) {
         RZ_BoundingBox box = projectBox(graphics);
         RZ_PathRasterizer::growByLineWidth(graphics, box);
         m_rasterizer->setBounds(graphics, box);

@@ -11,6 +11,7 @@
 /// path too long for the tesselator to finish is filled by the rasterizer after all.
 ///
 /// Those are kept until the node changes, and all the objects of a node use the triangles of its primary.
+/// What they take counts against scene.maxMemory, and a path that would pass it is not drawn.
 class AV_Curve2D final : public AV_Geometry {
 public:
     using AV_Geometry::AV_Geometry;
@@ -37,6 +38,10 @@ private:
     [[nodiscard]] Triangles getTriangles(const RE_GraphicRenderer& graphics);
     /// False when the rasterizer refuses the path.
     [[nodiscard]] bool paintPath(RE_GraphicRenderer& graphics);
+    /// Charges what the rasterizer holds; false when it refused the path for want of room.
+    bool chargeRasterizer();
+    /// Says once that the path is too large to be drawn.
+    void refuseAsTooLarge();
 
     SG_SFNode* m_coord = nullptr;
     SG_MFVec2f* m_points = nullptr;
@@ -52,4 +57,6 @@ private:
     Triangles m_triangles;           ///< Empty when there was no room for them.
     bool m_partlyTesselated = false; ///< Whether the tesselator gave up on this object's triangles.
     SG_MemoryCharge m_charge;        ///< Of the polylines, and of the triangles this object made.
+    SG_MemoryCharge m_rasterCharge;  ///< Of the rasterizer's edges and arrays.
+    bool m_tooLarge = false;         ///< Whether drawing the path would pass scene.maxMemory.
 };

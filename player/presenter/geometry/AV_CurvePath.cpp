@@ -106,18 +106,28 @@ AV_Box AV_CurvePath::getHull() const
     return hull;
 }
 
-std::vector<AV_CurvePath::Polyline> AV_CurvePath::flatten(const RE_GraphicRenderer& graphics,
-                                                          Detail detail) const
+std::optional<std::vector<AV_CurvePath::Polyline>> AV_CurvePath::flatten(const RE_GraphicRenderer& graphics,
+                                                                         Detail detail) const
 {
     detail.transparent = detail.transparent && !m_types.empty();
     std::vector<Polyline> polylines;
-    walk([&](AV_Vector2 start) { polylines.push_back({start}); },
-         [&](ControlPoints controls) {
-             const int segments =
-                 controls.size() > 2 ? countSegments(sizeOnScreen(graphics, controls), detail) : 1;
-             for (int k = 1; k < segments; ++k)
-                 polylines.back().push_back(evaluate(controls, static_cast<double>(k) / segments));
-             polylines.back().push_back(controls.back());
-         });
+    size_t points = 0;
+    walk(
+        [&](AV_Vector2 start) {
+            if (++points <= detail.mostPoints)
+                polylines.push_back({start});
+        },
+        [&](ControlPoints controls) {
+            const int segments =
+                controls.size() > 2 ? countSegments(sizeOnScreen(graphics, controls), detail) : 1;
+            points += static_cast<size_t>(segments);
+            if (points > detail.mostPoints)
+                return;
+            for (int k = 1; k < segments; ++k)
+                polylines.back().push_back(evaluate(controls, static_cast<double>(k) / segments));
+            polylines.back().push_back(controls.back());
+        });
+    if (points > detail.mostPoints)
+        return std::nullopt;
     return polylines;
 }

@@ -2,6 +2,8 @@
 
 #include "player/presenter/geometry/AV_VertexData.h"
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 /// The path of a Curve2D: a view on its points and on the type codes that make them into lines and cubic
@@ -14,6 +16,7 @@ public:
     struct Detail {
         float fineness = 0.5f; ///< From 0 to 1.
         bool transparent = false;
+        size_t mostPoints = SIZE_MAX; ///< Beyond which flatten() gives up.
     };
 
     AV_CurvePath(AV_Points points, std::span<const int32_t> types) : m_points(points), m_types(types) {}
@@ -21,8 +24,10 @@ public:
     /// Holds the whole path: its points, and the control points that it implies.
     [[nodiscard]] AV_Box getHull() const;
 
-    /// An open polyline for each subpath, as fine as the renderer's present matrix asks for.
-    [[nodiscard]] std::vector<Polyline> flatten(const RE_GraphicRenderer& graphics, Detail detail) const;
+    /// An open polyline for each subpath, as fine as the renderer's present matrix asks for. None when they
+    /// would have more points than the detail allows.
+    [[nodiscard]] std::optional<std::vector<Polyline>> flatten(const RE_GraphicRenderer& graphics,
+                                                               Detail detail) const;
 
 private:
     /// Calls `moveTo(point)` for the start of each subpath, and `curveTo(controlPoints)` for each line and

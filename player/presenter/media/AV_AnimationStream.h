@@ -13,6 +13,7 @@ public:
     void update(SG_Field* field) override;
     OS_Status render(RE_Renderer& renderer, double time) override;
     bool needRender(RE_Renderer& renderer) override;
+    [[nodiscard]] bool changesUnasked() const override { return true; }
 
 private:
     OS_Status init() override;

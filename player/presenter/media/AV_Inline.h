@@ -17,6 +17,7 @@ public:
     void prepare(RE_Renderer& renderer, bool parentChanged) override;
     OS_Status render(RE_Renderer& renderer, double time) override;
     bool needRender(RE_Renderer&) override { return true; }
+    [[nodiscard]] bool changesUnasked() const override { return true; }
     OS_Status processEvent(AV_Event& event) override;
 
 private:

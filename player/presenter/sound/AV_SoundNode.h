@@ -12,6 +12,7 @@ public:
     OS_Status stop() override { return m_source ? m_source->stop() : kOk; }
     OS_Status render(RE_Renderer& renderer, double time) override;
     bool needRender(RE_Renderer& renderer) override { return m_source && m_source->needRender(renderer); }
+    [[nodiscard]] bool changesUnasked() const override { return true; }
     OS_Status processEvent(AV_Event& event) override;
 
 protected:

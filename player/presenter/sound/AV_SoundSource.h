@@ -26,6 +26,7 @@ public:
     void update(SG_Field* field) override;
     OS_Status render(RE_Renderer& renderer, double time) final;
     bool needRender(RE_Renderer&) final { return isPrimary(); }
+    [[nodiscard]] bool changesUnasked() const override { return true; }
 
 protected:
     OS_Status init() final;

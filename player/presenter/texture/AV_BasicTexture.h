@@ -12,6 +12,7 @@ public:
 
     OS_Status render(RE_Renderer& renderer, double time) override;
     bool needRender(RE_Renderer&) override { return true; }
+    [[nodiscard]] bool changesUnasked() const override { return true; }
 
 private:
     void urlChanged() override { m_still.reset(); }

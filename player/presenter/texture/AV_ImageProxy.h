@@ -1,12 +1,14 @@
 #pragma once
 
+#include "general/scenegraph/SG_Reservation.h"
 #include "player/presenter/texture/AV_Image.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-/// A copy of a decoded still image, which the textures that name its URL share.
+/// A copy of a decoded still image, which the textures that name its URL share. Its texels count against
+/// scene.maxMemory.
 class AV_ImageProxy {
 public:
     explicit AV_ImageProxy(std::string_view url) : m_url(url) {}
@@ -16,15 +18,22 @@ public:
     [[nodiscard]] const std::string& getUrl() const { return m_url; }
     [[nodiscard]] const AV_Image& getImage() const { return m_image; }
 
-    void setImage(const AV_Image& image)
+    /// False, with the line of scene.maxMemory and no image kept, when the texels would pass it.
+    [[nodiscard]] bool setImage(const AV_Image& image)
     {
+        const size_t bytes = image.texels.size_bytes();
+        if (!m_charge.mayGrowTo(bytes))
+            return false;
         m_texels.assign(image.texels.begin(), image.texels.end());
+        m_charge.set(m_texels.capacity() * sizeof(uint32_t));
         m_image = image;
         m_image.texels = m_texels;
+        return true;
     }
 
 private:
     std::string m_url;
     std::vector<uint32_t> m_texels;
     AV_Image m_image;
+    SG_MemoryCharge m_charge; ///< Of the texels.
 };

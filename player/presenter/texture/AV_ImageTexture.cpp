@@ -18,6 +18,7 @@ void AV_ImageTexture::urlChanged()
 {
     m_proxy.reset();
     markChanged();
+    recountChangesUnasked();
 }
 
 void AV_ImageTexture::propertyFailed()
@@ -48,6 +49,7 @@ bool AV_ImageTexture::needRender(RE_Renderer& /*renderer*/)
             shareWith(*primary);
         else
             load();
+        recountChangesUnasked();
     }
     return takeChanged() || isWaiting();
 }
@@ -60,8 +62,13 @@ void AV_ImageTexture::load()
         proxy = owner.getImageProxy(getCurrentUrl());
     if (!proxy) {
         proxy = fetchStillImage();
-        if (proxy)
+        if (proxy) {
             owner.setImageProxy(proxy->getUrl(), proxy);
+            // The proxy holds the picture from now on, and the decoder's copy goes with the media, unless
+            // something else still uses them.
+            stopMedia();
+            releaseMedia();
+        }
     }
     takeProxy(std::move(proxy));
 }

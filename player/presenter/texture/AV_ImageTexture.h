@@ -14,6 +14,8 @@ public:
     OS_Status stop() override;
     /// Looks for the image, so that a Bitmap has its size in the frame in which it arrives. True until then.
     bool needRender(RE_Renderer& renderer) override;
+    /// Only while it looks for its image.
+    [[nodiscard]] bool changesUnasked() const override { return isWaiting(); }
     OS_Status render(RE_Renderer& renderer, double time) override;
 
 private:

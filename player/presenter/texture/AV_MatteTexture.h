@@ -22,6 +22,7 @@ public:
     OS_Status stop() override;
     /// Computes the image, at most once a frame, and tells whether it has changed.
     bool needRender(RE_Renderer& renderer) override;
+    [[nodiscard]] bool changesUnasked() const override { return true; }
     OS_Status render(RE_Renderer& renderer, double time) override;
     void endDraw(RE_GraphicRenderer& graphics) override;
 

@@ -20,6 +20,7 @@ public:
     OS_Status stop() override;
     /// Fetches the picture that is due, once a frame, and tells whether there was one.
     bool needRender(RE_Renderer& renderer) override;
+    [[nodiscard]] bool changesUnasked() const override { return true; }
     OS_Status render(RE_Renderer& renderer, double time) override;
     [[nodiscard]] bool canBlitDirectly() const override { return true; }
 

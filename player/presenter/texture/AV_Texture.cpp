@@ -178,6 +178,12 @@ std::shared_ptr<const AV_ImageProxy> AV_Texture::fetchStillImage()
         return nullptr;
     }
     auto still = std::make_shared<AV_ImageProxy>(m_currentUrl);
-    still->setImage(picture);
+    if (!still->setImage(picture)) {
+        // Nor is the decoder's copy kept for a picture that cannot be shown.
+        stopMedia();
+        releaseMedia();
+        setFailed();
+        return nullptr;
+    }
     return still;
 }

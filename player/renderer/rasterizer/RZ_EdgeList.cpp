@@ -28,6 +28,13 @@ void RZ_EdgeList::clear()
 {
     m_edges.clear();
     m_overflowed = false;
+    m_full = false;
+}
+
+void RZ_EdgeList::release()
+{
+    clear();
+    m_edges.shrink_to_fit();
 }
 
 void RZ_EdgeList::addSegment(const RZ_CurveSegment& segment)
@@ -62,6 +69,10 @@ void RZ_EdgeList::subdivide(const RZ_CurveSegment& segment, int depth)
     }
     if (top.y == bottom.y)
         return;
+    if (m_edges.size() >= m_mostEdges) {
+        m_full = true;
+        return;
+    }
 
     const auto narrow = [](int value) { return static_cast<int16_t>(value); };
     m_edges.push_back({narrow(top.x), narrow(top.y), narrow(piece.control.x), narrow(piece.control.y),

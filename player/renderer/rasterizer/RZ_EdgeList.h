@@ -2,7 +2,9 @@
 
 #include "player/renderer/rasterizer/RZ_CurveSegment.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -27,11 +29,19 @@ public:
 
     /// Whether a segment had to be left out since clear(), because it does not fit 16 bits.
     [[nodiscard]] bool overflowed() const { return m_overflowed; }
+    /// Edges beyond so many are left out, and isFull() says so until clear().
+    void setMostEdges(size_t most) { m_mostEdges = most; }
+    [[nodiscard]] bool isFull() const { return m_full; }
     [[nodiscard]] std::span<const RZ_PathEdge> edges() const { return m_edges; }
+    [[nodiscard]] size_t capacity() const { return m_edges.capacity(); }
+    /// Gives the memory back as well.
+    void release();
 
 private:
     void subdivide(const RZ_CurveSegment& segment, int depth);
 
     std::vector<RZ_PathEdge> m_edges;
+    size_t m_mostEdges = std::numeric_limits<size_t>::max();
     bool m_overflowed = false;
+    bool m_full = false;
 };

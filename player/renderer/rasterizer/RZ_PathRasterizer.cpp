@@ -6,6 +6,8 @@
 #include "player/renderer/rasterizer/RZ_ScanConverter.h"
 #include "player/renderer/rasterizer/RZ_Stroker.h"
 
+#include <algorithm>
+
 namespace {
 
 enum PathCode : int32_t { kMoveTo = 0, kLineTo = 1, kCurveTo = 2, kStop = 3 };
@@ -17,13 +19,19 @@ constexpr double kTolerance = 0.25;
 class PathReader {
 public:
     PathReader(const RE_GraphicRenderer& renderer, int scale, std::span<const float> points,
-               std::span<const int32_t> codes)
-        : m_renderer(renderer), m_scale(static_cast<float>(scale)), m_points(points), m_codes(codes)
+               std::span<const int32_t> codes, size_t mostSegments)
+        : m_renderer(renderer),
+          m_scale(static_cast<float>(scale)),
+          m_points(points),
+          m_codes(codes),
+          m_mostSegments(mostSegments)
     {}
 
     /// Whether the last point was reached, or the path refused.
     [[nodiscard]] bool atEnd() const { return m_refused || pointsLeft() == 0; }
     [[nodiscard]] bool refused() const { return m_refused; }
+    /// Whether it was refused because a subpath has more segments than it may.
+    [[nodiscard]] bool hasTooManySegments() const { return m_tooMany; }
 
     /// At the end: whether the next code asks for more of the last subpath.
     [[nodiscard]] bool isCutShort() const
@@ -40,6 +48,10 @@ public:
         while (!atEnd()) {
             if (++m_codesRead % kCodesBetweenLooks == 0 && OS_isInterruptRequested()) {
                 m_refused = true;
+                return;
+            }
+            if (segments.size() > m_mostSegments) {
+                m_refused = m_tooMany = true;
                 return;
             }
             const int32_t code = takeCode();
@@ -79,7 +91,9 @@ private:
     std::span<const float> m_points; ///< From the current point on.
     std::span<const int32_t> m_codes;
     size_t m_codesRead = 0;
+    size_t m_mostSegments;
     bool m_refused = false;
+    bool m_tooMany = false;
 };
 
 /// Drops the edges of a path that cannot be drawn.
@@ -93,6 +107,11 @@ bool keepIf(bool wellFormed, RZ_EdgeList& edges)
 
 } // namespace
 
+/// What each edge takes from preparing to painting: itself, and its places in the scan converter's lists and
+/// in the coverage of a row.
+constexpr size_t kBytesPerEdge = sizeof(RZ_PathEdge) + sizeof(uintptr_t) + sizeof(RZ_ActiveEdge)
+                                 + (2 * RZ_CoverageRow::kGrid + 1) * sizeof(int);
+
 struct RZ_PathRasterizer::State {
     // Two lists, because hit tests need the inside even when the outline was drawn after it.
     RZ_EdgeList inside;
@@ -102,6 +121,19 @@ struct RZ_PathRasterizer::State {
 
     std::vector<RZ_CurveSegment> subpath;
     RZ_BoundingBox drawBox;
+
+    /// Each segment makes an edge at least.
+    [[nodiscard]] static size_t mostSegments(size_t limit)
+    {
+        return limit / (sizeof(RZ_CurveSegment) + kBytesPerEdge);
+    }
+    /// What is left of the limit for the edges of a list, besides the segments and the other list.
+    [[nodiscard]] size_t mostEdges(size_t limit, const RZ_EdgeList& other) const
+    {
+        const size_t taken =
+            subpath.capacity() * sizeof(RZ_CurveSegment) + other.capacity() * sizeof(RZ_PathEdge);
+        return taken < limit ? (limit - taken) / kBytesPerEdge : 0;
+    }
     RZ_TextureMapping mapping;
     RZ_ScanConverter scanConverter;
 };
@@ -109,6 +141,25 @@ struct RZ_PathRasterizer::State {
 RZ_PathRasterizer::RZ_PathRasterizer() : m_state(std::make_unique<State>()) {}
 
 RZ_PathRasterizer::~RZ_PathRasterizer() = default;
+
+size_t RZ_PathRasterizer::getStorageBytes() const
+{
+    const State& state = *m_state;
+    const size_t edges = std::max(state.inside.edges().size(), state.outline.edges().size());
+    return (state.inside.capacity() + state.outline.capacity()) * sizeof(RZ_PathEdge)
+           + state.subpath.capacity() * sizeof(RZ_CurveSegment)
+           + edges * (kBytesPerEdge - sizeof(RZ_PathEdge));
+}
+
+bool RZ_PathRasterizer::dropIfTooLarge(bool tooManySegments, RZ_EdgeList& edges)
+{
+    m_tooLarge = tooManySegments || edges.isFull();
+    if (m_tooLarge) {
+        edges.release();
+        m_state->subpath = {};
+    }
+    return m_tooLarge;
+}
 
 bool RZ_PathRasterizer::fillPath(const RE_GraphicRenderer& renderer, std::span<const float> points,
                                  std::span<const int32_t> codes)
@@ -118,20 +169,24 @@ bool RZ_PathRasterizer::fillPath(const RE_GraphicRenderer& renderer, std::span<c
     m_state->outlineIsCurrent = false;
     edges.clear();
 
-    PathReader reader(renderer, getScale(), points, codes);
-    while (!reader.atEnd()) {
+    PathReader reader(renderer, getScale(), points, codes, State::mostSegments(m_storageLimit));
+    while (!reader.atEnd() && !edges.isFull()) {
         reader.readSubpath(subpath);
+        edges.setMostEdges(m_state->mostEdges(m_storageLimit, m_state->outline));
         for (const RZ_CurveSegment& segment : subpath)
             edges.addSegment(segment);
         if (!subpath.empty())
             edges.addLine(subpath.back().end, subpath.front().start);
     }
+    if (dropIfTooLarge(reader.hasTooManySegments(), edges))
+        return false;
     return keepIf(!reader.refused(), edges);
 }
 
 bool RZ_PathRasterizer::strokePath(const RE_GraphicRenderer& renderer, std::span<const float> points,
                                    std::span<const int32_t> codes)
 {
+    m_tooLarge = false;
     if (codes.empty())
         return false;
     m_state->outlineIsCurrent = true;
@@ -159,13 +214,16 @@ RZ_PathRasterizer::Outline RZ_PathRasterizer::strokeAtScale(const RE_GraphicRend
     edges.clear();
 
     const float halfWidth = renderer.getLineWidth() * static_cast<float>(scale) / 2;
-    PathReader reader(renderer, scale, points, codes);
+    PathReader reader(renderer, scale, points, codes, State::mostSegments(m_storageLimit));
     if (reader.atEnd())
         return Outline::kBuilt;
-    while (!reader.atEnd()) {
+    while (!reader.atEnd() && !edges.isFull()) {
         reader.readSubpath(subpath);
+        edges.setMostEdges(m_state->mostEdges(m_storageLimit, m_state->inside));
         RZ_strokeSubpath(subpath, halfWidth, edges);
     }
+    if (dropIfTooLarge(reader.hasTooManySegments(), edges))
+        return Outline::kTooLarge;
     const bool tooFar = edges.overflowed();
     if (keepIf(!reader.refused() && !reader.isCutShort(), edges))
         return Outline::kBuilt;

@@ -2,11 +2,14 @@
 
 #include "player/renderer/rasterizer/RZ_BoundingBox.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 
 class RE_GraphicRenderer;
+class RZ_EdgeList;
 
 /// Fills, outlines and hit-tests a path of lines and curves, with 4 x 4 supersampling when anti-aliased.
 ///
@@ -29,6 +32,13 @@ public:
     void setAntialias(bool on) { m_antialias = on; }
     /// Whether the renderer's texture is stretched over the shape's box; to be set before setBounds().
     void setTextured(bool on) { m_textured = on; }
+    /// Bytes that a path may take to prepare and paint, all told. A path that needs more is refused, and
+    /// isTooLarge() says so.
+    void setStorageLimit(size_t bytes) { m_storageLimit = bytes; }
+    [[nodiscard]] bool isTooLarge() const { return m_tooLarge; }
+    /// About what the prepared paths and the arrays that paint them take.
+    [[nodiscard]] size_t getStorageBytes() const;
+
     /// Rasterizer units in a pixel.
     [[nodiscard]] int getScale() const { return m_antialias ? 4 : 1; }
 
@@ -54,7 +64,10 @@ public:
 private:
     struct State;
 
-    enum class Outline : uint8_t { kBuilt, kRefused, kTooFar };
+    enum class Outline : uint8_t { kBuilt, kRefused, kTooFar, kTooLarge };
+
+    /// Whether the path just read was refused for its storage, which is then given back.
+    [[nodiscard]] bool dropIfTooLarge(bool tooManySegments, RZ_EdgeList& edges);
 
     /// As strokePath(), in units of 1 / `scale` pixel; kTooFar when a coordinate needs more than 16 bits.
     [[nodiscard]] Outline strokeAtScale(const RE_GraphicRenderer& renderer, std::span<const float> points,
@@ -62,5 +75,7 @@ private:
 
     bool m_antialias = false;
     bool m_textured = false;
+    size_t m_storageLimit = std::numeric_limits<size_t>::max();
+    bool m_tooLarge = false;
     std::unique_ptr<State> m_state;
 };

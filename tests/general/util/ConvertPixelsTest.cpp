@@ -127,6 +127,31 @@ TEST(ConvertPixels, WritesWhatPictureAndDestinationShareAndNoMore)
     EXPECT_FALSE(UT_ConvertPixels(planes.picture, UT_PixelFormat::kRGBA, 8, nullptr, 4, 4, 4));
 }
 
+TEST(ConvertPixels, IsExactAtEveryWidthWithoutWritingPastTheRows)
+{
+    // The last step of a row that does not end on a whole step goes back over pixels that are done.
+    constexpr uint32_t kGuard = 0x5A5A5A5A;
+    for (int width = 4; width <= 200; ++width) {
+        for (const int height : {4, 5}) {
+            const Planes planes(width, height);
+            const int stride = width + 1;
+            std::vector<uint32_t> out(static_cast<size_t>(stride * height), kGuard);
+            ASSERT_TRUE(UT_ConvertPixels(planes.picture, UT_PixelFormat::kRGBA, 32, out.data(), width, height,
+                                         stride * 4));
+            int wrong = 0;
+            for (int row = 0; row < height; ++row) {
+                // An odd last row repeats the one above it.
+                const int source = row == height / 2 * 2 ? row - 1 : row;
+                for (int x = 0; x < stride; ++x) {
+                    const uint32_t expected = x < width ? expectedPixel(planes.picture, x, source) : kGuard;
+                    wrong += out[static_cast<size_t>(row * stride + x)] != expected;
+                }
+            }
+            ASSERT_EQ(wrong, 0) << width << " x " << height;
+        }
+    }
+}
+
 TEST(ConvertPixels, CopiesPlanesIntoTheDestinationsLayout)
 {
     const Planes planes(4, 2, fromHex("01020304 05060708  0A0B  0C0D"));

@@ -186,6 +186,28 @@ TEST(Drawing, AStillSceneRepaintsAndAllocatesNothing)
     EXPECT_TRUE(RE_Rectangle(145, 105, 180, 135).contains(stage.display.getClip()));
 }
 
+TEST(Drawing, AStillSceneSkipsItsPassesUntilSomethingChanges)
+{
+    std::string shapes;
+    for (int i = 0; i < 50; ++i)
+        shapes += box("0 0 1", "4 4");
+    Stage stage("Group { children [ DEF CLOCK TimeSensor { loop TRUE } " + shapes
+                + "DEF T Transform2D { children " + box("1 0 0", "10 10") + "} ] }");
+    stage.next();
+    const uint64_t passes = stage.scene().countPasses();
+    for (int frame = 0; frame < 5; ++frame)
+        stage.next();
+    EXPECT_EQ(stage.scene().countPasses(), passes) << "a running clock that moves nothing changes nothing";
+    EXPECT_EQ(stage.display.getClip(), RE_Rectangle(317, 237, 319, 239));
+
+    stage.field<SG_SFVec2f>("T.translation").setValue(100, 0);
+    EXPECT_EQ(stage.next().at(260, 120), kRed);
+    EXPECT_EQ(stage.picture().at(160, 120), kBlue);
+    stage.scene().invalidate();
+    stage.next();
+    EXPECT_EQ(stage.scene().countPasses(), passes + 2);
+}
+
 TEST(Drawing, ResizingRedrawsTheWholeFrame)
 {
     Stage stage("Group { children [ Background2D { backColor 0 0 1 } " + box("1 0 0", "1 1") + "] }", false);

@@ -8,6 +8,7 @@
 #include <cairo.h>
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace {
 
@@ -272,6 +273,37 @@ TEST(Curve, WhoseTrianglesWouldPassTheMemoryOfTheScenesIsNotFilled)
     stage.next();
     stage.field<SG_MFVec2f>("C.point").setValues(ellipse);
     EXPECT_FALSE(inkOf(stage.next()).isInverted());
+}
+
+TEST(Curve, WhosePathWouldPassTheMemoryOfTheScenesIsNotDrawn)
+{
+    // Cubics that each cross the frame: the rasterizer cuts each into dozens of pieces, and those into
+    // edges: some 40 MB in all.
+    std::minstd_rand random;
+    const auto coordinate = [&](int range) { return static_cast<int>(random() % (2 * range)) - range; };
+    std::string points = "0 0";
+    std::string types = "type [";
+    for (int i = 0; i < 20'000; ++i) {
+        for (int k = 0; k < 3; ++k)
+            points += UT_format(", %d %d", coordinate(150), coordinate(110));
+        types += " 2";
+    }
+    types += " ]";
+    for (const std::string& shape :
+         {filledShape("1 1 1", curve(points, types)),
+          "Shape { appearance Appearance { material Material2D { emissiveColor 1 1 1 } } geometry "
+              + curve(points, types) + " }"}) {
+        {
+            const ScopedConfig limit("scene.maxMemory", "8");
+            const LogCapture log;
+            Stage stage(kSensor + shape + "] }");
+            stage.next();
+            EXPECT_TRUE(inkOf(stage.next()).isInverted()) << shape.substr(0, 80);
+            EXPECT_EQ(log.count("as much as scene.maxMemory allows"), 1u);
+        }
+        Stage stage(kSensor + shape + "] }");
+        EXPECT_FALSE(inkOf(stage.picture()).isInverted());
+    }
 }
 
 TEST(Curve, OfAHundredThousandLinesIsFilledInFull)

@@ -266,6 +266,25 @@ TEST_F(StillImage, WaitsWhileItsMediaAreMuted)
     EXPECT_TRUE(showsAt(stage, 0));
 }
 
+TEST_F(StillImage, LetsTheSceneStandStillOnceItHasArrived)
+{
+    Stage stage("Group { children [ DEF C MediaControl { mute TRUE url " + m_url + "} "
+                + bitmap(0, "ImageTexture { url " + m_url + "}") + "] }");
+    const uint64_t waiting = stage.scene().countPasses();
+    stage.next();
+    stage.next();
+    EXPECT_EQ(stage.scene().countPasses(), waiting + 2) << "it looks for its image in every frame";
+
+    stage.field<SG_SFBool>("C.mute").setValue(false);
+    EXPECT_TRUE(showsAt(stage, 0));
+    stage.next();
+    const uint64_t shown = stage.scene().countPasses();
+    stage.next();
+    stage.next();
+    EXPECT_EQ(stage.scene().countPasses(), shown);
+    EXPECT_TRUE(showsAt(stage, 0));
+}
+
 TEST_F(StillImage, ThatIsDamagedLeavesTheMaterialShowing)
 {
     Bytes bytes = readFile(m_folder.path("image.jpg"));
@@ -276,6 +295,23 @@ TEST_F(StillImage, ThatIsDamagedLeavesTheMaterialShowing)
                 + m_folder.url("cut.jpg") + "\" } } }");
     EXPECT_TRUE(stage.runUntil([&] { return !stage.display.getClip().contains(RE_Point{160, 120}); }));
     EXPECT_EQ(stage.picture().at(160, 120), 0xFF0000u);
+}
+
+TEST_F(StillImage, ThatWouldPassTheMemoryOfTheScenesIsNotDrawn)
+{
+    // 4 MB of texels, where the scene may take 3.
+    ffmpeg("-f lavfi -i color=c=red:s=1024x1024 -frames:v 1 -q:v 2 " + m_folder.path("large.jpg"));
+    const std::string large = '"' + m_folder.url("large.jpg") + '"';
+    const auto isRed = [](const Picture& picture) { return picture.at(160, 120) >> 16 > 200; };
+    {
+        const ScopedConfig limit("scene.maxMemory", "3");
+        Stage stage("Group { children [ " + bitmap(0, "ImageTexture { url " + large + "}", "40 40") + "] }");
+        EXPECT_TRUE(stage.runUntil([&] { return m_log.contains("as much as scene.maxMemory allows"); }));
+        EXPECT_FALSE(isRed(stage.next()));
+        EXPECT_EQ(m_log.count("as much as scene.maxMemory allows"), 1u);
+    }
+    Stage stage("Group { children [ " + bitmap(0, "ImageTexture { url " + large + "}", "40 40") + "] }");
+    EXPECT_TRUE(stage.runUntil([&] { return isRed(stage.picture()); }));
 }
 
 TEST_F(StillImage, UnderAMovingShapeKeepsNoTrailAtTheFrameEdge)
