@@ -179,7 +179,7 @@ TEST_F(Inlines, DoNotNestInThemselves)
         Transform2D { translation 50 0 children Inline { url "scene.wrl" } } )"
                        + kSquare + "] }");
     m_player.stepTo(1);
-    EXPECT_EQ(m_log.count("open failed for url scene.wrl"), 1u);
+    EXPECT_EQ(m_log.count("scene.wrl is not inlined again inside itself"), 1u);
     EXPECT_EQ(m_player.pixel(210, 120), kRed);
     EXPECT_EQ(m_player.pixel(260, 120), 0u);
     EXPECT_EQ(m_player.call(&CL_HostBlock::close), kOk);
