@@ -213,7 +213,14 @@ void RZ_LineProp::addJoin(const RZ_Vertex& previous, const RZ_Vertex& at, const 
     if (!bisector)
         return;
 
-    // Each side runs on to where it meets the bisector, unless the line doubles back and it never does.
+    // Too sharp a turn is bevelled: the band ends across the line and starts again across the next, and the
+    // quad between the two pairs fills the corner.
+    if (1 + (in->x * out->x + in->y * out->y) < kMitreCosineLimit) {
+        addPair(at, -in->y * offset, in->x * offset, true);
+        addPair(at, -out->y * offset, out->x * offset, true);
+        return;
+    }
+    // Each side runs on to where it meets the bisector.
     const double sine = bisector->x * in->y - bisector->y * in->x;
     const double dx = -in->y * offset;
     const double dy = in->x * offset;

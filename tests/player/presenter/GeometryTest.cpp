@@ -423,19 +423,49 @@ TEST(Curve, SharedTrianglesFollowTheirNodeAndOutliveTheirFirstPlace)
     EXPECT_EQ(stage.picture().at(160, 140), kGreen);
 }
 
-TEST(WideLines, LongMitresMoveWithTheirShape)
+TEST(WideLines, AreMitredUpToTenTimesTheirWidthAndThenBevelledAsByCairo)
 {
-    // The join at (20, 0) reaches about a hundred pixels further.
-    const std::string points = "Coordinate2D { point [ -20 -2, 20 0, -20 2 ] }";
-    for (const std::string& geometry :
-         {"IndexedLineSet2D { coord " + points + " }", "IndexedFaceSet2D { coord " + points + " }",
-          "Curve2D { type [ 1 1 3 ] point Coordinate2D { point [ -20 -2, 20 0, -20 2, -25 9, -30 9 ] } }"s}) {
-        Stage stage(R"(DEF T Transform2D { children Shape { appearance Appearance { material Material2D {
-            lineProps LineProperties { lineColor 1 1 1 width 10 } } } geometry )"
-                    + geometry + "} }");
-        ASSERT_GT(inkOf(stage.picture()).right(), 260) << geometry;
-        stage.field<SG_SFVec2f>("T.translation").setValue(-30, 40);
-        EXPECT_TRUE(leavesNoTrace(stage)) << geometry;
+    // Turns of about 4.8 degrees, whose mitres would reach about 250 pixels, and one of about 20 degrees,
+    // whose mitre of 58 pixels is kept.
+    const struct {
+        std::vector<float> points;
+        float width;
+    } cases[] = {
+        {{-120, -1, 60, 0, -120, 1}, 12}, {{-20, -2, 20, 0, -20, 2}, 10}, {{-60, -10, 60, 0, -60, 10}, 10}};
+    for (const auto& [points, width] : cases) {
+        std::string list;
+        for (size_t i = 0; i + 1 < points.size(); i += 2)
+            list += UT_format("%g %g, ", points[i], points[i + 1]);
+        // A Curve2D with types is a path, outlined by the path rasterizer.
+        for (const std::string geometry :
+             {"IndexedLineSet2D", "IndexedFaceSet2D", "Curve2D { type [ 1 1 ] "}) {
+            SCOPED_TRACE(geometry + " through " + list);
+            const RE_Rectangle expected = inkOf(paintWithCairo(0, [&](cairo_t* cairo) {
+                cairo_move_to(cairo, points[0], points[1]);
+                for (size_t i = 2; i + 1 < points.size(); i += 2)
+                    cairo_line_to(cairo, points[i], points[i + 1]);
+                if (geometry == "IndexedFaceSet2D")
+                    cairo_close_path(cairo);
+                cairo_set_source_rgb(cairo, 1, 1, 1);
+                cairo_set_line_width(cairo, width);
+                cairo_set_line_join(cairo, CAIRO_LINE_JOIN_MITER);
+                cairo_set_miter_limit(cairo, 10);
+                cairo_stroke(cairo);
+            }));
+            const bool curve = geometry.starts_with("Curve2D");
+            Stage stage(UT_format(R"(DEF T Transform2D { children Shape { appearance Appearance { material
+                Material2D { lineProps LineProperties { lineColor 1 1 1 width %g } } } geometry %s %s
+                Coordinate2D { point [ %s ] } } } })",
+                                  width, geometry.c_str(), curve ? "point" : "{ coord", list.c_str()));
+            keepPicture("mitre", stage.picture());
+            const RE_Rectangle ink = inkOf(stage.picture());
+            EXPECT_NEAR(ink.left(), expected.left(), 1);
+            EXPECT_NEAR(ink.right(), expected.right(), 1);
+            EXPECT_NEAR(ink.top(), expected.top(), 1);
+            EXPECT_NEAR(ink.bottom(), expected.bottom(), 1);
+            stage.field<SG_SFVec2f>("T.translation").setValue(-30, 40);
+            EXPECT_TRUE(leavesNoTrace(stage));
+        }
     }
 }
 
