@@ -469,6 +469,20 @@ TEST(WideLines, AreMitredUpToTenTimesTheirWidthAndThenBevelledAsByCairo)
     }
 }
 
+TEST(Drawing, LargeCirclesAreRoundOnTheScreen)
+{
+    // Of a radius of 1000 pixels, an arc across the frame; 36 sides would lie 3.8 pixels inside it.
+    for (const float radius : {1000.0f, 300.0f}) {
+        SCOPED_TRACE(radius);
+        Stage stage(kSensor + UT_format("Transform2D { translation 0 %g children ", -radius - 50)
+                    + filledShape("1 1 1", UT_format("Circle { radius %g }", radius)) + "} ] }");
+        keepPicture("large-circle", stage.picture());
+        EXPECT_TRUE(coversLikeCairo(stage, [radius](cairo_t* cairo) {
+            cairo_arc(cairo, 0, -radius - 50, radius, 0, 2 * std::numbers::pi);
+        }));
+    }
+}
+
 /// The grey levels of a white drawing on black, added up along a row or a column.
 double inkAlong(const Picture& picture, bool row, int index)
 {
