@@ -483,6 +483,26 @@ TEST(Drawing, LargeCirclesAreRoundOnTheScreen)
     }
 }
 
+TEST(Drawing, ScaledToNothingIsNeitherDrawnNorPointedAt)
+{
+    const std::string outlined = "Shape { appearance Appearance { material Material2D { lineProps "
+                                 "LineProperties { lineColor 1 1 1 width 4 } } } geometry ";
+    for (const std::string& shape :
+         {filledShape("1 1 1", "Rectangle { size 20 20 }"), filledShape("1 1 1", "Circle { radius 10 }"),
+          outlined + "IndexedLineSet2D { coord Coordinate2D { point [ -10 -10, 10 10 ] } } }",
+          outlined + "Rectangle { size 20 20 } }"}) {
+        Stage stage("DEF T Transform2D { children [ TouchSensor { } " + shape + "] }");
+        ASSERT_FALSE(inkOf(stage.picture()).isInverted()) << shape;
+        ASSERT_TRUE(isSensitiveAt(stage, 160, 120)) << shape;
+        for (const auto& [x, y] : {std::pair(0.0f, 0.0f), std::pair(1.0f, 0.0f), std::pair(0.0f, 1.0f)}) {
+            SCOPED_TRACE(UT_format("%s at scale %g %g", shape.c_str(), x, y));
+            stage.field<SG_SFVec2f>("T.scale").setValue(x, y);
+            EXPECT_TRUE(inkOf(stage.next()).isInverted());
+            EXPECT_FALSE(isSensitiveAt(stage, 160, 120));
+        }
+    }
+}
+
 /// The grey levels of a white drawing on black, added up along a row or a column.
 double inkAlong(const Picture& picture, bool row, int index)
 {
