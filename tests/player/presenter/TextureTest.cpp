@@ -53,6 +53,19 @@ TEST(PixelTexture, ShowsItsRowsBottomFirstInEveryFormat)
     }
 }
 
+TEST(PixelTexture, CoversAShapeWithoutAMaterialButNotOneThatIsNotFilled)
+{
+    for (const char* geometry : {"Rectangle { size 40 40 }", "Circle { radius 20 }"}) {
+        for (const char* material : {"", "material Material2D { filled FALSE }"}) {
+            const Stage stage(UT_format("Shape { appearance Appearance { %s texture PixelTexture { "
+                                        "image 1 1 3 0x00FF00 } } geometry %s }",
+                                        material, geometry));
+            EXPECT_EQ(stage.picture().at(160, 120), *material ? 0u : 0x00FF00u) << geometry << material;
+            EXPECT_FALSE(inkOf(stage.picture()).isInverted()) << geometry << material;
+        }
+    }
+}
+
 TEST(PixelTexture, FollowsItsImageAndLeavesNoModeBehind)
 {
     Stage stage(
