@@ -374,7 +374,7 @@ void RE_GraphicRenderer::drawGlyph(const RE_Glyph& glyph)
     // From the top left corner of the glyph's first pixel to the bottom right corner of its last.
     const auto corner = [&](float s, float t) {
         texCoord(s, t);
-        vertex(s * static_cast<float>(glyph.width), (1 - t) * static_cast<float>(glyph.rows) - 1);
+        vertex(s * static_cast<float>(glyph.width), (1 - t) * static_cast<float>(glyph.rows));
     };
     setTexture(glyph.width, glyph.rows, 0, glyph.pixels);
     setMode(RE_Mode::kQuad);

@@ -154,9 +154,12 @@ void AV_Text::layout(RE_GraphicRenderer& graphics)
         forgetLayout();
         return;
     }
-    if (std::exchange(m_pixelSize, pixelSize) == pixelSize)
+    // The pitch follows the scale even where the font keeps its size.
+    const bool sized = std::exchange(m_pixelSize, pixelSize) == pixelSize;
+    if (sized && m_pitch == m_spacing * m_size * m_pixelsPerUnit)
         return;
-    graphics.setFontSize(m_font.getId(), static_cast<float>(pixelSize), static_cast<float>(pixelSize));
+    if (!sized)
+        graphics.setFontSize(m_font.getId(), static_cast<float>(pixelSize), static_cast<float>(pixelSize));
     measureLines(graphics);
     placeVertically();
     placeHorizontally();
@@ -173,35 +176,43 @@ void AV_Text::measureLines(RE_GraphicRenderer& graphics)
     }
     m_lines.resize(count);
     m_linesCharge.set(m_lines.capacity() * sizeof(AV_TextLine));
+    measureFont(graphics);
     for (size_t i = 0; i < m_lines.size(); ++i) {
         if (i % kLinesBetweenLooks == 0 && OS_isInterruptRequested()) {
             m_lines.clear(); // The process is about to end.
             return;
         }
         const RE_TextExtent extent = graphics.measureText(m_font.getId(), getString(i));
-        const int height = UT_saturate<int>(static_cast<float>(extent.height) * m_spacing);
-        m_lines[i] = {extent.width, height, height - extent.height, extent.bearing};
+        m_lines[i] = {extent.width, {}};
         m_blockSize.x = std::max(m_blockSize.x, static_cast<float>(extent.width));
-        m_blockSize.y += static_cast<float>(height);
     }
+    if (!m_lines.empty())
+        m_blockSize.y = static_cast<float>(m_lines.size() - 1) * m_pitch + m_ascent + m_descent;
+}
+
+void AV_Text::measureFont(RE_GraphicRenderer& graphics)
+{
+    m_pitch = m_spacing * m_size * m_pixelsPerUnit;
+    const std::shared_ptr<RE_FontServer> server = graphics.getFontServer().lock();
+    const std::optional<RE_FontExtent> extent = server ? server->getExtent(m_font.getId()) : std::nullopt;
+    m_ascent = static_cast<float>(extent ? extent->ascent : 0);
+    m_descent = static_cast<float>(extent ? extent->descent : 0);
 }
 
 void AV_Text::placeVertically()
 {
     const float half = m_blockSize.y / 2;
-    float bottom = half;
-    for (AV_TextLine& line : m_lines) {
-        bottom -= static_cast<float>(line.height);
-        const int pixelsBelow = line.leading / 2;
-        line.origin.y = bottom + static_cast<float>(pixelsBelow);
-    }
     switch (m_minor) {
-    case Justify::kFirst:
-        m_blockCentre.y = m_lines.empty() ? 0 : static_cast<float>(m_lines[0].bearing + 1);
-        break;
+    case Justify::kFirst: m_blockCentre.y = m_ascent - half; break;
     case Justify::kBegin: m_blockCentre.y = -half; break;
     case Justify::kMiddle: m_blockCentre.y = 0; break;
     case Justify::kEnd: m_blockCentre.y = half; break;
+    }
+    // Baselines on whole pixels, so that glyphs are copied as they were rendered.
+    float baseline = half - m_ascent;
+    for (AV_TextLine& line : m_lines) {
+        line.origin.y = std::floor(m_blockCentre.y + baseline + 0.5f) - m_blockCentre.y;
+        baseline -= m_pitch;
     }
 }
 
@@ -264,8 +275,8 @@ bool AV_Text::isHit(const AV_Event& event)
     const float y = event.getLocalPosition().y * m_pixelsPerUnit - m_blockCentre.y;
     if (y < -m_blockSize.y / 2 || y >= m_blockSize.y / 2)
         return false;
-    const auto line = std::ranges::find_if(m_lines, [y](const AV_TextLine& candidate) {
-        return y >= candidate.origin.y && y <= candidate.origin.y + static_cast<float>(candidate.height);
+    const auto line = std::ranges::find_if(m_lines, [&](const AV_TextLine& candidate) {
+        return y >= candidate.origin.y - m_descent && y <= candidate.origin.y + m_ascent;
     });
     return line != m_lines.end() && x >= line->origin.x
            && x <= line->origin.x + static_cast<float>(line->width);

@@ -13,9 +13,6 @@
 /// One line of a text, in pixels.
 struct AV_TextLine {
     int width = 0;
-    int height = 0;  ///< That of the tallest glyph, times the spacing.
-    int leading = 0; ///< What the spacing has added.
-    int bearing = 0;
     AV_Vector2 origin; ///< The start of the baseline, from the centre of the block.
 };
 
@@ -23,6 +20,11 @@ struct AV_TextLine {
 ///
 /// Glyphs are never stretched: the font is sized to what the text measures on the screen, and the lines are
 /// laid out and drawn in pixels. The layout is kept until the text, its style or that size changes.
+///
+/// As in VRML97, baselines are spacing x size apart. A line reaches from the font's descender below its
+/// baseline to its ascender above it, and the block from the top of its first line to the bottom of its last;
+/// the minor justification puts the first baseline (FIRST), the block's top (BEGIN), middle or bottom (END)
+/// at the origin.
 class AV_Text final : public AV_Geometry {
 public:
     using AV_Geometry::AV_Geometry;
@@ -60,6 +62,7 @@ private:
     void layout(RE_GraphicRenderer& graphics);
     void forgetLayout();
     void measureLines(RE_GraphicRenderer& graphics);
+    void measureFont(RE_GraphicRenderer& graphics);
     void placeVertically();
     void placeHorizontally();
     /// Pushes the matrix in which a unit is a pixel and the origin is the centre of the block.
@@ -88,4 +91,7 @@ private:
     SG_MemoryCharge m_linesCharge;
     AV_Vector2 m_blockCentre;
     AV_Vector2 m_blockSize;
+    float m_ascent = 0;  ///< Pixels above a baseline that a line takes.
+    float m_descent = 0; ///< Likewise below it.
+    float m_pitch = 0;   ///< From one baseline to the next.
 };

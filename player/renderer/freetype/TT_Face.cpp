@@ -1,5 +1,9 @@
 #include "player/renderer/freetype/TT_Face.h"
 
+#include "general/util/UT_Numbers.h"
+
+#include <cstdlib>
+
 namespace {
 
 /// Scenes choose the size, and a glyph's bitmap grows with its square.
@@ -68,6 +72,15 @@ std::optional<RE_Glyph> TT_Face::getGlyph(TT_Size size, uint8_t code)
     }
     m_cachedBytes += kEntryBytes + entry->glyph.pixels.size();
     return m_cache.try_emplace(key, std::move(*entry)).first->second.glyph;
+}
+
+std::optional<RE_FontExtent> TT_Face::getExtent(TT_Size size)
+{
+    if (!selectSize(size))
+        return std::nullopt;
+    const FT_Size_Metrics& metrics = m_face->size->metrics;
+    const auto pixelsOf = [](FT_Pos length) { return UT_saturate<int>((std::abs(length) + 63) / 64); };
+    return RE_FontExtent{pixelsOf(metrics.ascender), pixelsOf(metrics.descender)};
 }
 
 bool TT_Face::selectSize(TT_Size size)

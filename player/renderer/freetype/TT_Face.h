@@ -41,6 +41,7 @@ public:
 
     /// The character, rendered now if need be; nothing when that fails.
     [[nodiscard]] std::optional<RE_Glyph> getGlyph(TT_Size size, uint8_t code);
+    [[nodiscard]] std::optional<RE_FontExtent> getExtent(TT_Size size);
 
 private:
     [[nodiscard]] bool selectSize(TT_Size size);

@@ -101,6 +101,12 @@ std::optional<RE_GlyphBox> TT_FontServer::getGlyphMetrics(int fontId, unsigned c
     return RE_GlyphBox{glyph->left, glyph->top - glyph->rows, glyph->left + glyph->width, glyph->top};
 }
 
+std::optional<RE_FontExtent> TT_FontServer::getExtent(int fontId)
+{
+    const TT_FontRecord* font = find(fontId);
+    return font ? font->face->getExtent(font->size) : std::nullopt;
+}
+
 TT_FontRecord* TT_FontServer::find(int fontId) const
 {
     return fontId >= 0 && fontId < std::ssize(m_fonts) ? m_fonts[static_cast<size_t>(fontId)].get() : nullptr;

@@ -24,6 +24,7 @@ public:
     void setTransform(int fontId, float angle) override;
     std::optional<RE_Glyph> getGlyph(int fontId, unsigned code) override;
     std::optional<RE_GlyphBox> getGlyphMetrics(int fontId, unsigned code) override;
+    std::optional<RE_FontExtent> getExtent(int fontId) override;
 
 private:
     struct LibraryDeleter {

@@ -174,8 +174,8 @@ TEST(Text, IsDrawnWithFreeTypesBitmaps)
     for (const FT_ULong code : {FT_ULong{'H'}, FT_ULong{'g'}, FT_ULong{' '}, FT_ULong{0xE9}, FT_ULong{'y'}}) {
         ASSERT_EQ(FT_Load_Char(face, code, FT_LOAD_RENDER), 0);
         const FT_GlyphSlotRec& glyph = *face->glyph;
-        // The row on the baseline is the glyph's last.
-        uint32_t* corner = &expected.pixels[(31 - glyph.bitmap_top) * 120 + pen + glyph.bitmap_left];
+        // The baseline runs between rows 29 and 30, along the middle of the frame, as in Cairo.
+        uint32_t* corner = &expected.pixels[(30 - glyph.bitmap_top) * 120 + pen + glyph.bitmap_left];
         for (unsigned y = 0; y < glyph.bitmap.rows; ++y) {
             for (unsigned x = 0; x < glyph.bitmap.width; ++x)
                 corner[y * 120 + x] |=
