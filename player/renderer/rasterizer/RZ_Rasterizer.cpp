@@ -195,7 +195,7 @@ void RZ_Rasterizer::drawPrimitive(std::span<const RZ_Vertex> vertices)
         break;
     case RZ_Primitive::kTriangles: drawTriangles(vertices); break;
     case RZ_Primitive::kTriangleFan: drawFan(vertices, coversByArea()); break;
-    case RZ_Primitive::kPolygon: drawFan(vertices, false); break;
+    case RZ_Primitive::kPolygon: drawFan(vertices, coversByArea()); break;
     case RZ_Primitive::kQuad:
         if (vertices.size() == 4)
             drawQuad(vertices.first<4>());

@@ -321,6 +321,26 @@ double area(const Picture& picture)
     return sum;
 }
 
+TEST(FaceSet, ConvexFacesOfMoreThanThreeCornersAreSmoothAsCairoFillsThem)
+{
+    const auto partlyCovered = [](const Picture& picture) {
+        return std::ranges::count_if(picture.pixels, [](uint32_t pixel) {
+            const uint32_t level = pixel >> 8 & 255;
+            return level > 0 && level < 255;
+        });
+    };
+    const Stage stage(filledShape("1 1 1", R"(IndexedFaceSet2D { convex TRUE coordIndex [ 0 1 2 3 4 ]
+        coord Coordinate2D { point [ -100 -20, 10 -90.5, 120 -10, 90 70.5, -40 80 ] } })"));
+    const Picture cairo = drawWithCairo([](cairo_t* cairo) {
+        addPolygon(cairo, {{-100, -20}, {10, -90.5}, {120, -10}, {90, 70.5}, {-40, 80}});
+    });
+    keepPicture("convex-face", stage.picture());
+    // Sixteen samples a pixel miss the slightest coverage that Cairo finds.
+    EXPECT_NEAR(static_cast<double>(partlyCovered(stage.picture())),
+                static_cast<double>(partlyCovered(cairo)), 0.25 * static_cast<double>(partlyCovered(cairo)));
+    EXPECT_NEAR(area(stage.picture()), area(cairo), 0.002 * area(cairo));
+}
+
 TEST(Curve, ACubicCoversWhatCairoCovers)
 {
     const auto arch = [](cairo_t* cairo) {
