@@ -183,11 +183,36 @@ void AV_Text::measureLines(RE_GraphicRenderer& graphics)
             return;
         }
         const RE_TextExtent extent = graphics.measureText(m_font.getId(), getString(i));
-        m_lines[i] = {extent.width, {}};
-        m_blockSize.x = std::max(m_blockSize.x, static_cast<float>(extent.width));
+        m_lines[i] = {.width = static_cast<float>(extent.width)};
     }
+    fitLengths();
+    for (const AV_TextLine& line : m_lines)
+        m_blockSize.x = std::max(m_blockSize.x, line.width);
     if (!m_lines.empty())
         m_blockSize.y = static_cast<float>(m_lines.size() - 1) * m_pitch + m_ascent + m_descent;
+}
+
+void AV_Text::fitLengths()
+{
+    // Lengths are in the text's own units, like its size.
+    const std::span<const float> lengths = m_length ? m_length->getValues() : std::span<const float>();
+    float widest = 0;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        AV_TextLine& line = m_lines[i];
+        const float wanted = i < lengths.size() ? lengths[i] * m_pixelsPerUnit : 0;
+        if (wanted > 0 && line.width > 0 && std::isfinite(wanted)) {
+            line.stretch = wanted / line.width;
+            line.width = wanted;
+        }
+        widest = std::max(widest, line.width);
+    }
+    const float extent = m_maxExtent ? m_maxExtent->getValue() * m_pixelsPerUnit : 0;
+    if (!(extent > 0) || widest <= extent)
+        return;
+    for (AV_TextLine& line : m_lines) {
+        line.stretch *= extent / widest;
+        line.width *= extent / widest;
+    }
 }
 
 void AV_Text::measureFont(RE_GraphicRenderer& graphics)
@@ -222,7 +247,7 @@ void AV_Text::placeHorizontally()
     const float anchor = m_major == Justify::kEnd ? 1.0f : m_major == Justify::kMiddle ? 0.5f : 0.0f;
     m_blockCentre.x = (0.5f - anchor) * m_blockSize.x;
     for (AV_TextLine& line : m_lines)
-        line.origin.x = -anchor * static_cast<float>(line.width) - m_blockCentre.x;
+        line.origin.x = -anchor * line.width - m_blockCentre.x;
 }
 
 void AV_Text::pushBlockMatrix(RE_GraphicRenderer& graphics) const
@@ -263,6 +288,7 @@ void AV_Text::fill(RE_GraphicRenderer& graphics)
             break;
         graphics.pushMatrix();
         graphics.translate(m_lines[i].origin.x, m_lines[i].origin.y, 0);
+        graphics.scale(m_lines[i].stretch, 1, 1);
         graphics.drawText(m_font.getId(), getString(i));
         graphics.popMatrix();
     }
@@ -278,6 +304,5 @@ bool AV_Text::isHit(const AV_Event& event)
     const auto line = std::ranges::find_if(m_lines, [&](const AV_TextLine& candidate) {
         return y >= candidate.origin.y - m_descent && y <= candidate.origin.y + m_ascent;
     });
-    return line != m_lines.end() && x >= line->origin.x
-           && x <= line->origin.x + static_cast<float>(line->width);
+    return line != m_lines.end() && x >= line->origin.x && x <= line->origin.x + line->width;
 }

@@ -163,6 +163,47 @@ TEST(Text, PutsItsFirstBaselineOrItsBlockAtTheOriginByTheMinorJustification)
     }
 }
 
+TEST(Text, IsStretchedToItsLengthsAndCompressedToItsMaximumExtent)
+{
+    // "Hello" advances 82 pixels at size 40, and its ink spans 77 of them; "Hell" advances 66.
+    const auto inkWidth = [](const std::string& strings, const std::string& fields, float scale = 1) {
+        Stage stage(
+            "Group { children [ TouchSensor { } DEF T Transform2D { children "
+            + filledShape("1 1 1",
+                          "Text { string [ " + strings + " ] " + fields
+                              + UT_format(R"( fontStyle FontStyle { family "SANS" size %g } })", 40 / scale))
+            + "} ] }");
+        stage.field<SG_SFVec2f>("T.scale").setValue(scale, scale);
+        keepPicture("stretched-text", stage.next());
+        return widthOf(inkOf(stage.picture()));
+    };
+    const struct {
+        std::string strings, fields;
+        float scale;
+        double width;
+    } cases[] = {
+        {R"("Hello")", "", 1, 77},
+        {R"("Hello")", "length [ 41 ]", 1, 77 / 2.0},
+        {R"("Hello")", "length [ 164 ]", 1, 77 * 2.0},
+        {R"("Hello")", "length [ 20.5 ]", 2, 77 / 2.0},
+        {R"("Hello")", "length [ 0 ] maxExtent 100", 1, 77},
+        {R"("Hello" "Hell")", "maxExtent 41", 1, 77 / 2.0},
+        {R"("Hell" "Hello")", "length [ 82 ] maxExtent 41", 1, 77 / 2.0},
+        // The first line, compressed to half, starts its ink a pixel and a half further left.
+        {R"("Hello" "Hello")", "length [ 0 164 ] maxExtent 82", 1, 77 + 1.5},
+    };
+    for (const auto& [strings, fields, scale, width] : cases)
+        EXPECT_NEAR(inkWidth(strings, fields, scale), width, 2)
+            << strings << " " << fields << " at " << scale;
+
+    Stage stage(textScene(R"("Hello")", R"(family "SANS" size 40 justify [ "BEGIN" "BEGIN" ])"));
+    EXPECT_TRUE(isSensitiveAt(stage, 200, 130));
+    stage.field<SG_MFFloat>("X.length").setValues(std::vector<float>{30});
+    stage.next();
+    EXPECT_TRUE(isSensitiveAt(stage, 185, 130));
+    EXPECT_FALSE(isSensitiveAt(stage, 200, 130));
+}
+
 TEST(Text, TakesTheFirstFamilyThatIsThereButNeverAPath)
 {
     EXPECT_EQ(AV_Text::getFontFileName("TYPEWRITER", "BOLDITALIC"), "courbi.ttf");
