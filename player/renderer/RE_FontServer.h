@@ -46,8 +46,9 @@ public:
     [[nodiscard]] virtual int load(std::string_view fileName) = 0;
     virtual void release(int fontId) = 0;
 
-    /// Sets the size of the em square in pixels.
-    virtual void setSize(int fontId, int width, int height) = 0;
+    /// Sets the size of the em square in pixels, to the nearest 64th rather than the whole pixel below, so
+    /// that text follows its size on the screen. (Hinted TrueType glyphs keep to the nearest whole pixel.)
+    virtual void setSize(int fontId, float width, float height) = 0;
     /// Records a rotation in radians. Glyphs are rendered upright all the same.
     virtual void setTransform(int fontId, float angle) = 0;
 

@@ -339,7 +339,7 @@ void RE_GraphicRenderer::setAntiAliasing(bool on)
 
 void RE_GraphicRenderer::setFontSize(int fontId, float width, float height)
 {
-    m_fontServer->setSize(fontId, UT_saturate<int>(width), UT_saturate<int>(height));
+    m_fontServer->setSize(fontId, width, height);
 }
 
 void RE_GraphicRenderer::drawText(int fontId, std::string_view text)

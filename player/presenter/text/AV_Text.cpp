@@ -2,7 +2,6 @@
 
 #include "general/os/OS_Debug.h"
 #include "general/os/OS_Interrupt.h"
-#include "general/util/UT_Numbers.h"
 
 #include <algorithm>
 #include <array>
@@ -10,9 +9,11 @@
 
 namespace {
 
-/// The em square as a part of the FontStyle's size. As a float, this would set size 40 at 35 pixels.
+/// The em square as a part of the FontStyle's size. As a float, this would set size 40 at 35.98 pixels.
 constexpr double kEmPerSize = 0.9;
-constexpr int kMaxPixelSize = INT16_MAX;
+constexpr double kMaxPixelSize = INT16_MAX;
+/// The font server sizes fonts to 64ths of a pixel.
+constexpr double kSizeSteps = 64;
 constexpr size_t kMaxFileName = 255;
 constexpr std::string_view kFallbackFont = "times.ttf";
 /// Measuring and drawing look whether the process is asked to end after so many lines.
@@ -148,9 +149,11 @@ void AV_Text::layout(RE_GraphicRenderer& graphics)
     if (m_fontChanged || m_font.isStale())
         chooseFont(graphics);
     m_pixelsPerUnit = graphics.getMatrix().extractScale().y;
-    const int pixelSize = UT_saturate<int>(kEmPerSize * (m_pixelsPerUnit * m_size));
-    if (!m_font.isLoaded() || !m_strings || !std::isnormal(m_pixelsPerUnit) || pixelSize < 0
-        || pixelSize > kMaxPixelSize) {
+    // Not cut to whole pixels, so that text grows as smoothly as what lies beside it.
+    const double em = kEmPerSize * (m_pixelsPerUnit * m_size);
+    const auto pixelSize = static_cast<float>(std::round(em * kSizeSteps) / kSizeSteps);
+    if (!m_font.isLoaded() || !m_strings || !std::isnormal(m_pixelsPerUnit) || !(em >= 0)
+        || em > kMaxPixelSize) {
         forgetLayout();
         return;
     }
@@ -159,7 +162,7 @@ void AV_Text::layout(RE_GraphicRenderer& graphics)
     if (sized && m_pitch == m_spacing * m_size * m_pixelsPerUnit)
         return;
     if (!sized)
-        graphics.setFontSize(m_font.getId(), static_cast<float>(pixelSize), static_cast<float>(pixelSize));
+        graphics.setFontSize(m_font.getId(), pixelSize, pixelSize);
     measureLines(graphics);
     placeVertically();
     placeHorizontally();
@@ -265,7 +268,7 @@ bool AV_Text::computeBounds(RE_GraphicRenderer& graphics, bool force)
         return false;
     }
     // Descenders, slanted glyphs and closely spaced lines reach out of the block, but by less than an em.
-    const auto overhang = static_cast<float>(2 * *m_pixelSize);
+    const float overhang = 2 * *m_pixelSize;
     pushBlockMatrix(graphics);
     const RE_Rectangle ink = graphics.projectBounds(m_blockSize.x + overhang, m_blockSize.y + overhang);
     graphics.popMatrix();

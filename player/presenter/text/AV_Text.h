@@ -89,7 +89,7 @@ private:
     bool m_fontChanged = true;
 
     float m_pixelsPerUnit = 1;
-    std::optional<int> m_pixelSize;   ///< That of the layout, while there is one.
+    std::optional<float> m_pixelSize; ///< That of the layout, while there is one.
     std::vector<AV_TextLine> m_lines; ///< Empty when nothing is drawn.
     SG_MemoryCharge m_linesCharge;
     AV_Vector2 m_blockCentre;

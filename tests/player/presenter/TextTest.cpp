@@ -204,6 +204,20 @@ TEST(Text, IsStretchedToItsLengthsAndCompressedToItsMaximumExtent)
     EXPECT_FALSE(isSensitiveAt(stage, 200, 130));
 }
 
+TEST(Text, GrowsWithItsSizeOnTheScreenByLessThanAPixel)
+{
+    // Hinting sets TrueType glyphs at a whole number of pixels an em, the nearest: 9 for size 10, and 10
+    // for size 11, or size 10 scaled by 1.1.
+    const auto inkWidth = [](float size, float scale) {
+        Stage stage(textScene(R"("The quick brown fox")", UT_format(R"(family "SANS" size %g)", size)));
+        stage.field<SG_SFVec2f>("T.scale").setValue(scale, scale);
+        return static_cast<double>(widthOf(inkOf(stage.next())));
+    };
+    const double plain = inkWidth(10, 1);
+    EXPECT_NEAR(inkWidth(10, 1.1f) / plain, 1.1, 0.04);
+    EXPECT_NEAR(inkWidth(11, 1) / plain, 1.1, 0.04);
+}
+
 TEST(Text, TakesTheFirstFamilyThatIsThereButNeverAPath)
 {
     EXPECT_EQ(AV_Text::getFontFileName("TYPEWRITER", "BOLDITALIC"), "courbi.ttf");

@@ -143,10 +143,16 @@ TEST(Text, IsMeasuredWithTheMetricsOfArialAndCourier)
     MemoryRenderer renderer(8, 8);
     const int arial = renderer.loadFont("arial.ttf");
     const int courier = renderer.loadFont("cour.ttf");
-    renderer.setFontSize(arial, 24.9f, 24.9f);
+    renderer.setFontSize(arial, 24, 24);
     renderer.setFontSize(courier, 24, 24);
     EXPECT_EQ(renderer.measureText(arial, "Hello").width, 53);
     EXPECT_EQ(renderer.measureText(courier, "Hello").width, 70);
+    // A fraction of a pixel is not dropped.
+    renderer.setFontSize(arial, 26, 26);
+    const int wider = renderer.measureText(arial, "Hello").width;
+    renderer.setFontSize(arial, 24.9f, 24.9f);
+    EXPECT_GT(renderer.measureText(arial, "Hello").width, 53);
+    EXPECT_LE(renderer.measureText(arial, "Hello").width, wider);
     EXPECT_EQ(renderer.measureText(arial, "").height, 17);
     EXPECT_EQ(renderer.measureText(arial, "a a").height, 17);
     EXPECT_LT(renderer.measureText(arial, "aa").height, 17);
