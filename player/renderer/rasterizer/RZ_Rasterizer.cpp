@@ -148,7 +148,10 @@ void RZ_Rasterizer::flaggedVertex(int x, int y, bool edgeFlag)
 
 void RZ_Rasterizer::end()
 {
-    const bool wide = m_wideLines && m_lineWidth > 1.0f && m_lineKind;
+    // A line of a pixel or less is a band too where it can be filled by what it covers, so that its ink
+    // follows its width and not its slope; elsewhere it is a hairline.
+    const bool banded = m_lineWidth > 1.0f || (m_lineWidth > 0 && coversByArea());
+    const bool wide = m_wideLines && banded && m_lineKind;
     if (m_canvas.clip.isInverted()) {
         if (wide && m_measured)
             m_measured->unionWith(

@@ -341,6 +341,35 @@ TEST(FaceSet, ConvexFacesOfMoreThanThreeCornersAreSmoothAsCairoFillsThem)
     EXPECT_NEAR(area(stage.picture()), area(cairo), 0.002 * area(cairo));
 }
 
+TEST(WideLines, OfAPixelOrLessHaveTheInkOfTheirWidthAtAnyAngleAsWithCairo)
+{
+    const struct {
+        float width, transparency;
+        std::array<float, 4> ends;
+    } cases[] = {
+        {1, 0, {-100, 0.5f, 100, 0.5f}}, {1, 0, {-70, -70, 70, 70}},      {0.5f, 0, {-70, -70, 70, 70}},
+        {0.5f, 0, {-100, 20, 100, -30}}, {1, 0.5f, {-100, 20, 100, -30}}, {0.75f, 0.3f, {-30, -100, 20, 100}},
+    };
+    for (const auto& [width, transparency, ends] : cases) {
+        SCOPED_TRACE(UT_format("width %g, transparency %g, from %g %g to %g %g", width, transparency, ends[0],
+                               ends[1], ends[2], ends[3]));
+        const Stage stage(UT_format(R"(Shape { appearance Appearance { material Material2D { transparency %g
+            lineProps LineProperties { lineColor 1 1 1 width %g } } } geometry IndexedLineSet2D {
+            coord Coordinate2D { point [ %g %g, %g %g ] } } })",
+                                    transparency, width, ends[0], ends[1], ends[2], ends[3]));
+        const Picture cairo = paintWithCairo(0, [&](cairo_t* cairo) {
+            cairo_move_to(cairo, ends[0], ends[1]);
+            cairo_line_to(cairo, ends[2], ends[3]);
+            cairo_set_source_rgba(cairo, 1, 1, 1, 1 - transparency);
+            cairo_set_line_width(cairo, width);
+            cairo_stroke(cairo);
+        });
+        keepPicture("thin-line", stage.picture());
+        // Within what the band loses or gains on a grid of quarter pixels.
+        EXPECT_NEAR(area(stage.picture()), area(cairo), 0.07 * area(cairo));
+    }
+}
+
 TEST(Curve, ACubicCoversWhatCairoCovers)
 {
     const auto arch = [](cairo_t* cairo) {
