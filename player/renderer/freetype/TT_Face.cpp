@@ -85,7 +85,9 @@ std::optional<RE_FontExtent> TT_Face::getExtent(TT_Size size)
     if (!selectSize(size))
         return std::nullopt;
     const FT_Size_Metrics& metrics = m_face->size->metrics;
-    const auto pixelsOf = [](FT_Pos length) { return UT_saturate<int>((std::abs(length) + 63) / 64); };
+    const auto pixelsOf = [](FT_Pos length) {
+        return UT_saturate<int>(std::ceil(static_cast<double>(std::abs(length)) / kSixtyFourths));
+    };
     return RE_FontExtent{pixelsOf(metrics.ascender), pixelsOf(metrics.descender)};
 }
 
