@@ -350,7 +350,11 @@ TEST(WideLines, OfAPixelOrLessHaveTheInkOfTheirWidthAtAnyAngleAsWithCairo)
         {1, 0, {-100, 0.5f, 100, 0.5f}}, {1, 0, {-70, -70, 70, 70}},      {0.5f, 0, {-70, -70, 70, 70}},
         {0.5f, 0, {-100, 20, 100, -30}}, {1, 0.5f, {-100, 20, 100, -30}}, {0.75f, 0.3f, {-30, -100, 20, 100}},
     };
-    for (const auto& [width, transparency, ends] : cases) {
+    for (const auto& line : cases) {
+        // Named apart, for lambdas may not take structured bindings in C++20.
+        const float width = line.width;
+        const float transparency = line.transparency;
+        const std::array<float, 4>& ends = line.ends;
         SCOPED_TRACE(UT_format("width %g, transparency %g, from %g %g to %g %g", width, transparency, ends[0],
                                ends[1], ends[2], ends[3]));
         const Stage stage(UT_format(R"(Shape { appearance Appearance { material Material2D { transparency %g
@@ -481,7 +485,9 @@ TEST(WideLines, AreMitredUpToTenTimesTheirWidthAndThenBevelledAsByCairo)
         float width;
     } cases[] = {
         {{-120, -1, 60, 0, -120, 1}, 12}, {{-20, -2, 20, 0, -20, 2}, 10}, {{-60, -10, 60, 0, -60, 10}, 10}};
-    for (const auto& [points, width] : cases) {
+    for (const auto& line : cases) {
+        const std::vector<float>& points = line.points;
+        const float width = line.width;
         std::string list;
         for (size_t i = 0; i + 1 < points.size(); i += 2)
             list += UT_format("%g %g, ", points[i], points[i + 1]);
