@@ -374,6 +374,48 @@ TEST(WideLines, OfAPixelOrLessHaveTheInkOfTheirWidthAtAnyAngleAsWithCairo)
     }
 }
 
+TEST(Drawing, FarCornersKeepTheirPrecisionAndSmoothEdges)
+{
+    const auto partlyCovered = [](const Picture& picture) {
+        return std::ranges::count_if(picture.pixels, [](uint32_t pixel) {
+            const uint32_t level = pixel >> 8 & 255;
+            return level > 0 && level < 255;
+        });
+    };
+    const struct {
+        std::string geometry;
+        std::function<void(cairo_t*)> cairo;
+    } cases[] = {
+        {R"(Shape { appearance Appearance { material Material2D { lineProps LineProperties { lineColor 1 1 1
+            width 5 } } } geometry IndexedLineSet2D { coord Coordinate2D { point [ -10000 -3000, 10000 3000 ] } } })",
+         [](cairo_t* cairo) {
+             cairo_move_to(cairo, -10000, -3000);
+             cairo_line_to(cairo, 10000, 3000);
+             cairo_set_source_rgb(cairo, 1, 1, 1);
+             cairo_set_line_width(cairo, 5);
+             cairo_stroke(cairo);
+         }},
+        {filledShape("1 1 1", R"(IndexedFaceSet2D { coordIndex [ 0 1 2 ]
+            coord Coordinate2D { point [ -20000 -20000, 20000 -19800, -20000 19800 ] } })"),
+         [](cairo_t* cairo) {
+             addPolygon(cairo, {{-20000, -20000}, {20000, -19800}, {-20000, 19800}});
+             cairo_set_source_rgb(cairo, 1, 1, 1);
+             cairo_fill(cairo);
+         }},
+    };
+    for (const auto& [geometry, paint] : cases) {
+        SCOPED_TRACE(geometry);
+        const Stage stage(geometry);
+        const Picture cairo = paintWithCairo(0, paint);
+        keepPicture("far", stage.picture());
+        EXPECT_NEAR(area(stage.picture()), area(cairo), 0.01 * area(cairo));
+        EXPECT_NEAR(static_cast<double>(partlyCovered(stage.picture())),
+                    static_cast<double>(partlyCovered(cairo)),
+                    0.25 * static_cast<double>(partlyCovered(cairo)));
+        EXPECT_LE(maxDifference(stage.picture(), cairo), 96);
+    }
+}
+
 TEST(Curve, ACubicCoversWhatCairoCovers)
 {
     const auto arch = [](cairo_t* cairo) {
