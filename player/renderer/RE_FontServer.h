@@ -30,6 +30,13 @@ struct RE_GlyphBox {
     int yMax = 0;
 };
 
+/// How far the font's lines reach above and below their baseline, in whole pixels (rounded up), as its
+/// designer set them: the ascender and the depth of the descender.
+struct RE_FontExtent {
+    int ascent = 0;
+    int descent = 0;
+};
+
 /// Turns Latin-1 characters into grey bitmaps. Owned by the graphic renderer; host thread only.
 class RE_FontServer {
 public:
@@ -39,12 +46,15 @@ public:
     [[nodiscard]] virtual int load(std::string_view fileName) = 0;
     virtual void release(int fontId) = 0;
 
-    /// Sets the size of the em square in pixels.
-    virtual void setSize(int fontId, int width, int height) = 0;
+    /// Sets the size of the em square in pixels, to the nearest 64th rather than the whole pixel below, so
+    /// that text follows its size on the screen. (Hinted TrueType glyphs keep to the nearest whole pixel.)
+    virtual void setSize(int fontId, float width, float height) = 0;
     /// Records a rotation in radians. Glyphs are rendered upright all the same.
     virtual void setTransform(int fontId, float angle) = 0;
 
     /// Nothing for an unknown font, a code above 255, or a glyph that cannot be rendered at the font's size.
     [[nodiscard]] virtual std::optional<RE_Glyph> getGlyph(int fontId, unsigned code) = 0;
     [[nodiscard]] virtual std::optional<RE_GlyphBox> getGlyphMetrics(int fontId, unsigned code) = 0;
+    /// Nothing for an unknown font or one that cannot be set to its size.
+    [[nodiscard]] virtual std::optional<RE_FontExtent> getExtent(int fontId) = 0;
 };

@@ -339,7 +339,7 @@ void RE_GraphicRenderer::setAntiAliasing(bool on)
 
 void RE_GraphicRenderer::setFontSize(int fontId, float width, float height)
 {
-    m_fontServer->setSize(fontId, UT_saturate<int>(width), UT_saturate<int>(height));
+    m_fontServer->setSize(fontId, width, height);
 }
 
 void RE_GraphicRenderer::drawText(int fontId, std::string_view text)
@@ -374,7 +374,7 @@ void RE_GraphicRenderer::drawGlyph(const RE_Glyph& glyph)
     // From the top left corner of the glyph's first pixel to the bottom right corner of its last.
     const auto corner = [&](float s, float t) {
         texCoord(s, t);
-        vertex(s * static_cast<float>(glyph.width), (1 - t) * static_cast<float>(glyph.rows) - 1);
+        vertex(s * static_cast<float>(glyph.width), (1 - t) * static_cast<float>(glyph.rows));
     };
     setTexture(glyph.width, glyph.rows, 0, glyph.pixels);
     setMode(RE_Mode::kQuad);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <span>
 
@@ -44,6 +45,14 @@ public:
 
     /// Becomes the inverse of `source`, which may be this matrix; the identity when there is no inverse.
     void invert(const RE_Matrix& source);
+
+    /// Whether the x-y plane is squashed onto a line or a point (or lost to NaN): what is drawn in it then
+    /// covers nothing, and no point of it can be found again.
+    [[nodiscard]] bool flattensPlane() const
+    {
+        const double area = double{m_elements[0]} * m_elements[5] - double{m_elements[1]} * m_elements[4];
+        return !(std::abs(area) > 0);
+    }
 
     /// Normalises the three axes in place and returns the lengths that they had.
     RE_Vector3 extractScale();

@@ -2,6 +2,7 @@
 
 #include "general/os/OS_Debug.h"
 #include "player/presenter/AV_Scene.h"
+#include "player/presenter/appearance/AV_Material.h"
 
 namespace {
 
@@ -101,7 +102,11 @@ void AV_Shape::passSettingsOn()
 {
     markChanged();
     if (m_geometry) {
-        m_geometry->setFilled(m_filled);
+        // A texture without a Material2D is shown on the whole face, as in VRML97, where a shape without a
+        // material is unlit; with one, the material's filled field decides.
+        AV_Material* material = getMaterial();
+        const bool unlit = !material || dynamic_cast<AV_DefaultMaterial*>(material) != nullptr;
+        m_geometry->setFilled(m_filled || (m_texture && unlit));
         m_geometry->setTransparency(getTransparency());
     }
 }

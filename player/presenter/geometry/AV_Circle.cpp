@@ -3,24 +3,25 @@
 #include "general/os/OS_Debug.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-template <size_t Count>
-std::span<const AV_Vector2> unitPolygon()
+constexpr size_t kFewestCorners = 12;
+/// For a radius of some 50,000 pixels; a circle that large is rarely all on the screen.
+constexpr size_t kMostCorners = 2048;
+/// How far a side may lie inside the circle, in pixels.
+constexpr double kSagitta = 0.1;
+
+/// So many that each side lies within the sagitta of the circle.
+size_t cornersFor(double radius)
 {
-    static const auto corners = [] {
-        constexpr double kStep = 6.283185307 / Count;
-        std::array<AV_Vector2, Count> result;
-        for (size_t i = 0; i < Count; ++i) {
-            const double angle = static_cast<double>(i) * kStep;
-            result[i] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
-        }
-        return result;
-    }();
-    return corners;
+    if (!(radius > kSagitta))
+        return kFewestCorners;
+    const double corners = std::ceil(std::numbers::pi / std::acos(1 - kSagitta / radius));
+    return std::clamp(static_cast<size_t>(std::min(corners, double{kMostCorners})), kFewestCorners,
+                      kMostCorners);
 }
 
 } // namespace
@@ -48,15 +49,19 @@ bool AV_Circle::computeBounds(RE_GraphicRenderer& graphics, bool force)
     return false;
 }
 
-std::span<const AV_Vector2> AV_Circle::getCorners() const
+std::span<const AV_Vector2> AV_Circle::getCorners()
 {
     const RE_Rectangle& bounds = getBounds();
     const int pixels = std::max(bounds.right() - bounds.left(), bounds.bottom() - bounds.top());
-    if (pixels < 15)
-        return unitPolygon<12>();
-    if (pixels < 50)
-        return unitPolygon<20>();
-    return pixels < 100 ? unitPolygon<28>() : unitPolygon<36>();
+    const size_t count = cornersFor(pixels / 2.0);
+    if (m_corners.size() != count) {
+        m_corners.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            const double angle = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(count);
+            m_corners[i] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+        }
+    }
+    return m_corners;
 }
 
 void AV_Circle::fill(RE_GraphicRenderer& graphics)

@@ -41,7 +41,14 @@ bool AV_Geometry::needRender(RE_Renderer& /*renderer*/)
 void AV_Geometry::prepare(RE_Renderer& renderer, bool parentChanged)
 {
     const bool changed = takeChanged();
-    m_occluder = computeBounds(graphicsOf(renderer), changed || parentChanged);
+    RE_GraphicRenderer& graphics = graphicsOf(renderer);
+    if (graphics.getMatrix().flattensPlane()) {
+        // Scaled to nothing: neither drawn nor pointed at.
+        m_occluder = false;
+        setBounds(graphics, kNowhere, changed || parentChanged);
+        return;
+    }
+    m_occluder = computeBounds(graphics, changed || parentChanged);
 }
 
 void AV_Geometry::setBounds(RE_GraphicRenderer& graphics, const RE_Rectangle& bounds, bool force)

@@ -375,6 +375,9 @@ bool AV_Group::needRender(RE_Renderer& renderer)
 
 OS_Status AV_Group::processEvent(AV_Event& event)
 {
+    // What is scaled to nothing cannot be pointed at.
+    if (event.isPointerEvent() && m_worldMatrix.flattensPlane())
+        return kOk;
     const AV_Vector2 outerPosition = event.getLocalPosition();
     if (event.isPointerEvent())
         event.setLocalPosition(toLocal(event.getScenePosition()));

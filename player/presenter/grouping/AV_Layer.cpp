@@ -55,14 +55,13 @@ bool AV_Layer::computePlacement(const RE_GraphicRenderer& graphics)
 {
     const RE_Viewport frame{0, 0, graphics.getWidth(), graphics.getHeight()};
     const auto* parentLayer = dynamic_cast<const AV_Layer*>(getParentLayer());
+    // A nested layer is centred in its parent, in either metric, as a clip inside a clip is.
     const RE_Viewport& parent = parentLayer ? parentLayer->m_placement : frame;
-    // With pixel metrics, even a nested layer is centred as though its parent were as large as the frame.
-    const RE_Viewport& room = getScene().isPixelMetric() ? frame : parent;
     const RE_Vector3 translation = graphics.getMatrix().getTranslation();
 
     RE_Viewport place = computeSize(graphics);
-    place.x = toPixels(parent.x + ((room.width - place.width) >> 1) + toPixels(translation.x));
-    place.y = toPixels(parent.y + ((room.height - place.height) >> 1) - toPixels(translation.y));
+    place.x = toPixels(parent.x + ((parent.width - place.width) >> 1) + toPixels(translation.x));
+    place.y = toPixels(parent.y + ((parent.height - place.height) >> 1) - toPixels(translation.y));
 
     // A clip holds its last column and row.
     RE_Rectangle clip =

@@ -2,7 +2,6 @@
 
 #include "general/os/OS_Debug.h"
 #include "general/os/OS_Interrupt.h"
-#include "general/util/UT_Numbers.h"
 
 #include <algorithm>
 #include <array>
@@ -10,9 +9,11 @@
 
 namespace {
 
-/// The em square as a part of the FontStyle's size. As a float, this would set size 40 at 35 pixels.
+/// The em square as a part of the FontStyle's size. As a float, this would set size 40 at 35.98 pixels.
 constexpr double kEmPerSize = 0.9;
-constexpr int kMaxPixelSize = INT16_MAX;
+constexpr double kMaxPixelSize = INT16_MAX;
+/// The font server sizes fonts to 64ths of a pixel.
+constexpr double kSizeSteps = 64;
 constexpr size_t kMaxFileName = 255;
 constexpr std::string_view kFallbackFont = "times.ttf";
 /// Measuring and drawing look whether the process is asked to end after so many lines.
@@ -148,15 +149,20 @@ void AV_Text::layout(RE_GraphicRenderer& graphics)
     if (m_fontChanged || m_font.isStale())
         chooseFont(graphics);
     m_pixelsPerUnit = graphics.getMatrix().extractScale().y;
-    const int pixelSize = UT_saturate<int>(kEmPerSize * (m_pixelsPerUnit * m_size));
-    if (!m_font.isLoaded() || !m_strings || !std::isnormal(m_pixelsPerUnit) || pixelSize < 0
-        || pixelSize > kMaxPixelSize) {
+    // Not cut to whole pixels, so that text grows as smoothly as what lies beside it.
+    const double em = kEmPerSize * (m_pixelsPerUnit * m_size);
+    const auto pixelSize = static_cast<float>(std::round(em * kSizeSteps) / kSizeSteps);
+    if (!m_font.isLoaded() || !m_strings || !std::isnormal(m_pixelsPerUnit) || !(em >= 0)
+        || em > kMaxPixelSize) {
         forgetLayout();
         return;
     }
-    if (std::exchange(m_pixelSize, pixelSize) == pixelSize)
+    // The pitch follows the scale even where the font keeps its size.
+    const bool sized = std::exchange(m_pixelSize, pixelSize) == pixelSize;
+    if (sized && m_pitch == m_spacing * m_size * m_pixelsPerUnit)
         return;
-    graphics.setFontSize(m_font.getId(), static_cast<float>(pixelSize), static_cast<float>(pixelSize));
+    if (!sized)
+        graphics.setFontSize(m_font.getId(), pixelSize, pixelSize);
     measureLines(graphics);
     placeVertically();
     placeHorizontally();
@@ -173,35 +179,68 @@ void AV_Text::measureLines(RE_GraphicRenderer& graphics)
     }
     m_lines.resize(count);
     m_linesCharge.set(m_lines.capacity() * sizeof(AV_TextLine));
+    measureFont(graphics);
     for (size_t i = 0; i < m_lines.size(); ++i) {
         if (i % kLinesBetweenLooks == 0 && OS_isInterruptRequested()) {
             m_lines.clear(); // The process is about to end.
             return;
         }
         const RE_TextExtent extent = graphics.measureText(m_font.getId(), getString(i));
-        const int height = UT_saturate<int>(static_cast<float>(extent.height) * m_spacing);
-        m_lines[i] = {extent.width, height, height - extent.height, extent.bearing};
-        m_blockSize.x = std::max(m_blockSize.x, static_cast<float>(extent.width));
-        m_blockSize.y += static_cast<float>(height);
+        m_lines[i] = {.width = static_cast<float>(extent.width)};
     }
+    fitLengths();
+    for (const AV_TextLine& line : m_lines)
+        m_blockSize.x = std::max(m_blockSize.x, line.width);
+    if (!m_lines.empty())
+        m_blockSize.y = static_cast<float>(m_lines.size() - 1) * m_pitch + m_ascent + m_descent;
+}
+
+void AV_Text::fitLengths()
+{
+    // Lengths are in the text's own units, like its size.
+    const std::span<const float> lengths = m_length ? m_length->getValues() : std::span<const float>();
+    float widest = 0;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        AV_TextLine& line = m_lines[i];
+        const float wanted = i < lengths.size() ? lengths[i] * m_pixelsPerUnit : 0;
+        if (wanted > 0 && line.width > 0 && std::isfinite(wanted)) {
+            line.stretch = wanted / line.width;
+            line.width = wanted;
+        }
+        widest = std::max(widest, line.width);
+    }
+    const float extent = m_maxExtent ? m_maxExtent->getValue() * m_pixelsPerUnit : 0;
+    if (!(extent > 0) || widest <= extent)
+        return;
+    for (AV_TextLine& line : m_lines) {
+        line.stretch *= extent / widest;
+        line.width *= extent / widest;
+    }
+}
+
+void AV_Text::measureFont(RE_GraphicRenderer& graphics)
+{
+    m_pitch = m_spacing * m_size * m_pixelsPerUnit;
+    const std::shared_ptr<RE_FontServer> server = graphics.getFontServer().lock();
+    const std::optional<RE_FontExtent> extent = server ? server->getExtent(m_font.getId()) : std::nullopt;
+    m_ascent = static_cast<float>(extent ? extent->ascent : 0);
+    m_descent = static_cast<float>(extent ? extent->descent : 0);
 }
 
 void AV_Text::placeVertically()
 {
     const float half = m_blockSize.y / 2;
-    float bottom = half;
-    for (AV_TextLine& line : m_lines) {
-        bottom -= static_cast<float>(line.height);
-        const int pixelsBelow = line.leading / 2;
-        line.origin.y = bottom + static_cast<float>(pixelsBelow);
-    }
     switch (m_minor) {
-    case Justify::kFirst:
-        m_blockCentre.y = m_lines.empty() ? 0 : static_cast<float>(m_lines[0].bearing + 1);
-        break;
+    case Justify::kFirst: m_blockCentre.y = m_ascent - half; break;
     case Justify::kBegin: m_blockCentre.y = -half; break;
     case Justify::kMiddle: m_blockCentre.y = 0; break;
     case Justify::kEnd: m_blockCentre.y = half; break;
+    }
+    // Baselines on whole pixels, so that glyphs are copied as they were rendered.
+    float baseline = half - m_ascent;
+    for (AV_TextLine& line : m_lines) {
+        line.origin.y = std::floor(m_blockCentre.y + baseline + 0.5f) - m_blockCentre.y;
+        baseline -= m_pitch;
     }
 }
 
@@ -211,7 +250,7 @@ void AV_Text::placeHorizontally()
     const float anchor = m_major == Justify::kEnd ? 1.0f : m_major == Justify::kMiddle ? 0.5f : 0.0f;
     m_blockCentre.x = (0.5f - anchor) * m_blockSize.x;
     for (AV_TextLine& line : m_lines)
-        line.origin.x = -anchor * static_cast<float>(line.width) - m_blockCentre.x;
+        line.origin.x = -anchor * line.width - m_blockCentre.x;
 }
 
 void AV_Text::pushBlockMatrix(RE_GraphicRenderer& graphics) const
@@ -229,7 +268,7 @@ bool AV_Text::computeBounds(RE_GraphicRenderer& graphics, bool force)
         return false;
     }
     // Descenders, slanted glyphs and closely spaced lines reach out of the block, but by less than an em.
-    const auto overhang = static_cast<float>(2 * *m_pixelSize);
+    const float overhang = 2 * *m_pixelSize;
     pushBlockMatrix(graphics);
     const RE_Rectangle ink = graphics.projectBounds(m_blockSize.x + overhang, m_blockSize.y + overhang);
     graphics.popMatrix();
@@ -252,6 +291,7 @@ void AV_Text::fill(RE_GraphicRenderer& graphics)
             break;
         graphics.pushMatrix();
         graphics.translate(m_lines[i].origin.x, m_lines[i].origin.y, 0);
+        graphics.scale(m_lines[i].stretch, 1, 1);
         graphics.drawText(m_font.getId(), getString(i));
         graphics.popMatrix();
     }
@@ -264,9 +304,8 @@ bool AV_Text::isHit(const AV_Event& event)
     const float y = event.getLocalPosition().y * m_pixelsPerUnit - m_blockCentre.y;
     if (y < -m_blockSize.y / 2 || y >= m_blockSize.y / 2)
         return false;
-    const auto line = std::ranges::find_if(m_lines, [y](const AV_TextLine& candidate) {
-        return y >= candidate.origin.y && y <= candidate.origin.y + static_cast<float>(candidate.height);
+    const auto line = std::ranges::find_if(m_lines, [&](const AV_TextLine& candidate) {
+        return y >= candidate.origin.y - m_descent && y <= candidate.origin.y + m_ascent;
     });
-    return line != m_lines.end() && x >= line->origin.x
-           && x <= line->origin.x + static_cast<float>(line->width);
+    return line != m_lines.end() && x >= line->origin.x && x <= line->origin.x + line->width;
 }

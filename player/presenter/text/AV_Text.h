@@ -12,10 +12,8 @@
 
 /// One line of a text, in pixels.
 struct AV_TextLine {
-    int width = 0;
-    int height = 0;  ///< That of the tallest glyph, times the spacing.
-    int leading = 0; ///< What the spacing has added.
-    int bearing = 0;
+    float width = 0;   ///< As drawn, after stretching.
+    float stretch = 1; ///< How much wider than its glyphs the line is drawn.
     AV_Vector2 origin; ///< The start of the baseline, from the centre of the block.
 };
 
@@ -23,6 +21,12 @@ struct AV_TextLine {
 ///
 /// Glyphs are never stretched: the font is sized to what the text measures on the screen, and the lines are
 /// laid out and drawn in pixels. The layout is kept until the text, its style or that size changes.
+///
+/// As in VRML97, baselines are spacing x size apart. A line reaches from the font's descender below its
+/// baseline to its ascender above it, and the block from the top of its first line to the bottom of its last;
+/// the minor justification puts the first baseline (FIRST), the block's top (BEGIN), middle or bottom (END)
+/// at the origin. A line with a length of more than 0 is stretched or compressed to it, and then every line
+/// is compressed so that the longest is no longer than a maxExtent of more than 0.
 class AV_Text final : public AV_Geometry {
 public:
     using AV_Geometry::AV_Geometry;
@@ -60,6 +64,8 @@ private:
     void layout(RE_GraphicRenderer& graphics);
     void forgetLayout();
     void measureLines(RE_GraphicRenderer& graphics);
+    void measureFont(RE_GraphicRenderer& graphics);
+    void fitLengths();
     void placeVertically();
     void placeHorizontally();
     /// Pushes the matrix in which a unit is a pixel and the origin is the centre of the block.
@@ -67,8 +73,8 @@ private:
     [[nodiscard]] std::string_view getString(size_t line) const;
 
     SG_MFString* m_strings = nullptr;
-    SG_MFFloat* m_length = nullptr;    ///< Has no effect on the layout.
-    SG_SFFloat* m_maxExtent = nullptr; ///< Likewise.
+    SG_MFFloat* m_length = nullptr;
+    SG_SFFloat* m_maxExtent = nullptr;
     SG_SFNode* m_fontStyleField = nullptr;
     AV_Owned<AV_FontStyle> m_fontStyle;
 
@@ -83,9 +89,12 @@ private:
     bool m_fontChanged = true;
 
     float m_pixelsPerUnit = 1;
-    std::optional<int> m_pixelSize;   ///< That of the layout, while there is one.
+    std::optional<float> m_pixelSize; ///< That of the layout, while there is one.
     std::vector<AV_TextLine> m_lines; ///< Empty when nothing is drawn.
     SG_MemoryCharge m_linesCharge;
     AV_Vector2 m_blockCentre;
     AV_Vector2 m_blockSize;
+    float m_ascent = 0;  ///< Pixels above a baseline that a line takes.
+    float m_descent = 0; ///< Likewise below it.
+    float m_pitch = 0;   ///< From one baseline to the next.
 };

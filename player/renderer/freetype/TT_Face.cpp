@@ -1,5 +1,10 @@
 #include "player/renderer/freetype/TT_Face.h"
 
+#include "general/util/UT_Numbers.h"
+
+#include <cmath>
+#include <cstdlib>
+
 namespace {
 
 /// Scenes choose the size, and a glyph's bitmap grows with its square.
@@ -11,10 +16,7 @@ constexpr size_t kEntryBytes = 256;
 /// At this many dots an inch, a point is a pixel.
 constexpr FT_UInt kResolution = 72;
 
-constexpr FT_F26Dot6 to26Dot6(int pixels)
-{
-    return FT_F26Dot6{pixels} * 64;
-}
+constexpr int kSixtyFourths = 64;
 
 constexpr int from26Dot6(FT_Pos value)
 {
@@ -53,6 +55,14 @@ std::shared_ptr<TT_Face> TT_Face::open(FT_Library library, const std::string& pa
     return opened;
 }
 
+TT_Size TT_Size::of(float width, float height)
+{
+    const auto sixtyFourths = [](float pixels) {
+        return UT_saturate<int>(std::nearbyint(static_cast<double>(pixels) * kSixtyFourths));
+    };
+    return {sixtyFourths(width), sixtyFourths(height)};
+}
+
 std::optional<RE_Glyph> TT_Face::getGlyph(TT_Size size, uint8_t code)
 {
     const std::tuple key(size.width, size.height, code);
@@ -70,14 +80,24 @@ std::optional<RE_Glyph> TT_Face::getGlyph(TT_Size size, uint8_t code)
     return m_cache.try_emplace(key, std::move(*entry)).first->second.glyph;
 }
 
+std::optional<RE_FontExtent> TT_Face::getExtent(TT_Size size)
+{
+    if (!selectSize(size))
+        return std::nullopt;
+    const FT_Size_Metrics& metrics = m_face->size->metrics;
+    const auto pixelsOf = [](FT_Pos length) {
+        return UT_saturate<int>(std::ceil(static_cast<double>(std::abs(length)) / kSixtyFourths));
+    };
+    return RE_FontExtent{pixelsOf(metrics.ascender), pixelsOf(metrics.descender)};
+}
+
 bool TT_Face::selectSize(TT_Size size)
 {
     if (m_size == size)
         return true;
-    if (size.width > kLargestSize || size.height > kLargestSize)
+    if (size.width > kLargestSize * kSixtyFourths || size.height > kLargestSize * kSixtyFourths)
         return false;
-    const FT_Error error =
-        FT_Set_Char_Size(m_face.get(), to26Dot6(size.width), to26Dot6(size.height), kResolution, kResolution);
+    const FT_Error error = FT_Set_Char_Size(m_face.get(), size.width, size.height, kResolution, kResolution);
     m_size = error == FT_Err_Ok ? std::optional(size) : std::nullopt;
     return m_size.has_value();
 }

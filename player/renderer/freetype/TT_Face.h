@@ -18,9 +18,13 @@ struct TT_Deleter {
 };
 
 /// The size of the em square in pixels.
+/// The em square, in 64ths of a pixel.
 struct TT_Size {
     int width = 0;
     int height = 0;
+
+    /// From pixels, rounded.
+    [[nodiscard]] static TT_Size of(float width, float height);
 
     bool operator==(const TT_Size&) const = default;
 };
@@ -41,6 +45,7 @@ public:
 
     /// The character, rendered now if need be; nothing when that fails.
     [[nodiscard]] std::optional<RE_Glyph> getGlyph(TT_Size size, uint8_t code);
+    [[nodiscard]] std::optional<RE_FontExtent> getExtent(TT_Size size);
 
 private:
     [[nodiscard]] bool selectSize(TT_Size size);

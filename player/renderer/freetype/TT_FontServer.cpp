@@ -11,7 +11,7 @@
 
 struct TT_FontRecord {
     std::shared_ptr<TT_Face> face;
-    TT_Size size{12, 12};
+    TT_Size size = TT_Size::of(12, 12);
     std::optional<FT_Matrix> transform;
 };
 
@@ -71,10 +71,10 @@ void TT_FontServer::release(int fontId)
     m_searchStart = std::min(m_searchStart, slot);
 }
 
-void TT_FontServer::setSize(int fontId, int width, int height)
+void TT_FontServer::setSize(int fontId, float width, float height)
 {
     if (TT_FontRecord* font = find(fontId))
-        font->size = {width, height};
+        font->size = TT_Size::of(width, height);
 }
 
 void TT_FontServer::setTransform(int fontId, float angle)
@@ -99,6 +99,12 @@ std::optional<RE_GlyphBox> TT_FontServer::getGlyphMetrics(int fontId, unsigned c
     if (!glyph)
         return std::nullopt;
     return RE_GlyphBox{glyph->left, glyph->top - glyph->rows, glyph->left + glyph->width, glyph->top};
+}
+
+std::optional<RE_FontExtent> TT_FontServer::getExtent(int fontId)
+{
+    const TT_FontRecord* font = find(fontId);
+    return font ? font->face->getExtent(font->size) : std::nullopt;
 }
 
 TT_FontRecord* TT_FontServer::find(int fontId) const

@@ -20,10 +20,11 @@ public:
 
     int load(std::string_view fileName) override;
     void release(int fontId) override;
-    void setSize(int fontId, int width, int height) override;
+    void setSize(int fontId, float width, float height) override;
     void setTransform(int fontId, float angle) override;
     std::optional<RE_Glyph> getGlyph(int fontId, unsigned code) override;
     std::optional<RE_GlyphBox> getGlyphMetrics(int fontId, unsigned code) override;
+    std::optional<RE_FontExtent> getExtent(int fontId) override;
 
 private:
     struct LibraryDeleter {

@@ -10,24 +10,34 @@
 
 namespace {
 
-/// Walks one axis of the texture in 16.16, and stays at `lastTexel` once it gets there.
+/// Walks one axis of the texture in 16.16, and stays within the texels from 0 to `lastTexel`.
 class AxisWalk {
 public:
-    AxisWalk(int offset, float ratio, int lastTexel)
-        : m_position{UT_saturate<RZ_Fixed>(static_cast<float>(offset) * ratio * kFixedOne),
+    /// Where the pixels are sampled: at their left (or top) edges, the texel in which that edge lies being
+    /// the nearest; or at their centres, between the centres of the texels around, for filtering.
+    enum class Sampling { kEdges, kCentres };
+
+    AxisWalk(int offset, float ratio, int lastTexel, Sampling sampling = Sampling::kEdges)
+        : m_position{UT_saturate<RZ_Fixed>(startOf(offset, ratio, sampling) * kFixedOne),
                      UT_saturate<RZ_Fixed>(ratio * kFixedOne)},
           m_limit(RZ_toFixed(std::max(lastTexel, 0)))
     {}
 
     RZ_Ramp next()
     {
-        m_position.value = std::min(m_position.value, m_limit);
-        const RZ_Ramp current = m_position;
+        const RZ_Ramp current{std::clamp<RZ_Fixed>(m_position.value, 0, m_limit), m_position.step};
         m_position.advance();
         return current;
     }
 
 private:
+    static double startOf(int offset, float ratio, Sampling sampling)
+    {
+        if (sampling == Sampling::kEdges)
+            return static_cast<double>(offset) * ratio;
+        return (offset + 0.5) * ratio - 0.5;
+    }
+
     RZ_Ramp m_position;
     RZ_Fixed m_limit;
 };
@@ -86,11 +96,13 @@ public:
     FilteredRows(RZ_Canvas& canvas, const RZ_ImageArea& area)
         : m_texture(canvas.texture), m_scratch(canvas.scratch), m_columns(columnTable(canvas, area))
     {
-        AxisWalk walk(area.offsetX, area.ratioX, m_texture.width - 2);
+        AxisWalk walk(area.offsetX, area.ratioX, m_texture.width - 1, AxisWalk::Sampling::kCentres);
         for (size_t i = 0; i < m_columns.size(); ++i) {
             const RZ_Ramp position = walk.next();
             m_columns[i] = position.whole();
             m_scratch.fractions[i] = position.fraction();
+            if (m_columns[i] < m_texture.width - 1)
+                m_inside = i + 1;
         }
     }
 
@@ -110,19 +122,19 @@ private:
     {
         uint64_t* pairs = m_scratch.pairs.data();
         static_assert(std::endian::native == std::endian::little, "the left texel is the pair's low half");
-        if (m_texture.width > 1) { // One load fetches a texel with its right neighbour.
-            for (size_t i = 0; i < m_columns.size(); ++i)
-                std::memcpy(&pairs[i], texels + m_columns[i], sizeof(uint64_t));
-        } else { // A texture one texel wide is its own neighbour.
-            const uint64_t alone = uint64_t{texels[0]} << 32 | texels[0];
-            std::fill_n(pairs, m_columns.size(), alone);
-        }
+        // One load fetches a texel with its right neighbour. The columns at the last texel, which come at
+        // the end, have it for their neighbour too.
+        for (size_t i = 0; i < m_inside; ++i)
+            std::memcpy(&pairs[i], texels + m_columns[i], sizeof(uint64_t));
+        const uint32_t last = texels[m_texture.width - 1];
+        std::fill(pairs + m_inside, pairs + m_columns.size(), uint64_t{last} << 32 | last);
         RZ_filterHorizontally({m_scratch.fractions.data(), m_columns.size()}, pairs, result);
     }
 
     const RZ_Texture& m_texture;
     RZ_Canvas::Scratch& m_scratch;
     std::span<int> m_columns;
+    size_t m_inside = 0; ///< Columns before the first at the last texel.
     int m_rows[2] = {-1, -1};
 };
 
@@ -185,7 +197,7 @@ void RZ_scaleNearestGrey(RZ_Canvas& canvas, const RZ_ImageArea& area, RZ_Compose
 void RZ_scaleBilinear(RZ_Canvas& canvas, const RZ_ImageArea& area, RZ_Composer* compose, uint32_t weight)
 {
     FilteredRows filtered(canvas, area);
-    AxisWalk rows(area.offsetY, area.ratioY, canvas.texture.height - 2);
+    AxisWalk rows(area.offsetY, area.ratioY, canvas.texture.height - 1, AxisWalk::Sampling::kCentres);
     for (int y = area.y; y < area.y + area.height; ++y) {
         const RZ_Ramp position = rows.next();
         const RZ_FilteredRow upper = filtered.get(position.whole());

@@ -15,7 +15,8 @@ RZ_ImageScaler RZ_scaleStepped;
 RZ_ImageScaler RZ_scaleNearest;
 /// The same for a texture of bytes.
 RZ_ImageScaler RZ_scaleNearestGrey;
-/// Bilinear. The texture's last column and row are never shown.
+/// Bilinear, sampled at the pixels' centres as ffmpeg's and pixman's scalers do: a picture that is enlarged
+/// stays centred on itself, and one halved averages each pair of texels. The edge texels reach to the edges.
 RZ_ImageScaler RZ_scaleBilinear;
 /// One texel a pixel, as far as the texture reaches.
 RZ_ImageScaler RZ_placeUnscaled;

@@ -45,6 +45,25 @@ RE_Rectangle boundsOf(std::span<const RZ_Vertex> vertices)
     return bounds;
 }
 
+/// The whole step across a band that gives it the width nearest to that of `across`, which is at right
+/// angles to the band. A step that also runs along the band only slants its ends a little, and a band of a
+/// pixel or less is thus kept within an eighth of a pixel of its width at any angle.
+RE_Point acrossBand(double x, double y)
+{
+    const RE_Point rounded{RZ_truncate(std::round(x)), RZ_truncate(std::round(y))};
+    const double width = std::hypot(x, y);
+    if (width < kTiny)
+        return rounded;
+    const auto error = [&](RE_Point step) { return std::abs((step.x * x + step.y * y) / width - width); };
+    RE_Point best = rounded;
+    for (const RE_Point change : {RE_Point{1, 0}, RE_Point{-1, 0}, RE_Point{0, 1}, RE_Point{0, -1}}) {
+        const RE_Point candidate{rounded.x + change.x, rounded.y + change.y};
+        if (error(candidate) < error(best) - kTiny)
+            best = candidate;
+    }
+    return best;
+}
+
 bool isStrip(RZ_Primitive primitive)
 {
     return primitive == RZ_Primitive::kLineStrip || primitive == RZ_Primitive::kLineLoop;
@@ -185,11 +204,15 @@ void RZ_LineProp::addPair(const RZ_Vertex& at, double dx, double dy, bool rounde
     if (m_grid == Grid::kQuarters) {
         // The band's width is rounded as a whole, not each half of it, which would narrow it by up to half a
         // quarter pixel more.
+        // Across an end, the step is chosen for the width; a mitre keeps its direction.
         const double scale = RZ_Rasterizer::kFineScale;
         left.fine = {RZ_truncate(at.fine.x + std::round(scale * dx)),
                      RZ_truncate(at.fine.y + std::round(scale * dy))};
-        right.fine = {RZ_truncate(left.fine.x - std::round(2 * scale * dx)),
-                      RZ_truncate(left.fine.y - std::round(2 * scale * dy))};
+        const RE_Point across = rounded ? acrossBand(2 * scale * dx, 2 * scale * dy)
+                                        : RE_Point{RZ_truncate(std::round(2 * scale * dx)),
+                                                   RZ_truncate(std::round(2 * scale * dy))};
+        right.fine = {RZ_truncate(static_cast<double>(left.fine.x) - across.x),
+                      RZ_truncate(static_cast<double>(left.fine.y) - across.y)};
     } else {
         // Through float, so that rounding noise cannot drop a whole position to the pixel before it.
         const double bias = rounded ? 0.5 : 0.0;
@@ -224,7 +247,14 @@ void RZ_LineProp::addJoin(const RZ_Vertex& previous, const RZ_Vertex& at, const 
     if (!bisector)
         return;
 
-    // Each side runs on to where it meets the bisector, unless the line doubles back and it never does.
+    // Too sharp a turn is bevelled: the band ends across the line and starts again across the next, and the
+    // quad between the two pairs fills the corner.
+    if (1 + (in->x * out->x + in->y * out->y) < kMitreCosineLimit) {
+        addPair(at, -in->y * offset, in->x * offset, true);
+        addPair(at, -out->y * offset, out->x * offset, true);
+        return;
+    }
+    // Each side runs on to where it meets the bisector.
     const double sine = bisector->x * in->y - bisector->y * in->x;
     const double dx = -in->y * offset;
     const double dy = in->x * offset;

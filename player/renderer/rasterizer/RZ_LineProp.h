@@ -9,8 +9,9 @@
 
 class RZ_Rasterizer;
 
-/// Draws a line primitive that is wider than a pixel as a band of triangles, with flat ends and mitred joins
-/// of any length. Owned by the rasterizer, through which it draws.
+/// Draws a line primitive that is wider than a pixel as a band of triangles, with flat ends and mitred joins,
+/// bevelled where a mitre would be longer than kMitreLimit times the width. Owned by the rasterizer, through
+/// which it draws.
 class RZ_LineProp {
 public:
     RZ_LineProp();

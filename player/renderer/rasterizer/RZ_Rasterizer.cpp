@@ -148,7 +148,10 @@ void RZ_Rasterizer::flaggedVertex(int x, int y, bool edgeFlag)
 
 void RZ_Rasterizer::end()
 {
-    const bool wide = m_wideLines && m_lineWidth > 1.0f && m_lineKind;
+    // A line of a pixel or less is a band too where it can be filled by what it covers, so that its ink
+    // follows its width and not its slope; elsewhere it is a hairline.
+    const bool banded = m_lineWidth > 1.0f || (m_lineWidth > 0 && coversByArea());
+    const bool wide = m_wideLines && banded && m_lineKind;
     if (m_canvas.clip.isInverted()) {
         if (wide && m_measured)
             m_measured->unionWith(
@@ -195,7 +198,7 @@ void RZ_Rasterizer::drawPrimitive(std::span<const RZ_Vertex> vertices)
         break;
     case RZ_Primitive::kTriangles: drawTriangles(vertices); break;
     case RZ_Primitive::kTriangleFan: drawFan(vertices, coversByArea()); break;
-    case RZ_Primitive::kPolygon: drawFan(vertices, false); break;
+    case RZ_Primitive::kPolygon: drawFan(vertices, coversByArea()); break;
     case RZ_Primitive::kQuad:
         if (vertices.size() == 4)
             drawQuad(vertices.first<4>());
@@ -341,9 +344,14 @@ bool RZ_Rasterizer::fillByCoverage(std::span<const Triangle> triangles)
         const uint32_t color = corners[0]->color.packed();
         return corners[1]->color.packed() == color && corners[2]->color.packed() == color;
     };
-    if (!std::ranges::all_of(triangles, withinReach)
-        || (m_smoothShading && !std::ranges::all_of(triangles, inOneColor)))
+    if (m_smoothShading && !std::ranges::all_of(triangles, inOneColor))
         return false;
+    if (!std::ranges::all_of(triangles, withinReach)) {
+        const std::optional<std::span<const Triangle>> cut = cutToReach(triangles);
+        if (!cut)
+            return false;
+        triangles = *cut;
+    }
 
     // Like an aliased triangle, a flat one takes the colour of a corner; here that of its first.
     const RZ_Color current = m_canvas.color;
@@ -357,6 +365,99 @@ bool RZ_Rasterizer::fillByCoverage(std::span<const Triangle> triangles)
     }
     m_canvas.color = current;
     return true;
+}
+
+namespace {
+
+/// Sutherland and Hodgman's clipping of a convex polygon by a rectangle, in quarter pixels.
+class TriangleCutter {
+public:
+    static constexpr size_t kMostCorners = 7; ///< A triangle cut by four sides.
+
+    TriangleCutter(double left, double top, double right, double bottom)
+        : m_left(left), m_top(top), m_right(right), m_bottom(bottom)
+    {}
+
+    /// The corners of what is left of the triangle, in order.
+    std::span<const std::array<double, 2>> cut(const std::array<const RZ_Vertex*, 3>& corners)
+    {
+        m_count = 0;
+        for (const RZ_Vertex* corner : corners)
+            m_points[m_count++] = {static_cast<double>(corner->fine.x), static_cast<double>(corner->fine.y)};
+        keepSide(0, m_left, false);
+        keepSide(0, m_right, true);
+        keepSide(1, m_top, false);
+        keepSide(1, m_bottom, true);
+        return std::span(m_points).first(m_count);
+    }
+
+private:
+    using Point = std::array<double, 2>;
+
+    /// Keeps what lies at or below the bound on an axis (or at or above it).
+    void keepSide(size_t axis, double bound, bool below)
+    {
+        const auto inside = [&](const Point& point) {
+            return below ? point[axis] <= bound : point[axis] >= bound;
+        };
+        std::array<Point, kMostCorners + 1> kept{};
+        size_t count = 0;
+        for (size_t i = 0; i < m_count; ++i) {
+            const Point& from = m_points[i];
+            const Point& to = m_points[(i + 1) % m_count];
+            if (inside(from))
+                kept[count++] = from;
+            if (inside(from) != inside(to)) {
+                const double along = (bound - from[axis]) / (to[axis] - from[axis]);
+                Point crossing{from[0] + along * (to[0] - from[0]), from[1] + along * (to[1] - from[1])};
+                crossing[axis] = bound;
+                kept[count++] = crossing;
+            }
+        }
+        std::copy_n(kept.begin(), count, m_points.begin());
+        m_count = count;
+    }
+
+    double m_left, m_top, m_right, m_bottom;
+    std::array<Point, kMostCorners + 1> m_points{};
+    size_t m_count = 0;
+};
+
+} // namespace
+
+// Beyond the clip, the cut runs two pixels off, so that its own edges paint nothing.
+std::optional<std::span<const RZ_Rasterizer::Triangle>>
+RZ_Rasterizer::cutToReach(std::span<const Triangle> triangles)
+{
+    constexpr int kMargin = 2;
+    const RE_Rectangle& clip = m_canvas.clip;
+    const RE_Rectangle reach((clip.left() - kMargin) * kFineScale, (clip.top() - kMargin) * kFineScale,
+                             (clip.right() + 1 + kMargin) * kFineScale,
+                             (clip.bottom() + 1 + kMargin) * kFineScale);
+    if (!std::in_range<int16_t>(reach.left()) || !std::in_range<int16_t>(reach.top())
+        || !std::in_range<int16_t>(reach.right()) || !std::in_range<int16_t>(reach.bottom()))
+        return std::nullopt;
+
+    TriangleCutter cutter(reach.left(), reach.top(), reach.right(), reach.bottom());
+    m_cutCorners.clear();
+    m_cutCorners.reserve(triangles.size() * TriangleCutter::kMostCorners);
+    m_cutTriangles.clear();
+    for (const Triangle& corners : triangles) {
+        const std::span<const std::array<double, 2>> kept = cutter.cut(corners);
+        if (kept.size() < 3)
+            continue;
+        const size_t first = m_cutCorners.size();
+        for (const std::array<double, 2>& point : kept) {
+            RZ_Vertex corner = *corners[0]; // For its colour.
+            corner.fine = {RZ_truncate(std::round(point[0])), RZ_truncate(std::round(point[1]))};
+            corner.x = corner.fine.x >> kFineShift;
+            corner.y = corner.fine.y >> kFineShift;
+            m_cutCorners.push_back(corner);
+        }
+        for (size_t i = first + 1; i + 1 < m_cutCorners.size(); ++i)
+            m_cutTriangles.push_back({&m_cutCorners[first], &m_cutCorners[i], &m_cutCorners[i + 1]});
+    }
+    return m_cutTriangles;
 }
 
 void RZ_Rasterizer::fillByCoverageInOneColor(std::span<const Triangle> triangles)

@@ -123,6 +123,9 @@ private:
     void drawRectangle(const RZ_Vertex& topLeft, const RZ_Vertex& topRight, const RZ_Vertex& bottomLeft);
     void drawTriangle(const RZ_Vertex& first, const RZ_Vertex& second, const RZ_Vertex& third);
     [[nodiscard]] bool fillByCoverage(std::span<const Triangle> triangles);
+    /// The triangles cut to a little more than the clip, whose corners then lie within a path's reach;
+    /// nothing when the clip itself does not.
+    [[nodiscard]] std::optional<std::span<const Triangle>> cutToReach(std::span<const Triangle> triangles);
     void fillByCoverageInOneColor(std::span<const Triangle> triangles);
     /// Twice the area, positive where the corners turn clockwise on the screen.
     [[nodiscard]] static int64_t turnOf(const Triangle& corners);
@@ -157,6 +160,8 @@ private:
     size_t m_triangleCount = 0;
 
     std::vector<Triangle> m_triangles;
+    std::vector<RZ_Vertex> m_cutCorners; ///< Never grows while its corners are pointed at.
+    std::vector<Triangle> m_cutTriangles;
     std::vector<CoveredEdge> m_sides; ///< Open addressing: an edge lies in or after the slot of its hash.
     size_t m_sideMask = 0;
     std::vector<uint32_t> m_usedSides; ///< The slots taken, in the order taken.

@@ -9,8 +9,6 @@
 namespace {
 
 constexpr float kTiny = 0.0001f;
-/// One plus the cosine of the sharpest turn after a line that still gets a mitre.
-constexpr double kMitreLimit = 0.1;
 
 struct Vector {
     float x = 0;
@@ -115,7 +113,7 @@ private:
         const Vector ownNormal = endNormal(segment);
         const Vector sum{ownNormal.x + nextNormal.x, ownNormal.y + nextNormal.y};
         const float projection = sum.dot(ownNormal);
-        if (segment.isLine ? projection < kMitreLimit : ownNormal.dot(nextNormal) < 0)
+        if (segment.isLine ? projection < kMitreCosineLimit : ownNormal.dot(nextNormal) < 0)
             return std::nullopt;
         return across(segment.end, sum, projection < kTiny ? 1.0f : projection);
     }

@@ -10,6 +10,12 @@
 /// their 16.16 arithmetic fits 64 bits.
 inline constexpr int kMaxCoordinate = 1 << 29;
 
+/// The longest mitre of a wide line, in widths, as in PostScript and Cairo: a join whose mitre would be
+/// longer is bevelled. Such a turn is one where one plus the cosine of the angle between the two directions
+/// is below 2 / limit^2.
+inline constexpr double kMitreLimit = 10;
+inline constexpr double kMitreCosineLimit = 2 / (kMitreLimit * kMitreLimit);
+
 [[nodiscard]] constexpr int RZ_limit(int coordinate)
 {
     return std::clamp(coordinate, -kMaxCoordinate, kMaxCoordinate);

@@ -155,10 +155,14 @@ TEST(Layers, ArePlacedByEitherMetric)
         {"Transform2D { scale 2 0.5 children Layer2D { size 40 -1 " + kBlueBackground + "} }",
          true,
          {120, 60, 199, 179}},
-        // The inner layer is centred as though the outer one were as large as the frame.
+        // A layer inside a layer is centred in it and clipped by it.
         {"Layer2D { size 280 200 children Layer2D { size 40 40 " + kBlueBackground + "} }",
          true,
-         {160, 120, 199, 159}},
+         {140, 100, 179, 139}},
+        {"Layer2D { size 200 100 children Layer2D { size 50 50 children "
+             + filledShape("0 0 1", "Rectangle { size 300 300 }") + "} }",
+         true,
+         {135, 95, 184, 144}},
         {"Layer2D { size 0 50 " + kBlueBackground + "}", true, {320, 240, -1, -1}},
         {"Transform2D { scale 1e30 1 translation 1e30 0 children Layer2D { " + kBlueBackground + "} }",
          true,

@@ -353,6 +353,101 @@ double area(const Picture& picture)
     return sum;
 }
 
+TEST(FaceSet, ConvexFacesOfMoreThanThreeCornersAreSmoothAsCairoFillsThem)
+{
+    const auto partlyCovered = [](const Picture& picture) {
+        return std::ranges::count_if(picture.pixels, [](uint32_t pixel) {
+            const uint32_t level = pixel >> 8 & 255;
+            return level > 0 && level < 255;
+        });
+    };
+    const Stage stage(filledShape("1 1 1", R"(IndexedFaceSet2D { convex TRUE coordIndex [ 0 1 2 3 4 ]
+        coord Coordinate2D { point [ -100 -20, 10 -90.5, 120 -10, 90 70.5, -40 80 ] } })"));
+    const Picture cairo = drawWithCairo([](cairo_t* cairo) {
+        addPolygon(cairo, {{-100, -20}, {10, -90.5}, {120, -10}, {90, 70.5}, {-40, 80}});
+    });
+    keepPicture("convex-face", stage.picture());
+    // Sixteen samples a pixel miss the slightest coverage that Cairo finds.
+    EXPECT_NEAR(static_cast<double>(partlyCovered(stage.picture())),
+                static_cast<double>(partlyCovered(cairo)), 0.25 * static_cast<double>(partlyCovered(cairo)));
+    EXPECT_NEAR(area(stage.picture()), area(cairo), 0.002 * area(cairo));
+}
+
+TEST(WideLines, OfAPixelOrLessHaveTheInkOfTheirWidthAtAnyAngleAsWithCairo)
+{
+    const struct {
+        float width, transparency;
+        std::array<float, 4> ends;
+    } cases[] = {
+        {1, 0, {-100, 0.5f, 100, 0.5f}}, {1, 0, {-70, -70, 70, 70}},      {0.5f, 0, {-70, -70, 70, 70}},
+        {0.5f, 0, {-100, 20, 100, -30}}, {1, 0.5f, {-100, 20, 100, -30}}, {0.75f, 0.3f, {-30, -100, 20, 100}},
+    };
+    for (const auto& line : cases) {
+        // Named apart, for lambdas may not take structured bindings in C++20.
+        const float width = line.width;
+        const float transparency = line.transparency;
+        const std::array<float, 4>& ends = line.ends;
+        SCOPED_TRACE(UT_format("width %g, transparency %g, from %g %g to %g %g", width, transparency, ends[0],
+                               ends[1], ends[2], ends[3]));
+        const Stage stage(UT_format(R"(Shape { appearance Appearance { material Material2D { transparency %g
+            lineProps LineProperties { lineColor 1 1 1 width %g } } } geometry IndexedLineSet2D {
+            coord Coordinate2D { point [ %g %g, %g %g ] } } })",
+                                    transparency, width, ends[0], ends[1], ends[2], ends[3]));
+        const Picture cairo = paintWithCairo(0, [&](cairo_t* cairo) {
+            cairo_move_to(cairo, ends[0], ends[1]);
+            cairo_line_to(cairo, ends[2], ends[3]);
+            cairo_set_source_rgba(cairo, 1, 1, 1, 1 - transparency);
+            cairo_set_line_width(cairo, width);
+            cairo_stroke(cairo);
+        });
+        keepPicture("thin-line", stage.picture());
+        // Within what the band loses or gains on a grid of quarter pixels.
+        EXPECT_NEAR(area(stage.picture()), area(cairo), 0.07 * area(cairo));
+    }
+}
+
+TEST(Drawing, FarCornersKeepTheirPrecisionAndSmoothEdges)
+{
+    const auto partlyCovered = [](const Picture& picture) {
+        return std::ranges::count_if(picture.pixels, [](uint32_t pixel) {
+            const uint32_t level = pixel >> 8 & 255;
+            return level > 0 && level < 255;
+        });
+    };
+    const struct {
+        std::string geometry;
+        std::function<void(cairo_t*)> cairo;
+    } cases[] = {
+        {R"(Shape { appearance Appearance { material Material2D { lineProps LineProperties { lineColor 1 1 1
+            width 5 } } } geometry IndexedLineSet2D { coord Coordinate2D { point [ -10000 -3000, 10000 3000 ] } } })",
+         [](cairo_t* cairo) {
+             cairo_move_to(cairo, -10000, -3000);
+             cairo_line_to(cairo, 10000, 3000);
+             cairo_set_source_rgb(cairo, 1, 1, 1);
+             cairo_set_line_width(cairo, 5);
+             cairo_stroke(cairo);
+         }},
+        {filledShape("1 1 1", R"(IndexedFaceSet2D { coordIndex [ 0 1 2 ]
+            coord Coordinate2D { point [ -20000 -20000, 20000 -19800, -20000 19800 ] } })"),
+         [](cairo_t* cairo) {
+             addPolygon(cairo, {{-20000, -20000}, {20000, -19800}, {-20000, 19800}});
+             cairo_set_source_rgb(cairo, 1, 1, 1);
+             cairo_fill(cairo);
+         }},
+    };
+    for (const auto& [geometry, paint] : cases) {
+        SCOPED_TRACE(geometry);
+        const Stage stage(geometry);
+        const Picture cairo = paintWithCairo(0, paint);
+        keepPicture("far", stage.picture());
+        EXPECT_NEAR(area(stage.picture()), area(cairo), 0.01 * area(cairo));
+        EXPECT_NEAR(static_cast<double>(partlyCovered(stage.picture())),
+                    static_cast<double>(partlyCovered(cairo)),
+                    0.25 * static_cast<double>(partlyCovered(cairo)));
+        EXPECT_LE(maxDifference(stage.picture(), cairo), 96);
+    }
+}
+
 TEST(Curve, ACubicCoversWhatCairoCovers)
 {
     const auto arch = [](cairo_t* cairo) {
@@ -455,19 +550,85 @@ TEST(Curve, SharedTrianglesFollowTheirNodeAndOutliveTheirFirstPlace)
     EXPECT_EQ(stage.picture().at(160, 140), kGreen);
 }
 
-TEST(WideLines, LongMitresMoveWithTheirShape)
+TEST(WideLines, AreMitredUpToTenTimesTheirWidthAndThenBevelledAsByCairo)
 {
-    // The join at (20, 0) reaches about a hundred pixels further.
-    const std::string points = "Coordinate2D { point [ -20 -2, 20 0, -20 2 ] }";
-    for (const std::string& geometry :
-         {"IndexedLineSet2D { coord " + points + " }", "IndexedFaceSet2D { coord " + points + " }",
-          "Curve2D { type [ 1 1 3 ] point Coordinate2D { point [ -20 -2, 20 0, -20 2, -25 9, -30 9 ] } }"s}) {
-        Stage stage(R"(DEF T Transform2D { children Shape { appearance Appearance { material Material2D {
-            lineProps LineProperties { lineColor 1 1 1 width 10 } } } geometry )"
-                    + geometry + "} }");
-        ASSERT_GT(inkOf(stage.picture()).right(), 260) << geometry;
-        stage.field<SG_SFVec2f>("T.translation").setValue(-30, 40);
-        EXPECT_TRUE(leavesNoTrace(stage)) << geometry;
+    // Turns of about 4.8 degrees, whose mitres would reach about 250 pixels, and one of about 20 degrees,
+    // whose mitre of 58 pixels is kept.
+    const struct {
+        std::vector<float> points;
+        float width;
+    } cases[] = {
+        {{-120, -1, 60, 0, -120, 1}, 12}, {{-20, -2, 20, 0, -20, 2}, 10}, {{-60, -10, 60, 0, -60, 10}, 10}};
+    for (const auto& line : cases) {
+        const std::vector<float>& points = line.points;
+        const float width = line.width;
+        std::string list;
+        for (size_t i = 0; i + 1 < points.size(); i += 2)
+            list += UT_format("%g %g, ", points[i], points[i + 1]);
+        // A Curve2D with types is a path, outlined by the path rasterizer.
+        for (const std::string geometry :
+             {"IndexedLineSet2D", "IndexedFaceSet2D", "Curve2D { type [ 1 1 ] "}) {
+            SCOPED_TRACE(geometry + " through " + list);
+            const RE_Rectangle expected = inkOf(paintWithCairo(0, [&](cairo_t* cairo) {
+                cairo_move_to(cairo, points[0], points[1]);
+                for (size_t i = 2; i + 1 < points.size(); i += 2)
+                    cairo_line_to(cairo, points[i], points[i + 1]);
+                if (geometry == "IndexedFaceSet2D")
+                    cairo_close_path(cairo);
+                cairo_set_source_rgb(cairo, 1, 1, 1);
+                cairo_set_line_width(cairo, width);
+                cairo_set_line_join(cairo, CAIRO_LINE_JOIN_MITER);
+                cairo_set_miter_limit(cairo, 10);
+                cairo_stroke(cairo);
+            }));
+            const bool curve = geometry.starts_with("Curve2D");
+            Stage stage(UT_format(R"(DEF T Transform2D { children Shape { appearance Appearance { material
+                Material2D { lineProps LineProperties { lineColor 1 1 1 width %g } } } geometry %s %s
+                Coordinate2D { point [ %s ] } } } })",
+                                  width, geometry.c_str(), curve ? "point" : "{ coord", list.c_str()));
+            keepPicture("mitre", stage.picture());
+            const RE_Rectangle ink = inkOf(stage.picture());
+            EXPECT_NEAR(ink.left(), expected.left(), 1);
+            EXPECT_NEAR(ink.right(), expected.right(), 1);
+            EXPECT_NEAR(ink.top(), expected.top(), 1);
+            EXPECT_NEAR(ink.bottom(), expected.bottom(), 1);
+            stage.field<SG_SFVec2f>("T.translation").setValue(-30, 40);
+            EXPECT_TRUE(leavesNoTrace(stage));
+        }
+    }
+}
+
+TEST(Drawing, LargeCirclesAreRoundOnTheScreen)
+{
+    // Of a radius of 1000 pixels, an arc across the frame; 36 sides would lie 3.8 pixels inside it.
+    for (const float radius : {1000.0f, 300.0f}) {
+        SCOPED_TRACE(radius);
+        Stage stage(kSensor + UT_format("Transform2D { translation 0 %g children ", -radius - 50)
+                    + filledShape("1 1 1", UT_format("Circle { radius %g }", radius)) + "} ] }");
+        keepPicture("large-circle", stage.picture());
+        EXPECT_TRUE(coversLikeCairo(stage, [radius](cairo_t* cairo) {
+            cairo_arc(cairo, 0, -radius - 50, radius, 0, 2 * std::numbers::pi);
+        }));
+    }
+}
+
+TEST(Drawing, ScaledToNothingIsNeitherDrawnNorPointedAt)
+{
+    const std::string outlined = "Shape { appearance Appearance { material Material2D { lineProps "
+                                 "LineProperties { lineColor 1 1 1 width 4 } } } geometry ";
+    for (const std::string& shape :
+         {filledShape("1 1 1", "Rectangle { size 20 20 }"), filledShape("1 1 1", "Circle { radius 10 }"),
+          outlined + "IndexedLineSet2D { coord Coordinate2D { point [ -10 -10, 10 10 ] } } }",
+          outlined + "Rectangle { size 20 20 } }"}) {
+        Stage stage("DEF T Transform2D { children [ TouchSensor { } " + shape + "] }");
+        ASSERT_FALSE(inkOf(stage.picture()).isInverted()) << shape;
+        ASSERT_TRUE(isSensitiveAt(stage, 160, 120)) << shape;
+        for (const auto& [x, y] : {std::pair(0.0f, 0.0f), std::pair(1.0f, 0.0f), std::pair(0.0f, 1.0f)}) {
+            SCOPED_TRACE(UT_format("%s at scale %g %g", shape.c_str(), x, y));
+            stage.field<SG_SFVec2f>("T.scale").setValue(x, y);
+            EXPECT_TRUE(inkOf(stage.next()).isInverted());
+            EXPECT_FALSE(isSensitiveAt(stage, 160, 120));
+        }
     }
 }
 

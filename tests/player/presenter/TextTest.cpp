@@ -3,8 +3,30 @@
 #include "tests/support/Environment.h"
 
 #include <cmath>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 namespace {
+
+/// What FreeType says of Liberation Sans at a size: the ascender and the descender, in pixels rounded up.
+struct Extent {
+    int ascent = 0;
+    int descent = 0;
+};
+
+Extent sansExtent(int pixels)
+{
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    Extent extent;
+    if (FT_Init_FreeType(&library) == 0
+        && FT_New_Face(library, LUMISTO_SUBSTITUTE_FONT_FOLDER "/LiberationSans-Regular.ttf", 0, &face) == 0
+        && FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) == 0)
+        extent = {static_cast<int>((face->size->metrics.ascender + 63) / 64),
+                  static_cast<int>((-face->size->metrics.descender + 63) / 64)};
+    FT_Done_FreeType(library);
+    return extent;
+}
 
 /// White, under a sensor and a transform T.
 std::string textScene(const std::string& strings, const std::string& style)
@@ -32,14 +54,19 @@ int widthOf(const RE_Rectangle& ink)
 
 TEST(Text, IsSetAtNineTenthsOfItsSizeAroundItsAnchor)
 {
-    // By the metrics of Liberation Sans, "Hello" at 36 pixels advances 82 and is 26 high.
+    // By the metrics of Liberation Sans, "Hello" at 36 pixels advances 82 and is 26 high. The origin lies
+    // between rows 119 and 120; the block of one line reaches from the font's descender to its ascender.
+    const Extent font = sansExtent(36);
+    ASSERT_GT(font.ascent, 26);
+    ASSERT_GT(font.descent, 0);
+    const int baselineBelowTop = 120 + font.ascent;
     const struct {
         const char* justify;
-        int left, top;
-    } cases[] = {{R"("BEGIN" "BEGIN")", 160, 120},
-                 {R"("MIDDLE" "MIDDLE")", 119, 107},
-                 {R"("END" "END")", 78, 94},
-                 {R"("FIRST")", 160, 80}};
+        int left, top; ///< Of the ink.
+    } cases[] = {{R"("BEGIN" "BEGIN")", 160, baselineBelowTop - 26},
+                 {R"("MIDDLE" "MIDDLE")", 119, baselineBelowTop - (font.ascent + font.descent) / 2 - 26},
+                 {R"("END" "END")", 78, 120 - font.descent - 26},
+                 {R"("FIRST")", 160, 94}};
     for (const auto& [justify, left, top] : cases) {
         SCOPED_TRACE(justify);
         Stage stage(textScene(R"("Hello")", UT_format(R"(family "SANS" size 40 justify [ %s ])", justify)));
@@ -54,7 +81,7 @@ TEST(Text, IsSetAtNineTenthsOfItsSizeAroundItsAnchor)
         EXPECT_TRUE(isSensitiveAt(stage, left + 82, top + 26));
         EXPECT_FALSE(isSensitiveAt(stage, left - 1, top + 13));
         EXPECT_FALSE(isSensitiveAt(stage, left + 83, top + 13));
-        EXPECT_FALSE(isSensitiveAt(stage, left + 41, top + 27));
+        EXPECT_FALSE(isSensitiveAt(stage, left + 41, top + 40)) << "below the depth of a descender";
     }
 }
 
@@ -76,9 +103,9 @@ TEST(Text, KeepsItsPixelsWhateverMakesItsSize)
 
 TEST(Text, StacksItsLinesAndFollowsItsStrings)
 {
-    const std::string style = R"(family "SANS" size 40 justify [ "END" "BEGIN" ] spacing )";
-    EXPECT_EQ(heightOf(inkOfText(R"("Hello" "" "Hell")", style + "1.5")), 39 + 37 + 26)
-        << "an empty line is as tall as an M";
+    const std::string style = R"(family "SANS" size 40 justify [ "END" "MIDDLE" ] spacing )";
+    EXPECT_EQ(heightOf(inkOfText(R"("Hello" "" "Hell")", style + "1.5")), 60 + 60 + 26)
+        << "an empty line takes its place";
     EXPECT_EQ(heightOf(inkOfText(R"("Hello" "Hello")", style + "-1")), 26);
 
     Stage stage(textScene(R"("Hello" "l")", style + "1"));
@@ -96,6 +123,99 @@ TEST(Text, StacksItsLinesAndFollowsItsStrings)
     EXPECT_TRUE(leavesNoTrace(stage));
     stage.node("S").destroy();
     EXPECT_TRUE(leavesNoTrace(stage));
+}
+
+TEST(Text, PutsItsBaselinesSpacingTimesSizeApartWhateverTheyHold)
+{
+    // The ink of two lines reaches one pitch further than that of one.
+    const auto pitch = [](const std::string& line, const std::string& style) {
+        return heightOf(inkOfText(UT_format(R"("%s" "%s")", line.c_str(), line.c_str()), style))
+               - heightOf(inkOfText(UT_format(R"("%s")", line.c_str()), style));
+    };
+    for (const char* line : {"Hxg", "xxx", "Hg"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(pitch(line, R"(family "SANS" size 40)"), 40);
+        EXPECT_EQ(pitch(line, R"(family "SANS" size 40 spacing 1.5 justify [ "MIDDLE" "BEGIN" ])"), 60);
+        EXPECT_EQ(pitch(line, R"(family "SANS" size 30 spacing 0.5 justify [ "END" "END" ])"), 15);
+    }
+}
+
+TEST(Text, PutsItsFirstBaselineOrItsBlockAtTheOriginByTheMinorJustification)
+{
+    // Rows of the frame: the origin lies between 119 and 120. "Hello" has no descender, so the ink of a line
+    // ends on its baseline.
+    const Extent font = sansExtent(36);
+    const auto ink = [](const std::string& minor, const std::string& spacing) {
+        return inkOfText(R"("Hello" "Hello")", R"(family "SANS" size 40 spacing )" + spacing
+                                                   + R"( justify [ "BEGIN" )" + minor + " ]");
+    };
+    for (const char* spacing : {"1", "2"}) {
+        SCOPED_TRACE(spacing);
+        const int pitch = 40 * std::atoi(spacing);
+        EXPECT_EQ(ink("", spacing).bottom(), 119 + pitch) << "FIRST is the default";
+        EXPECT_EQ(ink(R"("FIRST")", spacing).bottom(), 119 + pitch);
+        const RE_Rectangle begin = ink(R"("BEGIN")", spacing);
+        EXPECT_EQ(begin.top(), 120 + font.ascent - 26) << "the top of the block at the origin";
+        const RE_Rectangle end = ink(R"("END")", spacing);
+        EXPECT_EQ(end.bottom(), 119 - font.descent) << "the bottom of the block at the origin";
+        const RE_Rectangle middle = ink(R"("MIDDLE")", spacing);
+        EXPECT_NEAR(middle.top() - begin.top(), (end.top() - begin.top()) / 2.0, 1);
+    }
+}
+
+TEST(Text, IsStretchedToItsLengthsAndCompressedToItsMaximumExtent)
+{
+    // "Hello" advances 82 pixels at size 40, and its ink spans 77 of them; "Hell" advances 66.
+    const auto inkWidth = [](const std::string& strings, const std::string& fields, float scale = 1) {
+        Stage stage(
+            "Group { children [ TouchSensor { } DEF T Transform2D { children "
+            + filledShape("1 1 1",
+                          "Text { string [ " + strings + " ] " + fields
+                              + UT_format(R"( fontStyle FontStyle { family "SANS" size %g } })", 40 / scale))
+            + "} ] }");
+        stage.field<SG_SFVec2f>("T.scale").setValue(scale, scale);
+        keepPicture("stretched-text", stage.next());
+        return widthOf(inkOf(stage.picture()));
+    };
+    const struct {
+        std::string strings, fields;
+        float scale;
+        double width;
+    } cases[] = {
+        {R"("Hello")", "", 1, 77},
+        {R"("Hello")", "length [ 41 ]", 1, 77 / 2.0},
+        {R"("Hello")", "length [ 164 ]", 1, 77 * 2.0},
+        {R"("Hello")", "length [ 20.5 ]", 2, 77 / 2.0},
+        {R"("Hello")", "length [ 0 ] maxExtent 100", 1, 77},
+        {R"("Hello" "Hell")", "maxExtent 41", 1, 77 / 2.0},
+        {R"("Hell" "Hello")", "length [ 82 ] maxExtent 41", 1, 77 / 2.0},
+        // The first line, compressed to half, starts its ink a pixel and a half further left.
+        {R"("Hello" "Hello")", "length [ 0 164 ] maxExtent 82", 1, 77 + 1.5},
+    };
+    for (const auto& [strings, fields, scale, width] : cases)
+        EXPECT_NEAR(inkWidth(strings, fields, scale), width, 2)
+            << strings << " " << fields << " at " << scale;
+
+    Stage stage(textScene(R"("Hello")", R"(family "SANS" size 40 justify [ "BEGIN" "BEGIN" ])"));
+    EXPECT_TRUE(isSensitiveAt(stage, 200, 130));
+    stage.field<SG_MFFloat>("X.length").setValues(std::vector<float>{30});
+    stage.next();
+    EXPECT_TRUE(isSensitiveAt(stage, 185, 130));
+    EXPECT_FALSE(isSensitiveAt(stage, 200, 130));
+}
+
+TEST(Text, GrowsWithItsSizeOnTheScreenByLessThanAPixel)
+{
+    // Hinting sets TrueType glyphs at a whole number of pixels an em, the nearest: 9 for size 10, and 10
+    // for size 11, or size 10 scaled by 1.1.
+    const auto inkWidth = [](float size, float scale) {
+        Stage stage(textScene(R"("The quick brown fox")", UT_format(R"(family "SANS" size %g)", size)));
+        stage.field<SG_SFVec2f>("T.scale").setValue(scale, scale);
+        return static_cast<double>(widthOf(inkOf(stage.next())));
+    };
+    const double plain = inkWidth(10, 1);
+    EXPECT_NEAR(inkWidth(10, 1.1f) / plain, 1.1, 0.04);
+    EXPECT_NEAR(inkWidth(11, 1) / plain, 1.1, 0.04);
 }
 
 TEST(Text, TakesTheFirstFamilyThatIsThereButNeverAPath)
@@ -132,10 +252,11 @@ TEST(Text, WhoseLinesWouldPassTheMemoryOfTheScenesDrawsNothing)
     Stage stage(textScene(R"("H")", "size 40"));
     const std::vector<std::string> lines(100'000, "H");
     {
-        const ScopedConfig limit("scene.maxMemory", "6");
+        const ScopedConfig limit("scene.maxMemory", "3");
         const LogCapture log;
-        // The 4 MB of the list fit, but not the 3 MB more of the lines laid out.
+        // The list is taken, but not the lines laid out beside it.
         stage.field<SG_MFString>("X.string").setValues(lines);
+        ASSERT_EQ(stage.field<SG_MFString>("X.string").getValues().size(), lines.size());
         EXPECT_TRUE(inkOf(stage.next()).isInverted());
         EXPECT_EQ(log.count("as much as scene.maxMemory allows"), 1u);
     }

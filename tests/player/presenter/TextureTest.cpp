@@ -53,6 +53,19 @@ TEST(PixelTexture, ShowsItsRowsBottomFirstInEveryFormat)
     }
 }
 
+TEST(PixelTexture, CoversAShapeWithoutAMaterialButNotOneThatIsNotFilled)
+{
+    for (const char* geometry : {"Rectangle { size 40 40 }", "Circle { radius 20 }"}) {
+        for (const char* material : {"", "material Material2D { filled FALSE }"}) {
+            const Stage stage(UT_format("Shape { appearance Appearance { %s texture PixelTexture { "
+                                        "image 1 1 3 0x00FF00 } } geometry %s }",
+                                        material, geometry));
+            EXPECT_EQ(stage.picture().at(160, 120), *material ? 0u : 0x00FF00u) << geometry << material;
+            EXPECT_FALSE(inkOf(stage.picture()).isInverted()) << geometry << material;
+        }
+    }
+}
+
 TEST(PixelTexture, FollowsItsImageAndLeavesNoModeBehind)
 {
     Stage stage(
@@ -215,6 +228,48 @@ protected:
     Picture m_reference;
     LogCapture m_log;
 };
+
+TEST(StillImages, AreScaledUpAndDownAsFfmpegsBilinearScalerScalesThem)
+{
+    const struct {
+        const char* name;
+        const char* pattern; ///< Red and green of a picture of the size given.
+        int width, height;
+        float scale;
+        double psnr;
+    } cases[] = {
+        // Four quadrants, whose borders are half way across the frame.
+        {"quadrants", "r=255*trunc(X/8):g=255*trunc(Y/8)", 16, 16, 20, 40},
+        // Stripes a pixel wide, which turn grey.
+        {"stripes", "r=255*(X-2*trunc(X/2)):g=255*(Y-2*trunc(Y/2))", 64, 48, 0.5f, 28},
+    };
+    for (const auto& [name, pattern, width, height, scale, least] : cases) {
+        SCOPED_TRACE(name);
+        const TempDir folder;
+        ffmpeg(UT_format("-f lavfi -i 'color=s=%dx%d,format=gbrp,geq=%s:b=60' -frames:v 1 -pix_fmt yuvj444p "
+                         "-q:v 1 %s",
+                         width, height, pattern, folder.path("image.jpg").c_str()));
+        const auto scaledWidth = static_cast<int>(static_cast<float>(width) * scale);
+        const auto scaledHeight = static_cast<int>(static_cast<float>(height) * scale);
+        const Picture scaled =
+            decodePicture("-sws_flags bilinear+accurate_rnd+full_chroma_int -i " + folder.path("image.jpg"),
+                          scaledWidth, scaledHeight);
+        // Centred in the frame and cut by it.
+        const int left = std::max((scaledWidth - Stage::kWidth) / 2, 0);
+        const int top = std::max((scaledHeight - Stage::kHeight) / 2, 0);
+        const int shownWidth = std::min(scaledWidth, Stage::kWidth);
+        const int shownHeight = std::min(scaledHeight, Stage::kHeight);
+        const Picture expected = scaled.crop(left, top, shownWidth, shownHeight);
+
+        Stage stage(bitmap(0, "ImageTexture { url \"" + folder.url("image.jpg") + "\" }",
+                           UT_format("%g %g", scale, scale)));
+        const int x = (Stage::kWidth - shownWidth) / 2;
+        const int y = (Stage::kHeight - shownHeight) / 2;
+        ASSERT_TRUE(stage.runUntil([&] { return stage.picture().at(160, 120) != 0; }));
+        keepPicture(name, stage.picture());
+        EXPECT_GT(psnr(stage.picture().crop(x, y, shownWidth, shownHeight), expected), least);
+    }
+}
 
 TEST_F(StillImage, IsSharedByNodeAndByUrl)
 {

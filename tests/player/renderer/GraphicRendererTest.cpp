@@ -143,10 +143,16 @@ TEST(Text, IsMeasuredWithTheMetricsOfArialAndCourier)
     MemoryRenderer renderer(8, 8);
     const int arial = renderer.loadFont("arial.ttf");
     const int courier = renderer.loadFont("cour.ttf");
-    renderer.setFontSize(arial, 24.9f, 24.9f);
+    renderer.setFontSize(arial, 24, 24);
     renderer.setFontSize(courier, 24, 24);
     EXPECT_EQ(renderer.measureText(arial, "Hello").width, 53);
     EXPECT_EQ(renderer.measureText(courier, "Hello").width, 70);
+    // A fraction of a pixel is not dropped.
+    renderer.setFontSize(arial, 26, 26);
+    const int wider = renderer.measureText(arial, "Hello").width;
+    renderer.setFontSize(arial, 24.9f, 24.9f);
+    EXPECT_GT(renderer.measureText(arial, "Hello").width, 53);
+    EXPECT_LE(renderer.measureText(arial, "Hello").width, wider);
     EXPECT_EQ(renderer.measureText(arial, "").height, 17);
     EXPECT_EQ(renderer.measureText(arial, "a a").height, 17);
     EXPECT_LT(renderer.measureText(arial, "aa").height, 17);
@@ -174,8 +180,8 @@ TEST(Text, IsDrawnWithFreeTypesBitmaps)
     for (const FT_ULong code : {FT_ULong{'H'}, FT_ULong{'g'}, FT_ULong{' '}, FT_ULong{0xE9}, FT_ULong{'y'}}) {
         ASSERT_EQ(FT_Load_Char(face, code, FT_LOAD_RENDER), 0);
         const FT_GlyphSlotRec& glyph = *face->glyph;
-        // The row on the baseline is the glyph's last.
-        uint32_t* corner = &expected.pixels[(31 - glyph.bitmap_top) * 120 + pen + glyph.bitmap_left];
+        // The baseline runs between rows 29 and 30, along the middle of the frame, as in Cairo.
+        uint32_t* corner = &expected.pixels[(30 - glyph.bitmap_top) * 120 + pen + glyph.bitmap_left];
         for (unsigned y = 0; y < glyph.bitmap.rows; ++y) {
             for (unsigned x = 0; x < glyph.bitmap.width; ++x)
                 corner[y * 120 + x] |=

@@ -71,7 +71,7 @@ Picture drawWithCairo(const Shape& shape, float lineWidth = 0, bool antialias = 
     cairo_set_antialias(cairo, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_set_line_width(cairo, lineWidth);
-    cairo_set_miter_limit(cairo, 5);
+    cairo_set_miter_limit(cairo, kMitreLimit);
     (lineWidth > 0 ? cairo_stroke : cairo_fill)(cairo);
     cairo_destroy(cairo);
     cairo_surface_destroy(surface);

@@ -318,18 +318,24 @@ TEST_F(Rasterizer, ScaledImagesMatchTheirScalarFormsAlsoWhenCutByTheClip)
 {
     const Picture texture = noise(20, 12);
     useTexture(texture);
+    // Texel coordinates in 256ths; the neighbours of the last column and row are themselves.
     const auto bilinear = [&](int s, int t) {
-        s = std::min(s, (texture.width - 2) << 8);
-        t = std::min(t, (texture.height - 2) << 8);
         uint32_t result = 0;
         for (const int at : {0, 8, 16}) {
             int sum = 0;
             for (const RE_Point corner : {RE_Point{0, 0}, {1, 0}, {0, 1}, {1, 1}})
-                sum += static_cast<int>(texture.at(s / 256 + corner.x, t / 256 + corner.y) >> at & 255)
+                sum += static_cast<int>(texture.at(std::min(s / 256 + corner.x, texture.width - 1),
+                                                   std::min(t / 256 + corner.y, texture.height - 1))
+                                            >> at
+                                        & 255)
                        * (corner.x ? s % 256 : 256 - s % 256) * (corner.y ? t % 256 : 256 - t % 256);
             result |= static_cast<uint32_t>(sum >> 16) << at;
         }
         return result;
+    };
+    // Filtering samples the centre of a pixel between the centres of the texels around it, as ffmpeg does.
+    const auto centreOf = [](int pixel, int texels, int pixels) {
+        return std::clamp((2 * pixel + 1) * texels * 128 / pixels - 128, 0, (texels - 1) * 256);
     };
 
     for (const RE_Point size : {RE_Point{32, 32}, RE_Point{8, 8}}) {
@@ -345,12 +351,13 @@ TEST_F(Rasterizer, ScaledImagesMatchTheirScalarFormsAlsoWhenCutByTheClip)
             for (int y = 0; y < size.y; ++y) {
                 for (int x = kLeftCut; x < size.x; ++x) {
                     const auto columnOf = [&](int pixel) { return pixel * texture.width * 256 / size.x; };
-                    const int s = blending && !filtering
-                                      ? columnOf(x - kLeftCut) + columnOf(kLeftCut) / 256 * 256
-                                      : columnOf(x);
-                    const int t = y * texture.height * 256 / size.y;
-                    const uint32_t nearest = texture.pixels[std::min(t / 256, 11 - filtering) * 20
-                                                            + std::min(s / 256, 19 - filtering)];
+                    const int s = filtering  ? centreOf(x, texture.width, size.x)
+                                  : blending ? columnOf(x - kLeftCut) + columnOf(kLeftCut) / 256 * 256
+                                             : columnOf(x);
+                    const int t =
+                        filtering ? centreOf(y, texture.height, size.y) : y * texture.height * 256 / size.y;
+                    const uint32_t nearest =
+                        texture.pixels[std::min(t / 256, 11) * 20 + std::min(s / 256, 19)];
                     const uint32_t color = filtering ? bilinear(s, t) : nearest;
                     expected.pixels[(y + 3) * kSize + x - kLeftCut] =
                         blending ? blend(0, color, (nearest >> 24) * 255, 16) : color;
