@@ -1348,7 +1348,7 @@ TEST_F(Host, EndsWithinASecondOfATerminationAlsoInsideAScript)
     EXPECT_THAT(result.output, HasSubstr("scripts stopped: the process is asked to end"));
 }
 
-TEST_F(Host, EndsWithinASecondOfATerminationWhileReadingOrDrawingALargeScene)
+TEST_F(Host, EndsWithinASecondOfATerminationWhileReadingDrawingOrDecodingALargeScene)
 {
     // Reading the text takes a fraction of a second, and drawing it several seconds a frame; so does the
     // first frame of a hundred thousand uses of a disc, and of an outline of 150,000 curves.
@@ -1370,15 +1370,26 @@ TEST_F(Host, EndsWithinASecondOfATerminationWhileReadingOrDrawingALargeScene)
             points += UT_format(" %.2f %.2f", radius * std::cos(angle), radius * std::sin(angle));
         }
     }
-    const std::string scenes[] = {
-        m_folder.write("text.wrl",
-                       "Group { children [ Shape { geometry Text { string \"" + text + "\" } } ] }"),
-        m_folder.write("discs.wrl", discs + "] }"),
-        m_folder.write("curve.wrl", curve + " ] point Coordinate2D { point [ 100 0" + points + " ] } } }"),
+    // Two of the largest pictures that a decoder takes: each is a second of decoding and converting on the
+    // decoding thread, which the end of the process waits for.
+    std::string pictures = "Group { children [";
+    for (const std::string name : {"large1.jpg", "large2.jpg"}) {
+        ffmpeg("-f lavfi -i testsrc2=s=8192x8192 -frames:v 1 -q:v 3 " + m_folder.path(name));
+        pictures += " Shape { appearance Appearance { texture ImageTexture { url \"" + name
+                    + "\" } } geometry Rectangle { size 100 100 } }";
+    }
+    const std::pair<std::string, std::string> scenes[] = {
+        {m_folder.write("text.wrl",
+                        "Group { children [ Shape { geometry Text { string \"" + text + "\" } } ] }"),
+         ""},
+        {m_folder.write("discs.wrl", discs + "] }"), ""},
+        {m_folder.write("curve.wrl", curve + " ] point Coordinate2D { point [ 100 0" + points + " ] } } }"),
+         ""},
+        {m_folder.write("pictures.wrl", pictures + " ] }"), "--set scene.maxMemory=1024 "},
     };
-    for (const std::string& scene : scenes) {
+    for (const auto& [scene, options] : scenes) {
         for (const auto delay : {std::chrono::milliseconds(100), std::chrono::milliseconds(1500)}) {
-            Process process(m_player + "--headless --until 1000 " + scene + " 2>&1");
+            Process process(m_player + "--headless --until 1000 " + options + scene + " 2>&1");
             std::this_thread::sleep_for(delay);
             const auto start = std::chrono::steady_clock::now();
             process.sendSignal(SIGTERM);
