@@ -338,12 +338,16 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
     ffmpeg("-f lavfi -i color=red:s=64x48 -frames:v 1 " + jpeg2000);
     const std::string png = m_folder.path("picture.png");
     ffmpeg("-f lavfi -i color=red:s=64x48 -frames:v 1 " + png);
-    // A table that claims more entries than it holds, by the top byte of its count.
-    const auto overstated = [&](const std::string& name, std::string_view table, size_t countAt) {
+    // A table that claims more entries than it holds, by the top byte of its count, or a few more.
+    const auto overstated = [&](const std::string& name, std::string_view table, size_t countAt,
+                                bool byFar = true) {
         Bytes bytes = readFile(m_clip);
         const size_t at =
             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()).find(table);
-        bytes.at(at + table.size() + countAt) = 0x7F;
+        if (byFar)
+            bytes.at(at + table.size() + countAt) = 0x7F;
+        else
+            bytes.at(at + table.size() + countAt + 3) += 5;
         return m_folder.write(name, bytes);
     };
     const std::string matroska = m_folder.path("matroska.mp4");
@@ -436,7 +440,10 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
     ASSERT_NE(list, std::string_view::npos);
     edits.at(list + 9) = 0x10; // the count, after the version and the flags
     const std::string lying = m_folder.write("lying.mp4", edits);
-    for (const std::string& source : {whole, converted, escaped, noTicks, lying})
+    // Tables that claim a few more entries than they hold, as ffmpeg plays them.
+    const std::string fewOffsets = overstated("few-offsets.mp4", "stco", 4, false);
+    const std::string fewSizes = overstated("few-sizes.mp4", "stsz", 8, false);
+    for (const std::string& source : {whole, converted, escaped, noTicks, lying, fewOffsets, fewSizes})
         EXPECT_EQ(play("--headless --until 0.2 " + source).exitStatus, 0) << source;
 }
 
