@@ -20,6 +20,7 @@
 #include <numbers>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testing::HasSubstr;
@@ -356,8 +357,13 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
     const std::string plainSdp = m_folder.write("plain.sdp", "v=0\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
                                                              "m=video 5004 RTP/AVP 96\r\n");
 
+    const std::string pipe = m_folder.path("pipe.mp4");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
     const std::pair<std::string, const char*> cases[] = {
         {m_folder.path(), "i/o error; a folder, not a file; the player opens an .mp4, .wrl"},
+        {pipe, "a pipe, socket or device, not a file: the player reads a file that it can seek in; save what "
+               "comes through it to a file first"},
         {m_folder.write("notes.txt", "hello\n"),
          "by its name and opens an .mp4, .wrl, .sdp, .mtx or .m4e file"},
         {mp3, "make an .mp4 of other media with: ffmpeg -i INPUT -c:v mpeg4"},
