@@ -105,6 +105,10 @@ std::string explainFile(const std::filesystem::path& path, OS_Status status)
     std::error_code error;
     if (std::filesystem::is_directory(path, error))
         return std::string("a folder, not a file; the player opens ").append(kWhatPlays);
+    // Nothing here may open a pipe: that would wait for a writer.
+    if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
+        return "a pipe, socket or device, not a file: the player reads a file that it can seek in; save what "
+               "comes through it to a file first";
     if (std::filesystem::exists(path, error) && access(path.c_str(), R_OK) != 0 && errno == EACCES)
         return "permission denied: the file may not be read";
     if (status == kMP4IoError && std::filesystem::is_regular_file(path, error)

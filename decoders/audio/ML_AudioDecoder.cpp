@@ -50,9 +50,9 @@ public:
         }
     }
 
-    OS_Status setProperty(uint32_t id, std::span<const std::byte>) override
+    OS_Status setProperty(uint32_t id, std::span<const std::byte> value) override
     {
-        return id <= kPropertyBytesPerSample ? kPropertyReadOnly : kUnknownProperty;
+        return id <= kPropertyBytesPerSample ? kPropertyReadOnly : ML_CodecDecoder::setProperty(id, value);
     }
 
 private:

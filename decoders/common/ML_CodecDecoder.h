@@ -24,6 +24,20 @@ public:
         }
     }
 
+    OS_Status setProperty(uint32_t id, std::span<const std::byte> value) override
+    {
+        if (id != kPropertyInterruptCheck)
+            return kUnknownProperty;
+        return UT_readProperty(value, m_interruptCheck);
+    }
+
 protected:
+    /// Whether the player has been told that the process is to end; a plug-in has its own copy of the
+    /// library's code, whose signal flag nobody sets, so it asks the player.
+    [[nodiscard]] bool isInterrupted() const { return m_interruptCheck && m_interruptCheck() != 0; }
+
     ML_Codec m_codec;
+
+private:
+    ML_InterruptCheck m_interruptCheck = nullptr;
 };

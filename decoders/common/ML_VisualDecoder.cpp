@@ -1,5 +1,8 @@
 #include "decoders/common/ML_VisualDecoder.h"
 
+#include <algorithm>
+#include <array>
+
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
@@ -7,6 +10,9 @@ extern "C" {
 }
 
 namespace {
+
+/// A hundredth of a second's conversion, or a few on a busy machine.
+constexpr int kPixelsPerBand = 1 << 20;
 
 bool hasAlpha(int pixelFormat)
 {
@@ -71,7 +77,7 @@ OS_Status ML_VisualDecoder::setProperty(uint32_t id, std::span<const std::byte> 
     case kPropertyPictureWidth:
     case kPropertyPictureHeight:
     case kPropertyHasAlpha: return kPropertyReadOnly;
-    default: return kUnknownProperty;
+    default: return ML_CodecDecoder::setProperty(id, value);
     }
 }
 
@@ -125,7 +131,31 @@ bool ML_VisualDecoder::scaleInto(const AVFrame& picture, AVPixelFormat pixelForm
     if (!m_scaler)
         return false;
     setSourceRange(m_scaler.get(), sourceFormat != picture.format || picture.color_range == AVCOL_RANGE_JPEG);
-    return sws_scale(m_scaler.get(), picture.data, picture.linesize, 0, picture.height, planes, strides) > 0;
+
+    // A large picture takes the better part of a second, which a process that is asked to end should not
+    // wait for; so it goes in bands of rows, with a look between them.
+    const AVPixFmtDescriptor* description = av_pix_fmt_desc_get(sourceFormat);
+    if (!description)
+        return false;
+    const int rowStep = 1 << description->log2_chroma_h;
+    const int band = std::max(rowStep, kPixelsPerBand / std::max(picture.width, 1) / rowStep * rowStep);
+    int written = 0;
+    for (int top = 0; top < picture.height; top += band) {
+        if (top > 0 && isInterrupted()) {
+            m_scaler.reset(); // It is half-way through a picture.
+            return false;
+        }
+        std::array<const uint8_t*, AV_NUM_DATA_POINTERS> rows{};
+        for (int plane = 0; plane < AV_NUM_DATA_POINTERS && picture.data[plane]; ++plane) {
+            const bool palette = plane == 1 && (description->flags & AV_PIX_FMT_FLAG_PAL) != 0;
+            const bool chroma = !palette && (plane == 1 || plane == 2);
+            const int row = palette ? 0 : chroma ? top >> description->log2_chroma_h : top;
+            rows.at(plane) = picture.data[plane] + static_cast<ptrdiff_t>(row) * picture.linesize[plane];
+        }
+        written += sws_scale(m_scaler.get(), rows.data(), picture.linesize, top,
+                             std::min(band, picture.height - top), planes, strides);
+    }
+    return written > 0;
 }
 
 const AVFrame* ML_VisualDecoder::scale(const AVFrame& picture, AVPixelFormat pixelFormat,

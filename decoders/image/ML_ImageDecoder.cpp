@@ -27,6 +27,8 @@ OS_Status ML_ImageDecoder::decodeBuffer(double time, std::span<const uint8_t> da
 
 OS_Status ML_ImageDecoder::decodeImage(std::span<const uint8_t> data)
 {
+    if (isInterrupted()) // A large image takes a tenth of a second to decode, and more to convert.
+        return kDecoderError;
     m_codec.flush(); // Whatever followed the previous image in its unit must not come out as this one.
     OS_TRY(m_codec.send(data, 0));
     const OS_Status status = m_codec.receive(*m_frame);
@@ -38,10 +40,14 @@ OS_Status ML_ImageDecoder::handOut(double time, UT_DecodedUnit& decoded)
     const Geometry target = conformedGeometry(*m_frame, AV_PIX_FMT_RGB32);
     const size_t pixels = target.pixels();
     const int rowBytes = target.width * static_cast<int>(sizeof(uint32_t));
-    std::vector<uint32_t>& texels = m_buffers[m_nextBuffer];
-    texels.resize(pixels + kConvertSlack / sizeof(uint32_t));
-    const std::span<uint8_t> bytes(reinterpret_cast<uint8_t*>(texels.data()),
-                                   texels.size() * sizeof(uint32_t));
+    Texels& texels = m_buffers[m_nextBuffer];
+    const size_t words = pixels + kConvertSlack / sizeof(uint32_t);
+    if (texels.size != words) {
+        texels.words.reset(); // Not two large images at once.
+        texels.words = std::make_unique_for_overwrite<uint32_t[]>(words);
+        texels.size = words;
+    }
+    const std::span<uint8_t> bytes(reinterpret_cast<uint8_t*>(texels.words.get()), words * sizeof(uint32_t));
     const bool converted = conformInto(*m_frame, AV_PIX_FMT_RGB32, bytes, rowBytes);
     // An image can be large, and only its texels are wanted from here on: the decoded planes go, and the
     // pool that libavcodec keeps them in.
@@ -50,6 +56,6 @@ OS_Status ML_ImageDecoder::handOut(double time, UT_DecodedUnit& decoded)
         return kDecoderError;
     OS_TRY(m_codec.reopen());
     m_nextBuffer = (m_nextBuffer + 1) % m_buffers.size();
-    decoded = {time, texels.data(), static_cast<uint32_t>(pixels * sizeof(uint32_t))};
+    decoded = {time, texels.words.get(), static_cast<uint32_t>(pixels * sizeof(uint32_t))};
     return kOk;
 }

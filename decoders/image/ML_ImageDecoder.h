@@ -3,7 +3,7 @@
 #include "decoders/common/ML_VisualDecoder.h"
 
 #include <array>
-#include <vector>
+#include <memory>
 
 /// A decoder whose every access unit is one whole image, handed out as texels.
 /// Each image stands alone, and of those that are due only the newest is handed out.
@@ -25,9 +25,16 @@ private:
     /// What ended the run of due units after one had been decoded, for the next decode to answer.
     OS_Status m_deferredStatus = kOk;
 
+    /// Texels that the conversion writes over whole, so they are never cleared first: for a large image
+    /// that would take a tenth of a second on its own.
+    struct Texels {
+        std::unique_ptr<uint32_t[]> words; // NOLINT(*-avoid-c-arrays): std::vector would clear them.
+        size_t size = 0;
+    };
+
     // On the decoding thread the next image is made while the caller still draws the last one, so the
     // buffers take turns. The third covers an image that a stop discards before the caller has seen it.
-    std::array<std::vector<uint32_t>, 3> m_buffers;
+    std::array<Texels, 3> m_buffers;
     size_t m_nextBuffer = 0;
 };
 

@@ -80,6 +80,12 @@ MP4Status MP4GetMovieIndTrack(MP4Movie& movie, uint32_t index, MP4Track*& track)
 MP4Status MP4GetMovieTrack(MP4Movie& movie, uint32_t trackID, MP4Track*& track);
 
 MP4Status MP4GetMovieTimeScale(const MP4Movie& movie, uint32_t& timeScale);
+/// Whether the movie header counts no ticks a second. The movie time scale is then taken as 1, and the
+/// durations written in it, the movie's and its edits', say nothing of how long it plays.
+bool MP4MovieCountsNoTicks(const MP4Movie& movie);
+/// Where the samples of the longest track end, in seconds, each track by its own clock. Tracks whose
+/// duration cannot be read do not count.
+double MP4GetMovieMediaEnd(MP4Movie& movie);
 MP4Status MP4SetMovieTimeScale(MP4Movie& movie, uint32_t timeScale);
 
 /// The duration of the longest track, in the movie time scale, worked out afresh.

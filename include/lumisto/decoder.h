@@ -64,6 +64,10 @@ enum ML_Property {
     kPropertyBuildNumber = 21,     /**< uint32_t */
     kPropertyNestedLibraries = 23, /**< const ML_NestedLibrary*; asked for before open */
 
+    /** Set by the player on every decoder right after open; a decoder that does not know it answers
+     * kUnknownProperty and loses nothing. */
+    kPropertyInterruptCheck = 30, /**< ML_InterruptCheck; set only */
+
     /** Answered by the media object; these never reach a decoder's getProperty. */
     kPropertyScene = 12,            /**< SG_Scene*; can be set */
     kPropertyBytesReceived = 15,    /**< uint64_t */
@@ -71,6 +75,11 @@ enum ML_Property {
     kPropertyNeedsAllChannels = 25, /**< flag */
     kPropertyStatisticsOverlay = 26 /**< flag; can be set */
 };
+
+/** Answers nonzero once the process has been asked to end (SIGINT or SIGTERM). Work that can take long,
+ * such as converting a large picture, calls it between its steps and gives up when it answers so: the
+ * player waits for a decode under way before it ends. Any thread may call it, and it never blocks. */
+typedef int (*ML_InterruptCheck)(void);
 
 /** What the result of a visual decoder points to. */
 enum ML_PictureFormat {

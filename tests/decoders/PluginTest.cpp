@@ -2,6 +2,7 @@
 
 #include "general/os/OS_Library.h"
 #include "general/util/UT_Numbers.h"
+#include "general/util/UT_Text.h"
 #include "lumisto/picture.h"
 #include "tests/support/Process.h"
 #include "tests/support/media/Reference.h"
@@ -224,22 +225,29 @@ TEST_F(Plugin, ImagesMatchFFmpegInAnyLayout)
         OD_ObjectType type;
         std::string options;
         bool hasAlpha;
+        int width = 101;
+        int height = 75;
     };
     for (const Case& test : {
              Case{OD_ObjectType::kJPEG, "-c:v mjpeg -pix_fmt yuvj420p", false},
              Case{OD_ObjectType::kJPEG, "-c:v mjpeg -pix_fmt yuvj444p", false},
+             // Converted in bands of rows, the last of them short and of an odd height.
+             Case{OD_ObjectType::kJPEG, "-c:v mjpeg -pix_fmt yuvj420p", false, 2048, 1031},
              Case{OD_ObjectType::kJPEG2000, "-c:v jpeg2000 -pix_fmt gray", false},
              Case{OD_ObjectType::kJPEG2000, "-c:v jpeg2000 -pix_fmt rgb24", false},
              Case{OD_ObjectType::kJPEG2000, "-vf format=rgba,geq=r=X:g=Y:b=0:a=X+Y -c:v libopenjpeg", true},
          }) {
-        const Bytes image =
-            encode("testsrc=s=101x75 -frames:v 1 " + test.options + " -f image2pipe", "image");
+        const Bytes image = encode(UT_format("testsrc=s=%dx%d -frames:v 1 ", test.width, test.height)
+                                       + test.options + " -f image2pipe",
+                                   "image");
         StreamRig rig(visual(test.type, Bytes(7)), {{0, image}, {40, image}, {2000, image}});
         ASSERT_EQ(rig.open(), kOk);
         EXPECT_EQ(rig.decoder->set<kPropertyPictureFormat>(kPictureFormatYUV420), kBadPropertyValue);
         ASSERT_EQ(rig.decode(1.0), kOk);
         EXPECT_EQ(rig.decoded.time, 0.04) << "the newest of the images that are due";
-        EXPECT_LE(largestDifference(copyOf<uint32_t>(rig.decoded), referenceImages(path, 101, 75).at(0)), 1)
+        EXPECT_LE(largestDifference(copyOf<uint32_t>(rig.decoded),
+                                    referenceImages(path, test.width, test.height).at(0)),
+                  1)
             << test.options;
         EXPECT_EQ(rig.decoder->get<kPropertyHasAlpha>(), test.hasAlpha) << test.options;
 
@@ -274,6 +282,46 @@ TEST_F(Plugin, JPEGServesATableWithoutAHost)
         EXPECT_EQ(std::pair(width, decoded.size), std::pair(expected, expected * 16 * 4));
         EXPECT_EQ(table.close(&table), kOk);
     }
+}
+
+TEST_F(Plugin, AnImageStopsWhenThePlayerSaysTheProcessIsToEnd)
+{
+    OS_Library library;
+    ML_DecoderSetupFunction setUp = nullptr;
+    ASSERT_EQ(OS_loadLibrary("vedev4ever", library), kOk);
+    ASSERT_EQ(OS_getSymbol(library, "ML_JPEGDecoder_Setup", setUp), kOk);
+    ML_DecoderSetupTable table{.version = kDecoderInterfaceVersion};
+    ASSERT_EQ(setUp(&table), kOk);
+    const Bytes image = encode("testsrc=s=2048x1536 -frames:v 1", "image.jpg");
+    const ML_DecoderOpenParams params{};
+    ASSERT_EQ(table.open(&table, &params), kOk);
+
+    // The check answers "go on" so many times, then "end".
+    static int s_looks = 0;
+    static int s_calmLooks = 0;
+    const ML_InterruptCheck check = [] { return ++s_looks > s_calmLooks ? 1 : 0; };
+    ASSERT_EQ(table.setProperty(&table, kPropertyInterruptCheck, &check, sizeof check), kOk);
+    struct Case {
+        int calmLooks;
+        OS_Status expected;
+        const char* when;
+    };
+    for (const auto& [calmLooks, expected, when] : {
+             Case{0, kDecoderError, "before decoding"},
+             Case{1, kDecoderError, "between two bands of the conversion"},
+             Case{1000, kOk, "never"},
+         }) {
+        s_looks = 0;
+        s_calmLooks = calmLooks;
+        UT_DecodedUnit decoded;
+        EXPECT_EQ(table.decodeBuffer(&table, 0.0, 0.0, image.data(), static_cast<uint32_t>(image.size()),
+                                     &decoded.data, &decoded.size, &decoded.extra),
+                  expected)
+            << when;
+        EXPECT_EQ(s_looks, std::min(calmLooks + 1, 3))
+            << when << ": a look before decoding, and between the three bands";
+    }
+    EXPECT_EQ(table.close(&table), kOk);
 }
 
 TEST_F(Plugin, EachSurvivesDamageAndRecovers)

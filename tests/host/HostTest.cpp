@@ -20,6 +20,7 @@
 #include <numbers>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testing::HasSubstr;
@@ -338,12 +339,16 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
     ffmpeg("-f lavfi -i color=red:s=64x48 -frames:v 1 " + jpeg2000);
     const std::string png = m_folder.path("picture.png");
     ffmpeg("-f lavfi -i color=red:s=64x48 -frames:v 1 " + png);
-    // A table that claims more entries than it holds, by the top byte of its count.
-    const auto overstated = [&](const std::string& name, std::string_view table, size_t countAt) {
+    // A table that claims more entries than it holds, by the top byte of its count, or a few more.
+    const auto overstated = [&](const std::string& name, std::string_view table, size_t countAt,
+                                bool byFar = true) {
         Bytes bytes = readFile(m_clip);
         const size_t at =
             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()).find(table);
-        bytes.at(at + table.size() + countAt) = 0x7F;
+        if (byFar)
+            bytes.at(at + table.size() + countAt) = 0x7F;
+        else
+            bytes.at(at + table.size() + countAt + 3) += 5;
         return m_folder.write(name, bytes);
     };
     const std::string matroska = m_folder.path("matroska.mp4");
@@ -352,8 +357,13 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
     const std::string plainSdp = m_folder.write("plain.sdp", "v=0\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
                                                              "m=video 5004 RTP/AVP 96\r\n");
 
+    const std::string pipe = m_folder.path("pipe.mp4");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
     const std::pair<std::string, const char*> cases[] = {
         {m_folder.path(), "i/o error; a folder, not a file; the player opens an .mp4, .wrl"},
+        {pipe, "a pipe, socket or device, not a file: the player reads a file that it can seek in; save what "
+               "comes through it to a file first"},
         {m_folder.write("notes.txt", "hello\n"),
          "by its name and opens an .mp4, .wrl, .sdp, .mtx or .m4e file"},
         {mp3, "make an .mp4 of other media with: ffmpeg -i INPUT -c:v mpeg4"},
@@ -436,7 +446,10 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
     ASSERT_NE(list, std::string_view::npos);
     edits.at(list + 9) = 0x10; // the count, after the version and the flags
     const std::string lying = m_folder.write("lying.mp4", edits);
-    for (const std::string& source : {whole, converted, escaped, noTicks, lying})
+    // Tables that claim a few more entries than they hold, as ffmpeg plays them.
+    const std::string fewOffsets = overstated("few-offsets.mp4", "stco", 4, false);
+    const std::string fewSizes = overstated("few-sizes.mp4", "stsz", 8, false);
+    for (const std::string& source : {whole, converted, escaped, noTicks, lying, fewOffsets, fewSizes})
         EXPECT_EQ(play("--headless --until 0.2 " + source).exitStatus, 0) << source;
 }
 
@@ -1348,7 +1361,7 @@ TEST_F(Host, EndsWithinASecondOfATerminationAlsoInsideAScript)
     EXPECT_THAT(result.output, HasSubstr("scripts stopped: the process is asked to end"));
 }
 
-TEST_F(Host, EndsWithinASecondOfATerminationWhileReadingOrDrawingALargeScene)
+TEST_F(Host, EndsWithinASecondOfATerminationWhileReadingDrawingOrDecodingALargeScene)
 {
     // Reading the text takes a fraction of a second, and drawing it several seconds a frame; so does the
     // first frame of a hundred thousand uses of a disc, and of an outline of 150,000 curves.
@@ -1370,15 +1383,26 @@ TEST_F(Host, EndsWithinASecondOfATerminationWhileReadingOrDrawingALargeScene)
             points += UT_format(" %.2f %.2f", radius * std::cos(angle), radius * std::sin(angle));
         }
     }
-    const std::string scenes[] = {
-        m_folder.write("text.wrl",
-                       "Group { children [ Shape { geometry Text { string \"" + text + "\" } } ] }"),
-        m_folder.write("discs.wrl", discs + "] }"),
-        m_folder.write("curve.wrl", curve + " ] point Coordinate2D { point [ 100 0" + points + " ] } } }"),
+    // Two of the largest pictures that a decoder takes: each is a second of decoding and converting on the
+    // decoding thread, which the end of the process waits for.
+    std::string pictures = "Group { children [";
+    for (const std::string name : {"large1.jpg", "large2.jpg"}) {
+        ffmpeg("-f lavfi -i testsrc2=s=8192x8192 -frames:v 1 -q:v 3 " + m_folder.path(name));
+        pictures += " Shape { appearance Appearance { texture ImageTexture { url \"" + name
+                    + "\" } } geometry Rectangle { size 100 100 } }";
+    }
+    const std::pair<std::string, std::string> scenes[] = {
+        {m_folder.write("text.wrl",
+                        "Group { children [ Shape { geometry Text { string \"" + text + "\" } } ] }"),
+         ""},
+        {m_folder.write("discs.wrl", discs + "] }"), ""},
+        {m_folder.write("curve.wrl", curve + " ] point Coordinate2D { point [ 100 0" + points + " ] } } }"),
+         ""},
+        {m_folder.write("pictures.wrl", pictures + " ] }"), "--set scene.maxMemory=1024 "},
     };
-    for (const std::string& scene : scenes) {
+    for (const auto& [scene, options] : scenes) {
         for (const auto delay : {std::chrono::milliseconds(100), std::chrono::milliseconds(1500)}) {
-            Process process(m_player + "--headless --until 1000 " + scene + " 2>&1");
+            Process process(m_player + "--headless --until 1000 " + options + scene + " 2>&1");
             std::this_thread::sleep_for(delay);
             const auto start = std::chrono::steady_clock::now();
             process.sendSignal(SIGTERM);

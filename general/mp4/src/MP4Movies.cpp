@@ -4,6 +4,7 @@
 #include "general/mp4/w32/W32FileMappingObject.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -95,6 +96,29 @@ MP4Status MP4GetMovieTimeScale(const MP4Movie& movie, uint32_t& timeScale)
     return movie.movieAtom().getTimeScale(timeScale);
 }
 
+double MP4GetMovieMediaEnd(MP4Movie& movie)
+{
+    double end = 0.0;
+    for (uint32_t index = 1; index <= MP4GetMovieTrackCount(movie); ++index) {
+        MP4Track* track = nullptr;
+        MP4Media* media = nullptr;
+        uint32_t scale = 0;
+        uint64_t duration = 0;
+        if (MP4GetMovieIndTrack(movie, index, track) == MP4Status::kOk
+            && MP4GetTrackMedia(*track, media) == MP4Status::kOk
+            && MP4GetMediaTimeScale(*media, scale) == MP4Status::kOk && scale != 0
+            && MP4GetMediaDurationInFile(*media, duration) == MP4Status::kOk)
+            end = std::max(end, static_cast<double>(duration) / scale);
+    }
+    return end;
+}
+
+bool MP4MovieCountsNoTicks(const MP4Movie& movie)
+{
+    const MovieHeaderAtom* header = movie.movieAtom().mvhd;
+    return header && header->timeScale == 0;
+}
+
 MP4Status MP4SetMovieTimeScale(MP4Movie& movie, uint32_t timeScale)
 {
     return timeScale == 0 ? MP4Status::kBadParameter : movie.movieAtom().setTimeScale(timeScale);
@@ -129,6 +153,8 @@ MP4Status MP4GetMovieDurationInFile(MP4Movie& movie, uint64_t& duration)
     }
     if (dataEnd)
         duration = std::min(duration, static_cast<uint64_t>(*dataEnd * movieScale));
+    if (MP4MovieCountsNoTicks(movie)) // Its duration is in ticks of an unknown length: its tracks tell.
+        duration = static_cast<uint64_t>(std::ceil(MP4GetMovieMediaEnd(movie) * movieScale));
     return MP4Status::kOk;
 }
 

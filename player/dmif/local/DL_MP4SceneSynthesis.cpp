@@ -7,6 +7,7 @@
 #include "player/dmif/local/DL_MP4TrackBuilder.h"
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -161,8 +162,16 @@ OS_Status addTrack(MP4Movie& movie, DL_MP4TrackBuilder::Placement placement, OD_
                             .bufferSize = kBufferSize,
                             .decoderSpecificInfo = decoderSpecificInfo};
     uint64_t duration = 0;
-    DL_TRY_MP4(MP4GetMovieTimeScale(movie, stream.timeScale));
-    DL_TRY_MP4(MP4GetMovieDurationInFile(movie, duration));
+    if (MP4MovieCountsNoTicks(movie)) {
+        // The movie's clock counts in seconds, which would keep the scene on for most of a second past the
+        // last sample: the track keeps time of its own.
+        constexpr uint32_t kMilliseconds = 1000;
+        stream.timeScale = kMilliseconds;
+        duration = static_cast<uint64_t>(std::ceil(MP4GetMovieMediaEnd(movie) * kMilliseconds));
+    } else {
+        DL_TRY_MP4(MP4GetMovieTimeScale(movie, stream.timeScale));
+        DL_TRY_MP4(MP4GetMovieDurationInFile(movie, duration));
+    }
     placement.duration = static_cast<uint32_t>(duration);
     placement.includeInIOD = true;
 

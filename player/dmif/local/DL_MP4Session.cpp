@@ -51,6 +51,10 @@ OS_Status DL_MP4Session::openMovie()
 
 OS_Status DL_MP4Session::readDuration()
 {
+    if (MP4MovieCountsNoTicks(*m_movie)) {
+        m_duration = MP4GetMovieMediaEnd(*m_movie); // Its own durations are in ticks of an unknown length.
+        return kOk;
+    }
     uint64_t whole = 0;
     uint64_t duration = 0;
     uint32_t timeScale = 0;

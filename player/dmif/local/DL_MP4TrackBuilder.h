@@ -16,7 +16,7 @@ public:
         uint32_t syncTrack = 0;
         uint32_t objectDescriptorTrack = 0; ///< The track whose 'mpod' reference is to list this one.
         bool includeInIOD = false;
-        uint32_t duration = 0; ///< In the movie's time scale; 0 when unknown.
+        uint32_t duration = 0; ///< In the track's time scale; 0 when unknown.
     };
 
     DL_MP4TrackBuilder(MP4Movie& movie, const Placement& placement) : m_movie(movie), m_placement(placement)

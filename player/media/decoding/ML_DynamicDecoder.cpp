@@ -1,6 +1,7 @@
 #include "player/media/decoding/ML_DynamicDecoder.h"
 
 #include "general/os/OS_Debug.h"
+#include "general/os/OS_Interrupt.h"
 #include "general/util/UT_Text.h"
 #include "player/media/decoding/ML_AccessUnitSource.h"
 #include "player/media/od/OD_ESDescriptor.h"
@@ -18,6 +19,12 @@ const uint8_t* neverNull(std::span<const uint8_t> bytes)
 {
     static constexpr uint8_t kNothing = 0;
     return bytes.empty() ? &kNothing : bytes.data();
+}
+
+/// A plug-in carries its own copy of the library's code, so it learns of a signal only through this.
+int isInterruptRequested()
+{
+    return OS_isInterruptRequested() ? 1 : 0;
 }
 
 ML_DecoderOpenParams makeOpenParams(const OD_ESDescriptor& esd, const ML_AccessUnitSource& source,
@@ -63,6 +70,8 @@ OS_Status ML_DynamicDecoder::open(const OD_ESDescriptor& esd, ML_AccessUnitSourc
 
     m_library = std::move(library);
     m_initialized = true;
+    const ML_InterruptCheck check = isInterruptRequested;
+    std::ignore = m_table.setProperty(&m_table, kPropertyInterruptCheck, &check, sizeof check); // Optional.
     prepareName();
     return kOk;
 }

@@ -76,8 +76,13 @@ TEST(DamagedFiles, GiveTheirStatusWithoutLargeAllocations)
         {"stsh count", {.tableExtras = fullAtom("stsh", words({0x20000000}))}, kIoError},
         {"co64 count", {.stco = fullAtom("co64", words({0x80000000}))}, kIoError},
         {"stsz count", {.stsz = fullAtom("stsz", words({0, 0x40000000}))}, kIoError},
-        // As ffmpeg does, these play: the edits that the list holds, and a movie that counts in seconds.
+        // As ffmpeg does, these play: the edits that the list holds, the chunks and the sizes that the
+        // tables hold of a few more that they claim, and a movie that counts in seconds.
         {"elst count", {.trackExtras = atom("edts", fullAtom("elst", words({kHuge})))}, kEndOfFile},
+        {"stco count a little over",
+         {.stco = fullAtom("stco", words({3, 8})), .tableExtras = atom("free", zeros(16))},
+         kEndOfFile},
+        {"stsz count a little over", {.stsz = fullAtom("stsz", words({0, 8, 1, 1, 1, 1, 1, 1}))}, kEndOfFile},
         {"sample size", {.stsz = fullAtom("stsz", words({kHuge, 6}))}, kIoError},
         {"offset near 2^64",
          {.stsz = fullAtom("stsz", words({32, 6})), .stco = fullAtom("co64", words({1, kHuge, kHuge - 15}))},

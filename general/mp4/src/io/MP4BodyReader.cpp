@@ -1,6 +1,7 @@
 #include "general/mp4/src/io/MP4BodyReader.h"
 
 #include "general/mp4/src/MP4Failure.h"
+#include "general/os/OS_Debug.h"
 
 #include <cstring>
 
@@ -18,6 +19,13 @@ bool MP4BodyReader::expect(uint64_t length)
     if (ok() && length > m_stream.available())
         check(MP4_FAIL(kIoError));
     return ok();
+}
+
+void MP4BodyReader::warnOfOverstatedCount(uint64_t count, uint64_t held) const
+{
+    OS_LOG_WARNING("mp4",
+                   "the file is damaged: a table of a track claims %llu entries and holds %llu, which play",
+                   static_cast<unsigned long long>(count), static_cast<unsigned long long>(held));
 }
 
 uint32_t MP4BodyReader::readNumber(uint32_t width, const char* name)

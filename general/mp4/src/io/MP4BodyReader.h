@@ -37,10 +37,19 @@ public:
     void skip(uint32_t length);
 
     /// Reads `count` entries that consist of 32-bit words, all at once. The dump cycles through `names`.
+    /// A damaged file may claim more entries than the atom holds: as ffmpeg does, such a table plays the
+    /// entries that are there, unless the rest of the source could not even hold the count.
     template <class Entry>
     std::vector<Entry> readTable(uint64_t count, std::span<const char* const> names)
     {
-        std::vector<Entry> entries(expect(count * sizeof(Entry)) ? count : 0);
+        if (!expect(count * sizeof(Entry)))
+            return {};
+        const uint64_t held = m_bytesRead < m_size ? (m_size - m_bytesRead) / sizeof(Entry) : 0;
+        if (count > held) {
+            warnOfOverstatedCount(count, held);
+            count = held;
+        }
+        std::vector<Entry> entries(count);
         readWords({reinterpret_cast<uint8_t*>(entries.data()), entries.size() * sizeof(Entry)}, names);
         return entries;
     }
@@ -51,6 +60,7 @@ public:
 
 private:
     uint32_t readNumber(uint32_t width, const char* name);
+    void warnOfOverstatedCount(uint64_t count, uint64_t held) const;
     void readWords(std::span<uint8_t> bytes, std::span<const char* const> names);
 
     void codeNumber(uint32_t width, uint32_t& value, const char* name) override

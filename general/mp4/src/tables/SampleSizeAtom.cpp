@@ -16,6 +16,7 @@ void SampleSizeAtom::readBody(MP4BodyReader& in)
     if (m_sampleSize != 0)
         return;
     m_runningTotals = in.readTable<uint32_t>(m_sampleCount, std::array{"size"});
+    m_sampleCount = static_cast<uint32_t>(m_runningTotals.size()); // fewer when the count overstates them
     std::partial_sum(m_runningTotals.begin(), m_runningTotals.end(), m_runningTotals.begin());
 }
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <gmock/gmock.h>
+#include <sstream>
 
 using testing::ElementsAre;
 
@@ -113,6 +114,34 @@ TEST_F(MP4Session, GivesAPlainClipASceneWhetherFromAFileOrFromTheHost)
     const Bytes bytes = readFile(path);
     Presentation byCallback("clip", bytes);
     expectSynthesizedScene(byCallback);
+}
+
+TEST_F(MP4Session, AMovieWhoseHeaderCountsNoTicksLastsAsItsTracks)
+{
+    makeClip(kVideo + kAudio);
+    // Where ffprobe sees the last sample of the longer track end.
+    const CommandResult probed =
+        runCommand("ffprobe -v error -show_entries stream=duration -of csv=p=0 " + path);
+    ASSERT_EQ(probed.exitStatus, 0);
+    double longest = 0.0;
+    std::istringstream lines(probed.output);
+    for (double duration = 0.0; lines >> duration;)
+        longest = std::max(longest, duration);
+    ASSERT_GT(longest, 0.0) << probed.output;
+
+    Bytes bytes = readFile(path);
+    const size_t header =
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()).find("mvhd");
+    ASSERT_NE(header, std::string_view::npos);
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(header + 16), 4, 0); // version 0: after two times
+    dir.write("no-ticks.mp4", bytes);
+    Presentation movie(dir.url("no-ticks.mp4"));
+    ASSERT_EQ(movie.initStatus(), kOk);
+    // The edits that cut the sound's priming are in the header's ticks too, so the priming counts.
+    constexpr double kPriming = 1024 / 44100.0;
+    EXPECT_NEAR(movie->getDuration(), longest + kPriming, 0.001) << "not the header's ticks taken as seconds";
+    EXPECT_NEAR(movie.attach(kSceneTrack).getDuration(), longest + kPriming, 0.001)
+        << "the scene, whose end ends the play";
 }
 
 TEST_F(MP4Session, DescribesOnlyTheMediumThatIsThere)
