@@ -77,7 +77,7 @@ private:
     uint64_t m_marksSent = 0;
     uint64_t m_marksSeen = 0;
     std::atomic<bool> m_readNoScene = false;
-    std::string m_scenelessReason;                ///< not yet taken
+    std::string m_scenelessReason; ///< not yet taken
     std::atomic<bool> m_showsEveryLine = false;
     std::atomic<long> m_fullSceneMegabytes = 0;
     std::vector<UndecodableStream> m_undecodable; ///< not yet taken

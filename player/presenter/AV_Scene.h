@@ -179,7 +179,7 @@ private:
     std::set<std::string> m_reports;
     static constexpr size_t kRateFrames = 16;
     std::array<double, kRateFrames> m_frameTimes{}; ///< A ring of the times of the last frames.
-    size_t m_unaskedChangers = 0; ///< Objects that change what they show by themselves.
+    size_t m_unaskedChangers = 0;                   ///< Objects that change what they show by themselves.
     uint64_t m_changesBeforeLastPass = ~uint64_t{0};
     uint64_t m_passes = 0;
     bool m_panelWasInView = true;
