@@ -1070,8 +1070,8 @@ std::string makeFlashesAndBeeps(const TempDir& folder, int seconds, double late)
     return clip;
 }
 
-/// The times of each flash and each beep of such a clip, by ffmpeg's decode.
-std::pair<std::vector<double>, std::vector<double>> flashesAndBeepsOf(const std::string& clip)
+/// When each picture of a clip 128 by 96 turns white, by ffmpeg's decode.
+std::vector<double> flashesOf(const std::string& clip)
 {
     const ShownPictures shown(clip, 128, 96);
     std::vector<double> flashes;
@@ -1080,6 +1080,13 @@ std::pair<std::vector<double>, std::vector<double>> flashesAndBeepsOf(const std:
             && (i == 0 || (shown.pictures[i - 1].at(64, 48) & 0xFF) < 128))
             flashes.push_back(shown.times[i]);
     }
+    return flashes;
+}
+
+/// The times of each flash and each beep of such a clip, by ffmpeg's decode.
+std::pair<std::vector<double>, std::vector<double>> flashesAndBeepsOf(const std::string& clip)
+{
+    const std::vector<double> flashes = flashesOf(clip);
     const double start = std::stod(
         runCommand("ffprobe -v error -select_streams a -show_entries stream=start_time -of csv=p=0 " + clip)
             .output);
@@ -1260,13 +1267,7 @@ TEST_F(Host, FollowsADeviceFarOffWithoutBreakingTheSound)
                   "\\,0.039)' -f lavfi -i aevalsrc='0.5*sin(2*PI*if(lt(mod(t\\,1)\\,0.1)\\,1000\\,440)*t)'"
                   ":s=44100:d=%d -ac 2 -c:v mpeg4 -c:a aac -skip_iods 0 %s",
                   kSeconds, kSeconds, clip.c_str()));
-    const ShownPictures shown(clip, 128, 96);
-    std::vector<double> flashes;
-    for (size_t i = 0; i < shown.pictures.size(); ++i) {
-        if ((shown.pictures[i].at(64, 48) & 0xFF) > 128
-            && (i == 0 || (shown.pictures[i - 1].at(64, 48) & 0xFF) < 128))
-            flashes.push_back(shown.times[i]);
-    }
+    const std::vector<double> flashes = flashesOf(clip);
     const ToneBreaks expected =
         toneBreaksOf(toSamples(ffmpeg("-i " + clip + " -map 0:a -ac 1 -f s16le -")), 1);
     ASSERT_EQ(flashes.size(), static_cast<size_t>(kSeconds));
