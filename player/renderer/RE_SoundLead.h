@@ -18,6 +18,10 @@ struct RE_SoundLead {
     /// on a device whose clock is off.
     static constexpr float kStretchFrom = 0.01f;
     static constexpr float kStretchTo = 0.003f;
+    /// How much of a block the stretcher may add or drop at once: a fifth, in whole periods, changes the pace
+    /// of a block without a seam or a change of pitch, and follows a device whose clock is up to 15 % off
+    /// without cutting or padding its sound.
+    static constexpr float kMostStretch = 0.2f;
 
     /// The bytes of silence, whole frames, that lead a block stamped `timeStamp` when what is written next
     /// is heard at the stream time `heardAt`, on a device that plays `pace` seconds of sound in a second of

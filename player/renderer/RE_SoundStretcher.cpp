@@ -155,12 +155,30 @@ RE_SoundStretcher::Edit RE_SoundStretcher::planEdit(int64_t targetFrames)
     const int found = findPeriod(m_signal);
     if (found <= 0)
         return unchanged;
+    // The periods from the one that ends at the splice on are left out, or played twice.
     const auto period = static_cast<size_t>(found);
-    const size_t splice = m_splicePosition;
-    // One period ending at the splice is left out, or the one before it is played twice.
+    const size_t begin = m_splicePosition - period;
+    const size_t edited =
+        period * periodsToEdit(static_cast<size_t>(std::abs(targetFrames - std::ssize(m_signal))), period);
     if (targetFrames < std::ssize(m_signal))
-        return {FrameRange{0, splice - period}, FrameRange{splice, count - splice}};
-    return {FrameRange{0, splice}, FrameRange{splice - period, count - splice + period}};
+        return {FrameRange{0, begin}, FrameRange{begin + edited, count - begin - edited}};
+    return {FrameRange{0, begin + edited}, FrameRange{begin, count - begin}};
+}
+
+/// How many periods in a row, from the one that ends at the splice position on, to drop or repeat for a
+/// change of `change` frames: as many as come nearest to it within the channel's bound, and as long as the
+/// signal still repeats itself that many periods on, so that the seam stays as smooth as over one.
+size_t RE_SoundStretcher::periodsToEdit(size_t change, size_t period) const
+{
+    const size_t begin = m_splicePosition - period;
+    const size_t count = m_signal.size();
+    const size_t most = static_cast<size_t>(m_mostChange * static_cast<float>(count)) / period;
+    size_t periods = std::min({(change + period / 2) / period, most, (count - begin) / period - 1});
+    const std::span<const int16_t> first = std::span(m_signal).subspan(begin, period);
+    const int64_t alike = sumOfAmplitudes(first) / 2;
+    while (periods > 1 && sumOfDifferences(first, &m_signal[begin + periods * period], alike) > alike)
+        --periods;
+    return std::max<size_t>(periods, 1);
 }
 
 int RE_SoundStretcher::findPeriod(std::span<const int16_t> samples)

@@ -6,7 +6,8 @@
 #include <span>
 #include <vector>
 
-/// Makes a block of sound shorter or longer without changing its pitch, by dropping or repeating one period.
+/// Makes a block of sound shorter or longer without changing its pitch, by dropping or repeating one period,
+/// or as many periods in a row as a channel allows it.
 ///
 /// It stays out of the way until it is asked for a change of more than 0.1 s, and then works on every block
 /// until less than 0.005 s is left to correct; a channel that keeps closer time may set its own bounds.
@@ -24,6 +25,10 @@ public:
         m_switchOn = switchOn;
         m_switchOff = switchOff;
     }
+
+    /// The share of a block by which one call may lengthen or shorten it, in whole periods; below the length
+    /// of one period, and at 0, where it starts, a call drops or repeats one.
+    void setMostChange(float share) { m_mostChange = share; }
 
     /// Moves the block's length towards `targetBytes`, which may be negative, and returns the bytes written.
     /// `output` must be twice as long as `input`. Both channels of a stereo block keep their own sound.
@@ -48,6 +53,7 @@ private:
     [[nodiscard]] float seconds(int64_t bytes) const;
     void mixDown(std::span<const uint8_t> input);
     [[nodiscard]] Edit planEdit(int64_t targetFrames);
+    [[nodiscard]] size_t periodsToEdit(size_t change, size_t period) const;
 
     int m_channels = 0;
     int m_bytesPerSample = 0;
@@ -56,6 +62,7 @@ private:
     bool m_active = false;
     float m_switchOn = 0.1f;
     float m_switchOff = 0.005f;
+    float m_mostChange = 0;
     size_t m_splicePosition = 0;
     std::vector<int16_t> m_signal;
 };

@@ -1083,8 +1083,8 @@ std::string makeFlashesAndBeeps(const TempDir& folder, int seconds, double late)
     return clip;
 }
 
-/// The times of each flash and each beep of such a clip, by ffmpeg's decode.
-std::pair<std::vector<double>, std::vector<double>> flashesAndBeepsOf(const std::string& clip)
+/// When each picture of a clip 128 by 96 turns white, by ffmpeg's decode.
+std::vector<double> flashesOf(const std::string& clip)
 {
     const ShownPictures shown(clip, 128, 96);
     std::vector<double> flashes;
@@ -1093,6 +1093,13 @@ std::pair<std::vector<double>, std::vector<double>> flashesAndBeepsOf(const std:
             && (i == 0 || (shown.pictures[i - 1].at(64, 48) & 0xFF) < 128))
             flashes.push_back(shown.times[i]);
     }
+    return flashes;
+}
+
+/// The times of each flash and each beep of such a clip, by ffmpeg's decode.
+std::pair<std::vector<double>, std::vector<double>> flashesAndBeepsOf(const std::string& clip)
+{
+    const std::vector<double> flashes = flashesOf(clip);
     const double start = std::stod(
         runCommand("ffprobe -v error -select_streams a -show_entries stream=start_time -of csv=p=0 " + clip)
             .output);
@@ -1226,6 +1233,94 @@ TEST_F(Host, PlaysEachBeepWithItsFlashInEveryMode)
             expectBeepsWithFlashes(runs[run], flashes, beeps, start > 0,
                                    UT_format("mode %d from %g, delay %d", mode, start, delay));
         }
+    }
+}
+
+/// What a continuous tone of 440 Hz that turns to 1,000 Hz for a tenth of each second sounds like: when each
+/// turn to the higher tone begins, in frames of the first channel, and how often the tone breaks, where two
+/// upward crossings of 0 lie further apart or closer than either tone's period allows: a hole of silence, or
+/// a piece cut out of a period. Either tone's periods, 100 and 44 frames, may be dropped or repeated whole.
+struct ToneBreaks {
+    std::vector<size_t> onsets;
+    size_t breaks = 0;
+    size_t holes = 0; ///< Breaks of 3 ms of silence or more.
+};
+
+ToneBreaks toneBreaksOf(std::span<const int16_t> samples, size_t channels, size_t from = 0)
+{
+    constexpr size_t kShortest = 38, kLongest = 108, kBeepPeriod = 70, kHoleFrames = 44100 * 3 / 1000;
+    constexpr size_t kPeriodsBetweenBeeps = 300;
+    ToneBreaks tone;
+    size_t last = 0, lowPeriods = kPeriodsBetweenBeeps;
+    for (size_t frame = 1; frame < samples.size() / channels; ++frame) {
+        if (samples[(frame - 1) * channels] >= 0 || samples[frame * channels] < 0)
+            continue;
+        if (last != 0) {
+            const size_t period = frame - last;
+            tone.breaks += last >= from && (period < kShortest || period > kLongest);
+            tone.holes += last >= from && period > kHoleFrames;
+            if (period < kBeepPeriod && lowPeriods >= kPeriodsBetweenBeeps)
+                tone.onsets.push_back(last);
+            lowPeriods = period < kBeepPeriod ? 0 : lowPeriods + 1;
+        }
+        last = frame;
+    }
+    return tone;
+}
+
+// A tone that never stops, on devices whose clocks run 16 % fast and 14 % slow: the player stretches it to
+// the device's pace, so that it has no hole, and each higher tone comes with its flash. The first second,
+// while the player learns the device's pace and the sound queued before it catches up, is left out.
+TEST_F(Host, FollowsADeviceFarOffWithoutBreakingTheSound)
+{
+    constexpr int kSeconds = 8;
+    const std::string clip = m_folder.path("tone.mp4");
+    ffmpeg(
+        UT_format("-f lavfi -i color=c=black:s=128x96:r=25:d=%d,drawbox=c=white:t=fill:enable='lt(mod(t\\,1)"
+                  "\\,0.039)' -f lavfi -i aevalsrc='0.5*sin(2*PI*if(lt(mod(t\\,1)\\,0.1)\\,1000\\,440)*t)'"
+                  ":s=44100:d=%d -ac 2 -c:v mpeg4 -c:a aac -skip_iods 0 %s",
+                  kSeconds, kSeconds, clip.c_str()));
+    const std::vector<double> flashes = flashesOf(clip);
+    const ToneBreaks expected =
+        toneBreaksOf(toSamples(ffmpeg("-i " + clip + " -map 0:a -ac 1 -f s16le -")), 1);
+    ASSERT_EQ(flashes.size(), static_cast<size_t>(kSeconds));
+    // The encoder's padding at the end may begin one more.
+    ASSERT_GE(expected.onsets.size(), flashes.size()) << testing::PrintToString(expected.onsets);
+    ASSERT_EQ(expected.holes, 0u);
+
+    std::deque<TimedRun> runs;
+    for (const int delay : {40, 54})
+        runs.emplace_back(m_folder, UT_format("delay%d", delay), clip, delay);
+    for (TimedRun& run : runs) {
+        const CommandResult result = run.process.wait();
+        EXPECT_EQ(result.exitStatus, 0) << result.output;
+        const std::vector<int16_t> samples = toSamples(run.sound.bytes());
+        // What lies before the first sound and after the last is the device's own silence.
+        const auto first = std::ranges::find_if(samples, [](int16_t sample) { return sample != 0; });
+        const auto end =
+            std::find_if(samples.rbegin(), samples.rend(), [](int16_t sample) { return sample != 0; });
+        ASSERT_LT(first, end.base());
+        const auto offset = static_cast<size_t>(first - samples.begin()) / 2;
+        constexpr size_t kLearning = 44100 * 3 / 2;
+        const ToneBreaks heard = toneBreaksOf(std::span(first, end.base()), 2, kLearning);
+        const std::vector<double> shownAt = run.flashes();
+        ASSERT_EQ(shownAt.size(), flashes.size()) << run.bufferFrames;
+        ASSERT_GE(heard.onsets.size(), flashes.size()) << testing::PrintToString(heard.onsets);
+        double farthest = 0;
+        for (size_t beep = 2; beep < flashes.size(); ++beep) {
+            const size_t onset = offset + heard.onsets[beep];
+            const size_t buffer = onset / run.bufferFrames * run.bufferFrames;
+            const double heardAt =
+                run.sound.arrival(4 * buffer) + static_cast<double>(onset - buffer) / 44100;
+            const double apart = flashes[beep] - static_cast<double>(expected.onsets[beep]) / 44100;
+            EXPECT_TRUE(comeTogether(heardAt, shownAt[beep], apart)) << run.sound.path() << ", beep " << beep;
+            farthest = std::max(farthest, std::abs(shownAt[beep] - heardAt - apart));
+        }
+        // The encoder smooths the turns from one tone to the other, which ffmpeg's decode shows as breaks
+        // too.
+        EXPECT_EQ(heard.holes, 0u) << run.sound.path() << ": " << heard.breaks << " breaks against ffmpeg's "
+                                   << expected.breaks << ", the farthest flash " << farthest
+                                   << " s from its tone";
     }
 }
 

@@ -45,6 +45,7 @@ OS_Status RE_DDStreamingSoundChannel::open(RE_AudioStream& stream)
     OS_TRY(openBuffer(stream, PL_DSBufferDescription::kExactPosition));
     m_stretcher.init(m_format.channels, m_format.bytesPerSample, m_format.rate);
     m_stretcher.setBounds(RE_SoundLead::kStretchFrom, RE_SoundLead::kStretchTo);
+    m_stretcher.setMostChange(RE_SoundLead::kMostStretch);
     return kOk;
 }
 

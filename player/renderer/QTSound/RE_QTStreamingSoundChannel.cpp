@@ -57,6 +57,7 @@ OS_Status RE_QTStreamingSoundChannel::open(RE_AudioStream& stream)
         m_pending.reserve(capacity() + kMostGrowth * m_block.size());
         m_stretcher.init(m_format.channels, m_format.bytesPerSample, m_format.rate);
         m_stretcher.setBounds(RE_SoundLead::kStretchFrom, RE_SoundLead::kStretchTo);
+        m_stretcher.setMostChange(RE_SoundLead::kMostStretch);
         m_lastQueued = nullptr;
         m_stream = &stream;
         m_blockHeld = false;

@@ -58,6 +58,7 @@ OS_Status RE_SDLStreamingSoundChannel::open(RE_AudioStream& stream)
             m_stretcher.emplace().init(kSDLOutputFormat.channels, kSDLOutputFormat.bytesPerSample,
                                        kSDLOutputFormat.rate);
             m_stretcher->setBounds(RE_SoundLead::kStretchFrom, RE_SoundLead::kStretchTo);
+            m_stretcher->setMostChange(RE_SoundLead::kMostStretch);
         }
 
         // An entry has room for a block that is stretched to twice its length.

@@ -377,6 +377,31 @@ TEST(Stretcher, DropsOrRepeatsOnePeriodWithoutASeam)
     }
 }
 
+// A channel that allows a fifth of a block drops or repeats two periods of 200 in a block of 2,048, without a
+// seam; on a tone whose level changes, only as many as still repeat themselves from the splice on.
+TEST(Stretcher, DropsOrRepeatsAsManyPeriodsInARowAsAllowed)
+{
+    RE_SoundStretcher stretcher;
+    stretcher.init(1, 2, kRate);
+    stretcher.setMostChange(0.2f);
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+    for (const int sign : {-1, 1}) {
+        const Samples output = toSamples(stretch(stretcher, toBytes(tone(2048, 20000)), sign * 8820 * 2));
+        EXPECT_TRUE(std::ranges::equal(output, tone(static_cast<size_t>(2048 + sign * 400), 20000), near))
+            << sign << ": " << output.size();
+    }
+    // Three times as loud from frame 250 on: the period is 100, the splice at 100, and only the period after
+    // it is like the one before it.
+    Samples changing = tone(2048, 5000);
+    for (size_t i = 250; i < changing.size(); ++i)
+        changing[i] = static_cast<int16_t>(3 * changing[i]);
+    EXPECT_EQ(stretcher.findPeriod(changing), 100);
+    const Samples output = toSamples(stretch(stretcher, toBytes(changing), 8820 * 2));
+    Samples expected(changing.begin(), changing.begin() + 100);
+    expected.insert(expected.end(), changing.begin(), changing.end());
+    EXPECT_EQ(output, expected);
+}
+
 TEST(Stretcher, SwitchesOnAboveATenthOfASecondAndOffWhenLittleIsLeft)
 {
     RE_SoundStretcher stretcher;
