@@ -19,10 +19,6 @@ constexpr size_t kStartCodeLength = 4;
 constexpr uint8_t kGOVStartCode = 0xB3;
 constexpr uint8_t kVOPStartCode = 0xB6;
 
-/// How long after it is due the rest of a picture is waited for.
-constexpr int64_t kLongestWaitForTheRestMs = 250;
-constexpr uint32_t kMillisecondsPerSecond = 1000;
-
 enum class VOPCodingType { kIntra, kPredictive, kBidirectional, kSprite };
 
 /// The offset, from `from` on, of the first start code that has a byte behind it and is a VOP's or `other`.
@@ -154,11 +150,8 @@ bool DL_VisualDepacketizer::handlePacket(DL_PacketPtr packet)
 
 void DL_VisualDepacketizer::releaseDue(int64_t mediaTime)
 {
-    // The packets of a picture are sent together, so that its rest is late only when the sender or this
-    // machine is busy; a decoder still shows a picture that is a little late.
-    if (pending()
-        && pending()->MediaTime + DL_rescale(kLongestWaitForTheRestMs, m_timeScale, kMillisecondsPerSecond)
-               <= mediaTime) {
+    // Its rest, should it come, would come too late: the picture is lost like one whose packets never came.
+    if (pending() && pending()->MediaTime <= mediaTime) {
         OS_LOG_WARNING("data.sl", "es=%d Lost the rest of an AU, AU is corrupted (seq=%d)", m_esId,
                        m_lastSequenceNumber + 1);
         pending()->Corrupted = true;

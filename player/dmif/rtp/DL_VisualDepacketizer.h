@@ -19,8 +19,8 @@ public:
 
     bool handlePacket(DL_PacketPtr packet) override;
 
-    /// Also completes, as damaged, a unit that is still being assembled a quarter second after it falls due:
-    /// the packet with its marker has not come.
+    /// Also completes, as damaged, a unit that is still being assembled when it falls due: the packet with
+    /// its marker has not come.
     void releaseDue(int64_t mediaTime) override;
     [[nodiscard]] bool isHolding() const override { return m_held || pending(); }
 
