@@ -150,7 +150,10 @@ bool DL_VisualDepacketizer::handlePacket(DL_PacketPtr packet)
 
 void DL_VisualDepacketizer::releaseDue(int64_t mediaTime)
 {
+    // Its rest, should it come, would come too late: the picture is lost like one whose packets never came.
     if (pending() && pending()->MediaTime <= mediaTime) {
+        OS_LOG_WARNING("data.sl", "es=%d Lost the rest of an AU, AU is corrupted (seq=%d)", m_esId,
+                       m_lastSequenceNumber + 1);
         pending()->Corrupted = true;
         complete(takePending());
     }

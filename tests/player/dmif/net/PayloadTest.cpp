@@ -135,6 +135,29 @@ TEST(VisualPayload, MakesOneUnitOfEachPicture)
     }
 }
 
+// On a busy machine the rest of a picture may come after the picture was due. It was given up without a word,
+// and its rest refused as a packet that begins nothing.
+TEST(VisualPayload, SaysSoWhenItGivesUpOnTheRestOfAPicture)
+{
+    const std::string i = vop('I', 0);
+    const std::string p = vop('P', 1);
+    for (const int64_t dueTime : {3599, 3600}) {
+        const LogCapture log;
+        Stream stream("mp4v-es", kVideoConfig);
+        stream.send({{0, 0, kEnd, i}, {1, 3600, kMore, p}});
+        std::string units = describe(stream.chain.takeUnits(dueTime));
+        stream.send({{2, 3600, kEnd, "AA"}});
+        units += "; " + describe(stream.chain.takeUnits(3600));
+        if (dueTime < 3600) {
+            EXPECT_EQ(units, i + "@0; " + p + "AA@3600 dependent");
+            EXPECT_FALSE(log.contains("Lost")) << log.text();
+        } else {
+            EXPECT_EQ(units, i + "@0, " + p + "@3600 dependent corrupted; ");
+            EXPECT_TRUE(log.contains("es=7 Lost the rest of an AU, AU is corrupted (seq=2)")) << log.text();
+        }
+    }
+}
+
 TEST(VisualPayload, CannotCutAPacketWithoutTheLayerHeader)
 {
     const LogCapture log;

@@ -6,12 +6,18 @@
 #include "tests/support/net/PrivateNetwork.h"
 #include "tests/support/net/ScriptedServer.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <netinet/in.h>
+#include <poll.h>
+#include <random>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +113,126 @@ TEST(FFmpegMulticast, PlaysFromTheHostsData)
     viewer.player.startOpened();
     const Process sender(clip.sendCommand(video, audio));
     EXPECT_TRUE(viewer.shows(0, 48));
+}
+
+/// Passes the datagrams that come to consecutive ports of loopback on to consecutive ports of a multicast
+/// group, each after a delay of its own: the first RTP packet of each stream, and so all of that stream until
+/// then, by `hold`, and every other by up to twice the `jitter`, so that one may overtake another. Even ports
+/// carry RTP.
+class DelayingRelay {
+public:
+    DelayingRelay(uint16_t firstPort, uint16_t firstGroupPort, int count, std::chrono::milliseconds hold,
+                  std::chrono::milliseconds jitter)
+        : m_hold(hold), m_jitter(jitter), m_out(socket(AF_INET, SOCK_DGRAM, 0))
+    {
+        for (int i = 0; i < count; ++i) {
+            const int in = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+            const sockaddr_in address = addressOf(INADDR_LOOPBACK, static_cast<uint16_t>(firstPort + i));
+            if (bind(in, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+                throw std::runtime_error("cannot bind the relay");
+            m_ins.push_back({.fd = in, .events = POLLIN, .revents = 0});
+            m_ports.push_back(static_cast<uint16_t>(firstGroupPort + i));
+        }
+        m_firstDue.resize(m_ins.size());
+        m_thread = std::jthread([this](const std::stop_token& stop) { run(stop); });
+    }
+
+    ~DelayingRelay()
+    {
+        m_thread.request_stop();
+        m_thread.join();
+        for (const pollfd& in : m_ins)
+            close(in.fd);
+        close(m_out);
+    }
+
+    DelayingRelay(const DelayingRelay&) = delete;
+    DelayingRelay& operator=(const DelayingRelay&) = delete;
+
+    static constexpr uint32_t kGroup = 0xEFFF0001; // 239.255.0.1
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    struct Datagram {
+        Clock::time_point due;
+        uint16_t port;
+        std::string bytes;
+    };
+
+    static sockaddr_in addressOf(uint32_t host, uint16_t port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(host);
+        address.sin_port = htons(port);
+        return address;
+    }
+
+    void run(const std::stop_token& stop)
+    {
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int64_t> delay(0, 2 * m_jitter.count());
+        std::vector<Datagram> waiting;
+        std::array<char, 65536> buffer{};
+        while (!stop.stop_requested()) {
+            poll(m_ins.data(), m_ins.size(), 2);
+            const Clock::time_point now = Clock::now();
+            for (size_t i = 0; i < m_ins.size(); ++i) {
+                for (ssize_t size; (size = recv(m_ins[i].fd, buffer.data(), buffer.size(), 0)) >= 0;) {
+                    Clock::time_point due = now + std::chrono::milliseconds(delay(random));
+                    if (m_ports[i] % 2 == 0) {
+                        if (!m_firstDue[i])
+                            m_firstDue[i] = now + m_hold;
+                        due = std::max(due, *m_firstDue[i]);
+                    }
+                    waiting.push_back(
+                        {due, m_ports[i], std::string(buffer.data(), static_cast<size_t>(size))});
+                }
+            }
+            std::ranges::stable_sort(waiting, {}, &Datagram::due);
+            const auto late = std::ranges::find_if(waiting, [&](const Datagram& d) { return d.due > now; });
+            for (auto it = waiting.begin(); it != late; ++it) {
+                const sockaddr_in to = addressOf(kGroup, it->port);
+                sendto(m_out, it->bytes.data(), it->bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                       sizeof to);
+            }
+            waiting.erase(waiting.begin(), late);
+        }
+    }
+
+    std::chrono::milliseconds m_hold;
+    std::chrono::milliseconds m_jitter;
+    int m_out;
+    std::vector<pollfd> m_ins;
+    std::vector<uint16_t> m_ports;
+    std::vector<std::optional<Clock::time_point>> m_firstDue;
+    std::jthread m_thread;
+};
+
+// ffmpeg reports just before its first packet; a report that came first was dropped, and the stream's clock
+// ran off its data until the next report, seconds later. With some jitter, packets then came too late to be
+// shown, and key frames too late to be given a decoding time.
+TEST(FFmpegMulticast, ShowsEveryPictureWhenAReportComesFirstAndPacketsOvertakeEachOther)
+{
+    RUN_IN_PRIVATE_NETWORK();
+    const StreamClip clip = makeSmallClip(2);
+    const std::string video = "rtp://239.255.0.1:5004?ttl=1", audio = "rtp://239.255.0.1:5006?ttl=1";
+    const std::string text = clip.complete(clip.describe(video, audio), true);
+    const Bytes bytes(text.begin(), text.end());
+    for (const int jitter : {0, 20}) {
+        const DelayingRelay relay(7004, 5004, 4, std::chrono::milliseconds(100),
+                                  std::chrono::milliseconds(jitter));
+        const DL_HostData data = hostDataOf(bytes);
+        Viewer viewer(clip);
+        ASSERT_EQ(
+            viewer.player.call(&CL_HostBlock::openData, "name", data.context, data.readFunction, data.length),
+            kOk);
+        viewer.player.startOpened();
+        const Process sender(clip.sendCommand("rtp://127.0.0.1:7004", "rtp://127.0.0.1:7006"));
+        EXPECT_TRUE(viewer.shows(0, 48)) << jitter << " ms of jitter";
+        EXPECT_FALSE(viewer.log.contains("Sender source not defined")) << viewer.log.text();
+    }
 }
 
 TEST(GStreamerSession, IsReachedThroughAURLFileAndCutsPacketsOfSeveralPictures)
