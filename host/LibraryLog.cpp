@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <regex>
 #include <tuple>
 #include <unistd.h>
@@ -251,6 +252,24 @@ std::string LibraryLog::findScenelessReason(const std::string& line)
     return std::regex_match(line, parts, kReason) ? parts[1].str() : std::string();
 }
 
+namespace {
+
+/// An inlined file is named by its full path: within the working folder, the path from there is enough.
+std::string shortPath(const std::string& path)
+{
+    if (!path.starts_with('/'))
+        return path;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    if (error)
+        return path;
+    const std::filesystem::path relative =
+        std::filesystem::path(path).lexically_normal().lexically_relative(folder);
+    return relative.empty() || *relative.begin() == ".." ? path : relative.string();
+}
+
+} // namespace
+
 std::string LibraryLog::rewrite(const std::string& line, const std::string& source)
 {
     // SG_Parser.cpp(259) : [error:TextParser] syntax error line 3 : invalid node name 'Circel' (Tue Dec ...)
@@ -266,7 +285,9 @@ std::string LibraryLog::rewrite(const std::string& line, const std::string& sour
     if (!std::regex_match(line, parts, kParserLine))
         return line;
     const std::string message = parts[1];
-    const auto fileOf = [&](const std::ssub_match& file) { return file.matched ? file.str() : source; };
+    const auto fileOf = [&](const std::ssub_match& file) {
+        return file.matched ? shortPath(file.str()) : source;
+    };
     if (std::regex_match(message, parts, kPlaced))
         return fileOf(parts[2]) + ":" + parts[1].str() + ": " + parts[3].str();
     if (std::regex_search(message, parts, kLine))

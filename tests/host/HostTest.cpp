@@ -805,6 +805,9 @@ TEST_F(Host, NamesTheFileAndLineOfEachErrorInATextScene)
         // An included file's error is its own, and the lines after the inclusion are the scene's again.
         {"Group { children [\n#! \"part.wrl\"\n  Circel { }\n] }\n",
          "part.wrl:2: invalid node name 'Rectangel'\ntypo.wrl:3: invalid node name 'Circel'\n"},
+        // So is an inlined file's, which a decoder of its own reads.
+        {"Group { children [\n  Inline { url \"part.wrl\" }\n  Circel { }\n] }\n",
+         "typo.wrl:3: invalid node name 'Circel'\npart.wrl:2: invalid node name 'Rectangel'\n"},
     };
     m_folder.write("part.wrl", "Shape {\n  geometry Rectangel { } }\n");
     for (const auto& [text, expected] : cases) {

@@ -42,9 +42,10 @@ public:
     void pushFileInputSource(const std::string& path, bool popable);
 
     /// These read in place: the bytes must stay until the source is popped. A text ends at its first
-    /// NUL, and null pushes nothing.
+    /// NUL, and null pushes nothing. The messages about a text that has a name, the file or URL that it
+    /// comes from, give its lines as lines of that file.
     void pushStringInputSource(const char* text);
-    void pushDataInputSource(std::span<const uint8_t> data);
+    void pushDataInputSource(std::span<const uint8_t> data, std::string name = {});
 
     void popInputSource();
 
@@ -104,6 +105,7 @@ private:
     struct Source {
         std::string_view bytes;
         std::unique_ptr<File> file;
+        std::string name; ///< Of a text that is not a file; empty when it has none.
         bool popable = false;
         size_t position = 0;
         int savedLine = 1;
