@@ -220,13 +220,21 @@ void SG_Parser::readNodesUntil(SG_Token closer, SG_MFNode& field)
 void SG_Parser::readMFString(SG_MFString& field)
 {
     field.clear();
+    int firstLine = 0;
+    // Only the scene's own lines are worth giving: an included file's would be taken for them.
+    const auto noteLine = [&] {
+        if (firstLine == 0 && !readsIncludedFile())
+            firstLine = getStringLine();
+    };
     if (getToken() != SG_TOKEN_OPEN_BRACKET) {
         pushBackToken();
         if (const auto text = readSFString()) {
+            noteLine();
             if (!field.appendString(*text))
                 endInput(); // It has taken all the room there is.
         } else
             SG_SYNTAX_ERROR("MFString expected");
+        field.setFirstLine(firstLine);
         return;
     }
     while (continuesBefore(SG_TOKEN_CLOSE_BRACKET)) {
@@ -234,8 +242,10 @@ void SG_Parser::readMFString(SG_MFString& field)
             SG_SYNTAX_ERROR("string expected inside a MFString");
             return;
         }
+        noteLine();
         countDEFs(getTokenText());
         if (!field.appendString(getTokenText()))
             return endInput(); // It has taken all the room there is.
     }
+    field.setFirstLine(firstLine);
 }

@@ -312,6 +312,7 @@ SG_Token SG_Tokenizer::readHexNumber(int marker)
 SG_Token SG_Tokenizer::readString()
 {
     const int firstLine = m_line;
+    m_stringLine = firstLine;
     for (int character = readChar(); character != '"'; character = readChar()) {
         if (character == '\\')
             character = readChar();

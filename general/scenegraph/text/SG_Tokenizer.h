@@ -77,6 +77,10 @@ public:
 
     /// In the top source, from 1.
     [[nodiscard]] int getLineNumber() const { return m_line; }
+    /// The line on which the last string began, in its source.
+    [[nodiscard]] int getStringLine() const { return m_stringLine; }
+    /// Whether the top source is a file that the text has included, whose lines are not the text's.
+    [[nodiscard]] bool readsIncludedFile() const { return !m_sources.empty() && m_sources.back().file; }
     /// The line for a message: its number, and in a file that the text has included or named, "of" and the
     /// file's path, so that the message names the file that holds the error.
     [[nodiscard]] std::string getLineText(std::optional<int> line = std::nullopt) const;
@@ -145,6 +149,7 @@ private:
     int32_t m_intValue = 0;
     float m_floatValue = 0;
     int m_line = 1;
+    int m_stringLine = 0;
     int m_filesOpened = 0;
     int m_tokensBeforeLook = 0;
     uint64_t m_refusalsAtStart = 0;
