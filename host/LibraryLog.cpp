@@ -35,9 +35,10 @@ constexpr std::string_view kFullSceneSource = "SG_Reservation.cpp(";
 constexpr std::string_view kFullSceneText = "] The nodes take ";
 constexpr std::string_view kFullSceneKey = " MB, as much as scene.maxMemory allows";
 
-/// A Script's own words: what it prints, and its errors.
+/// A Script's own words: what it prints, and its errors and warnings.
 constexpr std::string_view kPrintMark = ") : [warning:javascript] ";
 constexpr std::string_view kScriptErrorMark = " : [error:script] ";
+constexpr std::string_view kScriptWarningMark = " : [warning:script] ";
 
 /// The categories whose warnings are an author's to see: a Script's print and the reasons of its failing
 /// calls, and a TimeSensor's word on a cycleInterval that it cannot take.
@@ -211,9 +212,11 @@ std::optional<std::string> LibraryLog::sayForScript(const std::string& line, con
 {
     if (line.find(kPrintMark) != std::string::npos)
         return std::string(messageOf(line, kPrintMark));
-    if (line.find(kScriptErrorMark) == std::string::npos)
+    const bool isError = line.find(kScriptErrorMark) != std::string::npos;
+    if (!isError && line.find(kScriptWarningMark) == std::string::npos)
         return std::nullopt;
-    const std::string said = source + ": " + std::string(messageOf(line, kScriptErrorMark));
+    const std::string said = placeScriptMessage(
+        std::string(messageOf(line, isError ? kScriptErrorMark : kScriptWarningMark)), source);
     constexpr size_t kMostRepeats = 1000; // of a Script that makes ever new messages
     const auto known = std::ranges::find(m_repeats, said, &Repeat::line);
     if (known != m_repeats.end()) {
@@ -223,6 +226,36 @@ std::optional<std::string> LibraryLog::sayForScript(const std::string& line, con
     if (m_repeats.size() < kMostRepeats)
         m_repeats.push_back({said, 1});
     return said;
+}
+
+std::string LibraryLog::placeScriptMessage(const std::string& message, const std::string& source)
+{
+    // Script S, mover.js, line 3: error=ReferenceError: x is not defined, lineNumber=3, line=
+    // The place names the Script, and a url or a file when the lines are not the scene's.
+    static const std::regex kPlaced(R"(^(Script [^,:]*)((?:, (?!line \d)[^,:]+)?)(?:, line (\d+))?: (.*)$)");
+    static const std::regex kReport(R"(^error=(.*), lineNumber=(\d+), line=(.*)$)");
+    std::smatch parts;
+    if (!std::regex_match(message, parts, kPlaced))
+        return source + ": " + message;
+    const std::string name = parts[1];
+    const std::string other = parts[2].matched ? parts[2].str() : std::string();
+    std::string line = parts[3];
+    std::string said = parts[4];
+    if (std::smatch report; std::regex_match(said, report, kReport)) {
+        line = report[2];
+        said = report[1].str() + (report[3].length() > 0 ? ": " + report[3].str() : std::string());
+    }
+    // A url's code without a known place in the scene keeps its own lines, which go with the url's number.
+    if (other.starts_with(", url "))
+        return source + ": " + name + other + (line.empty() ? "" : ", line " + line) + ": " + said;
+    std::string file = source;
+    if (!other.empty()) {
+        // A script file lies beside the scene.
+        const std::filesystem::path path(other.substr(2));
+        file = path.is_absolute() ? path.string()
+                                  : (std::filesystem::path(source).parent_path() / path).string();
+    }
+    return file + (line.empty() ? "" : ":" + line) + ": " + name + ": " + said;
 }
 
 void LibraryLog::sayRepeats() const

@@ -56,6 +56,10 @@ public:
 
     /// The parser's line in the host's words, or the line as it is.
     [[nodiscard]] static std::string rewrite(const std::string& line, const std::string& source);
+    /// A Script's error or warning as "file:line: Script S: message", the form of the parser's errors; the
+    /// line is the scene's, or a script file's.
+    [[nodiscard]] static std::string placeScriptMessage(const std::string& message,
+                                                        const std::string& source);
 
 private:
     struct Repeat {
@@ -77,7 +81,7 @@ private:
     uint64_t m_marksSent = 0;
     uint64_t m_marksSeen = 0;
     std::atomic<bool> m_readNoScene = false;
-    std::string m_scenelessReason;                ///< not yet taken
+    std::string m_scenelessReason; ///< not yet taken
     std::atomic<bool> m_showsEveryLine = false;
     std::atomic<long> m_fullSceneMegabytes = 0;
     std::vector<UndecodableStream> m_undecodable; ///< not yet taken
