@@ -84,6 +84,12 @@ ES_ScriptNode& ES_ScriptNode::of(JSContext* cx)
     return *JS::GetMaybePtrFromReservedSlot<ES_ScriptNode>(JS::CurrentGlobalOrNull(cx), kHostSlot);
 }
 
+ES_ScriptNode* ES_ScriptNode::find(JSContext* cx)
+{
+    JSObject* global = JS::CurrentGlobalOrNull(cx);
+    return global ? JS::GetMaybePtrFromReservedSlot<ES_ScriptNode>(global, kHostSlot) : nullptr;
+}
+
 bool ES_ScriptNode::initEngine()
 {
     m_global.init(m_cx, m_engine->newRealm());
@@ -391,8 +397,7 @@ std::string ES_ScriptNode::describeRunningScript()
     // During a collection the engine may not be asked.
     if (!engine || JS::RuntimeHeapIsBusy())
         return {};
-    JSObject* global = JS::CurrentGlobalOrNull(engine->getContext());
-    const auto* host = global ? JS::GetMaybePtrFromReservedSlot<ES_ScriptNode>(global, kHostSlot) : nullptr;
+    const ES_ScriptNode* host = find(engine->getContext());
     return host ? host->describePlace() + ": " : std::string();
 }
 

@@ -34,6 +34,8 @@ public:
 
     /// For native functions: the host whose script is running.
     [[nodiscard]] static ES_ScriptNode& of(JSContext* cx);
+    /// The host whose global is the current one, or null.
+    [[nodiscard]] static ES_ScriptNode* find(JSContext* cx);
     [[nodiscard]] const AV_ScriptLink& getLink() const { return m_link; }
 
     /// What a line of the log begins with while the engine of the calling thread is in a Script's realm: its
