@@ -228,32 +228,53 @@ std::optional<std::string> LibraryLog::sayForScript(const std::string& line, con
     return said;
 }
 
+namespace {
+
+/// An inlined file is named by its full path: within the working folder, the path from there is enough.
+std::string shortPath(const std::string& path)
+{
+    if (!path.starts_with('/'))
+        return path;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    if (error)
+        return path;
+    const std::filesystem::path relative =
+        std::filesystem::path(path).lexically_normal().lexically_relative(folder);
+    return relative.empty() || *relative.begin() == ".." ? path : relative.string();
+}
+
+} // namespace
+
 std::string LibraryLog::placeScriptMessage(const std::string& message, const std::string& source)
 {
     // Script S, mover.js, line 3: error=ReferenceError: x is not defined, lineNumber=3, line=
-    // The place names the Script, and a url or a file when the lines are not the scene's.
-    static const std::regex kPlaced(R"(^(Script [^,:]*)((?:, (?!line \d)[^,:]+)?)(?:, line (\d+))?: (.*)$)");
+    // The place names the Script, and a url or a file when the lines are not the scene's. A Script of an
+    // inlined scene names that scene's file: "Script S, in /scenes/part.wrl, line 3: ...".
+    static const std::regex kPlaced(
+        R"(^(Script [^,:]*)(?:, in ([^,:]+))?((?:, (?!line \d)[^,:]+)?)(?:, line (\d+))?: (.*)$)");
     static const std::regex kReport(R"(^error=(.*), lineNumber=(\d+), line=(.*)$)");
     std::smatch parts;
     if (!std::regex_match(message, parts, kPlaced))
         return source + ": " + message;
     const std::string name = parts[1];
-    const std::string other = parts[2].matched ? parts[2].str() : std::string();
-    std::string line = parts[3];
-    std::string said = parts[4];
+    const std::string scene = parts[2].matched ? shortPath(parts[2].str()) : source;
+    const std::string other = parts[3].matched ? parts[3].str() : std::string();
+    std::string line = parts[4];
+    std::string said = parts[5];
     if (std::smatch report; std::regex_match(said, report, kReport)) {
         line = report[2];
         said = report[1].str() + (report[3].length() > 0 ? ": " + report[3].str() : std::string());
     }
     // A url's code without a known place in the scene keeps its own lines, which go with the url's number.
     if (other.starts_with(", url "))
-        return source + ": " + name + other + (line.empty() ? "" : ", line " + line) + ": " + said;
-    std::string file = source;
+        return scene + ": " + name + other + (line.empty() ? "" : ", line " + line) + ": " + said;
+    std::string file = scene;
     if (!other.empty()) {
-        // A script file lies beside the scene.
+        // A script file lies beside its scene.
         const std::filesystem::path path(other.substr(2));
-        file = path.is_absolute() ? path.string()
-                                  : (std::filesystem::path(source).parent_path() / path).string();
+        file =
+            path.is_absolute() ? path.string() : (std::filesystem::path(scene).parent_path() / path).string();
     }
     return file + (line.empty() ? "" : ":" + line) + ": " + name + ": " + said;
 }
@@ -284,24 +305,6 @@ std::string LibraryLog::findScenelessReason(const std::string& line)
     std::smatch parts;
     return std::regex_match(line, parts, kReason) ? parts[1].str() : std::string();
 }
-
-namespace {
-
-/// An inlined file is named by its full path: within the working folder, the path from there is enough.
-std::string shortPath(const std::string& path)
-{
-    if (!path.starts_with('/'))
-        return path;
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::current_path(error);
-    if (error)
-        return path;
-    const std::filesystem::path relative =
-        std::filesystem::path(path).lexically_normal().lexically_relative(folder);
-    return relative.empty() || *relative.begin() == ".." ? path : relative.string();
-}
-
-} // namespace
 
 std::string LibraryLog::rewrite(const std::string& line, const std::string& source)
 {

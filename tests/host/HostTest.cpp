@@ -923,6 +923,13 @@ TEST_F(Host, ShowsWhatAScriptSaysAndEachOfItsErrorsOnce)
         << result.output;
     EXPECT_THAT(result.output, HasSubstr("T: a cycleInterval of 0 is not above 0, so 1 stays"));
     EXPECT_LT(lines.size(), 14U) << result.output;
+
+    // The Scripts of an inlined scene name its file.
+    const CommandResult inlined = play("--headless --step 0.1 --until 1 "
+                                       + m_folder.write("outer.wrl", "Inline { url \"says.wrl\" }\n"));
+    EXPECT_THAT(inlined.output, HasSubstr("says.wrl:5: Script S: TypeError: null has no properties\n"));
+    EXPECT_THAT(inlined.output, HasSubstr("go.js:2: Script G: ReferenceError: nothing is not defined\n"));
+    EXPECT_THAT(inlined.output, testing::Not(HasSubstr("outer.wrl")));
 }
 
 /// The picture of a scene of the player's own size, 352 x 288, in the middle.

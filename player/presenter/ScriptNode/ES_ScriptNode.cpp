@@ -378,8 +378,10 @@ std::string ES_ScriptNode::getName() const
 
 std::string ES_ScriptNode::describePlace() const
 {
-    // Lines are the scene's unless a file or a url is named.
+    // Lines are the scene's unless a file or a url is named; an inlined scene is named too.
     std::string place = getName();
+    if (!m_baseURL.empty() && m_baseURL != m_link.getWorldURL())
+        place += ", in " + UT_resolveURLToLocalPath(m_baseURL).value_or(UT_removeUserInfo(m_baseURL));
     if (!m_file.empty())
         place += ", " + m_file;
     else if (const int url = m_loading > 0 ? m_loading : m_codeURL; url > 0 && m_firstLine == 0)
