@@ -21,12 +21,14 @@ void SG_Parser::readField(SG_Field& field)
     field.accept(reader);
 }
 
-/// The value of the last token, if that is a number.
+/// The value of the last token, if that is a number. A float field rounds it as the token's float value is
+/// rounded; an SFTime keeps what a float could not hold, such as the tenth of a second in 0.1 or an absolute
+/// time of the day.
 std::optional<double> SG_Parser::getNumber() const
 {
     switch (getTokenType()) {
     case SG_TOKEN_INT: return getIntValue();
-    case SG_TOKEN_FLOAT: return getFloatValue();
+    case SG_TOKEN_FLOAT: return getDoubleValue();
     default: return std::nullopt;
     }
 }
@@ -167,7 +169,7 @@ void SG_Parser::readMFTime(SG_MFTime& field)
 {
     readList(field, "float", "float", [&] {
         const auto number = getNumber();
-        return number && field.appendValue(static_cast<float>(*number));
+        return number && field.appendValue(*number);
     });
 }
 

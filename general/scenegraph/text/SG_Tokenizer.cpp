@@ -294,6 +294,7 @@ SG_Token SG_Tokenizer::readNumber(int first)
         return SG_TOKEN_INT;
     }
     m_floatValue = rounded;
+    m_doubleValue = value;
     return SG_TOKEN_FLOAT;
 }
 

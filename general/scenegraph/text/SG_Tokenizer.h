@@ -74,6 +74,8 @@ public:
     [[nodiscard]] const std::string& getTokenText() const { return m_text; }
     [[nodiscard]] int32_t getIntValue() const { return m_intValue; }
     [[nodiscard]] float getFloatValue() const { return m_floatValue; }
+    /// The float token's number as written, for the fields that hold doubles, such as an SFTime.
+    [[nodiscard]] double getDoubleValue() const { return m_doubleValue; }
 
     /// In the top source, from 1.
     [[nodiscard]] int getLineNumber() const { return m_line; }
@@ -148,6 +150,7 @@ private:
     SG_Token m_token = SG_TOKEN_EOF;
     int32_t m_intValue = 0;
     float m_floatValue = 0;
+    double m_doubleValue = 0;
     int m_line = 1;
     int m_stringLine = 0;
     int m_filesOpened = 0;
