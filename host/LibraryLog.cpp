@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <regex>
 #include <tuple>
 #include <unistd.h>
@@ -34,9 +35,10 @@ constexpr std::string_view kFullSceneSource = "SG_Reservation.cpp(";
 constexpr std::string_view kFullSceneText = "] The nodes take ";
 constexpr std::string_view kFullSceneKey = " MB, as much as scene.maxMemory allows";
 
-/// A Script's own words: what it prints, and its errors.
+/// A Script's own words: what it prints, and its errors and warnings.
 constexpr std::string_view kPrintMark = ") : [warning:javascript] ";
 constexpr std::string_view kScriptErrorMark = " : [error:script] ";
+constexpr std::string_view kScriptWarningMark = " : [warning:script] ";
 
 /// The categories whose warnings are an author's to see: a Script's print and the reasons of its failing
 /// calls, and a TimeSensor's word on a cycleInterval that it cannot take.
@@ -210,9 +212,11 @@ std::optional<std::string> LibraryLog::sayForScript(const std::string& line, con
 {
     if (line.find(kPrintMark) != std::string::npos)
         return std::string(messageOf(line, kPrintMark));
-    if (line.find(kScriptErrorMark) == std::string::npos)
+    const bool isError = line.find(kScriptErrorMark) != std::string::npos;
+    if (!isError && line.find(kScriptWarningMark) == std::string::npos)
         return std::nullopt;
-    const std::string said = source + ": " + std::string(messageOf(line, kScriptErrorMark));
+    const std::string said = placeScriptMessage(
+        std::string(messageOf(line, isError ? kScriptErrorMark : kScriptWarningMark)), source);
     constexpr size_t kMostRepeats = 1000; // of a Script that makes ever new messages
     const auto known = std::ranges::find(m_repeats, said, &Repeat::line);
     if (known != m_repeats.end()) {
@@ -222,6 +226,57 @@ std::optional<std::string> LibraryLog::sayForScript(const std::string& line, con
     if (m_repeats.size() < kMostRepeats)
         m_repeats.push_back({said, 1});
     return said;
+}
+
+namespace {
+
+/// An inlined file is named by its full path: within the working folder, the path from there is enough.
+std::string shortPath(const std::string& path)
+{
+    if (!path.starts_with('/'))
+        return path;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    if (error)
+        return path;
+    const std::filesystem::path relative =
+        std::filesystem::path(path).lexically_normal().lexically_relative(folder);
+    return relative.empty() || *relative.begin() == ".." ? path : relative.string();
+}
+
+} // namespace
+
+std::string LibraryLog::placeScriptMessage(const std::string& message, const std::string& source)
+{
+    // Script S, mover.js, line 3: error=ReferenceError: x is not defined, lineNumber=3, line=
+    // The place names the Script, and a url or a file when the lines are not the scene's. A Script of an
+    // inlined scene names that scene's file: "Script S, in /scenes/part.wrl, line 3: ...".
+    static const std::regex kPlaced(
+        R"(^(Script [^,:]*)(?:, in ([^,:]+))?((?:, (?!line \d)[^,:]+)?)(?:, line (\d+))?: (.*)$)");
+    static const std::regex kReport(R"(^error=(.*), lineNumber=(\d+), line=(.*)$)");
+    std::smatch parts;
+    if (!std::regex_match(message, parts, kPlaced))
+        return source + ": " + message;
+    const std::string name = parts[1];
+    const std::string scene = parts[2].matched ? shortPath(parts[2].str()) : source;
+    const std::string other = parts[3].matched ? parts[3].str() : std::string();
+    std::string line = parts[4];
+    std::string said = parts[5];
+    if (std::smatch report; std::regex_match(said, report, kReport)) {
+        line = report[2];
+        said = report[1].str() + (report[3].length() > 0 ? ": " + report[3].str() : std::string());
+    }
+    // A url's code without a known place in the scene keeps its own lines, which go with the url's number.
+    if (other.starts_with(", url "))
+        return scene + ": " + name + other + (line.empty() ? "" : ", line " + line) + ": " + said;
+    std::string file = scene;
+    if (!other.empty()) {
+        // A script file lies beside its scene.
+        const std::filesystem::path path(other.substr(2));
+        file =
+            path.is_absolute() ? path.string() : (std::filesystem::path(scene).parent_path() / path).string();
+    }
+    return file + (line.empty() ? "" : ":" + line) + ": " + name + ": " + said;
 }
 
 void LibraryLog::sayRepeats() const
@@ -266,7 +321,9 @@ std::string LibraryLog::rewrite(const std::string& line, const std::string& sour
     if (!std::regex_match(line, parts, kParserLine))
         return line;
     const std::string message = parts[1];
-    const auto fileOf = [&](const std::ssub_match& file) { return file.matched ? file.str() : source; };
+    const auto fileOf = [&](const std::ssub_match& file) {
+        return file.matched ? shortPath(file.str()) : source;
+    };
     if (std::regex_match(message, parts, kPlaced))
         return fileOf(parts[2]) + ":" + parts[1].str() + ": " + parts[3].str();
     if (std::regex_search(message, parts, kLine))

@@ -56,6 +56,10 @@ public:
 
     /// The parser's line in the host's words, or the line as it is.
     [[nodiscard]] static std::string rewrite(const std::string& line, const std::string& source);
+    /// A Script's error or warning as "file:line: Script S: message", the form of the parser's errors; the
+    /// line is the scene's, or a script file's.
+    [[nodiscard]] static std::string placeScriptMessage(const std::string& message,
+                                                        const std::string& source);
 
 private:
     struct Repeat {

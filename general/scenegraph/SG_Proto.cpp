@@ -86,14 +86,17 @@ bool SG_Proto::addIS(SG_Field* bodyField, SG_Field* interfaceField)
             && bodyField->getScope() != SG_Scope::kExposedField))
         return false;
 
-    // A body field follows one interface field: the first of those that it is mapped to.
+    // A body field's value follows the first interface field that it is mapped to; its events go to and
+    // come from each, as "set_x IS in  x_changed IS out" asks (ISO/IEC 14772-1, 4.8.3).
     const int index = interfaceField->getIndex();
     Origin& origin = m_origins[bodyField];
-    if (origin.bodyField && origin.interfaceIndex <= index)
-        return true;
-    origin = {bodyField, index};
+    if (!origin.bodyField || index < origin.interfaceIndex)
+        origin = {bodyField, index};
     m_isTable.resize(static_cast<size_t>(getFieldCount()));
-    m_isTable[static_cast<size_t>(index)].push_back({bodyField, {}});
+    std::vector<Mapping>& mappings = m_isTable[static_cast<size_t>(index)];
+    if (std::ranges::none_of(mappings,
+                             [&](const Mapping& mapping) { return mapping.bodyField.get() == bodyField; }))
+        mappings.push_back({bodyField, {}});
     return true;
 }
 
@@ -170,10 +173,10 @@ void SG_Proto::copyISTable(const SG_Proto& original, const SG_NodeCopies& copies
 // An exposedField gets a route each way; one delivery in a cascade is what stops the echo.
 void SG_Proto::connectIS()
 {
-    for (auto& mappings : m_isTable) {
-        for (Mapping& mapping : mappings) {
+    for (size_t index = 0; index < m_isTable.size(); ++index) {
+        for (Mapping& mapping : m_isTable[index]) {
             SG_Field& bodyField = *mapping.bodyField.get();
-            SG_Field& interfaceField = *findInterfaceField(&bodyField);
+            SG_Field& interfaceField = *getField(static_cast<int>(index));
             if (interfaceField.getScope() != SG_Scope::kEventOut)
                 mapping.inwardRoute = addISRoute(interfaceField, bodyField);
             if (SG_sendsEvents(interfaceField.getScope()))
@@ -215,6 +218,9 @@ void SG_Proto::publishFields()
 {
     const SG_DeferredFree deferred;
     for (int index = 0; index < getFieldCount(); ++index) {
+        // An eventIn has no value of its own to give: it would overwrite what the body holds.
+        if (getField(index)->getScope() == SG_Scope::kEventIn)
+            continue;
         rearmIS(index);
         getField(index)->changed();
     }

@@ -63,6 +63,9 @@ enum ML_Property {
     kPropertyBuildText = 20,       /**< const char*, may be null */
     kPropertyBuildNumber = 21,     /**< uint32_t */
     kPropertyNestedLibraries = 23, /**< const ML_NestedLibrary*; asked for before open */
+    /** const char*, set only, right after open when the stream comes from a file or URL of its own: its
+     * URL, for the decoder's messages. The text lasts only for the call; kUnknownProperty is fine. */
+    kPropertyStreamURL = 27,
 
     /** Set by the player on every decoder right after open; a decoder that does not know it answers
      * kUnknownProperty and loses nothing. */

@@ -280,8 +280,10 @@ OS_Status ML_MediaObject::createStreams()
         m_descriptor = std::move(initial);
     }
 
-    ML_StreamChooser chooser(*m_session, {m_parent ? m_parent->m_scene : nullptr, m_parentODSet.get()},
-                             m_streams);
+    ML_DecoderContext context{m_parent ? m_parent->m_scene : nullptr, m_parentODSet.get(), {}};
+    if (m_parent && m_origin == Origin::kURL)
+        context.url = m_session->getURL();
+    ML_StreamChooser chooser(*m_session, context, m_streams);
     if (const OS_Status status = chooser.choose(*m_descriptor); status != kOk) {
         removeStreams();
         return status;

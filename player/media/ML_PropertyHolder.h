@@ -28,7 +28,7 @@ consteval auto ML_storedPropertyType()
         return std::type_identity<uint64_t>{};
     else if constexpr (id == kPropertyVideoSize)
         return std::type_identity<ML_VideoSize>{};
-    else if constexpr (id == kPropertyBuildText)
+    else if constexpr (id == kPropertyBuildText || id == kPropertyStreamURL)
         return std::type_identity<const char*>{};
     else if constexpr (id == kPropertyNestedLibraries)
         return std::type_identity<const ML_NestedLibrary*>{};

@@ -818,6 +818,9 @@ TEST_F(Host, NamesTheFileAndLineOfEachErrorInATextScene)
         // An included file's error is its own, and the lines after the inclusion are the scene's again.
         {"Group { children [\n#! \"part.wrl\"\n  Circel { }\n] }\n",
          "part.wrl:2: invalid node name 'Rectangel'\ntypo.wrl:3: invalid node name 'Circel'\n"},
+        // So is an inlined file's, which a decoder of its own reads.
+        {"Group { children [\n  Inline { url \"part.wrl\" }\n  Circel { }\n] }\n",
+         "typo.wrl:3: invalid node name 'Circel'\npart.wrl:2: invalid node name 'Rectangel'\n"},
     };
     m_folder.write("part.wrl", "Shape {\n  geometry Rectangel { } }\n");
     for (const auto& [text, expected] : cases) {
@@ -905,8 +908,10 @@ TEST_F(Host, ShowsWhatAScriptSaysAndEachOfItsErrorsOnce)
         DEF S Script { eventIn SFTime tick
             url "javascript: function initialize() { print('hello (world)'); new SFColor().setHSV(2, 1, 1); }
                  function tick(t) { null.x; }" }
+        DEF G Script { url "go.js" }
         ROUTE T.time TO S.tick
     ] })");
+    m_folder.write("go.js", "function initialize() {\n  nothing();\n}\n");
     const CommandResult result = play("--headless --step 0.1 --until 1 " + scene);
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     std::vector<std::string> lines;
@@ -916,8 +921,11 @@ TEST_F(Host, ShowsWhatAScriptSaysAndEachOfItsErrorsOnce)
     const auto has = [&](const std::string& line) { return std::ranges::count(lines, line); };
     EXPECT_EQ(has("hello (world)"), 1) << result.output;
     EXPECT_EQ(has(scene + ": Script S: call function [initialize] failed"), 1) << result.output;
-    const std::string typeError =
-        scene + ": Script S: error=TypeError: null has no properties, lineNumber=2, line=";
+    // In the form of the parser's errors, at the scene's line of the code, or the script file's.
+    EXPECT_EQ(has(scene + ":4: Script S: Invalid HSV Setting !"), 1) << result.output;
+    EXPECT_EQ(has(m_folder.path("go.js") + ":2: Script G: ReferenceError: nothing is not defined"), 1)
+        << result.output;
+    const std::string typeError = scene + ":5: Script S: TypeError: null has no properties";
     EXPECT_EQ(has(typeError), 1) << result.output;
     EXPECT_EQ(std::ranges::count_if(lines,
                                     [&](const std::string& line) {
@@ -926,10 +934,15 @@ TEST_F(Host, ShowsWhatAScriptSaysAndEachOfItsErrorsOnce)
                                     }),
               1)
         << result.output;
-    for (const char* warning :
-         {"Invalid HSV Setting !", "T: a cycleInterval of 0 is not above 0, so 1 stays"})
-        EXPECT_THAT(result.output, HasSubstr(warning));
-    EXPECT_LT(lines.size(), 12U) << result.output;
+    EXPECT_THAT(result.output, HasSubstr("T: a cycleInterval of 0 is not above 0, so 1 stays"));
+    EXPECT_LT(lines.size(), 14U) << result.output;
+
+    // The Scripts of an inlined scene name its file.
+    const CommandResult inlined = play("--headless --step 0.1 --until 1 "
+                                       + m_folder.write("outer.wrl", "Inline { url \"says.wrl\" }\n"));
+    EXPECT_THAT(inlined.output, HasSubstr("says.wrl:5: Script S: TypeError: null has no properties\n"));
+    EXPECT_THAT(inlined.output, HasSubstr("go.js:2: Script G: ReferenceError: nothing is not defined\n"));
+    EXPECT_THAT(inlined.output, testing::Not(HasSubstr("outer.wrl")));
 }
 
 /// The picture of a scene of the player's own size, 352 x 288, in the middle.

@@ -4,6 +4,8 @@
 #include "general/scenegraph/commands/SG_Frame.h"
 #include "general/util/UT_Decoder.h"
 
+#include <string>
+
 /// What the binary and the text scene decoder share: the configuration as read-only properties, and frames
 /// as results.
 class ML_SceneDecoder : public UT_Decoder {
@@ -19,8 +21,14 @@ public:
         }
     }
 
-    OS_Status setProperty(uint32_t id, std::span<const std::byte>) final
+    OS_Status setProperty(uint32_t id, std::span<const std::byte> value) final
     {
+        if (id == kPropertyStreamURL) {
+            const char* url = nullptr;
+            OS_TRY(UT_readProperty(value, url));
+            m_streamURL = url ? url : "";
+            return kOk;
+        }
         return id >= kPropertyPixelMetric && id <= kPropertySceneHeight ? kPropertyReadOnly
                                                                         : kUnknownProperty;
     }
@@ -34,4 +42,7 @@ protected:
     }
 
     BI_Config m_config;
+    /// Where the stream comes from, for messages about its content; empty for the scene that the host
+    /// opened, which the host names itself.
+    std::string m_streamURL;
 };

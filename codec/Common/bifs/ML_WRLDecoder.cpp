@@ -4,6 +4,7 @@
 #include "general/os/OS_Debug.h"
 #include "general/scenegraph/SG_Reservation.h"
 #include "general/scenegraph/text/SG_Parser.h"
+#include "general/util/UT_URL.h"
 
 #include <utility>
 
@@ -19,11 +20,11 @@ constexpr const char* kNothingRead = "no node or command could be read from the 
 /// so that many scenes read at once stay within their bound.
 class ParserInput {
 public:
-    ParserInput(SG_Parser& parser, std::span<const uint8_t> text)
+    ParserInput(SG_Parser& parser, std::span<const uint8_t> text, std::string name)
         : m_parser(parser), m_sourcesBelow(parser.getInputSourceCount())
     {
         m_charge.set(text.size());
-        parser.pushDataInputSource(text);
+        parser.pushDataInputSource(text, std::move(name));
     }
     ParserInput(const ParserInput&) = delete;
     ParserInput& operator=(const ParserInput&) = delete;
@@ -54,6 +55,8 @@ private:
     OS_Status readAhead(double time, uint32_t flag);
     void releaseUnit();
     [[nodiscard]] double getDueTime(const SG_UpdateNode& command) const;
+    /// What the parser's messages call the text: a local file by its path, anything else by its URL.
+    [[nodiscard]] std::string getTextName() const;
 
     SG_Parser m_parser;
     UT_AccessUnit m_unit;
@@ -103,7 +106,7 @@ OS_Status ML_WRLDecoder::decode(double time, uint32_t flag, UT_DecodedUnit& deco
 
 OS_Status ML_WRLDecoder::decodeBuffer(double time, std::span<const uint8_t> data, UT_DecodedUnit& decoded)
 {
-    const ParserInput input(m_parser, data);
+    const ParserInput input(m_parser, data, getTextName());
     std::unique_ptr<SG_UpdateFrame> frames = m_parser.parseUpdateFrames();
     if (m_parser.wasInterrupted())
         return kEndOfStream;
@@ -118,7 +121,7 @@ OS_Status ML_WRLDecoder::readAhead(double time, uint32_t flag)
         return kOk;
     if (!m_input) {
         OS_TRY(fetch(time, flag, m_unit));
-        m_input.emplace(m_parser, m_unit.data);
+        m_input.emplace(m_parser, m_unit.data, getTextName());
     }
     m_pending = m_parser.parseUpdate();
     if (m_parser.hasRunOutOfNodes() || m_parser.wasInterrupted()) {
@@ -139,6 +142,13 @@ OS_Status ML_WRLDecoder::readAhead(double time, uint32_t flag)
         OS_LOG_ERROR("TextParser", "%s", kNothingRead);
     releaseUnit();
     return kNoData;
+}
+
+std::string ML_WRLDecoder::getTextName() const
+{
+    if (m_streamURL.empty())
+        return {};
+    return UT_resolveURLToLocalPath(m_streamURL).value_or(UT_removeUserInfo(m_streamURL));
 }
 
 void ML_WRLDecoder::releaseUnit()

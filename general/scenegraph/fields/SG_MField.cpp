@@ -368,6 +368,7 @@ bool SG_MFString::insertString(int index, Text text)
         return false;
     m_values.insert(iteratorAt(m_values, *position), std::move(value));
     m_textBytes += textBytes;
+    m_firstLine = 0;
     recharge();
     changed();
     return true;
@@ -386,6 +387,7 @@ bool SG_MFString::setString(int index, Text text)
         m_textBytes -= heapBytesOf(m_values[*position]);
     storePadded(m_values, *position, std::move(value));
     m_textBytes += textBytes;
+    m_firstLine = 0;
     recharge();
     changed();
     return true;
@@ -393,8 +395,14 @@ bool SG_MFString::setString(int index, Text text)
 
 bool SG_MFString::setValues(std::span<const Value> texts)
 {
+    return store(texts, 0);
+}
+
+bool SG_MFString::store(std::span<const Value> texts, int firstLine)
+{
     replaceAll(m_values, texts);
     m_textBytes = 0;
+    m_firstLine = firstLine;
     for (Value& value : m_values) {
         if (value)
             value->resize(std::min(value->size(), value->find('\0')));
@@ -409,6 +417,7 @@ void SG_MFString::clear()
 {
     m_values.clear();
     m_textBytes = 0;
+    m_firstLine = 0;
     recharge();
 }
 
@@ -453,13 +462,15 @@ std::unique_ptr<SG_Field> SG_MFString::clone() const
 
 bool SG_MFString::assign(const SG_Field& other)
 {
-    return setValues(static_cast<const SG_MFString&>(other).m_values);
+    const auto& strings = static_cast<const SG_MFString&>(other);
+    return store(strings.m_values, strings.m_firstLine);
 }
 
 void SG_MFString::erase(size_t position)
 {
     m_textBytes -= heapBytesOf(m_values[position]);
     m_values.erase(iteratorAt(m_values, position));
+    m_firstLine = 0;
     recharge();
     changed();
 }

@@ -189,13 +189,21 @@ public:
     bool pack() override;
     [[nodiscard]] std::unique_ptr<SG_Field> clone() const override;
 
+    /// The line of the scene text on which the first string begins, for the messages about what the
+    /// strings hold, such as a Script's code; 0 when it is not known. It goes with the strings to a clone
+    /// and to a field that they are assigned to, and any other change forgets it.
+    [[nodiscard]] int getFirstLine() const { return m_firstLine; }
+    void setFirstLine(int line) { m_firstLine = line; }
+
 private:
     bool assign(const SG_Field& other) override;
+    bool store(std::span<const Value> texts, int firstLine);
     void erase(size_t position) override;
     /// Whether the list may grow by one entry that takes `textBytes` on its own.
     [[nodiscard]] bool mayAdd(size_t textBytes) const;
     void recharge() { m_charge.set(m_values.capacity() * sizeof(Value) + m_textBytes); }
 
+    int m_firstLine = 0; // First, where the field's own members leave room.
     std::vector<Value> m_values;
     size_t m_textBytes = 0; ///< What the texts take on the heap.
     SG_MemoryCharge m_charge;

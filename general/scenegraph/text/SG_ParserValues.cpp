@@ -21,12 +21,14 @@ void SG_Parser::readField(SG_Field& field)
     field.accept(reader);
 }
 
-/// The value of the last token, if that is a number.
+/// The value of the last token, if that is a number. A float field rounds it as the token's float value is
+/// rounded; an SFTime keeps what a float could not hold, such as the tenth of a second in 0.1 or an absolute
+/// time of the day.
 std::optional<double> SG_Parser::getNumber() const
 {
     switch (getTokenType()) {
     case SG_TOKEN_INT: return getIntValue();
-    case SG_TOKEN_FLOAT: return getFloatValue();
+    case SG_TOKEN_FLOAT: return getDoubleValue();
     default: return std::nullopt;
     }
 }
@@ -167,7 +169,7 @@ void SG_Parser::readMFTime(SG_MFTime& field)
 {
     readList(field, "float", "float", [&] {
         const auto number = getNumber();
-        return number && field.appendValue(static_cast<float>(*number));
+        return number && field.appendValue(*number);
     });
 }
 
@@ -220,13 +222,21 @@ void SG_Parser::readNodesUntil(SG_Token closer, SG_MFNode& field)
 void SG_Parser::readMFString(SG_MFString& field)
 {
     field.clear();
+    int firstLine = 0;
+    // Only the scene's own lines are worth giving: an included file's would be taken for them.
+    const auto noteLine = [&] {
+        if (firstLine == 0 && !readsIncludedFile())
+            firstLine = getStringLine();
+    };
     if (getToken() != SG_TOKEN_OPEN_BRACKET) {
         pushBackToken();
         if (const auto text = readSFString()) {
+            noteLine();
             if (!field.appendString(*text))
                 endInput(); // It has taken all the room there is.
         } else
             SG_SYNTAX_ERROR("MFString expected");
+        field.setFirstLine(firstLine);
         return;
     }
     while (continuesBefore(SG_TOKEN_CLOSE_BRACKET)) {
@@ -234,8 +244,10 @@ void SG_Parser::readMFString(SG_MFString& field)
             SG_SYNTAX_ERROR("string expected inside a MFString");
             return;
         }
+        noteLine();
         countDEFs(getTokenText());
         if (!field.appendString(getTokenText()))
             return endInput(); // It has taken all the room there is.
     }
+    field.setFirstLine(firstLine);
 }

@@ -72,7 +72,7 @@ void SG_Tokenizer::pushFileInputSource(const std::string& path, bool popable)
     else if (OS_readFile(path, file->contents) != kOk)
         OS_LOG_ERROR("reader", "cannot open %s", path.c_str());
     const std::string_view bytes = file->contents;
-    push({bytes, std::move(file), popable});
+    push({.bytes = bytes, .file = std::move(file), .popable = popable});
 }
 
 bool SG_Tokenizer::countAnotherFile()
@@ -90,10 +90,10 @@ void SG_Tokenizer::pushStringInputSource(const char* text)
         push({text});
 }
 
-void SG_Tokenizer::pushDataInputSource(std::span<const uint8_t> data)
+void SG_Tokenizer::pushDataInputSource(std::span<const uint8_t> data, std::string name)
 {
     SG_PARSER_TRACE("SG_Parser::pushDataInputSource : %p\n", static_cast<const void*>(data.data()));
-    push({UT_asText(data)});
+    push({.bytes = UT_asText(data), .name = std::move(name)});
 }
 
 void SG_Tokenizer::push(Source source)
@@ -154,9 +154,11 @@ void SG_Tokenizer::resetTokens()
 std::string SG_Tokenizer::getLineText(std::optional<int> line) const
 {
     const int number = line.value_or(m_line);
-    if (m_sources.empty() || !m_sources.back().file)
+    if (m_sources.empty())
         return std::to_string(number);
-    return std::to_string(number) + " of " + m_sources.back().file->path;
+    const Source& source = m_sources.back();
+    const std::string& name = source.file ? source.file->path : source.name;
+    return name.empty() ? std::to_string(number) : std::to_string(number) + " of " + name;
 }
 
 SG_Tokenizer::Annotations SG_Tokenizer::takeAnnotations()
@@ -292,6 +294,7 @@ SG_Token SG_Tokenizer::readNumber(int first)
         return SG_TOKEN_INT;
     }
     m_floatValue = rounded;
+    m_doubleValue = value;
     return SG_TOKEN_FLOAT;
 }
 
@@ -310,6 +313,7 @@ SG_Token SG_Tokenizer::readHexNumber(int marker)
 SG_Token SG_Tokenizer::readString()
 {
     const int firstLine = m_line;
+    m_stringLine = firstLine;
     for (int character = readChar(); character != '"'; character = readChar()) {
         if (character == '\\')
             character = readChar();

@@ -42,9 +42,10 @@ public:
     void pushFileInputSource(const std::string& path, bool popable);
 
     /// These read in place: the bytes must stay until the source is popped. A text ends at its first
-    /// NUL, and null pushes nothing.
+    /// NUL, and null pushes nothing. The messages about a text that has a name, the file or URL that it
+    /// comes from, give its lines as lines of that file.
     void pushStringInputSource(const char* text);
-    void pushDataInputSource(std::span<const uint8_t> data);
+    void pushDataInputSource(std::span<const uint8_t> data, std::string name = {});
 
     void popInputSource();
 
@@ -73,9 +74,15 @@ public:
     [[nodiscard]] const std::string& getTokenText() const { return m_text; }
     [[nodiscard]] int32_t getIntValue() const { return m_intValue; }
     [[nodiscard]] float getFloatValue() const { return m_floatValue; }
+    /// The float token's number as written, for the fields that hold doubles, such as an SFTime.
+    [[nodiscard]] double getDoubleValue() const { return m_doubleValue; }
 
     /// In the top source, from 1.
     [[nodiscard]] int getLineNumber() const { return m_line; }
+    /// The line on which the last string began, in its source.
+    [[nodiscard]] int getStringLine() const { return m_stringLine; }
+    /// Whether the top source is a file that the text has included, whose lines are not the text's.
+    [[nodiscard]] bool readsIncludedFile() const { return !m_sources.empty() && m_sources.back().file; }
     /// The line for a message: its number, and in a file that the text has included or named, "of" and the
     /// file's path, so that the message names the file that holds the error.
     [[nodiscard]] std::string getLineText(std::optional<int> line = std::nullopt) const;
@@ -104,6 +111,7 @@ private:
     struct Source {
         std::string_view bytes;
         std::unique_ptr<File> file;
+        std::string name; ///< Of a text that is not a file; empty when it has none.
         bool popable = false;
         size_t position = 0;
         int savedLine = 1;
@@ -142,7 +150,9 @@ private:
     SG_Token m_token = SG_TOKEN_EOF;
     int32_t m_intValue = 0;
     float m_floatValue = 0;
+    double m_doubleValue = 0;
     int m_line = 1;
+    int m_stringLine = 0;
     int m_filesOpened = 0;
     int m_tokensBeforeLook = 0;
     uint64_t m_refusalsAtStart = 0;

@@ -67,6 +67,11 @@ OS_Status ML_DynamicDecoder::open(const OD_ESDescriptor& esd, ML_AccessUnitSourc
     OS_TRY(loadNestedLibs());
     const ML_DecoderOpenParams params = makeOpenParams(esd, source, context);
     OS_TRY(m_table.open(&m_table, &params));
+    if (!context.url.empty()) {
+        // Only for the decoder's messages: one that has no use for it says so, and that is fine.
+        const char* url = context.url.c_str();
+        std::ignore = m_table.setProperty(&m_table, kPropertyStreamURL, &url, sizeof url);
+    }
 
     m_library = std::move(library);
     m_initialized = true;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 
 class ML_AccessUnitSource;
 class OD_ODSet;
@@ -19,6 +20,9 @@ inline constexpr const char* ML_kMPEGJLibrary = "lmsmp4mpegj";
 struct ML_DecoderContext {
     SG_Scene* scene = nullptr;
     OD_ODSet* objectDescriptors = nullptr;
+    /// Where a child that a scene opened by its URL comes from, so that a decoder's messages can name that
+    /// file rather than the scene's; empty otherwise.
+    std::string url;
 };
 
 /// Decodes one elementary stream for the ML_MediaStream that owns it. The calls come in the order open,

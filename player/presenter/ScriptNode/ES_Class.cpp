@@ -158,6 +158,20 @@ bool ES_mayIgnoreFailure(JSContext* cx)
     return !JS_IsExceptionPending(cx) && ES_Engine::of(cx).checkLimits();
 }
 
+namespace {
+
+/// Scripts reach nodes only through the scene's fields, and `new SFNode('Shape { }')` of VRML97 has no class
+/// to call: an author who tries it is told why, once, besides the engine's word that there is no such name.
+void sayWhyThereIsNoNodeClass(JSContext* cx, std::string_view message)
+{
+    ES_ScriptNode* host = ES_ScriptNode::find(cx);
+    if (message.ends_with("SFNode is not defined") && host && host->isFirstCallOf("new SFNode"))
+        ES_ERROR("new SFNode is not supported here: this player does not make nodes from text, and a script "
+                 "reaches nodes through the fields of its Script");
+}
+
+} // namespace
+
 void JS_Field_reportError(JSContext* cx)
 {
     if (!JS_IsExceptionPending(cx))
@@ -170,6 +184,7 @@ void JS_Field_reportError(JSContext* cx)
         const std::string line(report.linebuf(), report.linebuf() + report.linebufLength());
         const char* message = builder.toStringResult().c_str();
         ES_ERROR("error=%s, lineNumber=%u, line=%s", message ? message : "", report.lineno, line.c_str());
+        sayWhyThereIsNoNodeClass(cx, message ? message : "");
     }
     JS_ClearPendingException(cx);
 }

@@ -84,6 +84,12 @@ ES_ScriptNode& ES_ScriptNode::of(JSContext* cx)
     return *JS::GetMaybePtrFromReservedSlot<ES_ScriptNode>(JS::CurrentGlobalOrNull(cx), kHostSlot);
 }
 
+ES_ScriptNode* ES_ScriptNode::find(JSContext* cx)
+{
+    JSObject* global = JS::CurrentGlobalOrNull(cx);
+    return global ? JS::GetMaybePtrFromReservedSlot<ES_ScriptNode>(global, kHostSlot) : nullptr;
+}
+
 bool ES_ScriptNode::initEngine()
 {
     m_global.init(m_cx, m_engine->newRealm());
@@ -167,7 +173,7 @@ ES_Field* ES_ScriptNode::findField(const SG_Field& field) const
     const auto wrapper = std::ranges::find(m_fields, &field, &ES_Field::getField);
     if (wrapper != m_fields.end())
         return wrapper->get();
-    OS_LOG_WARNING("script", "field not found\n");
+    ES_WARNING("field not found\n");
     return nullptr;
 }
 
@@ -242,8 +248,9 @@ bool ES_ScriptNode::runFirstScript(const SG_MFString& urls)
     for (int i = 0; !script && i < urls.getCount() && !m_switchedOff; ++i) {
         m_loading = i + 1;
         const std::string* url = urls.getString(i);
-        script = load(url ? *url : std::string());
+        script = load(url ? *url : std::string(), i == 0 ? urls.getFirstLine() : 0);
     }
+    m_codeURL = script ? m_loading : 0;
     JS::RootedValue result(m_cx);
     const bool ran = script && m_engine->checkLimits() && JS_ExecuteScript(m_cx, script, &result);
     if (script && !ran) {
@@ -255,10 +262,13 @@ bool ES_ScriptNode::runFirstScript(const SG_MFString& urls)
     return ran;
 }
 
-JSScript* ES_ScriptNode::load(const std::string& url)
+JSScript* ES_ScriptNode::load(const std::string& url, int sceneLine)
 {
+    m_file.clear();
+    m_firstLine = 0;
     if (const auto script = scriptOf(url)) {
-        m_file.clear();
+        // The code begins after the scheme, on the line of the string.
+        m_firstLine = sceneLine;
         return compile(*script);
     }
     std::string text;
@@ -295,7 +305,7 @@ JSScript* ES_ScriptNode::compile(std::string_view text)
     std::ranges::transform(text, wide.begin(), [](unsigned char byte) { return char16_t{byte}; });
 
     JS::CompileOptions options(m_cx);
-    options.setFileAndLine(m_file.empty() ? "jss" : m_file.c_str(), 1);
+    options.setFileAndLine(m_file.empty() ? "jss" : m_file.c_str(), m_firstLine > 0 ? m_firstLine : 1);
     JS::SourceText<char16_t> source;
     JSScript* script = nullptr;
     if (m_engine->checkLimits() && source.init(m_cx, wide.data(), wide.size(), JS::SourceOwnership::Borrowed))
@@ -368,11 +378,14 @@ std::string ES_ScriptNode::getName() const
 
 std::string ES_ScriptNode::describePlace() const
 {
+    // Lines are the scene's unless a file or a url is named; an inlined scene is named too.
     std::string place = getName();
-    if (m_loading > 0)
-        place += UT_format(", url %d", m_loading);
-    else if (!m_file.empty())
+    if (!m_baseURL.empty() && m_baseURL != m_link.getWorldURL())
+        place += ", in " + UT_resolveURLToLocalPath(m_baseURL).value_or(UT_removeUserInfo(m_baseURL));
+    if (!m_file.empty())
         place += ", " + m_file;
+    else if (const int url = m_loading > 0 ? m_loading : m_codeURL; url > 0 && m_firstLine == 0)
+        place += UT_format(", url %d", url);
     // The code that runs may be another Script's, whose event has led here.
     if (unsigned line = 0;
         JS::GetScriptedCallerGlobal(m_cx) == m_global && JS::DescribeScriptedCaller(m_cx, nullptr, &line))
@@ -386,19 +399,38 @@ std::string ES_ScriptNode::describeRunningScript()
     // During a collection the engine may not be asked.
     if (!engine || JS::RuntimeHeapIsBusy())
         return {};
-    JSObject* global = JS::CurrentGlobalOrNull(engine->getContext());
-    const auto* host = global ? JS::GetMaybePtrFromReservedSlot<ES_ScriptNode>(global, kHostSlot) : nullptr;
+    const ES_ScriptNode* host = find(engine->getContext());
     return host ? host->describePlace() + ": " : std::string();
 }
 
+namespace {
+
+void logForScript(OS_LogLevel level, const char* file, int line, const char* format, va_list arguments)
+{
+    if (!OS_logIsEnabled(level, "script", file))
+        return;
+    const std::string message = OS_formatList(format, arguments);
+    const std::string place = ES_ScriptNode::describeRunningScript();
+    if (level == OS_LogLevel::kError)
+        OS_logError("script", file, line, "%s%s", place.c_str(), message.c_str());
+    else
+        OS_logWarning("script", file, line, "%s%s", place.c_str(), message.c_str());
+}
+
+} // namespace
+
 void ES_logError(const char* file, int line, const char* format, ...)
 {
-    if (!OS_logIsEnabled(OS_LogLevel::kError, "script", file))
-        return;
     va_list arguments;
     va_start(arguments, format);
-    const std::string message = OS_formatList(format, arguments);
+    logForScript(OS_LogLevel::kError, file, line, format, arguments);
     va_end(arguments);
-    OS_logError("script", file, line, "%s%s", ES_ScriptNode::describeRunningScript().c_str(),
-                message.c_str());
+}
+
+void ES_logWarning(const char* file, int line, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    logForScript(OS_LogLevel::kWarning, file, line, format, arguments);
+    va_end(arguments);
 }

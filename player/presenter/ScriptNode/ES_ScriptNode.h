@@ -34,6 +34,8 @@ public:
 
     /// For native functions: the host whose script is running.
     [[nodiscard]] static ES_ScriptNode& of(JSContext* cx);
+    /// The host whose global is the current one, or null.
+    [[nodiscard]] static ES_ScriptNode* find(JSContext* cx);
     [[nodiscard]] const AV_ScriptLink& getLink() const { return m_link; }
 
     /// What a line of the log begins with while the engine of the calling thread is in a Script's realm: its
@@ -67,7 +69,8 @@ private:
     [[nodiscard]] ES_Field* findField(const SG_Field& field) const;
     bool runFirstScript(const SG_MFString& urls);
     /// Compiles the script that a url holds or names; null, logged, when it gives none.
-    JSScript* load(const std::string& url);
+    /// `sceneLine`: where the url's text begins in the scene, or 0.
+    JSScript* load(const std::string& url, int sceneLine);
     bool readScriptFile(const std::string& url, std::string& text);
     JSScript* compile(std::string_view text);
     bool callFunction(const char* name, const JS::HandleValueArray& arguments);
@@ -83,6 +86,10 @@ private:
     std::string m_baseURL;
     std::string m_file; ///< The url of the file that the script came from; empty for a script in the url.
     int m_loading = 0;  ///< While a url is being loaded, its place in the list, from 1.
+    int m_codeURL = 0;  ///< The place in the list of the url that gave the script, from 1; 0 for none.
+    /// The scene's line on which the code in the url begins, and by which the engine counts its lines; 0 for
+    /// code of a file, or one whose line is not known, whose lines the engine counts from 1.
+    int m_firstLine = 0;
     JS::PersistentRootedObject m_global;
     /// In the order of the global's prototype slots. A root of its own for each prototype would be traced at
     /// every minor collection, for every script; through the global, only a collection that marks it does.

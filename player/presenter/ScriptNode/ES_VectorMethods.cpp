@@ -166,7 +166,7 @@ bool setHSV(const ES_Call& call)
     if (s == 0)
         return classOf(call).setValues(call.cx, call.self, {v, v, v});
     if (!(h >= 0 && h <= 1)) {
-        OS_LOG_WARNING("script", "Invalid HSV Setting !\n");
+        ES_WARNING("Invalid HSV Setting !\n");
         return false;
     }
     double sector = 0;

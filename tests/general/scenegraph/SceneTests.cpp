@@ -136,6 +136,23 @@ TEST_F(Protos, EventsPassThroughTheBodyInEveryCascadeHoweverTheInstanceArrived)
     EXPECT_EQ(textOf(bodyNode(node("R"), 1).getField(0)), "3");
 }
 
+// ISO/IEC 14772-1, 4.8.3: the events in and out of one exposedField may each be IS'd, and to other fields
+// than its value.
+TEST_F(Protos, OneBodyFieldTakesAndSendsEventsThroughEachOfItsMappings)
+{
+    play(R"(PROTO Mover [ eventIn SFVec2f move  eventOut SFVec2f moved  exposedField SFVec2f at 1 1 ] {
+        Transform2D { set_translation IS move  translation_changed IS moved  translation IS at } }
+        DEF M Mover {})");
+    // An eventIn gives no value of its own to the body.
+    EXPECT_EQ(textOf(bodyNode(node("M"), 0).getFieldByName("translation")), "1 1");
+    for (const float sent : {2.F, 3.F}) {
+        scene.nextCascade();
+        field<SG_SFVec2f>("M", "move").setValue(sent, 4.F);
+        EXPECT_EQ(value("M", "moved"), UT_format("%g 4", sent));
+        EXPECT_EQ(value("M", "at"), UT_format("%g 4", sent));
+    }
+}
+
 TEST_F(Protos, AMappingEndsWithItsBodyNode)
 {
     play(

@@ -100,6 +100,33 @@ TEST_F(Text, IncludesReadRegularFilesToALimitedDepth)
     EXPECT_EQ(frames->getUpdates().front()->getScene()->getRootNode()->getDEFName(), "FROM_FILE");
 }
 
+// ISO/IEC 14772-1, 5.11: an SFTime is a double, and a float field rounds what is written as a float does.
+TEST_F(Text, TimesKeepTheirDoublePrecision)
+{
+    const std::array<const char*, 3> cases[] = {
+        {"SFTime", "0.1", "0.1"},
+        {"SFTime", "1234567.89", "1234567.89"},
+        {"MFTime", "[ 0.1 86399.999 ]", "0.1 86399.999"},
+        {"SFFloat", "0.1", "0.100000001"},
+        {"SFFloat", "1234567.89", "1234567.88"},
+    };
+    for (const auto& [type, text, expected] : cases) {
+        const auto field = makeFieldFromText("field", type, "f");
+        parser.pushStringInputSource(text);
+        parser.readField(*field);
+        std::string values;
+        if (const auto* time = SG_fieldCast<SG_SFTime>(field.get()))
+            values = UT_format("%.9g", time->getValue());
+        else if (const auto* times = SG_fieldCast<SG_MFTime>(field.get()))
+            for (const double value : times->getValues())
+                values += UT_format(values.empty() ? "%.9g" : " %.9g", value);
+        else
+            values =
+                UT_format("%.9g", static_cast<double>(SG_fieldCast<SG_SFFloat>(field.get())->getValue()));
+        EXPECT_EQ(values, expected) << type << " " << text;
+    }
+}
+
 TEST_F(Text, BadValuesKeepWhatWasRead)
 {
     const std::array<const char*, 4> cases[] = {

@@ -192,6 +192,8 @@ TEST(ScriptClasses, Browser)
         {"Browser.replaceWorld(new MFNode())", "Feature not supported in this release",
          "Browser.replaceWorld is not supported here"},
         {"new SFNode('Group {}')", "", "SFNode is not defined"},
+        {"new SFNode('Group {}')", "",
+         "Script S: new SFNode is not supported here: this player does not make nodes from text"},
         {"print('one', 2)", "undefined", "[warning:javascript] 2"},
         {"Browser.addRoute(a, 'scale', b)", "", "Invalid Number of Arguments (3)(4 required)"},
         {"Browser.addRoute(a, 'scale', color, 'r')", "", "Invalid toNode argument"},

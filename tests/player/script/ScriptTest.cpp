@@ -218,9 +218,10 @@ TEST(Script, TriesItsUrlsInTurnAndFindsAFileAsTheSceneFindsItsMedia)
          UT_format(R"(Script S, url 1: "nothere.js" cannot be read from %s: file not found)",
                    folder.path("nothere.js").c_str())},
         {R"([ "javascript: function (" "ok.js" ])", "ok.js",
-         "Script S, url 1: error=SyntaxError: function statement requires a name, lineNumber=1"},
+         // The code in the url counts its lines as the scene's, and a file's are its own.
+         "Script S: error=SyntaxError: function statement requires a name, lineNumber=2"},
         {R"([ "broken.js" "ok.js" ])", "ok.js",
-         "Script S, url 1: error=SyntaxError: function statement requires a name, lineNumber=3"},
+         "Script S, broken.js: error=SyntaxError: function statement requires a name, lineNumber=3"},
         {R"([ "pipe.js" "ok.js" ])", "ok.js",
          UT_format(R"(Script S, url 1: "pipe.js" cannot be read from %s: i/o error)",
                    folder.path("pipe.js").c_str())},
@@ -274,24 +275,24 @@ TEST(Script, NamesItselfAndTheLineOfItsCodeInAnError)
     } cases[] = {
         {R"(DEF S Script { url "javascript: function initialize() {
             undefinedThing(); }" })",
-         "Script S: error=ReferenceError: undefinedThing is not defined, lineNumber=2,"},
+         // The lines are the scene's, whose first line is the configuration of the frame.
+         "Script S: error=ReferenceError: undefinedThing is not defined, lineNumber=3,"},
         {R"(Group { children [
             Script { url "javascript:
                 function initialize() { null.x; }" } ] })",
-         // The scene's first line is the configuration of the frame.
-         "Script at scene line 3: error=TypeError: null has no properties, lineNumber=2,"},
+         "Script at scene line 3: error=TypeError: null has no properties, lineNumber=4,"},
         {R"(PROTO P [] { Group { children [
             Script { url "javascript: function initialize() { null.x; }" } ] } }
             P {})",
-         "Script at scene line 3: error=TypeError: null has no properties, lineNumber=1,"},
+         "Script at scene line 3: error=TypeError: null has no properties, lineNumber=3,"},
         {R"(DEF S Script { url "javascript: function initialize() {
             Browser.addRoute(1); }" })",
-         "Script S, line 2: Invalid Number of Arguments (1)(4 required)"},
+         "Script S, line 3: Invalid Number of Arguments (1)(4 required)"},
         {R"(DEF S Script { url "late.js" })",
          "Script S, late.js, line 2: Invalid Number of Arguments (1)(4 required)"},
         {R"(DEF S Script { url "late.js" })", "Script S, late.js: call function [initialize] failed"},
         {R"(DEF S Script { url "throws.js" })",
-         "Script S, url 1: error=TypeError: null has no properties, lineNumber=3,"},
+         "Script S, throws.js: error=TypeError: null has no properties, lineNumber=3,"},
     };
     for (const auto& [scene, message] : cases) {
         SCOPED_TRACE(scene);
