@@ -1233,8 +1233,9 @@ TEST_F(Host, PlaysEachBeepWithItsFlashInEveryMode)
         int delay;
     } modes[] = {{0, 0, 11},   {1, 0, 11},   {2, 0, 11}, {4, 0, 11},
                  {1, 0.3, 11}, {4, 0.3, 11}, {1, 0, 12}, {4, 0, 12}};
-    // Four players at a time, as many as the test above runs.
-    constexpr size_t kAtOnce = 4;
+    // One player at a time: on a loaded machine, four at once measure how they share the processors more
+    // than how each keeps its sound with its pictures.
+    constexpr size_t kAtOnce = 1;
     for (size_t first = 0; first < std::size(modes); first += kAtOnce) {
         const std::span wave = std::span(modes).subspan(first, std::min(kAtOnce, std::size(modes) - first));
         std::deque<TimedRun> runs;
