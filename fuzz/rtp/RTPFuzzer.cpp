@@ -44,7 +44,7 @@ OD_SLConfigDescriptor makeSLConfig(Input bytes)
           &config.hasRandomAccessUnitsOnlyFlag, &config.usePaddingFlag, &config.useTimeStampsFlag,
           &config.useIdleFlag, &config.durationFlag})
         *flag = bits.readBit();
-    for (uint8_t* length :
+    for (uint32_t* length :
          {&config.timeStampLength, &config.OCRLength, &config.AU_Length, &config.instantBitrateLength,
           &config.degradationPriorityLength, &config.AU_seqNumLength})
         *length = bits.readBits8(8);

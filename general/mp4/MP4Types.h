@@ -3,6 +3,7 @@
 // The plain values that cross the interface of the ISO media file library (MP4Movies.h).
 
 #include "general/mp4/MP4Handle.h"
+#include "general/util/UT_SLConfig.h"
 
 #include <array>
 #include <cstdint>
@@ -92,34 +93,8 @@ struct MP4DecoderInformation {
     uint32_t avgBitrate = 0;
 };
 
-/// The fields of an SLConfigDescriptor (ISO/IEC 14496-1).
-struct MP4SLConfigSettings {
-    uint32_t predefined = 0;
-    bool useAccessUnitStartFlag = false;
-    bool useAccessUnitEndFlag = false;
-    bool useRandomAccessPointFlag = false;
-    bool useRandomAccessUnitsOnlyFlag = false;
-    bool usePaddingFlag = false;
-    bool useTimestampsFlag = false;
-    bool useIdleFlag = false;
-    bool durationFlag = false;
-    uint32_t timestampResolution = 0;
-    uint32_t OCRResolution = 0;
-    uint32_t timestampLength = 0;
-    uint32_t OCRLength = 0;
-    uint32_t AULength = 0;
-    uint32_t instantBitrateLength = 0;
-    uint32_t degradationPriorityLength = 0;
-    uint32_t AUSeqNumLength = 0;
-    uint32_t packetSeqNumLength = 0;
-    uint32_t timeScale = 0;
-    uint32_t AUDuration = 0;
-    uint32_t CUDuration = 0;
-    uint64_t startDecodingTimeStamp = 0;
-    uint64_t startCompositionTimeStamp = 0;
-
-    bool operator==(const MP4SLConfigSettings&) const = default;
-};
+/// The fields of an SLConfigDescriptor (ISO/IEC 14496-1), as the object-descriptor decoder has them too.
+using MP4SLConfigSettings = UT_SLConfig;
 
 /// What a caller wants changed in the full ES descriptor of one track; an absent value keeps the file's.
 struct MP4ESDescriptorOptions {

@@ -5,7 +5,8 @@
 
 #include <span>
 
-struct OD_SLConfigDescriptor;
+struct UT_SLConfig;
+using OD_SLConfigDescriptor = UT_SLConfig;
 
 /// Turns the packets of one RTP payload format, given in sequence, into access units. This base keeps the
 /// unit that is being assembled and counts what goes to the sink.

@@ -11,7 +11,8 @@ class OD_ODSet;
 class OD_ObjectDescriptor;
 struct OD_DecoderConfigDescriptor;
 struct OD_ESDescriptor;
-struct OD_SLConfigDescriptor;
+struct UT_SLConfig;
+using OD_SLConfigDescriptor = UT_SLConfig;
 
 /// Writes object descriptors as nested blocks of text, in the style of a scene file.
 class OD_Dump {

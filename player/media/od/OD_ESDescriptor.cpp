@@ -24,14 +24,15 @@ auto startTimesOf(const OD_SLConfigDescriptor& sl)
     return std::tie(sl.startDecodingTimeStamp, sl.startCompositionTimeStamp);
 }
 
-} // namespace
-
-bool OD_SLConfigDescriptor::equals(const OD_SLConfigDescriptor& other) const
+/// Compares the fields that a bitstream would carry for the descriptor.
+bool equalsSL(const OD_SLConfigDescriptor& one, const OD_SLConfigDescriptor& other)
 {
-    return predefined == other.predefined && (predefined != 0 || layoutOf(*this) == layoutOf(other))
-           && (!durationFlag || durationsOf(*this) == durationsOf(other))
-           && (useTimeStampsFlag || startTimesOf(*this) == startTimesOf(other));
+    return one.predefined == other.predefined && (one.predefined != 0 || layoutOf(one) == layoutOf(other))
+           && (!one.durationFlag || durationsOf(one) == durationsOf(other))
+           && (one.useTimeStampsFlag || startTimesOf(one) == startTimesOf(other));
 }
+
+} // namespace
 
 bool OD_IPMPPointerList::removeIPMPPointer(uint8_t id)
 {
@@ -47,5 +48,5 @@ bool OD_ESDescriptor::equals(const OD_ESDescriptor& other) const
     return ES_ID == other.ES_ID && streamPriority == other.streamPriority
            && dependsOn_ES_ID == other.dependsOn_ES_ID && OCR_ES_Id == other.OCR_ES_Id && URL == other.URL
            && m_ids == other.m_ids && decoderConfig.equals(other.decoderConfig)
-           && slConfig.equals(other.slConfig);
+           && equalsSL(slConfig, other.slConfig);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "general/util/UT_SLConfig.h"
 #include "player/media/od/OD_Types.h"
 
 #include <cstddef>
@@ -27,45 +28,7 @@ struct OD_DecoderConfigDescriptor {
 };
 
 /// The layout of a stream's SL packet headers. A predefined layout has its values filled in.
-///
-/// The lengths are bit counts as the sender wrote them; whoever reads a header must bound them.
-struct OD_SLConfigDescriptor {
-    uint8_t predefined = 0;
-
-    bool useAccessUnitStartFlag = false;
-    bool useAccessUnitEndFlag = false;
-    bool useRandomAccessPointFlag = false;
-    bool hasRandomAccessUnitsOnlyFlag = false;
-    bool usePaddingFlag = false;
-    bool useTimeStampsFlag = false;
-    bool useIdleFlag = false;
-    bool durationFlag = false;
-
-    uint32_t timeStampResolution = 0;
-    uint32_t OCRResolution = 0;
-    uint8_t timeStampLength = 0;
-    uint8_t OCRLength = 0;
-    uint8_t AU_Length = 0;
-    uint8_t instantBitrateLength = 0;
-    uint8_t degradationPriorityLength = 0;
-    uint8_t AU_seqNumLength = 0;
-    uint8_t packetSeqNumLength = 0;
-
-    // Present with durationFlag.
-    uint32_t timeScale = 0;
-    uint16_t accessUnitDuration = 0;
-    uint16_t compositionUnitDuration = 0;
-
-    // Present without useTimeStampsFlag.
-    uint64_t startDecodingTimeStamp = 0;
-    uint64_t startCompositionTimeStamp = 0;
-
-    /// Where streams written before the standard's first corrigendum name their clock.
-    std::optional<uint16_t> OCR_ES_Id;
-
-    /// Compares the fields that a bitstream would carry for this descriptor, except the clock.
-    [[nodiscard]] bool equals(const OD_SLConfigDescriptor& other) const;
-};
+using OD_SLConfigDescriptor = UT_SLConfig;
 
 /// The IPMP_DescriptorID values by which an object descriptor or an ES descriptor points at the IPMP
 /// descriptors of its OD_ODSet.

@@ -4,6 +4,7 @@
 #include "general/os/OS_Debug.h"
 #include "player/media/od/OD_Element.h"
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -133,21 +134,15 @@ void readSLLayout(UT_BitReader& in, OD_SLConfigDescriptor& sl)
     in.readTraced("reserved", 2);
 }
 
-OS_Status readSLConfig(OD_Element& body, OD_SLConfigDescriptor& sl)
+/// `clock` takes the clock reference stream that an SLConfig written before the corrigendum names.
+OS_Status readSLConfig(OD_Element& body, OD_SLConfigDescriptor& sl, std::optional<uint16_t>& clock)
 {
     UT_BitReader& in = body.reader();
-    const uint8_t predefined = in.readTraced8("predefined", 8);
-    switch (predefined) {
-    case 0: readSLLayout(in, sl); break;
-    case 1:
-        sl = {.hasRandomAccessUnitsOnlyFlag = true, .timeStampResolution = 1000, .timeStampLength = 32};
-        break;
-    case 2: sl = {.useTimeStampsFlag = true, .timeStampLength = 32}; break;
-    case 3:
-    case 4: sl = {.useAccessUnitEndFlag = true}; break;
-    default: return kODDecoderError;
-    }
-    sl.predefined = predefined;
+    sl.predefined = in.readTraced8("predefined", 8);
+    if (sl.predefined == 0)
+        readSLLayout(in, sl);
+    else if (!sl.applyPredefined())
+        return kODDecoderError;
 
     if (sl.durationFlag) {
         sl.timeScale = in.readTraced("timeScale", 32);
@@ -166,12 +161,12 @@ OS_Status readSLConfig(OD_Element& body, OD_SLConfigDescriptor& sl)
         const bool hasOCRStream = in.readTracedBool("OCRstreamFlag");
         in.readTraced("reserved", 7);
         if (hasOCRStream)
-            sl.OCR_ES_Id = in.readTraced16("OCR_ES_Id", 16);
+            clock = in.readTraced16("OCR_ES_Id", 16);
     }
     return kOk;
 }
 
-OS_Status readESDChildren(OD_Element& body, OD_ESDescriptor& esd)
+OS_Status readESDChildren(OD_Element& body, OD_ESDescriptor& esd, std::optional<uint16_t>& slClock)
 {
     bool hasDecoderConfig = false;
     bool hasSLConfig = false;
@@ -181,7 +176,8 @@ OS_Status readESDChildren(OD_Element& body, OD_ESDescriptor& esd)
             return std::exchange(hasDecoderConfig, true) ? kODDecoderError
                                                          : readDecoderConfig(child, esd.decoderConfig);
         case Tag::kSLConfig:
-            return std::exchange(hasSLConfig, true) ? kODDecoderError : readSLConfig(child, esd.slConfig);
+            return std::exchange(hasSLConfig, true) ? kODDecoderError
+                                                    : readSLConfig(child, esd.slConfig, slClock);
         case Tag::kIPMPDescriptorPointer: return readIPMPPointer(child, esd);
         default: return child.skip();
         }
@@ -209,9 +205,10 @@ OS_Status readESDBody(OD_Element& body, Syntax syntax, OD_ESDescriptor& esd)
     if (hasOCRStream)
         esd.OCR_ES_Id = in.readTraced16("OCR_ES_Id", 16);
 
-    OS_TRY(readESDChildren(body, esd));
+    std::optional<uint16_t> slClock;
+    OS_TRY(readESDChildren(body, esd, slClock));
     if (syntax == Syntax::kBeforeCorrigendum)
-        esd.OCR_ES_Id = esd.slConfig.OCR_ES_Id;
+        esd.OCR_ES_Id = slClock;
     return body.finish();
 }
 

@@ -86,9 +86,9 @@ TEST(Descriptors, SLConfigFieldsHaveTheirPlaces)
     EXPECT_EQ(MP4_takeAs<MP4SLConfigDescriptor>(parsed)->settings, expected);
 
     MP4SLConfigDescriptor config(
-        {.timestampLength = 19, .startDecodingTimeStamp = 1, .startCompositionTimeStamp = 2});
+        {.timeStampLength = 19, .startDecodingTimeStamp = 1, .startCompositionTimeStamp = 2});
     EXPECT_THAT(serialised(config), testing::EndsWith("13 00 00 00 00 03 00 00 20 00 08"));
-    config.settings.timestampLength = 33;
+    config.settings.timeStampLength = 33;
     MP4Handle bytes;
     EXPECT_EQ(config.calculateSize(), kOk);
     EXPECT_EQ(config.serializeInto(bytes), kNotImplemented);

@@ -170,7 +170,7 @@ TEST(InitialObjectDescriptor, IsDeliveredWithoutBeingChanged)
     }
     EXPECT_EQ(serialised(*(*movie).movieAtom().iods), normalised(file.iods));
 
-    const MP4SLConfigSettings custom{.useTimestampsFlag = true, .timestampResolution = 999};
+    const MP4SLConfigSettings custom{.useTimeStampsFlag = true, .timeStampResolution = 999};
     must(MP4ClearMovieIOD(*movie));
     must(MP4SetMovieInlineProfileFlag(*movie, true));
     must(MP4AddTrackToMovieIOD(trackOf(*movie, 1)));

@@ -16,9 +16,9 @@ constexpr std::array<Flag, 8> kFlags{{
     {0x80, &MP4SLConfigSettings::useAccessUnitStartFlag, "useAccessUnitStartFlag"},
     {0x40, &MP4SLConfigSettings::useAccessUnitEndFlag, "useAccessUnitEndFlag"},
     {0x20, &MP4SLConfigSettings::useRandomAccessPointFlag, "useRandomAccessPointFlag"},
-    {0x10, &MP4SLConfigSettings::useRandomAccessUnitsOnlyFlag, "useRandomAccessUnitsOnlyFlag"},
+    {0x10, &MP4SLConfigSettings::hasRandomAccessUnitsOnlyFlag, "useRandomAccessUnitsOnlyFlag"},
     {0x08, &MP4SLConfigSettings::usePaddingFlag, "usePaddingFlag"},
-    {0x04, &MP4SLConfigSettings::useTimestampsFlag, "useTimestampsFlag"},
+    {0x04, &MP4SLConfigSettings::useTimeStampsFlag, "useTimestampsFlag"},
     {0x02, &MP4SLConfigSettings::useIdleFlag, "useIdleFlag"},
     {0x01, &MP4SLConfigSettings::durationFlag, "durationFlag"},
 }};
@@ -40,14 +40,14 @@ void codeFlags(MP4FieldCoder& io, MP4SLConfigSettings& settings)
 /// Three lengths of 4, 5 and 5 bits, then two reserved bits.
 void codePackedLengths(MP4FieldCoder& io, MP4SLConfigSettings& settings)
 {
-    uint32_t word = settings.degradationPriorityLength << 12 | settings.AUSeqNumLength << 7
+    uint32_t word = settings.degradationPriorityLength << 12 | settings.AU_seqNumLength << 7
                     | settings.packetSeqNumLength << 2 | 0x3;
     io.field16(word);
     settings.degradationPriorityLength = word >> 12;
-    settings.AUSeqNumLength = word >> 7 & 0x1F;
+    settings.AU_seqNumLength = word >> 7 & 0x1F;
     settings.packetSeqNumLength = word >> 2 & 0x1F;
     io.msg("degradationPriorityLength = %u", settings.degradationPriorityLength);
-    io.msg("AUSeqNumLength = %u", settings.AUSeqNumLength);
+    io.msg("AUSeqNumLength = %u", settings.AU_seqNumLength);
     io.msg("packetSeqNumLength = %u", settings.packetSeqNumLength);
 }
 
@@ -55,18 +55,7 @@ void codePackedLengths(MP4FieldCoder& io, MP4SLConfigSettings& settings)
 
 MP4Status MP4SLConfigDescriptor::applyPredefined()
 {
-    switch (settings.predefined) {
-    case 0: break;
-    case 1:
-        settings.timestampResolution = 1000;
-        settings.timestampLength = 32;
-        break;
-    case kPredefinedForFiles: settings.useTimestampsFlag = true; break;
-    case 3:
-    case 4: settings.useAccessUnitEndFlag = true; break;
-    default: return MP4_FAIL(kInvalidMedia);
-    }
-    return MP4Status::kOk;
+    return settings.applyPredefined() ? MP4Status::kOk : MP4_FAIL(kInvalidMedia);
 }
 
 void MP4SLConfigDescriptor::codeFields(MP4FieldCoder& io)
@@ -75,24 +64,24 @@ void MP4SLConfigDescriptor::codeFields(MP4FieldCoder& io)
     io.check(applyPredefined());
     if (settings.predefined == 0) {
         codeFlags(io, settings);
-        io.field32(settings.timestampResolution, "timestampResolution");
+        io.field32(settings.timeStampResolution, "timestampResolution");
         io.field32(settings.OCRResolution, "OCRResolution");
-        io.field8(settings.timestampLength, "timestampLength");
+        io.field8(settings.timeStampLength, "timestampLength");
         io.field8(settings.OCRLength, "OCRLength");
-        io.field8(settings.AULength, "AULength");
+        io.field8(settings.AU_Length, "AULength");
         io.field8(settings.instantBitrateLength, "instantBitrateLength");
         codePackedLengths(io, settings);
     }
     if (settings.durationFlag) {
         io.field32(settings.timeScale, "timeScale");
-        io.field16(settings.AUDuration, "AUDuration");
-        io.field16(settings.CUDuration, "CUDuration");
+        io.field16(settings.accessUnitDuration, "AUDuration");
+        io.field16(settings.compositionUnitDuration, "CUDuration");
     }
 }
 
 void MP4SLConfigDescriptor::readBody(MP4BodyReader& in)
 {
-    if (!settings.useTimestampsFlag)
+    if (!settings.useTimeStampsFlag)
         in.readBlock(startTimeStampBytes(), "timestamps+pad");
     if (in.hasMore()) {
         const bool hasOCRStream = (in.read8() & kOCRStreamFlag) != 0;
@@ -104,9 +93,9 @@ void MP4SLConfigDescriptor::readBody(MP4BodyReader& in)
 
 void MP4SLConfigDescriptor::writeBody(MP4OutputStream& out)
 {
-    if (settings.useTimestampsFlag)
+    if (settings.useTimeStampsFlag)
         return;
-    const uint32_t length = settings.timestampLength;
+    const uint32_t length = settings.timeStampLength;
     const uint32_t bytes = startTimeStampBytes();
     if (length > 32) {
         out.writeUnavailable(bytes, MP4Status::kNotImplemented);

@@ -5,14 +5,13 @@
 /// The layout of a stream's SL packet headers.
 class MP4SLConfigDescriptor final : public MP4DescriptorRecord {
 public:
-    /// The value of `predefined` that ISO/IEC 14496-14 prescribes inside a file.
-    static constexpr uint32_t kPredefinedForFiles = 2;
+    static constexpr uint32_t kPredefinedForFiles = MP4SLConfigSettings::kPredefinedForFiles;
 
     explicit MP4SLConfigDescriptor(const MP4SLConfigSettings& initial = {})
         : MP4DescriptorRecord(kSLConfigDescrTag, "MP4SLConfigDescriptor"), settings(initial)
     {}
 
-    /// Sets the fields that a `predefined` other than 0 stands for; kInvalidMedia for an unknown one.
+    /// Sets the layout that a `predefined` other than 0 stands for; kInvalidMedia for an unknown one.
     MP4Status applyPredefined();
 
     /// Reading drops the two start time stamps.
@@ -25,5 +24,5 @@ private:
     void codeFields(MP4FieldCoder& io) override;
     void readBody(MP4BodyReader& in) override;
     void writeBody(MP4OutputStream& out) override;
-    [[nodiscard]] uint32_t startTimeStampBytes() const { return (2 * settings.timestampLength + 7) / 8; }
+    [[nodiscard]] uint32_t startTimeStampBytes() const { return (2 * settings.timeStampLength + 7) / 8; }
 };

@@ -52,8 +52,9 @@ MP4Status getClockStream(MP4Movie& movie, const MP4Track& track, std::optional<u
 MP4Status setClocks(MP4SLConfigSettings& settings, MP4Movie& movie, const MP4Media& media)
 {
     MP4_TRY(MP4GetMovieTimeScale(movie, settings.OCRResolution));
-    MP4_TRY(MP4GetMediaTimeScale(media, settings.timestampResolution));
-    settings.timeScale = settings.AUDuration = settings.CUDuration = settings.timestampResolution;
+    MP4_TRY(MP4GetMediaTimeScale(media, settings.timeStampResolution));
+    settings.timeScale = settings.accessUnitDuration = settings.compositionUnitDuration =
+        settings.timeStampResolution;
     return MP4Status::kOk;
 }
 
@@ -70,8 +71,8 @@ MP4Status chooseSLConfig(MP4ES_Descriptor& descriptor, const MP4ESDescriptorOpti
         // The packets of a track reader.
         settings = {
             .useRandomAccessPointFlag = true,
-            .useTimestampsFlag = true,
-            .timestampLength = 32,
+            .useTimeStampsFlag = true,
+            .timeStampLength = 32,
             .packetSeqNumLength = 5,
         };
         MP4_TRY(setClocks(settings, movie, media));

@@ -1,3 +1,6 @@
+#include "general/mp4/src/descriptors/MP4Descriptors.h"
+#include "general/mp4/src/descriptors/MP4SLConfigDescriptor.h"
+#include "general/mp4/src/io/MP4InputStream.h"
 #include "general/util/UT_BitReader.h"
 #include "general/util/UT_Text.h"
 #include "player/media/od/OD_Dump.h"
@@ -203,16 +206,45 @@ TEST(ODDecoder, PredefinedLayoutsSurviveTheCopyIntoASet)
               kOk);
 
     const auto streams = set.findOD(1)->getESDs();
-    EXPECT_TRUE(streams[0].slConfig.hasRandomAccessUnitsOnlyFlag);
     EXPECT_EQ(streams[0].slConfig.timeStampResolution, 1000U);
     EXPECT_EQ(streams[0].slConfig.startCompositionTimeStamp, 6U);
-    EXPECT_EQ(streams[1].slConfig.timeStampLength, 32);
+    EXPECT_TRUE(streams[1].slConfig.useTimeStampsFlag);
     EXPECT_TRUE(streams[2].slConfig.useAccessUnitEndFlag);
 
     OD_Dump dump;
     dump.writeESD(streams[1]);
     EXPECT_THAT(dump.text(), HasSubstr("decSpecificInfo [ ]\n"));
     EXPECT_THAT(dump.text(), HasSubstr("SLConfigDescriptor {\n        predefined 2\n    }\n"));
+}
+
+// The MP4 library reads the SLConfig of a file's ES descriptor, this decoder that of an object-descriptor
+// stream; both must give one layout, the one that ISO/IEC 14496-1 sets for a predefined value.
+TEST(ODDecoder, ReadsAnSLConfigAsTheMP4LibraryDoes)
+{
+    const std::string custom = "00 A5 00015F90 000003E8 21 07 10 08 5A97 00000258 0014 0015";
+    const struct {
+        std::string body;
+        UT_SLConfig expected;
+    } cases[] = {
+        {"01 0000000000000000", {.predefined = 1, .timeStampResolution = 1000, .timeStampLength = 32}},
+        {"02", {.predefined = 2, .useTimeStampsFlag = true}},
+        {"03", {.predefined = 3, .useAccessUnitEndFlag = true}},
+        {"04", {.predefined = 4, .useAccessUnitEndFlag = true}},
+        {custom + " 000000000000000000", {0,  true, false, true, false, false, true, false, true, 90000, 1000,
+                                          33, 7,    16,    8,    5,     21,    5,    600,   20,   21}},
+    };
+    for (const auto& test : cases) {
+        const std::string descriptor = element(6, test.body);
+        const OD_ObjectDescriptor decoded = decode(od(1, esd(1, "00" + kConfig + descriptor)));
+        ASSERT_EQ(decoded.getESDCount(), 1U) << test.body;
+        EXPECT_EQ(decoded.getESD(0)->slConfig, test.expected) << test.body;
+
+        const Bytes bytes = fromHex(descriptor);
+        MP4MemoryInputStream stream(bytes);
+        MP4DescriptorPtr parsed;
+        ASSERT_EQ(MP4Descriptors_parseDescriptor(stream, parsed), MP4Status::kOk) << test.body;
+        EXPECT_EQ(MP4_takeAs<MP4SLConfigDescriptor>(parsed)->settings, test.expected) << test.body;
+    }
 }
 
 TEST(ODDecoder, FallsBackToTheSyntaxBeforeTheCorrigendum)
