@@ -1509,6 +1509,9 @@ TEST_F(Host, EndsWithinASecondOfATerminationWhileReadingDrawingOrDecodingALargeS
          ""},
         {m_folder.write("pictures.wrl", pictures + " ] }"), "--set scene.maxMemory=1024 "},
     };
+    // Under a sanitizer every step costs several times as much, the tear-down of a hundred thousand objects
+    // after the signal among them.
+    const auto bound = std::chrono::seconds(*SANITIZERS ? 3 : 1);
     for (const auto& [scene, options] : scenes) {
         for (const auto delay : {std::chrono::milliseconds(100), std::chrono::milliseconds(1500)}) {
             Process process(m_player + "--headless --until 1000 " + options + scene + " 2>&1");
@@ -1516,8 +1519,7 @@ TEST_F(Host, EndsWithinASecondOfATerminationWhileReadingDrawingOrDecodingALargeS
             const auto start = std::chrono::steady_clock::now();
             process.sendSignal(SIGTERM);
             const CommandResult result = process.wait();
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1))
-                << scene << " " << delay.count();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, bound) << scene << " " << delay.count();
             EXPECT_EQ(result.exitStatus, 128 + SIGTERM) << result.output;
         }
     }
