@@ -46,6 +46,15 @@ protected:
         return readFile(path);
     }
 
+    /// Fills `table` from the JPEG decoder's setup, without a host around it; `library` keeps it loaded.
+    static void setUpJPEGTable(OS_Library& library, ML_DecoderSetupTable& table)
+    {
+        ML_DecoderSetupFunction setUp = nullptr;
+        ASSERT_EQ(OS_loadLibrary("vedev4ever", library), kOk);
+        ASSERT_EQ(OS_getSymbol(library, "ML_JPEGDecoder_Setup", setUp), kOk);
+        ASSERT_EQ(setUp(&table), kOk);
+    }
+
     /// A unit for each picture, 40 ms apart from `start` on; the first carries the headers.
     Units encodeVideo(const std::string& size, int pictures, int64_t start = 0)
     {
@@ -260,11 +269,8 @@ TEST_F(Plugin, ImagesMatchFFmpegInAnyLayout)
 TEST_F(Plugin, JPEGServesATableWithoutAHost)
 {
     OS_Library library;
-    ML_DecoderSetupFunction setUp = nullptr;
-    ASSERT_EQ(OS_loadLibrary("vedev4ever", library), kOk);
-    ASSERT_EQ(OS_getSymbol(library, "ML_JPEGDecoder_Setup", setUp), kOk);
     ML_DecoderSetupTable table{.version = kDecoderInterfaceVersion};
-    ASSERT_EQ(setUp(&table), kOk);
+    ASSERT_NO_FATAL_FAILURE(setUpJPEGTable(library, table));
 
     for (const uint32_t expected : {48u, 20u}) {
         const Bytes image = encode("testsrc=s=" + std::to_string(expected) + "x16 -frames:v 1", "image.jpg");
@@ -287,11 +293,8 @@ TEST_F(Plugin, JPEGServesATableWithoutAHost)
 TEST_F(Plugin, AnImageStopsWhenThePlayerSaysTheProcessIsToEnd)
 {
     OS_Library library;
-    ML_DecoderSetupFunction setUp = nullptr;
-    ASSERT_EQ(OS_loadLibrary("vedev4ever", library), kOk);
-    ASSERT_EQ(OS_getSymbol(library, "ML_JPEGDecoder_Setup", setUp), kOk);
     ML_DecoderSetupTable table{.version = kDecoderInterfaceVersion};
-    ASSERT_EQ(setUp(&table), kOk);
+    ASSERT_NO_FATAL_FAILURE(setUpJPEGTable(library, table));
     const Bytes image = encode("testsrc=s=2048x1536 -frames:v 1", "image.jpg");
     const ML_DecoderOpenParams params{};
     ASSERT_EQ(table.open(&table, &params), kOk);
