@@ -50,7 +50,8 @@ endfunction()
 # THREADS marks tests that start threads, themselves or in a player that they run; CI runs those under
 # ThreadSanitizer too. In the plain build, a program that starts a thread without the mark fails.
 # ALONE names the tests, as Suite.Test, that measure against the wall clock what a real-time player does:
-# CTest runs each of them with no other test beside it, so that the hundreds of others cannot starve it.
+# CTest runs each of them with no other test beside it, so that the hundreds of others cannot starve it,
+# and labels them "realtime": under ThreadSanitizer, whose slowdown they would measure, they do not run.
 function(lumisto_test name)
     cmake_parse_arguments(PARSE_ARGV 1 ARG "THREADS" "" "DEPENDS;ALONE")
     lumisto_program(${name}_tests tests)
@@ -62,12 +63,13 @@ function(lumisto_test name)
         add_dependencies(thread_tests ${name}_tests)
     endif()
     set(properties LABELS ${label} TIMEOUT 240 ENVIRONMENT LUMISTO_TEST_LABEL=${label})
+    set(alone_properties LABELS realtime TIMEOUT 240 ENVIRONMENT LUMISTO_TEST_LABEL=${label})
     set(others "")
     if(ARG_ALONE)
         list(JOIN ARG_ALONE ":" alone)
         set(others TEST_FILTER -${alone})
         gtest_discover_tests(${name}_tests TEST_PREFIX ${name}. DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                             TEST_FILTER ${alone} PROPERTIES ${properties} RUN_SERIAL TRUE)
+                             TEST_FILTER ${alone} PROPERTIES ${alone_properties} RUN_SERIAL TRUE)
     endif()
     gtest_discover_tests(${name}_tests TEST_PREFIX ${name}. DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES ${others}
                          PROPERTIES ${properties})
