@@ -406,6 +406,54 @@ TEST(WideLines, OfAPixelOrLessHaveTheInkOfTheirWidthAtAnyAngleAsWithCairo)
     }
 }
 
+TEST(WideLines, AnOutlineWithoutLinePropertiesIsALineOfAPixelAsCairoDrawsIt)
+{
+    const auto stroke = [](cairo_t* cairo, double alpha) {
+        cairo_set_source_rgba(cairo, 1, 1, 1, alpha);
+        cairo_set_line_width(cairo, 1);
+        cairo_stroke(cairo);
+    };
+    const struct {
+        std::string geometry;
+        float transparency;
+        std::function<void(cairo_t*)> path;
+    } cases[] = {
+        {"IndexedLineSet2D { coord Coordinate2D { point [ -100 0.5, 100 0.5 ] } }", 0,
+         [](cairo_t* cairo) {
+             cairo_move_to(cairo, -100, 0.5);
+             cairo_line_to(cairo, 100, 0.5);
+         }},
+        {"IndexedLineSet2D { coord Coordinate2D { point [ -70 -70, 70 70 ] } }", 0,
+         [](cairo_t* cairo) {
+             cairo_move_to(cairo, -70, -70);
+             cairo_line_to(cairo, 70, 70);
+         }},
+        {"IndexedLineSet2D { coord Coordinate2D { point [ -100 20, 100 -30, 40 90 ] } }", 0.5f,
+         [](cairo_t* cairo) {
+             cairo_move_to(cairo, -100, 20);
+             cairo_line_to(cairo, 100, -30);
+             cairo_line_to(cairo, 40, 90);
+         }},
+        {"Rectangle { size 100 60 }", 0, [](cairo_t* cairo) { cairo_rectangle(cairo, -50, -30, 100, 60); }},
+        {"Circle { radius 50 }", 0.3f,
+         [](cairo_t* cairo) { cairo_arc(cairo, 0, 0, 50, 0, 2 * std::numbers::pi); }},
+    };
+    for (const auto& [geometry, transparency, path] : cases) {
+        SCOPED_TRACE(geometry);
+        const Stage stage(
+            UT_format(R"(Transform2D { rotationAngle 0.5 children Shape { appearance Appearance {
+            material Material2D { emissiveColor 1 1 1 transparency %g } } geometry %s } })",
+                      transparency, geometry.c_str()));
+        const Picture cairo = paintWithCairo(0, [&](cairo_t* cairo) {
+            cairo_rotate(cairo, 0.5);
+            path(cairo);
+            stroke(cairo, 1 - transparency);
+        });
+        keepPicture("own-outline", stage.picture());
+        EXPECT_NEAR(area(stage.picture()), area(cairo), 0.07 * area(cairo));
+    }
+}
+
 TEST(Drawing, FarCornersKeepTheirPrecisionAndSmoothEdges)
 {
     const auto partlyCovered = [](const Picture& picture) {
@@ -497,6 +545,38 @@ TEST(Curve, ACubicCoversWhatCairoCovers)
     filled.display.setHighQuality(false);
     filled.display.setAntiAliasing(true);
     EXPECT_NEAR(area(filled.redraw()) / area(drawWithCairo(chords)), 1, 0.001);
+}
+
+TEST(Curve, OfLinesShorterThanAPixelIsOutlinedAtItsWidth)
+{
+    // Circles of lines from 1/80 to 1/5 of a pixel long, open where they start.
+    const struct {
+        int lines;
+        float radius, width;
+    } cases[] = {{5000, 10, 1}, {300, 10, 3}, {5000, 10, 3}, {3000, 60, 1}};
+    for (const auto& [lines, radius, width] : cases) {
+        SCOPED_TRACE(UT_format("%d lines, radius %g, width %g", lines, radius, width));
+        std::string points, types = "type [";
+        for (int i = 0; i < lines; ++i) {
+            const double angle = 2 * std::numbers::pi * i / lines;
+            points += UT_format("%.4f %.4f, ", radius * std::cos(angle), radius * std::sin(angle));
+            types += i > 0 ? " 1" : "";
+        }
+        const Stage stage(UT_format(R"(Shape { appearance Appearance { material Material2D { filled FALSE
+            lineProps LineProperties { lineColor 1 1 1 width %g } } } geometry %s })",
+                                    width, curve(points, types + " ]").c_str()));
+        const Picture cairo = paintWithCairo(0, [&](cairo_t* cairo) {
+            for (int i = 0; i < lines; ++i) {
+                const double angle = 2 * std::numbers::pi * i / lines;
+                cairo_line_to(cairo, radius * std::cos(angle), radius * std::sin(angle));
+            }
+            cairo_set_source_rgb(cairo, 1, 1, 1);
+            cairo_set_line_width(cairo, width);
+            cairo_stroke(cairo);
+        });
+        keepPicture("fine-curve", stage.picture());
+        EXPECT_NEAR(area(stage.picture()), area(cairo), 0.05 * area(cairo));
+    }
 }
 
 TEST(Curve, WithoutTypesIsOneCurveOfAnyDegree)
