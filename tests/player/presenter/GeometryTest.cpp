@@ -438,7 +438,11 @@ TEST(WideLines, AnOutlineWithoutLinePropertiesIsALineOfAPixelAsCairoDrawsIt)
         {"Circle { radius 50 }", 0.3f,
          [](cairo_t* cairo) { cairo_arc(cairo, 0, 0, 50, 0, 2 * std::numbers::pi); }},
     };
-    for (const auto& [geometry, transparency, path] : cases) {
+    for (const auto& outline : cases) {
+        // Named apart, for lambdas may not take structured bindings in C++20.
+        const std::string& geometry = outline.geometry;
+        const float transparency = outline.transparency;
+        const std::function<void(cairo_t*)>& path = outline.path;
         SCOPED_TRACE(geometry);
         const Stage stage(
             UT_format(R"(Transform2D { rotationAngle 0.5 children Shape { appearance Appearance {
@@ -554,7 +558,11 @@ TEST(Curve, OfLinesShorterThanAPixelIsOutlinedAtItsWidth)
         int lines;
         float radius, width;
     } cases[] = {{5000, 10, 1}, {300, 10, 3}, {5000, 10, 3}, {3000, 60, 1}};
-    for (const auto& [lines, radius, width] : cases) {
+    for (const auto& circle : cases) {
+        // Named apart, for lambdas may not take structured bindings in C++20.
+        const int lines = circle.lines;
+        const float radius = circle.radius;
+        const float width = circle.width;
         SCOPED_TRACE(UT_format("%d lines, radius %g, width %g", lines, radius, width));
         std::string points, types = "type [";
         for (int i = 0; i < lines; ++i) {
