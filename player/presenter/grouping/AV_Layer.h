@@ -7,6 +7,9 @@
 /// transforms above it move and scale that rectangle, not what it shows.
 class AV_Layer : public AV_Group {
 public:
+    /// A layer records the occluder of its background at every pass.
+    [[nodiscard]] bool isPrepareIdleWhenClean() const override { return false; }
+
     using AV_Group::AV_Group;
 
     void update(SG_Field* field) override;
