@@ -51,7 +51,9 @@ private:
         Free* next;
     };
     static_assert(Size >= sizeof(Free) && Size % alignof(void*) == 0);
-    static constexpr size_t kBlocksInRun = 4096;
+    // A run stays below the size from which the C library maps memory of its own, so that it comes from
+    // and counts with the heap.
+    static constexpr size_t kBlocksInRun = 1024;
 
     void grow()
     {
