@@ -131,6 +131,33 @@ TEST_P(MixedOutput, PlaysASoundThatStartsLateAtItsTime)
     }
 }
 
+// A device a quarter slower or faster than the stream's clock, as one that a busy machine holds back: more
+// than the stretcher follows, with noise, which it cannot stretch at all. What is late is cut and what is
+// early waits behind silence, so that each piece is heard within the player's tolerance of its time.
+TEST_P(MixedOutput, KeepsEachPieceNearItsTimeOnADeviceFarBehindOrAhead)
+{
+    constexpr size_t kSettling = 100;
+    constexpr double kStepSeconds = static_cast<double>(PL_Mixer::kStepFrames) / kRate;
+    for (const double speed : {1.35, 0.75}) {
+        SoundRig rig(factory, noise(600));
+        rig.startStreaming();
+        rig.clockSpeed = speed;
+        const std::vector<double> places = rig.locate(rig.play(400));
+        double farthest = 0;
+        size_t pieces = 0;
+        for (size_t k = kSettling; k < places.size(); ++k) {
+            if (places[k] < 0)
+                continue;
+            ++pieces;
+            // The stream's clock as the piece is heard, against the piece's time.
+            const double off = (speed * static_cast<double>(k) - places[k]) * kStereo.blockDuration();
+            farthest = std::max(farthest, std::abs(off));
+        }
+        EXPECT_GT(pieces, 200u) << speed;
+        EXPECT_LT(farthest, RE_SoundLead::kToleratedSeconds + kStepSeconds) << speed;
+    }
+}
+
 TEST_P(MixedOutput, RefusesHostileFormatsAndLengths)
 {
     const RE_AudioFormat formats[] = {{0, 2, 1024, 2},     {kRate, 6, 1024, 2},  {kRate, 2, 0, 2},
