@@ -3,6 +3,9 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/Process.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -156,6 +159,32 @@ TEST_P(MixedOutput, KeepsEachPieceNearItsTimeOnADeviceFarBehindOrAhead)
         EXPECT_GT(pieces, 200u) << speed;
         EXPECT_LT(farthest, RE_SoundLead::kToleratedSeconds + kStepSeconds) << speed;
     }
+}
+
+// A presentation that closes as its sound ends: the channel goes while the device has the end of the sound
+// still to play, and closing waits until the device has been given all of it, however slowly it asks.
+TEST_P(MixedOutput, ClosingWaitsUntilASlowDeviceHasTakenTheEndOfTheSound)
+{
+    SoundRig rig(factory, noise(60));
+    rig.startStreaming();
+    Bytes heard = rig.play(50);
+    rig.channel.reset();
+    std::atomic<bool> closed = false;
+    std::thread closer([&] {
+        std::ignore = rig.renderer->close();
+        closed = true;
+    });
+    Samples step(SoundRig::kStepBytes / 2);
+    for (size_t steps = 0; !closed && steps < 1000; ++steps) {
+        PL_Mixer::get().render(step);
+        const Bytes bytes = toBytes(step);
+        heard.insert(heard.end(), bytes.begin(), bytes.end());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    closer.join();
+    const Bytes end = blocksOf(rig.stream.data, 59, 1);
+    EXPECT_NE(std::ranges::search(heard, end).begin(), heard.end());
+    EXPECT_TRUE(closed);
 }
 
 TEST_P(MixedOutput, RefusesHostileFormatsAndLengths)
