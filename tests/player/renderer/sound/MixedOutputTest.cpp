@@ -183,7 +183,7 @@ TEST_P(MixedOutput, ClosingWaitsUntilASlowDeviceHasTakenTheEndOfTheSound)
     }
     closer.join();
     const Bytes end = blocksOf(rig.stream.data, 59, 1);
-    EXPECT_NE(std::ranges::search(heard, end).begin(), heard.end());
+    EXPECT_NE(std::search(heard.begin(), heard.end(), end.begin(), end.end()), heard.end());
     EXPECT_TRUE(closed);
 }
 
