@@ -267,6 +267,9 @@ TEST_F(Rasterizer, EveryPainterFollowsItsFormula)
     const uint32_t blendedColor = blend(kBack, kColor, kAlpha, 8);
     const uint32_t coveredColor = blend(kBack, kColor, kCovered, 8);
     const uint32_t filteredTexel = blend(0, blend(0, kTexel, 255, 8), 255, 8);
+    // Opaque painters ignore the colour's alpha, and so do their borders, which only the coverage weighs.
+    const auto covered = [](uint32_t source) { return blend(kBack, source, 16 * kCoverage, 8); };
+    const uint32_t grey = blend(0, kColor, kGrey, 8);
 
     enum Mode { kTextured = 1, kGreyed = 2, kModulated = 4, kFiltered = 8, kBlending = 16, kSmooth = 32 };
     const struct {
@@ -274,17 +277,16 @@ TEST_F(Rasterizer, EveryPainterFollowsItsFormula)
         uint32_t inside, border;
         std::optional<uint32_t> span = {}; ///< Where spans and runs differ from rectangles.
     } cases[] = {
-        {0, kColor, blend(kBack, kColor, 16 * kCoverage, 8)},
-        {kSmooth, kColor, coveredColor},
+        {0, kColor, covered(kColor)},
+        {kSmooth, kColor, covered(kColor)},
         {kBlending, blendedColor, coveredColor},
         {kBlending | kSmooth, blendedColor, coveredColor},
-        {kTextured, kTexel & kWhite, textured(kTexel, kCovered)},
-        {kTextured | kFiltered, kTexel & kWhite, textured(kTexel, kCovered), filteredTexel},
+        {kTextured, kTexel & kWhite, covered(kTexel)},
+        {kTextured | kFiltered, kTexel & kWhite, covered(filteredTexel), filteredTexel},
         {kTextured | kBlending, textured(kTexel, kAlpha), textured(kTexel, kCovered)},
         {kTextured | kBlending | kFiltered, textured(kTexel, kAlpha), textured(kTexel, kCovered)},
         {kTextured | kModulated | kFiltered, textured(kProduct, kAlpha), textured(kProduct, kCovered)},
-        {kTextured | kGreyed | kModulated, blend(0, kColor, kGrey, 8),
-         blend(0, kColor, kGrey * kCovered >> 8, 8)},
+        {kTextured | kGreyed | kModulated, grey, covered(grey)},
         {kTextured | kGreyed | kBlending, blend(kBack, kColor, kGrey * kAlpha >> 8, 8),
          blend(kBack, kColor, kGrey * kCovered >> 8, 8)},
     };

@@ -1,0 +1,134 @@
+#include "player/renderer/rasterizer/RZ_Facets.h"
+
+#include "player/renderer/rasterizer/RZ_CoverageRow.h"
+
+#include <limits>
+
+namespace {
+
+constexpr double kQuarter = 1.0 / RZ_CoverageRow::kGrid;
+
+} // namespace
+
+// Each value is a + b x + c y of the pixel's centre; solved from the three corners by Cramer's rule.
+void RZ_Facets::add(const std::array<RE_Point, 3>& corners, const std::array<Values, 3>& values,
+                    double headroom)
+{
+    Facet facet;
+    for (size_t i = 0; i < corners.size(); ++i)
+        facet.corners[i] = {corners[i].x * kQuarter, corners[i].y * kQuarter};
+    const auto& [p0, p1, p2] = facet.corners;
+    const double ax = p1[0] - p0[0], ay = p1[1] - p0[1];
+    const double bx = p2[0] - p0[0], by = p2[1] - p0[1];
+    const double determinant = ax * by - ay * bx;
+    if (determinant == 0 || !std::isfinite(determinant))
+        return;
+    facet.top = std::min({p0[1], p1[1], p2[1]});
+    facet.bottom = std::max({p0[1], p1[1], p2[1]});
+    for (size_t channel = 0; channel < facet.planes.size(); ++channel) {
+        const double v0 = values[0][channel];
+        const double alongA = values[1][channel] - v0;
+        const double alongB = values[2][channel] - v0;
+        RZ_Plane& plane = facet.planes[channel];
+        plane.dx = (alongA * by - alongB * ay) / determinant;
+        plane.dy = (alongB * ax - alongA * bx) / determinant;
+        plane.at = v0 + plane.dx * (0.5 - p0[0]) + plane.dy * (0.5 - p0[1]);
+        plane.lowest = std::min({v0, values[1][channel], values[2][channel]});
+        plane.highest =
+            std::max(plane.lowest, std::max({v0, values[1][channel], values[2][channel]}) - headroom);
+    }
+    m_facets.push_back(facet);
+    m_rowReady = false;
+}
+
+bool RZ_Facets::areAlike(double tolerance, RZ_Planes& shared) const
+{
+    if (m_facets.empty())
+        return false;
+    double left = std::numeric_limits<double>::max(), right = -left, top = left, bottom = right;
+    for (const Facet& facet : m_facets) {
+        for (const Point& corner : facet.corners) {
+            left = std::min(left, corner[0]);
+            right = std::max(right, corner[0]);
+        }
+        top = std::min(top, facet.top);
+        bottom = std::max(bottom, facet.bottom);
+    }
+    shared = m_facets.front().planes;
+    for (const Facet& facet : m_facets) {
+        for (size_t channel = 0; channel < shared.size(); ++channel) {
+            const RZ_Plane& own = facet.planes[channel];
+            RZ_Plane& common = shared[channel];
+            const auto differs = [&](double x, double y) {
+                const double ownValue = own.at + own.dx * (x - 0.5) + own.dy * (y - 0.5);
+                const double commonValue = common.at + common.dx * (x - 0.5) + common.dy * (y - 0.5);
+                return !(std::abs(ownValue - commonValue) <= tolerance);
+            };
+            if (differs(left, top) || differs(right, top) || differs(left, bottom) || differs(right, bottom))
+                return false;
+            common.lowest = std::min(common.lowest, own.lowest);
+            common.highest = std::max(common.highest, own.highest);
+        }
+    }
+    return true;
+}
+
+// A row of pixels is reached by the triangles that overlap it. Where the middle of the row misses one, its
+// nearest line to the middle stands in, a little further off.
+void RZ_Facets::prepareRow(int y)
+{
+    if (m_rowReady && m_rowY == y)
+        return;
+    m_rowReady = true;
+    m_rowY = y;
+    m_row.clear();
+    const double middle = y + 0.5;
+    for (size_t i = 0; i < m_facets.size(); ++i) {
+        if (m_facets[i].top < y + 1 && m_facets[i].bottom > y)
+            m_row.push_back(reachAt(m_facets[i], middle, i));
+    }
+    if (m_row.empty()) { // Only the rounding of an edge reaches this row; the nearest triangle will do.
+        for (size_t i = 0; i < m_facets.size(); ++i)
+            m_row.push_back(reachAt(m_facets[i], middle, i));
+    }
+}
+
+std::pair<const RZ_Facets::Reach*, bool> RZ_Facets::nearest(double x) const
+{
+    const Reach* best = &m_row.front();
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (const Reach& reach : m_row) {
+        const double distance = reach.off + std::max({0.0, reach.left - x, x - reach.right});
+        if (distance < bestDistance) {
+            best = &reach;
+            bestDistance = distance;
+            if (distance == 0)
+                break;
+        }
+    }
+    return {best, bestDistance == 0};
+}
+
+RZ_Facets::Reach RZ_Facets::reachAt(const Facet& facet, double y, size_t index)
+{
+    const double line = std::clamp(y, facet.top, facet.bottom);
+    Reach reach{std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(), std::abs(y - line),
+                index};
+    for (size_t i = 0; i < facet.corners.size(); ++i) {
+        const Point& a = facet.corners[i];
+        const Point& b = facet.corners[(i + 1) % facet.corners.size()];
+        if (line < std::min(a[1], b[1]) || line > std::max(a[1], b[1]))
+            continue;
+        const auto take = [&reach](double x) {
+            reach.left = std::min(reach.left, x);
+            reach.right = std::max(reach.right, x);
+        };
+        if (a[1] == b[1]) {
+            take(a[0]);
+            take(b[0]);
+        } else {
+            take(a[0] + (line - a[1]) * (b[0] - a[0]) / (b[1] - a[1]));
+        }
+    }
+    return reach;
+}
