@@ -103,18 +103,40 @@ constexpr Style kGrey{kClampedGrey,  RZ_shadeGreys, RZ_scaleNearestGrey, Weighti
 constexpr Style kGreyBlended{kClampedGrey, RZ_blendGreys, RZ_scaleNearestGrey, Weighting::kOpaqueIsFull,
                              RZ_blendGreys};
 
-/// A texel coordinate in 16.16, floored; within reach of 64 bits along any row.
+/// A texel coordinate in 16.16, floored.
 RZ_Fixed toFixed(double texels)
 {
     constexpr double kFarthest = kMaxCoordinate;
     return static_cast<RZ_Fixed>(std::floor(std::clamp(texels, -kFarthest, kFarthest) * kFixedOne));
 }
 
-/// The texel coordinate of a row of pixels from x on.
-RZ_Ramp rampAt(const RZ_Plane& plane, int x, int y)
-{
-    return {toFixed(plane.valueAt(x, y)), toFixed(plane.dx)};
-}
+/// A texel coordinate along a row of pixels, in 32.32, because a texel that spans thousands of pixels moves
+/// by less than a 16.16 step from one to the next. Within reach of 64 bits along any row.
+class FineRamp {
+public:
+    FineRamp(const RZ_Plane& plane, int x, int y)
+        : m_value(toFine(plane.valueAt(x, y), kMaxCoordinate / 2)), m_step(toFine(plane.dx, kMostStep))
+    {}
+
+    [[nodiscard]] RZ_Ramp next()
+    {
+        const RZ_Ramp ramp{m_value >> kExtraBits};
+        m_value += m_step;
+        return ramp;
+    }
+
+private:
+    static constexpr int kExtraBits = 16;
+    static constexpr double kMostStep = 1 << 12; ///< Texels a pixel; far beyond any picture that shows.
+
+    static int64_t toFine(double value, double farthest)
+    {
+        return static_cast<int64_t>(std::floor(std::clamp(value, -farthest, farthest) * 0x1p32));
+    }
+
+    int64_t m_value;
+    int64_t m_step;
+};
 
 template <const Style& kStyle>
 class TexturePainter final : public RZ_Painter {
@@ -148,10 +170,13 @@ public:
 
     void paintRun(RZ_Canvas& canvas, int x0, int x1, int y) const override
     {
-        RZ_Line span;
-        span.s = rampAt(canvas.mapping.s, x0, y);
-        span.t = rampAt(canvas.mapping.t, x0, y);
-        paintSpan(canvas, span, canvas.run(x0, y, x1 - x0), weight(canvas, true));
+        const RZ_Texture texture = canvas.texture;
+        const std::span<uint32_t> texels(canvas.scratch.texels.data(), static_cast<size_t>(x1 - x0));
+        FineRamp s(canvas.mapping.s, x0, y), t(canvas.mapping.t, x0, y);
+        for (uint32_t& texel : texels)
+            texel = kStyle.sample(texture, s.next(), t.next());
+        kStyle.compose(canvas.run(x0, y, x1 - x0), texels.data(), canvas.color.packed(),
+                       weight(canvas, true));
     }
 
 private:

@@ -457,6 +457,22 @@ TEST(TexturedShapes, HaveTheSmoothEdgesAndTheTexelsOfCairosSurfacePattern)
         EXPECT_NEAR(mixed, cairoMixed, 0.25 * cairoMixed);
         EXPECT_GT(psnr(ours, cairo), 35);
     }
+
+    // A texel as wide as 30,000 pixels moves by a fraction of a 16.16 step from one pixel to the next.
+    // Cairo's matrix is no judge here: it is held in 16.16 as well, and tilts the quadrants.
+    const Stage huge(
+        UT_format("Transform2D { translation 30 20 rotationAngle 0.3 children Shape { appearance "
+                  "Appearance { texture %s } geometry Rectangle { size 60000 40000 } } }",
+                  kQuadrantTexture.c_str()));
+    for (size_t quadrant = 0; quadrant < kQuadrants.size(); ++quadrant) {
+        const double x = quadrant % 2 ? 60 : -60, y = quadrant < 2 ? 60 : -60;
+        const double turnedX = 30 + x * std::cos(0.3) - y * std::sin(0.3);
+        const double turnedY = 20 + x * std::sin(0.3) + y * std::cos(0.3);
+        EXPECT_EQ(huge.picture().at(160 + static_cast<int>(std::lround(turnedX)),
+                                    120 - static_cast<int>(std::lround(turnedY))),
+                  kQuadrants[quadrant])
+            << quadrant;
+    }
 }
 
 /// A corner of a face with its colour.
