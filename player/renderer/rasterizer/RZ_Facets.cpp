@@ -95,12 +95,13 @@ void RZ_Facets::prepareRow(int y)
 
 std::pair<const RZ_Facets::Reach*, bool> RZ_Facets::nearest(double x) const
 {
-    const Reach* best = &m_row.front();
+    // Where triangles overlap, the later one shows, as if it were drawn over the others.
+    const Reach* best = &m_row.back();
     double bestDistance = std::numeric_limits<double>::infinity();
-    for (const Reach& reach : m_row) {
-        const double distance = reach.off + std::max({0.0, reach.left - x, x - reach.right});
+    for (auto reach = m_row.rbegin(); reach != m_row.rend(); ++reach) {
+        const double distance = reach->off + std::max({0.0, reach->left - x, x - reach->right});
         if (distance < bestDistance) {
-            best = &reach;
+            best = &*reach;
             bestDistance = distance;
             if (distance == 0)
                 break;

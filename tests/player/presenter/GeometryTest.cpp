@@ -568,7 +568,7 @@ TEST(FaceSet, ShadedByVertexCoversWhatItCoversInOneColourAndLeavesNoSeam)
     keepPicture("shaded-triangle-cairo", cairo);
     EXPECT_GT(psnr(shaded, cairo), 35);
 
-    // Two faces of a square share a diagonal, and are shaded as one over it.
+    // Two faces of a square share a diagonal, and are shaded as one mesh over it.
     const ShadedCorner a{-90, -80, {1, 0, 0}}, b{90, -80, {0, 1, 0}}, c{90, 80, {0, 0, 1}},
         d{-90, 80, {1, 1, 1}};
     const ShadedCorner square[] = {a, b, c, a, c, d};
@@ -579,9 +579,18 @@ TEST(FaceSet, ShadedByVertexCoversWhatItCoversInOneColourAndLeavesNoSeam)
     keepPicture("shaded-square-cairo", whole);
     const auto [seam, worst] = differences(ours, whole);
     const auto [cairoSeam, cairoWorst] = differences(cairoFaces, whole);
-    EXPECT_LE(worst, cairoWorst + 4);
-    EXPECT_LE(seam, cairoSeam * 5 / 4);
+    // Cairo, filling face by face, shows the seam that two coverages of one pixel leave.
+    EXPECT_GT(cairoWorst, 32) << cairoSeam;
+    EXPECT_EQ(seam, 0u);
+    EXPECT_LE(worst, 8);
     EXPECT_GT(psnr(ours, whole), 35);
+
+    // Where faces of one mesh overlap, the later one shows, as if it were drawn over the others.
+    const ShadedCorner e{-20, -20, {0, 0, 1}}, f{20, -20, {0, 0, 1}}, g{0, 20, {0, 0.5, 1}};
+    const ShadedCorner overlapping[] = {a, b, c, e, f, g, a, c, d};
+    const Picture layered = Stage(filledShape("0 0 0", shadedFaces(overlapping))).picture();
+    EXPECT_EQ(layered.at(160, 125) & 0xFF0000, 0u);
+    EXPECT_GE(layered.at(160, 125) & 0xFF, 0xF0u);
 }
 
 TEST(WideLines, OfAPixelOrLessHaveTheInkOfTheirWidthAtAnyAngleAsWithCairo)
