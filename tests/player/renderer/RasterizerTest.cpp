@@ -442,9 +442,21 @@ TEST_F(Rasterizer, DrawingAgainAllocatesNothing)
         rasterizer.setTexturing(true);
         rasterizer.drawImage(1, 1, 40, 40);
         draw(RZ_Primitive::kLineLoop, {{5, 5}, {40, 9}, {20, 40}});
-        rasterizer.setTexturing(false);
         rasterizer.setAntiAliasing(true);
+        draw(RZ_Primitive::kTriangleFan, {{5, 5}, {40, 9}, {20, 40}, {2, 30}});
+        rasterizer.setTexturing(false);
         draw(RZ_Primitive::kTriangles, {{5, 5}, {40, 9}, {20, 40}, {5, 5}, {20, 40}, {2, 30}});
+        // Shaded by corner, each triangle in its own way.
+        rasterizer.setSmoothShading(true);
+        rasterizer.begin(RZ_Primitive::kTriangleFan);
+        for (const RZ_Vertex& corner :
+             {RZ_Vertex{5, 5, {255, 0, 0, 255}}, RZ_Vertex{40, 9, {0, 255, 0, 255}},
+              RZ_Vertex{20, 40, {0, 0, 255, 255}}, RZ_Vertex{2, 30, {9, 9, 9, 255}}}) {
+            rasterizer.setColor(corner.color);
+            rasterizer.vertex(corner.x, corner.y);
+        }
+        rasterizer.end();
+        rasterizer.setSmoothShading(false);
         rasterizer.setAntiAliasing(false);
     };
     drawAll();
