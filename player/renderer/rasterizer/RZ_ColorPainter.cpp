@@ -51,7 +51,7 @@ public:
         if constexpr (kShading == RZ_Shading::kSmooth) {
             const auto ramp = [&](const RZ_Plane& plane) {
                 const auto fixed = [](double value) {
-                    return static_cast<RZ_Fixed>(std::clamp(value, -1024.0, 1024.0) * kFixedOne);
+                    return UT_saturate<RZ_Fixed>(std::clamp(value, -1024.0, 1024.0) * kFixedOne);
                 };
                 return RZ_Ramp{fixed(plane.valueAt(x0, y)), fixed(plane.dx)};
             };

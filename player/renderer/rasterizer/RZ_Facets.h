@@ -34,8 +34,9 @@ public:
 
     [[nodiscard]] bool empty() const { return m_facets.empty(); }
 
-    /// Whether the first triangle's planes give every other triangle's values too, within `tolerance`, all
-    /// over the fill. Then they serve for all of it, held between the lowest and highest of all corners.
+    /// Whether one set of planes gives the values of every triangle's corners, within `tolerance` and what
+    /// the grid of the corners makes. Then they serve for the whole fill, held between its lowest and
+    /// highest.
     [[nodiscard]] bool areAlike(double tolerance, RZ_Planes& shared) const;
 
     /// Cuts the pixels x0 to x1 - 1 of row y into pieces that each take their values from one triangle, and
@@ -60,6 +61,7 @@ private:
 
     struct Facet {
         std::array<Point, 3> corners; ///< In pixels.
+        std::array<Values, 3> values;
         double top = 0;
         double bottom = 0;
         RZ_Planes planes;
@@ -73,6 +75,9 @@ private:
         size_t facet = 0;
     };
 
+    /// The planes through three corners; false when they lie on a line.
+    static bool fit(const std::array<Point, 3>& corners, const std::array<Values, 3>& values,
+                    RZ_Planes& planes);
     void prepareRow(int y);
     [[nodiscard]] std::pair<const Reach*, bool> nearest(double x) const;
     [[nodiscard]] static Reach reachAt(const Facet& facet, double y, size_t index);

@@ -545,7 +545,7 @@ void RZ_Rasterizer::mapTextureOver(const RZ_BoxMapping& box)
 {
     const auto stretch = [](int origin, float scale, int size) {
         const double perPixel = static_cast<double>(scale) * (size - 1);
-        return RZ_Plane{0.5 - origin * perPixel, perPixel, 0, 0, size - 0.5};
+        return RZ_Plane{0.5 - origin * perPixel, perPixel, 0, 0, std::max(size - 0.5, 0.0)};
     };
     m_canvas.mapping.s = stretch(box.originX, box.scaleX, m_canvas.texture.width);
     m_canvas.mapping.t = stretch(box.originY, box.scaleY, m_canvas.texture.height);

@@ -103,11 +103,11 @@ constexpr Style kGrey{kClampedGrey,  RZ_shadeGreys, RZ_scaleNearestGrey, Weighti
 constexpr Style kGreyBlended{kClampedGrey, RZ_blendGreys, RZ_scaleNearestGrey, Weighting::kOpaqueIsFull,
                              RZ_blendGreys};
 
-/// A texel coordinate in 16.16, floored.
+/// A texel coordinate in 16.16, floored; NaN gives 0.
 RZ_Fixed toFixed(double texels)
 {
     constexpr double kFarthest = kMaxCoordinate;
-    return static_cast<RZ_Fixed>(std::floor(std::clamp(texels, -kFarthest, kFarthest) * kFixedOne));
+    return UT_saturate<RZ_Fixed>(std::floor(std::clamp(texels, -kFarthest, kFarthest) * kFixedOne));
 }
 
 /// A texel coordinate along a row of pixels, in 32.32, because a texel that spans thousands of pixels moves
@@ -131,7 +131,7 @@ private:
 
     static int64_t toFine(double value, double farthest)
     {
-        return static_cast<int64_t>(std::floor(std::clamp(value, -farthest, farthest) * 0x1p32));
+        return UT_saturate<int64_t>(std::floor(std::clamp(value, -farthest, farthest) * 0x1p32));
     }
 
     int64_t m_value;

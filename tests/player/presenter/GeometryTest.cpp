@@ -498,7 +498,7 @@ Picture shadedByCairo(std::span<const ShadedCorner> corners, bool oneByOne,
                       std::initializer_list<AV_Vector2> outline = {})
 {
     return paintWithCairo(0, [&](cairo_t* cairo) {
-        cairo_pattern_t* mesh = cairo_pattern_create_mesh();
+        cairo_pattern_t* mesh = oneByOne ? nullptr : cairo_pattern_create_mesh();
         for (size_t i = 0; i + 2 < corners.size(); i += 3) {
             if (oneByOne)
                 mesh = cairo_pattern_create_mesh();
