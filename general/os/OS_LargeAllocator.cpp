@@ -41,7 +41,7 @@ void* OS_allocateLarge(size_t bytes)
 void OS_freeLarge(void* block, size_t bytes) noexcept
 {
     if (bytes < OS_LARGE_ALLOCATION)
-        ::operator delete(block, bytes);
+        ::operator delete(block);
     else if (block)
         std::ignore = munmap(block, roundUp(bytes));
 }
