@@ -44,6 +44,8 @@ MP4Status W32FileMappingObject::open(std::string_view name)
 
     m_file = std::move(file);
     m_size = size;
+    for (Window& window : m_windows) // so that reading allocates nothing
+        window.bytes.reserve(std::min<size_t>(kWindowSize, size));
     m_fileName = std::move(fileName);
     if (const size_t separator = m_fileName.find_last_of("/\\"); separator != std::string::npos)
         m_parentPath = m_fileName.substr(0, separator + 1);

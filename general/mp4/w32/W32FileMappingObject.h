@@ -19,9 +19,9 @@
 class W32FileMappingObject final : public FileMappingObject {
 public:
     /// Bytes that a window holds, how many there are, and the reads that bypass them.
-    static constexpr size_t kWindowSize = size_t{64} << 10;
+    static constexpr size_t kWindowSize = size_t{32} << 10;
     static constexpr size_t kWindows = 4;
-    static constexpr size_t kDirectRead = size_t{16} << 10;
+    static constexpr size_t kDirectRead = size_t{8} << 10;
 
     W32FileMappingObject() : FileMappingObject(nullptr, 0) {}
 
