@@ -120,10 +120,17 @@ OS_Status AV_Geometry::render(RE_Renderer& renderer, double /*time*/)
     graphics.setWideLines(false);
     if (m_filled)
         fill(graphics);
-    if (lineMaterial)
+    if (lineMaterial) {
         lineMaterial->applyLineProperties(graphics);
+    } else if (!m_filled) {
+        // An outline of its own is a line a pixel wide, with as much ink at any slope, and not one of the
+        // width that some other shape left.
+        graphics.setLineWidth(kOwnLineWidth);
+        graphics.setWideLines(true);
+    }
     if (lineMaterial || !m_filled)
         outline(graphics);
+    graphics.setWideLines(false);
     return kOk;
 }
 

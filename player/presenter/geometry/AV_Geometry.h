@@ -33,6 +33,8 @@ public:
 protected:
     /// The bounds of a geometry that draws nothing.
     static constexpr RE_Rectangle kNowhere{4096, 4096, -1, -1};
+    /// In pixels, of an outline without line properties.
+    static constexpr float kOwnLineWidth = 1;
 
     /// Called in every frame, and ends in setBounds(). `force` says that the geometry, its appearance or an
     /// ancestor has changed. True if it has called occlude() and that gave true.
