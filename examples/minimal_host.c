@@ -25,13 +25,18 @@ static OS_Status play(CL_HostBlock* player, const char* source)
         return status;
     player->isReady(player, &status);
 
+    /* The presentation ends at its duration, or else when the player says so: kEndOfStream for one without
+     * a duration, or why it could not go on, such as a file that was cut short while it played. */
     const double duration = player->getDuration(player);
     for (double time = 0.0; status == kOk && (duration <= 0.0 || time < duration); SDL_Delay(10)) {
         if (SDL_QuitRequested())
             break;
         status = player->idle(player, CL_OWN_CLOCK, &time);
+        OS_Status playing = kOk;
+        if (status == kOk && player->isReady(player, &playing))
+            status = playing;
     }
-    return status;
+    return status == kEndOfStream ? kOk : status;
 }
 
 int main(int argc, char** argv)

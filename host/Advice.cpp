@@ -100,7 +100,9 @@ bool isMatroska(const std::filesystem::path& path)
     return readStart(path, 4) == "\x1A\x45\xDF\xA3";
 }
 
-std::string explainFile(const std::filesystem::path& path, OS_Status status)
+/// What a path names when it is no file at all, which says more than any status of the player that read it:
+/// that says "file not found" of a folder. Empty for a file, or for nothing.
+std::string explainNoFile(const std::filesystem::path& path)
 {
     std::error_code error;
     if (std::filesystem::is_directory(path, error))
@@ -109,6 +111,12 @@ std::string explainFile(const std::filesystem::path& path, OS_Status status)
     if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
         return "a pipe, socket or device, not a file: the player reads a file that it can seek in; save what "
                "comes through it to a file first";
+    return {};
+}
+
+std::string explainFile(const std::filesystem::path& path, OS_Status status)
+{
+    std::error_code error;
     if (std::filesystem::exists(path, error) && access(path.c_str(), R_OK) != 0 && errno == EACCES)
         return "permission denied: the file may not be read";
     if (status == kMP4IoError && std::filesystem::is_regular_file(path, error)
@@ -246,13 +254,17 @@ std::string explainFailure(const std::string& source, OS_Status status, const Pl
     const std::vector<UndecodableStream>& undecodable = reasons.undecodable;
     std::string line = OS_getErrorString(status);
     std::string advice;
-    if (status == kMP4InvalidMedia) {
+    if (status == kMP4IoError && !reasons.cutShort.empty()) {
+        advice = reasons.cutShort;
+    } else if (status == kMP4InvalidMedia) {
         const auto file = localFile(source);
         if (std::string tracks = file ? nameTracksOfOtherCodecs(*file) : std::string(); !tracks.empty())
             advice = tracks + ", which the player cannot read; ";
         advice.append("the player needs MPEG-4 video, AAC and an initial object descriptor, as written by: ")
             .append(kConversion);
     } else if (const auto file = localFile(source)) {
+        if (std::string noFile = explainNoFile(*file); !noFile.empty())
+            return noFile;
         if (std::string picture = explainPicture(*file); !picture.empty())
             return picture;
         advice = explainFile(*file, status);

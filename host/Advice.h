@@ -12,6 +12,8 @@ struct PlayerReasons {
     std::vector<UndecodableStream> undecodable;
     /// Why a presentation without a scene has nothing to show.
     std::string sceneless;
+    /// What is left of a file that was cut short while it played.
+    std::string cutShort;
 };
 
 /// The one line that lumisto-play shows when the player refuses `source` with `status`: the player's own

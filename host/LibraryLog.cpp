@@ -30,6 +30,9 @@ constexpr std::string_view kNoSceneText = "] no node or command could be read fr
 
 /// The scene root's line for a presentation that has no scene at all.
 constexpr std::string_view kSceneless = "AV_Scene.cpp(";
+/// The MP4 session's line for a file that was cut short while it played.
+constexpr std::string_view kCutShortSource = "DL_MP4Session.cpp(";
+
 /// The scene graph's line for nodes that have filled the memory that the scenes may take.
 constexpr std::string_view kFullSceneSource = "SG_Reservation.cpp(";
 constexpr std::string_view kFullSceneText = "] The nodes take ";
@@ -159,6 +162,13 @@ void LibraryLog::readLines()
                 if (std::string reason = findScenelessReason(line); !reason.empty()) {
                     const std::scoped_lock lock(m_mutex);
                     m_scenelessReason = std::move(reason);
+                    continue;
+                }
+            }
+            if (line.starts_with(kCutShortSource)) {
+                if (std::string reason = findCutShortReason(line); !reason.empty()) {
+                    const std::scoped_lock lock(m_mutex);
+                    m_cutShortReason = std::move(reason);
                     continue;
                 }
             }
@@ -296,6 +306,21 @@ std::string LibraryLog::takeScenelessReason()
 {
     const std::scoped_lock lock(m_mutex);
     return std::exchange(m_scenelessReason, {});
+}
+
+std::string LibraryLog::takeCutShortReason()
+{
+    const std::scoped_lock lock(m_mutex);
+    return std::exchange(m_cutShortReason, {});
+}
+
+std::string LibraryLog::findCutShortReason(const std::string& line)
+{
+    // DL_MP4Session.cpp(123) : [error:?] /a/b.mp4 was cut short while it played: what it held up to 2.000 s
+    // has played (Tue Dec ...)
+    static const std::regex kReason(R"(^[^\]]*\] .* (was cut short while it played: .*?)(?: \([^()]*\))?$)");
+    std::smatch parts;
+    return std::regex_match(line, parts, kReason) ? "the file " + parts[1].str() : std::string();
 }
 
 std::string LibraryLog::findScenelessReason(const std::string& line)

@@ -49,8 +49,15 @@ public:
     /// it says so again. The line is the host's to show as its advice, and not written.
     [[nodiscard]] std::string takeScenelessReason();
 
+    /// What the library has said of a file that was cut short while it played, as it said last, and then
+    /// empty until it says so again. The line is the host's to show as its advice, and not written.
+    [[nodiscard]] std::string takeCutShortReason();
+
     /// The reason in the scene root's line for a presentation without a scene, or empty for any other line.
     [[nodiscard]] static std::string findScenelessReason(const std::string& line);
+    /// What the MP4 session's line says of a file that was cut short while it played, or empty for any other
+    /// line.
+    [[nodiscard]] static std::string findCutShortReason(const std::string& line);
     /// The megabytes of the scene graph's line that the nodes have filled the memory of the scenes.
     [[nodiscard]] static std::optional<long> findFullScene(const std::string& line);
 
@@ -82,6 +89,7 @@ private:
     uint64_t m_marksSeen = 0;
     std::atomic<bool> m_readNoScene = false;
     std::string m_scenelessReason; ///< not yet taken
+    std::string m_cutShortReason;  ///< not yet taken
     std::atomic<bool> m_showsEveryLine = false;
     std::atomic<long> m_fullSceneMegabytes = 0;
     std::vector<UndecodableStream> m_undecodable; ///< not yet taken

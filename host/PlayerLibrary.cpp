@@ -128,6 +128,11 @@ std::string takeScenelessReason()
     return g_log ? g_log->takeScenelessReason() : std::string();
 }
 
+std::string takeCutShortReason()
+{
+    return g_log ? g_log->takeCutShortReason() : std::string();
+}
+
 void refuseAFullScene(bool flush)
 {
     if (!g_log)

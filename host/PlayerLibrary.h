@@ -27,6 +27,9 @@ void refuseAnEmptyScene();
 /// Why the player has refused a presentation for having no scene, in its own words, or empty. Called once
 /// its lines are flushed.
 [[nodiscard]] std::string takeScenelessReason();
+/// What the player has said of a file that was cut short while it played, in its own words, or empty.
+/// Called once its lines are flushed.
+[[nodiscard]] std::string takeCutShortReason();
 /// Throws Failure once the library has said that the nodes of the scenes have filled the memory that they
 /// may take, so that the scene would play on without them. With `flush`, of all that it has logged so far.
 void refuseAFullScene(bool flush);

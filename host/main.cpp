@@ -47,7 +47,8 @@ int main(int argc, char** argv)
         const auto status = failure.getStatus();
         const std::string text = status ? explainFailure(options.source, *status,
                                                          {.undecodable = takeUndecodableStreams(false),
-                                                          .sceneless = takeScenelessReason()})
+                                                          .sceneless = takeScenelessReason(),
+                                                          .cutShort = takeCutShortReason()})
                                         : failure.what();
         std::fprintf(stderr, "lumisto-play: %s: %s\n", options.source.c_str(), text.c_str());
         // An open that a signal cancelled fails because the user asked it to end.

@@ -40,14 +40,13 @@ OS_Status ML_ImageDecoder::handOut(double time, UT_DecodedUnit& decoded)
     const Geometry target = conformedGeometry(*m_frame, AV_PIX_FMT_RGB32);
     const size_t pixels = target.pixels();
     const int rowBytes = target.width * static_cast<int>(sizeof(uint32_t));
-    Texels& texels = m_buffers[m_nextBuffer];
-    const size_t words = pixels + kConvertSlack / sizeof(uint32_t);
-    if (texels.size != words) {
-        texels.words.reset(); // Not two large images at once.
-        texels.words = std::make_unique_for_overwrite<uint32_t[]>(words);
-        texels.size = words;
+    OS_LargeBlock& texels = m_buffers[m_nextBuffer];
+    const size_t size = (pixels + kConvertSlack / sizeof(uint32_t)) * sizeof(uint32_t);
+    if (texels.size() != size) {
+        texels = {}; // Not two large images at once.
+        texels = OS_LargeBlock(size);
     }
-    const std::span<uint8_t> bytes(reinterpret_cast<uint8_t*>(texels.words.get()), words * sizeof(uint32_t));
+    const std::span<uint8_t> bytes(static_cast<uint8_t*>(texels.data()), size);
     const bool converted = conformInto(*m_frame, AV_PIX_FMT_RGB32, bytes, rowBytes);
     // An image can be large, and only its texels are wanted from here on: the decoded planes go, and the
     // pool that libavcodec keeps them in.
@@ -56,6 +55,6 @@ OS_Status ML_ImageDecoder::handOut(double time, UT_DecodedUnit& decoded)
         return kDecoderError;
     OS_TRY(m_codec.reopen());
     m_nextBuffer = (m_nextBuffer + 1) % m_buffers.size();
-    decoded = {time, texels.words.get(), static_cast<uint32_t>(pixels * sizeof(uint32_t))};
+    decoded = {time, texels.data(), static_cast<uint32_t>(pixels * sizeof(uint32_t))};
     return kOk;
 }

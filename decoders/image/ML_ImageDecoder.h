@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decoders/common/ML_VisualDecoder.h"
+#include "general/os/OS_LargeAllocator.h"
 
 #include <array>
 #include <memory>
@@ -25,16 +26,11 @@ private:
     /// What ended the run of due units after one had been decoded, for the next decode to answer.
     OS_Status m_deferredStatus = kOk;
 
-    /// Texels that the conversion writes over whole, so they are never cleared first: for a large image
-    /// that would take a tenth of a second on its own.
-    struct Texels {
-        std::unique_ptr<uint32_t[]> words; // NOLINT(*-avoid-c-arrays): std::vector would clear them.
-        size_t size = 0;
-    };
-
-    // On the decoding thread the next image is made while the caller still draws the last one, so the
-    // buffers take turns. The third covers an image that a stop discards before the caller has seen it.
-    std::array<Texels, 3> m_buffers;
+    // Texels that the conversion writes over whole, so they are never cleared first: for a large image
+    // that would take a tenth of a second on its own. On the decoding thread the next image is made while
+    // the caller still draws the last one, so the buffers take turns. The third covers an image that a stop
+    // discards before the caller has seen it.
+    std::array<OS_LargeBlock, 3> m_buffers;
     size_t m_nextBuffer = 0;
 };
 

@@ -83,6 +83,9 @@ MP4Status MP4GetMovieTimeScale(const MP4Movie& movie, uint32_t& timeScale);
 /// Whether the movie header counts no ticks a second. The movie time scale is then taken as 1, and the
 /// durations written in it, the movie's and its edits', say nothing of how long it plays.
 bool MP4MovieCountsNoTicks(const MP4Movie& movie);
+/// Whether the movie's file has become shorter since it was opened, as when it is cut short while it plays:
+/// the samples past its new end then fail to read with kIoError.
+bool MP4MovieFileIsCutShort(const MP4Movie& movie);
 /// Where the samples of the longest track end, in seconds, each track by its own clock. Tracks whose
 /// duration cannot be read do not count.
 double MP4GetMovieMediaEnd(MP4Movie& movie);

@@ -54,6 +54,21 @@ OS_File OS_openRegularFile(const std::string& path)
     return nullptr;
 }
 
+size_t OS_readAt(std::FILE* file, uint64_t offset, std::span<uint8_t> buffer)
+{
+    size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t got = pread(fileno(file), buffer.data() + done, buffer.size() - done,
+                                  static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
 OS_File OS_openOutput(const std::string& name, const char* mode)
 {
     if (name == "stdout")

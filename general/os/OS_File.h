@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,11 @@ using OS_File = std::unique_ptr<std::FILE, OS_FileCloser>;
 /// Reads a whole regular file. kFileNotFound, or kIoError (also from 4 GiB on).
 OS_Status OS_readFile(const std::string& path, std::string& text);
 OS_Status OS_readFile(const std::string& path, std::vector<uint8_t>& bytes);
+
+/// Reads from an offset without moving the file's position, so that threads may share the file. Gives the
+/// bytes read, which are fewer than asked for only at the end of the file or after an error: a file that was
+/// cut short gives what is left of it.
+[[nodiscard]] size_t OS_readAt(std::FILE* file, uint64_t offset, std::span<uint8_t> buffer);
 
 /// Writes the text with one call; false when not all of it was taken.
 bool OS_write(std::FILE* file, std::string_view text);

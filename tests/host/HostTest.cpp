@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <span>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include <numbers>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -361,9 +363,6 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
 
     const std::pair<std::string, const char*> cases[] = {
-        {m_folder.path(), "i/o error; a folder, not a file; the player opens an .mp4, .wrl"},
-        {pipe, "a pipe, socket or device, not a file: the player reads a file that it can seek in; save what "
-               "comes through it to a file first"},
         {m_folder.write("notes.txt", "hello\n"),
          "by its name and opens an .mp4, .wrl, .sdp, .mtx or .m4e file"},
         {mp3, "make an .mp4 of other media with: ffmpeg -i INPUT -c:v mpeg4"},
@@ -407,6 +406,24 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
         EXPECT_THAT(result.output, HasSubstr(advice));
         EXPECT_EQ(std::ranges::count(result.output, '\n'), 1) << result.output;
         EXPECT_LT(result.cpuSeconds, 1.0) << source;
+    }
+
+    // What is no file at all is said to be what it is, whatever its name, and not a missing file.
+    const std::string folderNamedAsAFilm = m_folder.path("films.mp4");
+    std::filesystem::create_directory(folderNamedAsAFilm);
+    const std::pair<std::string, std::string> noFiles[] = {
+        {m_folder.path(),
+         "a folder, not a file; the player opens an .mp4, .wrl, .sdp, .mtx or .m4e file, or an "
+         "rtsp: URL"},
+        {folderNamedAsAFilm, "a folder, not a file; the player opens an .mp4, .wrl"},
+        {pipe, "a pipe, socket or device, not a file: the player reads a file that it can seek in; save what "
+               "comes through it to a file first"},
+    };
+    for (const auto& [source, advice] : noFiles) {
+        const CommandResult result = play("--headless " + source);
+        EXPECT_EQ(result.exitStatus, 1) << source;
+        EXPECT_THAT(result.output, testing::StartsWith("lumisto-play: " + source + ": " + advice));
+        EXPECT_EQ(std::ranges::count(result.output, '\n'), 1) << result.output;
     }
 
     // GStreamer's server, with its own description, which is no MPEG-4 Systems presentation.
@@ -766,6 +783,52 @@ TEST_F(Host, PlaysWhatThereIsOfAFileCutShort)
     const CommandResult tail = play("--headless --until 0.2 " + m_folder.write("tail.mp4", padded));
     EXPECT_EQ(tail.exitStatus, 0);
     EXPECT_EQ(tail.output, "");
+}
+
+// A file cut short while it plays, as by a copy that starts afresh over it, plays what it held and ends with
+// one line, instead of ending the player with a signal. The frames go through a FIFO, so that the player
+// cannot step past the moment of the cut before it comes.
+TEST_F(Host, PlaysWhatThereWasOfAFileCutShortWhileItPlays)
+{
+    constexpr size_t kFrameBytes = size_t{320} * 240 * 4;
+    constexpr size_t kFramesBeforeTheCut = 10;
+    makeClip(6, "-skip_iods 0 -movflags +faststart");
+    const size_t cut = std::filesystem::file_size(m_clip) / 2;
+    ASSERT_EQ(mkfifo(m_frames.c_str(), 0600), 0);
+    Process player(m_player + "--headless --step 0.04 --frames " + m_frames + " " + m_clip + " 2>&1");
+    const int fifo = open(m_frames.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fifo, 0);
+    Bytes shown;
+    for (std::array<uint8_t, 1 << 16> buffer{};;) {
+        const ssize_t count = read(fifo, buffer.data(), buffer.size());
+        if (count <= 0)
+            break;
+        const size_t before = shown.size();
+        shown.insert(shown.end(), buffer.begin(), buffer.begin() + count);
+        if (before < kFramesBeforeTheCut * kFrameBytes && shown.size() >= kFramesBeforeTheCut * kFrameBytes) {
+            ASSERT_EQ(truncate(m_clip.c_str(), static_cast<off_t>(cut)), 0);
+        }
+    }
+    close(fifo);
+    const CommandResult result = player.wait();
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_THAT(result.output,
+                testing::MatchesRegex("lumisto-play: .*a.mp4: i/o error \\(MP4\\); the file was cut "
+                                      "short while it played: what it held up to [0-9.]+ s has "
+                                      "played\n"));
+
+    // As many pictures as ffmpeg decodes from what is left, and the last of them as ffmpeg shows it.
+    const std::vector<Picture> drawn = splitPictures(shown, 320, 240);
+    const int decoded = std::stoi(runCommand("ffprobe -v quiet -count_frames -select_streams v -show_entries "
+                                             "stream=nb_read_frames -of csv=p=0 "
+                                             + m_clip)
+                                      .output);
+    ASSERT_GT(decoded, 50);
+    EXPECT_NEAR(static_cast<int>(drawn.size()), decoded, 2) << result.output;
+    const ShownPictures expected(m_clip, 320, 240);
+    ASSERT_FALSE(drawn.empty());
+    const double last = static_cast<double>(drawn.size() - 1) * 0.04;
+    EXPECT_GT(psnr(drawn.back(), expected.pictures.at(static_cast<size_t>(expected.at(last)))), 40.0);
 }
 
 // The library writes nothing to a host's standard output, and logs only what its configuration asks for.

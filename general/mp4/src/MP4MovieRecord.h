@@ -22,6 +22,9 @@ public:
 
     [[nodiscard]] MovieAtom& movieAtom() const { return *m_movieAtom; }
 
+    /// Whether the file that the movie was read from is shorter now than it was then.
+    [[nodiscard]] bool isCutShort() const { return m_mapping && m_mapping->isCutShort(); }
+
     /// Takes the samples that are added: the file's first media data atom, or else an empty one.
     MediaDataAtom& mediaData();
 

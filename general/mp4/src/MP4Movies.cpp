@@ -119,6 +119,11 @@ bool MP4MovieCountsNoTicks(const MP4Movie& movie)
     return header && header->timeScale == 0;
 }
 
+bool MP4MovieFileIsCutShort(const MP4Movie& movie)
+{
+    return movie.isCutShort();
+}
+
 MP4Status MP4SetMovieTimeScale(MP4Movie& movie, uint32_t timeScale)
 {
     return timeScale == 0 ? MP4Status::kBadParameter : movie.movieAtom().setTimeScale(timeScale);

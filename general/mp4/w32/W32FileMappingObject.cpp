@@ -5,10 +5,9 @@
 #include "general/os/OS_Text.h"
 
 #include <algorithm>
+#include <cstring>
 
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <tuple>
 
 namespace {
 
@@ -28,58 +27,11 @@ MP4Status statRegularFile(const std::string& path, struct stat& status)
 
 } // namespace
 
-void W32ResidentWindow::reset(const uint8_t* data, uint32_t size)
-{
-    const std::scoped_lock lock(m_mutex);
-    m_data = data;
-    m_size = size;
-    m_lastPart = kNone;
-    m_kept.fill({});
-}
-
-void W32ResidentWindow::noteRead(uint32_t offset, size_t length)
-{
-    const auto first = static_cast<uint32_t>(offset / kPartSize);
-    const auto last = static_cast<uint32_t>((offset + std::max<size_t>(length, 1) - 1) / kPartSize);
-    if (first == last && m_lastPart.load(std::memory_order_relaxed) == first)
-        return;
-    const std::scoped_lock lock(m_mutex);
-    for (uint32_t part = first; part <= last; ++part)
-        touch(part);
-    m_lastPart.store(last, std::memory_order_relaxed);
-}
-
-void W32ResidentWindow::touch(uint32_t part)
-{
-    ++m_uses;
-    Kept* oldest = m_kept.data();
-    for (Kept& kept : m_kept) {
-        if (kept.part == part) {
-            kept.lastUse = m_uses;
-            return;
-        }
-        if (kept.lastUse < oldest->lastUse)
-            oldest = &kept;
-    }
-    if (oldest->part != kNone && m_data) {
-        // Only a hint: the pages are clean, and the next read faults them in again.
-        const size_t start = size_t{oldest->part} * kPartSize;
-        std::ignore = madvise(const_cast<uint8_t*>(m_data) + start,
-                              std::min<size_t>(kPartSize, m_size - start), MADV_DONTNEED);
-    }
-    *oldest = {part, m_uses};
-}
-
-W32FileMappingObject::~W32FileMappingObject()
-{
-    std::ignore = close();
-}
-
 MP4Status W32FileMappingObject::open(std::string_view name)
 {
     std::string fileName(name);
     MP4_TRY(close());
-    const OS_File file = OS_openRegularFile(fileName);
+    OS_File file = OS_openRegularFile(fileName);
     if (!file)
         return MP4_FAIL(kFileNotFound);
     struct stat status {};
@@ -87,13 +39,13 @@ MP4Status W32FileMappingObject::open(std::string_view name)
         return MP4_FAIL(kIoError);
     uint32_t size = 0;
     MP4_TRY(sizeOf(status, size));
-    const void* const view = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(file.get()), 0);
-    if (view == MAP_FAILED)
+    if (size == 0)
         return MP4_FAIL(kIoError);
 
-    m_data = static_cast<const uint8_t*>(view);
+    m_file = std::move(file);
     m_size = size;
-    m_window.reset(m_data, m_size);
+    for (Window& window : m_windows) // so that reading allocates nothing
+        window.bytes.reserve(std::min<size_t>(kWindowSize, size));
     m_fileName = std::move(fileName);
     if (const size_t separator = m_fileName.find_last_of("/\\"); separator != std::string::npos)
         m_parentPath = m_fileName.substr(0, separator + 1);
@@ -102,19 +54,61 @@ MP4Status W32FileMappingObject::open(std::string_view name)
 
 MP4Status W32FileMappingObject::close()
 {
-    if (m_data && munmap(const_cast<uint8_t*>(m_data), m_size) != 0)
-        return MP4_FAIL(kIoError);
-    m_data = nullptr;
+    const std::scoped_lock lock(m_mutex);
+    m_file.reset();
     m_size = 0;
-    m_window.reset(nullptr, 0);
+    m_windows = {};
     m_fileName.clear();
     m_parentPath.clear();
     return MP4Status::kOk;
 }
 
+bool W32FileMappingObject::read(uint32_t offset, std::span<uint8_t> buffer) const
+{
+    if (buffer.size() >= kDirectRead)
+        return readFromFile(offset, buffer);
+    const std::scoped_lock lock(m_mutex);
+    const Window* window = findWindow(offset, buffer.size());
+    if (!window)
+        return false;
+    std::memcpy(buffer.data(), window->bytes.data() + (offset - window->start), buffer.size());
+    return true;
+}
+
+bool W32FileMappingObject::isCutShort() const
+{
+    struct stat status {};
+    return m_file && fstat(fileno(m_file.get()), &status) == 0 && status.st_size < m_size;
+}
+
+bool W32FileMappingObject::readFromFile(uint32_t offset, std::span<uint8_t> buffer) const
+{
+    return m_file && OS_readAt(m_file.get(), offset, buffer) == buffer.size();
+}
+
+const W32FileMappingObject::Window* W32FileMappingObject::findWindow(uint32_t offset, size_t length) const
+{
+    ++m_uses;
+    Window* oldest = m_windows.data();
+    for (Window& window : m_windows) {
+        if (offset >= window.start && offset - window.start + length <= window.bytes.size()) {
+            window.lastUse = m_uses;
+            return &window;
+        }
+        if (window.lastUse < oldest->lastUse)
+            oldest = &window;
+    }
+    // The window begins at the read, since the file is mostly read forwards.
+    oldest->bytes.resize(std::min<size_t>(kWindowSize, m_size - offset));
+    oldest->bytes.resize(m_file ? OS_readAt(m_file.get(), offset, oldest->bytes) : 0);
+    oldest->start = offset;
+    oldest->lastUse = m_uses;
+    return oldest->bytes.size() >= length ? oldest : nullptr;
+}
+
 bool W32FileMappingObject::matchesName(std::string_view name) const
 {
-    return m_data && OS_equalsIgnoreCase(name, m_fileName);
+    return m_file && OS_equalsIgnoreCase(name, m_fileName);
 }
 
 MP4Status W32FileMappingObject_create(std::string_view name, std::unique_ptr<FileMappingObject>& mapping)

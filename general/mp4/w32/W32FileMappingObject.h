@@ -1,63 +1,56 @@
 #pragma once
 
 #include "general/mp4/src/io/FileMappingObject.h"
+#include "general/os/OS_File.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
-/// The parts of a mapped file that were read last, which alone keep their pages in the process: the others
-/// are dropped from the mapping, so that what a film takes stays near what is being read, whatever its
-/// length. The page cache keeps them, and reading them again costs a fault, as after a seek. Any thread.
-class W32ResidentWindow {
-public:
-    /// Bytes of the file that a part holds, and how many parts stay.
-    static constexpr size_t kPartSize = size_t{1} << 20;
-    static constexpr size_t kKeptParts = 8;
-
-    void reset(const uint8_t* data, uint32_t size);
-    void noteRead(uint32_t offset, size_t length);
-
-private:
-    static constexpr uint32_t kNone = UINT32_MAX;
-
-    struct Kept {
-        uint32_t part = kNone;
-        uint64_t lastUse = 0;
-    };
-
-    void touch(uint32_t part);
-
-    const uint8_t* m_data = nullptr;
-    uint32_t m_size = 0;
-    std::atomic<uint32_t> m_lastPart{kNone}; // Reads within it take no lock.
-    std::mutex m_mutex;
-    std::array<Kept, kKeptParts> m_kept;
-    uint64_t m_uses = 0;
-};
-
-/// A regular file of less than 4 GiB, mapped read-only as a whole, so that reading a sample costs one copy.
+/// A regular file of less than 4 GiB, read by offset. The many small reads of atoms and short samples are
+/// served from a few windows of the parts read last, and a large sample is read straight into its buffer.
+/// Unlike a mapping, a file that is cut short while it is read gives a failed read rather than a signal that
+/// ends the process; one that grows keeps the size it had when it was opened, and one that is replaced is
+/// read as it was. Reads may come from any thread.
 class W32FileMappingObject final : public FileMappingObject {
 public:
-    W32FileMappingObject() : FileMappingObject(nullptr, 0) {}
-    ~W32FileMappingObject() override;
+    /// Bytes that a window holds, how many there are, and the reads that bypass them.
+    static constexpr size_t kWindowSize = size_t{32} << 10;
+    static constexpr size_t kWindows = 4;
+    static constexpr size_t kDirectRead = size_t{8} << 10;
 
-    /// kFileNotFound when it cannot be opened; kIoError when it is empty, too large or cannot be mapped.
+    W32FileMappingObject() : FileMappingObject(nullptr, 0) {}
+
+    /// kFileNotFound when it cannot be opened; kIoError when it is too large or cannot be read.
     MP4Status open(std::string_view name) override;
     MP4Status close() override;
 
     /// Ignores case.
     [[nodiscard]] bool matchesName(std::string_view name) const override;
 
-    void noteRead(uint32_t offset, size_t length) const override { m_window.noteRead(offset, length); }
+    [[nodiscard]] bool read(uint32_t offset, std::span<uint8_t> buffer) const override;
+    [[nodiscard]] bool isCutShort() const override;
 
 private:
+    struct Window {
+        std::vector<uint8_t> bytes; ///< What the file held from `start` on; empty until first used.
+        uint32_t start = 0;
+        uint64_t lastUse = 0;
+    };
+
+    [[nodiscard]] bool readFromFile(uint32_t offset, std::span<uint8_t> buffer) const;
+    /// The window that holds the range, filled now if none did; null when the file no longer has it.
+    [[nodiscard]] const Window* findWindow(uint32_t offset, size_t length) const;
+
+    OS_File m_file;
     std::string m_fileName;
-    mutable W32ResidentWindow m_window;
+    mutable std::mutex m_mutex; ///< Guards the windows.
+    mutable std::array<Window, kWindows> m_windows;
+    mutable uint64_t m_uses = 0;
 };
 
 MP4Status W32FileMappingObject_create(std::string_view name, std::unique_ptr<FileMappingObject>& mapping);

@@ -8,6 +8,8 @@
 #include "general/util/UT_Numbers.h"
 #include "general/util/UT_Text.h"
 
+#include <cmath>
+
 namespace {
 
 /// The end of a source, which the byte 255 is taken for too.
@@ -286,11 +288,11 @@ SG_Token SG_Tokenizer::readNumber(int first)
         return readHexNumber(stop);
     putBack(stop);
 
+    // Every whole number of 32 bits is an integer, also one that a float cannot hold, such as 99999999.
     const double value = OS_parseDouble(m_text);
     const auto rounded = static_cast<float>(value);
-    const auto truncated = UT_saturate<int32_t>(value);
-    if (static_cast<double>(rounded) == truncated && value > INT32_MIN - 1.0) {
-        m_intValue = truncated;
+    if (value == std::trunc(value) && value >= INT32_MIN && value <= INT32_MAX) {
+        m_intValue = static_cast<int32_t>(value);
         return SG_TOKEN_INT;
     }
     m_floatValue = rounded;

@@ -17,6 +17,8 @@ public:
     virtual OS_Status play(int64_t playTime, double start, double end, double& playedStart);
     void stop();
     [[nodiscard]] bool isPlaying() const { return m_playing; }
+    /// Whether it has handed out its last unit since play.
+    [[nodiscard]] bool hasEnded() const { return m_endOfStream; }
 
     int64_t getMediaTimeAt(int64_t milliseconds) final;
     uint32_t getTimeScale() const final { return m_timeScale; }

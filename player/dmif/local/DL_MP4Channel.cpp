@@ -109,11 +109,14 @@ OS_Status DL_MP4Channel::nextAccessUnit(DL_Packet*& unit)
 
     MP4AccessUnit sample;
     const MP4Status status = MP4TrackReader_getNextAccessUnit(*m_reader, &m_unitBytes, sample);
-    // The data of a file that is mapped is all there or cut short, as an interrupted download leaves it:
-    // a track then ends at its last whole sample.
+    // The data of a file is all there or cut short, as an interrupted download leaves it, or as it is when
+    // the file is cut short while it plays: a track then ends at its last whole sample.
     if (status == MP4Status::kIoError) {
-        OS_LOG_WARNING(nullptr, "track %u ends at %.3f s, where the file is cut short", m_esId,
-                       m_timeScale != 0 ? static_cast<double>(m_nextTime) / m_timeScale : 0.0);
+        const double end =
+            m_timeScale != 0 ? static_cast<double>(std::max<int64_t>(m_nextTime, 0)) / m_timeScale : 0.0;
+        OS_LOG_WARNING(nullptr, "track %u ends at %.3f s, where the file is cut short", m_esId, end);
+        if (MP4MovieFileIsCutShort(*m_movie))
+            m_cutTime = end;
     }
     m_endOfStream = status == MP4Status::kEndOfFile || status == MP4Status::kIoError;
     if (m_endOfStream)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 /// The samples of one track of a movie, in decoding order. The channel shares the movie, and so keeps it
 /// open.
@@ -35,6 +36,9 @@ public:
     OD_StreamType getStreamType() const override { return m_streamType; }
     std::string getName() const override;
 
+    /// Where the track ended, in seconds, when the file was cut short while it played; empty otherwise.
+    [[nodiscard]] std::optional<double> getCutTime() const { return m_cutTime; }
+
 private:
     OS_Status seek(int64_t time, int64_t& reached) override;
     OS_Status findRandomAccessPoint(int64_t time, int64_t& found) override;
@@ -49,4 +53,5 @@ private:
     OD_StreamType m_streamType = OD_StreamType::kUnknown;
     int64_t m_nextTime = -1;             ///< Where the reader stands.
     std::atomic<bool> m_auInUse = false; ///< The decoding thread gives units back too.
+    std::optional<double> m_cutTime;
 };

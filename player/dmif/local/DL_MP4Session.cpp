@@ -7,6 +7,7 @@
 #include "player/dmif/local/DL_MP4Status.h"
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 
 #include <unistd.h>
@@ -99,6 +100,30 @@ std::unique_ptr<DL_Session> DL_MP4Session::clone() const
     auto session = std::make_unique<DL_MP4Session>(m_source);
     session->m_movie = m_movie;
     return session;
+}
+
+OS_Status DL_MP4Session::getDeliveryStatus()
+{
+    if (m_saidCutShort)
+        return kMP4IoError;
+    std::optional<double> cutTime;
+    for (const auto& channel : m_channels) {
+        if (!channel->isAttached() || !channel->isPlaying())
+            continue;
+        const auto& own = static_cast<const DL_MP4Channel&>(*channel); // the only kind this session makes
+        if (const auto end = own.getCutTime())
+            cutTime = std::max(cutTime.value_or(0.0), *end);
+        else if (!own.hasEnded())
+            return kOk; // what the file still holds plays first
+    }
+    if (!cutTime)
+        return kOk;
+    std::string name = m_source.url;
+    std::ignore = m_source.getPath(name);
+    OS_LOG_ERROR(nullptr, "%s was cut short while it played: what it held up to %.3f s has played",
+                 name.c_str(), *cutTime);
+    m_saidCutShort = true;
+    return kMP4IoError;
 }
 
 bool DL_MP4Session::needsAllChannels()

@@ -14,6 +14,8 @@ public:
     explicit DL_MP4Session(DL_Source source) : DL_LocalSession(std::move(source)) {}
 
     double getDuration() const override { return m_duration; }
+    /// kMP4IoError once the file was cut short while it played, and every track has played what it held.
+    OS_Status getDeliveryStatus() override;
     std::unique_ptr<DL_Session> clone() const override;
     /// True when the scene is a placeholder, which says nothing of the streams that go with it.
     bool needsAllChannels() override;
@@ -29,4 +31,5 @@ private:
 
     std::shared_ptr<MP4Movie> m_movie;
     double m_duration = -1.0;
+    bool m_saidCutShort = false;
 };

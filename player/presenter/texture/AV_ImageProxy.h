@@ -1,5 +1,6 @@
 #pragma once
 
+#include "general/os/OS_LargeAllocator.h"
 #include "general/scenegraph/SG_Reservation.h"
 #include "player/presenter/texture/AV_Image.h"
 
@@ -18,22 +19,13 @@ public:
     [[nodiscard]] const std::string& getUrl() const { return m_url; }
     [[nodiscard]] const AV_Image& getImage() const { return m_image; }
 
-    /// False, with the line of scene.maxMemory and no image kept, when the texels would pass it.
-    [[nodiscard]] bool setImage(const AV_Image& image)
-    {
-        const size_t bytes = image.texels.size_bytes();
-        if (!m_charge.mayGrowTo(bytes))
-            return false;
-        m_texels.assign(image.texels.begin(), image.texels.end());
-        m_charge.set(m_texels.capacity() * sizeof(uint32_t));
-        m_image = image;
-        m_image.texels = m_texels;
-        return true;
-    }
+    /// False, with the line of scene.maxMemory and no image kept, when the texels would pass it; false too,
+    /// without a line, when the process is asked to end while they are copied.
+    [[nodiscard]] bool setImage(const AV_Image& image);
 
 private:
     std::string m_url;
-    std::vector<uint32_t> m_texels;
+    std::vector<uint32_t, OS_LargeAllocator<uint32_t>> m_texels;
     AV_Image m_image;
     SG_MemoryCharge m_charge; ///< Of the texels.
 };

@@ -1,6 +1,7 @@
 #include "player/presenter/texture/AV_Texture.h"
 
 #include "general/os/OS_Debug.h"
+#include "general/os/OS_Interrupt.h"
 #include "player/presenter/appearance/AV_Shape.h"
 
 OS_Status AV_Texture::init()
@@ -179,6 +180,8 @@ std::shared_ptr<const AV_ImageProxy> AV_Texture::fetchStillImage()
     }
     auto still = std::make_shared<AV_ImageProxy>(m_currentUrl);
     if (!still->setImage(picture)) {
+        if (OS_isInterruptRequested()) // The process ends: nothing is wrong with the picture.
+            return nullptr;
         // Nor is the decoder's copy kept for a picture that cannot be shown.
         stopMedia();
         releaseMedia();

@@ -42,7 +42,9 @@ TEST(FileMapping, OpensRegularFilesByPathOrURL)
     std::unique_ptr<FileMappingObject> mapping;
     for (const char* prefix : {"", "file:", "file://", "file|//"}) {
         ASSERT_EQ(W32FileMappingObject_createFromURL(prefix + path, mapping), kOk) << prefix;
-        EXPECT_EQ(toHex(mapping->data()), "61 62 63");
+        std::array<uint8_t, 3> bytes{};
+        ASSERT_TRUE(mapping->read(0, bytes));
+        EXPECT_EQ(toHex(bytes), "61 62 63");
         EXPECT_EQ(mapping->parentPath(), folder.path(""));
         EXPECT_TRUE(mapping->matchesName(folder.path("A.MP4")));
     }
@@ -66,7 +68,7 @@ long residentFileKilobytes()
     return -1;
 }
 
-TEST(FileMapping, KeepsInMemoryOnlyWhatWasReadLast)
+TEST(FileMapping, KeepsLittleOfAFilmInMemory)
 {
     // A film read through from start to end, with its audio a little behind its video.
     constexpr size_t kFileSize = size_t{48} << 20;
@@ -94,12 +96,73 @@ TEST(FileMapping, KeepsInMemoryOnlyWhatWasReadLast)
         }
         peak = std::max(peak, residentFileKilobytes());
     }
-    const size_t window = W32ResidentWindow::kPartSize * W32ResidentWindow::kKeptParts;
-    EXPECT_LT(static_cast<size_t>(peak - before) << 10, window + (size_t{4} << 20));
+    EXPECT_LT(static_cast<size_t>(peak - before) << 10, size_t{4} << 20);
 
     // A seek back reads what it read before.
     ASSERT_EQ(video.readAt(kSample * 3, sample), kOk);
     EXPECT_EQ(sample[0], static_cast<uint8_t>((kSample * 3) >> 12));
+}
+
+/// The byte that the test files hold at an offset.
+uint8_t byteAt(size_t offset)
+{
+    return static_cast<uint8_t>(offset * 7 + (offset >> 8));
+}
+
+Bytes filmBytes(size_t size, size_t from = 0)
+{
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = byteAt(from + i);
+    return bytes;
+}
+
+// A file that is cut short, grows or is replaced while it is read, as a download or a copy in place does:
+// reads past the new end fail instead of ending the process with a signal, and every other read gives what
+// the file held when it was opened.
+TEST(FileMapping, ReadsAFileThatChangesWhileItIsRead)
+{
+    constexpr size_t kSize = size_t{1} << 20;
+    const TempDir folder;
+    const std::string path = folder.write("film.mp4", filmBytes(kSize));
+    std::unique_ptr<FileMappingObject> mapping;
+    ASSERT_EQ(W32FileMappingObject_create(path, mapping), kOk);
+    MP4FileMappingInputStream stream(*mapping);
+    const auto readsAsItWas = [&](uint64_t offset, size_t length) {
+        Bytes bytes(length);
+        return stream.readAt(offset, bytes) == kOk && bytes == filmBytes(length, offset);
+    };
+    ASSERT_TRUE(readsAsItWas(100, 20)); // into a window
+    ASSERT_TRUE(readsAsItWas(kSize / 2, W32FileMappingObject::kDirectRead));
+
+    ASSERT_EQ(truncate(path.c_str(), kSize / 4), 0);
+    EXPECT_EQ(stream.available(), kSize);
+    EXPECT_TRUE(readsAsItWas(110, 30)) << "what a window holds stays";
+    EXPECT_TRUE(readsAsItWas(kSize / 8, 64));
+    EXPECT_TRUE(readsAsItWas(kSize / 4 - 1000, 1000));
+    for (const size_t length : {size_t{1}, size_t{4}, W32FileMappingObject::kDirectRead, kSize / 2}) {
+        Bytes bytes(length);
+        EXPECT_EQ(stream.readAt(kSize / 4 + 10, bytes), kIoError) << length;
+        EXPECT_EQ(stream.readAt(kSize / 4 - length / 2, bytes), kIoError) << length;
+    }
+    uint32_t value = 0;
+    EXPECT_EQ(stream.skip(kSize - 2), kOk);
+    EXPECT_EQ(stream.read16(value), kIoError);
+
+    // Grown again, with other bytes: the size stays as it was when the file was opened.
+    {
+        std::ofstream grown(path, std::ios::binary | std::ios::app);
+        const Bytes more = filmBytes(kSize * 2, kSize / 4);
+        grown.write(reinterpret_cast<const char*>(more.data()), static_cast<std::streamsize>(more.size()));
+    }
+    EXPECT_TRUE(readsAsItWas(kSize / 2, 4096));
+    Bytes last(4);
+    EXPECT_EQ(stream.readAt(kSize - 2, last), kIoError);
+
+    // Replaced by another file of the same name: the one that was opened is read.
+    folder.write("other.mp4", Bytes(kSize / 8, 0xEE));
+    ASSERT_EQ(rename(folder.path("other.mp4").c_str(), path.c_str()), 0);
+    EXPECT_TRUE(readsAsItWas(kSize / 2 + 100, 100));
 }
 
 /// Bytes that are all different, so that a field out of place shows.

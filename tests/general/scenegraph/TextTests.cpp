@@ -37,7 +37,7 @@ TEST_F(Text, Tokens)
     const std::pair<const char*, const char*> cases[] = {
         {"a,b [1,2]{}", "a b [ i1 i2 ] { } @1"},
         {"2.0 1e3 1-2 - +5 0x1F 0xFFFFFFFF -2147483648", "i2 i1000 i1 i0 i5 i31 i-1 i-2147483648 @1"},
-        {".5 16777217 2147483648 -4e9 1e999", "f0.5 f16777216 f2147483648 f-4000000000 finf @1"},
+        {".5 16777217 2147483648 -4e9 1e999", "f0.5 i16777217 f2147483648 f-4000000000 finf @1"},
         {"a-b_c9 9a A.b .", "a-b_c9 i9 a A . b . @1"},
         {"\"a\\\"b\\n\" \"two\r\nlines\" \"open", "<a\"bn> <two\r\nlines> <open> @2"},
         {"a\r\nb\rc\n# d %\ne #", "a b c e @6"},
@@ -125,6 +125,31 @@ TEST_F(Text, TimesKeepTheirDoublePrecision)
                 UT_format("%.9g", static_cast<double>(SG_fieldCast<SG_SFFloat>(field.get())->getValue()));
         EXPECT_EQ(values, expected) << type << " " << text;
     }
+}
+
+// ISO/IEC 14772-1, 5.6: an SFInt32 is any whole number of 32 bits, also one that a float cannot hold.
+TEST_F(Text, IntegersTakeEveryValueOf32Bits)
+{
+    const std::array<const char*, 3> cases[] = {
+        {"SFInt32", "99999999", "99999999"},
+        {"SFFloat", "16777217", "1.67772e+07"},
+        {"SFInt32", "2147483647", "2147483647"},
+        {"SFInt32", "-2147483648", "-2147483648"},
+        {"MFInt32", "[ 16777217 -16777217 0x7FFFFFFF ]", "[ 16777217, -16777217, 2147483647 ]"},
+    };
+    for (const auto& [type, text, expected] : cases) {
+        const LogCapture ownLog;
+        const auto field = makeFieldFromText("field", type, "f");
+        parser.pushStringInputSource(text);
+        parser.readField(*field);
+        EXPECT_EQ(textOf(field.get()), expected) << text;
+        EXPECT_FALSE(ownLog.contains("expected")) << ownLog.text();
+    }
+    const LogCapture ownLog;
+    const auto field = makeFieldFromText("field", "SFInt32", "f");
+    parser.pushStringInputSource("2147483648");
+    parser.readField(*field);
+    EXPECT_TRUE(ownLog.contains("integer expected")) << ownLog.text();
 }
 
 TEST_F(Text, BadValuesKeepWhatWasRead)

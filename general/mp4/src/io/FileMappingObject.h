@@ -3,11 +3,12 @@
 #include "general/mp4/MP4Types.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
-/// Describes a source of bytes as a whole: its size, its bytes if they are in memory, and the folder against
-/// which its data references are resolved.
+/// Describes a source of bytes as a whole: its size, how its bytes are read, and the folder against which its
+/// data references are resolved.
 class FileMappingObject {
 public:
     FileMappingObject(const FileMappingObject&) = delete;
@@ -21,10 +22,15 @@ public:
 
     /// Empty when the source is not in memory.
     [[nodiscard]] MP4Bytes data() const { return {m_data, m_data ? m_size : 0}; }
+    /// As it was when the source was opened: a file keeps this size even when it grows or is cut short.
     [[nodiscard]] uint32_t size() const { return m_size; }
 
-    /// Told after `length` bytes of `data()` from `offset` on were read; any thread.
-    virtual void noteRead(uint32_t /*offset*/, size_t /*length*/) const {}
+    /// Fills `buffer` from `offset` on, for a range that is not empty and lies inside the size; false when
+    /// the bytes are no longer there, as in a file that was cut short since it was opened. Any thread.
+    [[nodiscard]] virtual bool read(uint32_t offset, std::span<uint8_t> buffer) const;
+
+    /// Whether the source has become shorter than its size, as a file that is cut short while it is read.
+    [[nodiscard]] virtual bool isCutShort() const { return false; }
 
     /// The file's folder with its last separator; empty when there is none.
     [[nodiscard]] const std::string& parentPath() const { return m_parentPath; }

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -52,10 +51,7 @@ MP4Status MP4InputStream::readAt(uint64_t offset, std::span<uint8_t> buffer, con
 
 bool MP4InputStream::fetch(uint32_t offset, std::span<uint8_t> buffer) const
 {
-    const FileMappingObject& mapping = getFileMappingObject();
-    std::memcpy(buffer.data(), &mapping.data()[offset], buffer.size());
-    mapping.noteRead(offset, buffer.size());
-    return true;
+    return getFileMappingObject().read(offset, buffer);
 }
 
 void MP4InputStream::msg(const char* format, ...) const

@@ -14,7 +14,7 @@ bool liesInMovieFile(const DataEntryAtom& entry)
 
 bool readFromFile(std::FILE* file, uint32_t offset, std::span<uint8_t> buffer)
 {
-    return std::fseek(file, offset, SEEK_SET) == 0 && std::fread(buffer.data(), buffer.size(), 1, file) == 1;
+    return OS_readAt(file, offset, buffer) == buffer.size();
 }
 
 } // namespace
