@@ -794,6 +794,8 @@ TEST_F(Host, PlaysWhatThereWasOfAFileCutShortWhileItPlays)
     constexpr size_t kFramesBeforeTheCut = 10;
     makeClip(6, "-skip_iods 0 -movflags +faststart");
     const size_t cut = std::filesystem::file_size(m_clip) / 2;
+    const std::string whole = m_folder.path("whole.mp4");
+    std::filesystem::copy_file(m_clip, whole);
     ASSERT_EQ(mkfifo(m_frames.c_str(), 0600), 0);
     Process player(m_player + "--headless --step 0.04 --frames " + m_frames + " " + m_clip + " 2>&1");
     const int fifo = open(m_frames.c_str(), O_RDONLY | O_CLOEXEC);
@@ -817,18 +819,27 @@ TEST_F(Host, PlaysWhatThereWasOfAFileCutShortWhileItPlays)
                                       "short while it played: what it held up to [0-9.]+ s has "
                                       "played\n"));
 
-    // As many pictures as ffmpeg decodes from what is left, and the last of them as ffmpeg shows it.
+    // Each picture that ffmpeg decodes whole from what is left, as ffmpeg shows it from the file before the
+    // cut; the one that the cut splits may be missing, or whole if the player had read it before the cut.
+    // Where the pictures end before the sound, the last of them stays until the sound has played.
     const std::vector<Picture> drawn = splitPictures(shown, 320, 240);
     const int decoded = std::stoi(runCommand("ffprobe -v quiet -count_frames -select_streams v -show_entries "
                                              "stream=nb_read_frames -of csv=p=0 "
                                              + m_clip)
                                       .output);
     ASSERT_GT(decoded, 50);
-    EXPECT_NEAR(static_cast<int>(drawn.size()), decoded, 2) << result.output;
-    const ShownPictures expected(m_clip, 320, 240);
-    ASSERT_FALSE(drawn.empty());
-    const double last = static_cast<double>(drawn.size() - 1) * 0.04;
-    EXPECT_GT(psnr(drawn.back(), expected.pictures.at(static_cast<size_t>(expected.at(last)))), 40.0);
+    const ShownPictures expected(whole, 320, 240);
+    size_t moving = 0;
+    while (moving < drawn.size()
+           && psnr(drawn[moving],
+                   expected.pictures.at(static_cast<size_t>(expected.at(static_cast<double>(moving) * 0.04))))
+                  > 40.0)
+        ++moving;
+    EXPECT_GE(static_cast<int>(moving), decoded - 2) << result.output;
+    EXPECT_LE(static_cast<int>(moving), decoded + 1) << result.output;
+    ASSERT_GT(moving, 0U);
+    for (size_t index = moving; index < drawn.size(); ++index)
+        EXPECT_GT(psnr(drawn[index], drawn[moving - 1]), 40.0) << index;
 }
 
 // The library writes nothing to a host's standard output, and logs only what its configuration asks for.
