@@ -223,30 +223,36 @@ RE_Rectangle visibleInkOf(const Picture& picture)
 TEST(Text, FollowsItsSizeOnTheScreenAsCairoDoes)
 {
     // The em square is nine tenths of the size, in 64ths of a pixel. The first baseline starts at the origin,
-    // between rows 119 and 120 and at column 160.
-    const auto cairoAt = [](double size, double scale, const char* text) {
-        const double em = std::round(0.9 * size * scale * 64) / 64;
-        return CairoText{.file = LUMISTO_SUBSTITUTE_FONT_FOLDER "/LiberationSans-Regular.ttf",
-                         .pixels = em,
-                         .x = 160,
-                         .y = 120}
-            .draw(Stage::kWidth, Stage::kHeight, text);
-    };
+    // between rows 119 and 120 and at column 160, or ends there, or is centred on it.
+    constexpr char kFile[] = LUMISTO_SUBSTITUTE_FONT_FOLDER "/LiberationSans-Regular.ttf";
     const struct {
         float size, scale;
         const char* text;
+        const char* justify = "BEGIN";
+        double anchor = 0; ///< The part of the line left of the origin.
     } cases[] = {
-        {10, 1, "The quick brown fox"},    {10, 1.1f, "The quick brown fox"},
-        {10.5f, 1, "The quick brown fox"}, {11, 1, "The quick brown fox"},
-        {8, 2.37f, "Jumps over it"},       {40, 1.37f, "Hg \xE9y"},
-        {7, 1, "The quick brown fox"},     {300, 0.5f, "Hg"},
+        {10, 1, "The quick brown fox"},
+        {10, 1.1f, "The quick brown fox"},
+        {10.5f, 1, "The quick brown fox"},
+        {11, 1, "The quick brown fox"},
+        {8, 2.37f, "Jumps over it"},
+        {40, 1.37f, "Hg \xE9y"},
+        {7, 1, "The quick brown fox"},
+        {300, 0.5f, "Hg"},
+        {10.5f, 1.03f, "The quick brown fox", "MIDDLE", 0.5},
+        {23.3f, 1, "Lazy dog", "END", 1},
+        {3, 1, "The quick brown fox jumps over the lazy dog"},
+        {1500, 1, "g", "MIDDLE", 0.5},
     };
-    for (const auto& [size, scale, text] : cases) {
-        SCOPED_TRACE(testing::Message() << size << " at " << scale);
-        Stage stage(textScene(UT_format(R"("%s")", text), UT_format(R"(family "SANS" size %g)", size)));
+    for (const auto& [size, scale, text, justify, anchor] : cases) {
+        SCOPED_TRACE(testing::Message() << size << " at " << scale << " " << justify);
+        Stage stage(textScene(UT_format(R"("%s")", text),
+                              UT_format(R"(family "SANS" size %g justify "%s")", size, justify)));
         stage.field<SG_SFVec2f>("T.scale").setValue(scale, scale);
         const Picture drawn = stage.next();
-        const Picture expected = cairoAt(size, scale, text);
+        CairoText cairo{.file = kFile, .pixels = std::round(0.9 * size * scale * 64) / 64, .y = 120};
+        cairo.x = 160 - anchor * cairo.advance(text);
+        const Picture expected = cairo.draw(Stage::kWidth, Stage::kHeight, text);
         const std::string name = UT_format("text-%g-at-%g", size, scale);
         keepPicture(name, drawn);
         keepPicture(name + "-by-cairo", expected);
