@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -49,8 +50,22 @@ template <typename Texel, typename NextRow>
 void composeRows(RZ_Canvas& canvas, const RZ_ImageArea& area, RZ_Composer* compose, uint32_t weight,
                  NextRow nextRow)
 {
-    uint32_t* texels = canvas.scratch.texels.data();
     int gathered = -1;
+    if constexpr (std::is_same_v<Texel, uint32_t>) {
+        if (compose == RZ_copyTexels) {
+            // Straight into the frame, where a row that repeats is copied from the one above.
+            for (int y = area.y; y < area.y + area.height; ++y) {
+                const int row = nextRow();
+                const std::span<uint32_t> pixels = canvas.run(area.x, y, area.width);
+                if (std::exchange(gathered, row) != row)
+                    gather(columnTable(canvas, area), canvas.texture.row<Texel>(row), pixels.data());
+                else
+                    RZ_copyTexels(pixels, &canvas.pixel(area.x, y - 1), 0, 0);
+            }
+            return;
+        }
+    }
+    uint32_t* texels = canvas.scratch.texels.data();
     for (int y = area.y; y < area.y + area.height; ++y) {
         const int row = nextRow();
         if (std::exchange(gathered, row) != row)
