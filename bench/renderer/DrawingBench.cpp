@@ -8,6 +8,7 @@
 #include <pixman.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -44,7 +45,12 @@ void compareFill(const char* what, bool blending)
                 1.25);
 }
 
-void compareImage(const char* what, int width, int height, bool filtering, double target)
+/// How pixman filters a picture that it scales: its nearest and bilinear samplers, or the box filter that
+/// Cairo takes to reduce a picture, which averages what each pixel covers.
+enum class Peer { kPlain, kBox };
+
+void compareImage(const char* what, int width, int height, bool filtering, double target,
+                  Peer peer = Peer::kPlain)
 {
     Picture picture = decodePicture("-f lavfi -i testsrc", width, height);
     MemoryRenderer renderer(kWidth, kHeight);
@@ -59,8 +65,17 @@ void compareImage(const char* what, int width, int height, bool filtering, doubl
         pixman_transform_init_scale(&transform, pixman_int_to_fixed(width) / kWidth,
                                     pixman_int_to_fixed(height) / kHeight);
         pixman_image_set_transform(source.get(), &transform);
-        pixman_image_set_filter(source.get(), filtering ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
-                                nullptr, 0);
+        if (peer == Peer::kBox) {
+            int values = 0;
+            pixman_fixed_t* parameters = pixman_filter_create_separable_convolution(
+                &values, pixman_int_to_fixed(width) / kWidth, pixman_int_to_fixed(height) / kHeight,
+                PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 4, 4);
+            pixman_image_set_filter(source.get(), PIXMAN_FILTER_SEPARABLE_CONVOLUTION, parameters, values);
+            free(parameters);
+        } else {
+            pixman_image_set_filter(source.get(), filtering ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
+                                    nullptr, 0);
+        }
         pixman_image_set_repeat(source.get(), PIXMAN_REPEAT_PAD);
     }
     const auto composite = [&] {
@@ -252,6 +267,7 @@ void runBenchmarks()
     compareImage("nearest, from 1920 x 1080 / pixman", 1920, 1080, false, 2);
     compareImage("bilinear, from 720 x 576 / pixman", 720, 576, true, 2);
     compareImage("bilinear, from 1920 x 1080 / pixman", 1920, 1080, true, 2);
+    compareImage("filtered, from 1920 x 1080 / pixman's box filter", 1920, 1080, true, 1, Peer::kBox);
     comparePath("anti-aliased star of 5 points / Cairo", 5, 2);
     comparePath("anti-aliased star of 101 points / Cairo", 101, 37);
     comparePath("anti-aliased ellipse of 200 sides / Cairo", 200, 1);

@@ -8,15 +8,15 @@
 /// The id that names no font. Every font operation accepts it.
 inline constexpr int kNoFont = -1;
 
-/// A rendered character. All measures are whole pixels.
+/// A rendered character. Its bitmap is set on whole pixels; the pen's step is exact.
 struct RE_Glyph {
     /// Coverage from 0 to 255, top row first; valid until the font is released or another glyph is asked for.
     std::span<const uint8_t> pixels;
     int width = 0;
     int rows = 0;
     int pitch = 0;
-    int advanceX = 0;
-    int advanceY = 0;
+    float advanceX = 0; ///< Pixels to the next pen position, with their fraction.
+    float advanceY = 0;
     int topBearing = 0;
     int left = 0; ///< From the pen to the bitmap's left edge.
     int top = 0;  ///< From the baseline up to the bitmap's top edge.
@@ -47,7 +47,7 @@ public:
     virtual void release(int fontId) = 0;
 
     /// Sets the size of the em square in pixels, to the nearest 64th rather than the whole pixel below, so
-    /// that text follows its size on the screen. (Hinted TrueType glyphs keep to the nearest whole pixel.)
+    /// that text follows its size on the screen.
     virtual void setSize(int fontId, float width, float height) = 0;
     /// Records a rotation in radians. Glyphs are rendered upright all the same.
     virtual void setTransform(int fontId, float angle) = 0;

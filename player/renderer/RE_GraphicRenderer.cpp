@@ -7,6 +7,7 @@
 #include "player/renderer/rasterizer/RZ_Rasterizer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -351,8 +352,9 @@ void RE_GraphicRenderer::setFontSize(int fontId, float width, float height)
 void RE_GraphicRenderer::drawText(int fontId, std::string_view text)
 {
     setTextMode(*m_rasterizer, true);
-    int64_t penX = 0;
-    int64_t penY = 0;
+    const bool upright = isUpright(getMatrix());
+    double penX = 0;
+    double penY = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char character = text[i];
         if (i % kGlyphsBetweenLooks == 0 && i > 0 && OS_isInterruptRequested())
@@ -361,11 +363,11 @@ void RE_GraphicRenderer::drawText(int fontId, std::string_view text)
         if (!glyph)
             continue;
         if (!glyph->pixels.empty()) {
-            pushMatrix();
-            translate(static_cast<float>(penX + glyph->left),
-                      static_cast<float>(penY + glyph->top - glyph->rows), 0);
-            drawGlyph(*glyph);
-            popMatrix();
+            const auto pen = RE_Vector3{static_cast<float>(penX), static_cast<float>(penY), 0};
+            if (upright)
+                placeGlyph(*glyph, pen);
+            else
+                drawGlyph(*glyph, pen);
         }
         penX += glyph->advanceX;
         penY += glyph->advanceY;
@@ -375,8 +377,29 @@ void RE_GraphicRenderer::drawText(int fontId, std::string_view text)
     m_rasterizer->setTexture({});
 }
 
-void RE_GraphicRenderer::drawGlyph(const RE_Glyph& glyph)
+bool RE_GraphicRenderer::isUpright(const RE_Matrix& matrix)
 {
+    // What a scale and its inverse leave of the identity, as text draws in pixels.
+    constexpr float kTolerance = 1e-4f;
+    const auto near = [](float value, float wanted) { return std::abs(value - wanted) <= kTolerance; };
+    return near(matrix[0], 1) && near(matrix[5], 1) && near(matrix[1], 0) && near(matrix[4], 0);
+}
+
+void RE_GraphicRenderer::placeGlyph(const RE_Glyph& glyph, RE_Vector3 pen)
+{
+    // As Cairo does, the pen is rounded to the nearest pixel, where the bitmap is copied as it was rendered.
+    const RE_Vector3 point = transformPoint(pen);
+    const auto nearest = [](double position) { return RZ_truncate(std::floor(position + 0.5)); };
+    const int x = nearest(static_cast<double>(m_viewport.width >> 1) + m_viewport.x + point.x);
+    const int y = nearest(static_cast<double>(m_viewport.height >> 1) + m_viewport.y - point.y);
+    setTexture(glyph.width, glyph.rows, 0, glyph.pixels);
+    m_rasterizer->drawImage(x + glyph.left, y - glyph.top, glyph.width, glyph.rows);
+}
+
+void RE_GraphicRenderer::drawGlyph(const RE_Glyph& glyph, RE_Vector3 pen)
+{
+    pushMatrix();
+    translate(pen.x + static_cast<float>(glyph.left), pen.y + static_cast<float>(glyph.top - glyph.rows), 0);
     // From the top left corner of the glyph's first pixel to the bottom right corner of its last.
     const auto corner = [&](float s, float t) {
         texCoord(s, t);
@@ -389,6 +412,7 @@ void RE_GraphicRenderer::drawGlyph(const RE_Glyph& glyph)
     corner(1, 1);
     corner(0, 1);
     end();
+    popMatrix();
 }
 
 RE_TextExtent RE_GraphicRenderer::measureText(int fontId, std::string_view text)
@@ -402,12 +426,14 @@ RE_TextExtent RE_GraphicRenderer::measureText(int fontId, std::string_view text)
     }
 
     RE_TextExtent extent;
+    double width = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char character = text[i];
         if (i % kGlyphsBetweenLooks == 0 && i > 0 && OS_isInterruptRequested())
             break;
         const RE_Glyph glyph = glyphOf(character);
-        extent.width = RZ_truncate(static_cast<double>(extent.width) + glyph.advanceX);
+        width += glyph.advanceX;
+        extent.width = static_cast<float>(std::clamp<double>(width, -kMaxCoordinate, kMaxCoordinate));
         if (const RE_Glyph tall = character == ' ' ? glyphOf('M') : glyph; tall.top > extent.height) {
             extent.height = tall.top;
             extent.bearing = tall.topBearing;

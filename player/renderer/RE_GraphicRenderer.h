@@ -55,7 +55,7 @@ struct RE_ScreenFormat {
 
 /// The size of a line of text in pixels; height and bearing are those of its tallest glyph.
 struct RE_TextExtent {
-    int width = 0;
+    float width = 0; ///< With its fraction.
     int height = 0;
     int bearing = 0;
 };
@@ -278,8 +278,9 @@ public:
     [[nodiscard]] int loadFont(std::string_view fileName) { return m_fontServer->load(fileName); }
     void releaseFont(int fontId) { m_fontServer->release(fontId); }
     void setFontSize(int fontId, float width, float height);
-    /// Draws in the current colour with the baseline starting at the origin. Leaves texturing, the grey mode
-    /// and blending off, and no texture set.
+    /// Draws in the current colour with the baseline starting at the origin. Under a matrix that neither
+    /// scales nor turns, each glyph is copied with its pen on the nearest pixel, as Cairo sets them. Leaves
+    /// texturing, the grey mode and blending off, and no texture set.
     void drawText(int fontId, std::string_view text);
     /// An empty text and a space are as tall as an 'M'.
     [[nodiscard]] RE_TextExtent measureText(int fontId, std::string_view text);
@@ -300,7 +301,12 @@ private:
     /// A transformed point in frame pixels times `factor`, plus `bias`, truncated.
     [[nodiscard]] RE_Point toFrame(RE_Vector3 point, double factor, double bias) const;
     [[nodiscard]] RE_Vector3 halfSize(float width, float height) const;
-    void drawGlyph(const RE_Glyph& glyph);
+    /// Whether the matrix neither scales nor turns, so that glyphs can be copied onto the frame.
+    [[nodiscard]] static bool isUpright(const RE_Matrix& matrix);
+    /// Copies the bitmap, with the pen on the nearest pixel.
+    void placeGlyph(const RE_Glyph& glyph, RE_Vector3 pen);
+    /// Maps the bitmap through the matrix.
+    void drawGlyph(const RE_Glyph& glyph, RE_Vector3 pen);
 
     int m_width = 0;
     int m_height = 0;

@@ -4,6 +4,7 @@
 #include "general/util/UT_Numbers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -150,8 +151,13 @@ void AV_GUIPanel::loadFont(RE_GraphicRenderer& graphics)
     m_font = graphics.loadFont(kFontFile);
     graphics.setFontSize(m_font, kFontSize, kFontSize);
     m_halfTextHeight = static_cast<float>(graphics.measureText(m_font, "X").height) / 2;
-    m_spaceWidth = graphics.measureText(m_font, " ").width;
+    m_spaceWidth = widthOf(graphics, " ");
     m_layoutStale = true;
+}
+
+int AV_GUIPanel::widthOf(RE_GraphicRenderer& graphics, std::string_view text) const
+{
+    return UT_saturate<int>(std::round(graphics.measureText(m_font, text).width));
 }
 
 float AV_GUIPanel::getLineHeight() const
@@ -169,7 +175,7 @@ void AV_GUIPanel::layOut(RE_GraphicRenderer& graphics)
     for (size_t i = 0; i < m_fragments.size(); ++i) {
         AV_MessageFragment& fragment = m_fragments[i];
         const bool spaceAfter = i + 1 < m_fragments.size() && m_fragments[i + 1].spaceBefore;
-        fragment.width = graphics.measureText(m_font, fragment.text).width + (spaceAfter ? m_spaceWidth : 0);
+        fragment.width = widthOf(graphics, fragment.text) + (spaceAfter ? m_spaceWidth : 0);
         fragment.startsLine = fragment.startsLine || x + fragment.width > m_frameWidth - 2 * kSideMargin;
         if (fragment.startsLine) {
             ++line;

@@ -55,6 +55,8 @@ private:
     void loadFont(RE_GraphicRenderer& graphics);
     void layOut(RE_GraphicRenderer& graphics);
     void drawText(RE_GraphicRenderer& graphics) const;
+    /// Pixels, to the nearest.
+    [[nodiscard]] int widthOf(RE_GraphicRenderer& graphics, std::string_view text) const;
     [[nodiscard]] float getLineHeight() const;
     [[nodiscard]] const AV_MessageFragment* findFragment(RE_Point position) const;
 

@@ -17,15 +17,31 @@ constexpr size_t kEntryBytes = 256;
 constexpr FT_UInt kResolution = 72;
 
 constexpr int kSixtyFourths = 64;
+constexpr double kFixedOne = 65536;
+
+/// Hinting that snaps outlines to whole pixels only up and down, as Cairo asks of FreeType under the usual
+/// desktop setting (hint style "slight"). It leaves the glyphs' widths as designed and scales them by the
+/// size to the 64th of a pixel, where TrueType's own hinting would set them at a whole number of pixels an
+/// em, which makes text grow in steps and widens lines at small sizes by up to a pixel every four glyphs.
+constexpr FT_Int32 kLoadFlags = FT_LOAD_TARGET_LIGHT;
 
 constexpr int from26Dot6(FT_Pos value)
 {
     return static_cast<int>(value >> 6);
 }
 
-constexpr int from16Dot16(FT_Pos value)
+constexpr float from16Dot16(FT_Fixed value)
 {
-    return static_cast<int>(value >> 16);
+    return static_cast<float>(static_cast<double>(value) / kFixedOne);
+}
+
+/// The pen's step, as the font designed it and without hinting, as Cairo sets glyphs unless it is asked to
+/// round their metrics. A fixed-width face steps by its widest glyph.
+float advanceOf(FT_Face face)
+{
+    if (FT_IS_FIXED_WIDTH(face))
+        return from16Dot16(FT_MulDiv(face->max_advance_width, face->size->metrics.x_scale, kSixtyFourths));
+    return from16Dot16(face->glyph->linearHoriAdvance);
 }
 
 /// Whether the bitmap is one byte a pixel without padding, as a grey texture is.
@@ -37,10 +53,10 @@ bool isPlainGrey(const FT_Bitmap& bitmap)
 /// Some fonts embed monochrome bitmaps for small sizes; their outlines serve instead.
 bool loadGlyph(FT_Face face, FT_UInt index)
 {
-    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != FT_Err_Ok)
+    if (FT_Load_Glyph(face, index, kLoadFlags) != FT_Err_Ok)
         return false;
     return face->glyph->format != FT_GLYPH_FORMAT_BITMAP || isPlainGrey(face->glyph->bitmap)
-           || FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP) == FT_Err_Ok;
+           || FT_Load_Glyph(face, index, kLoadFlags | FT_LOAD_NO_BITMAP) == FT_Err_Ok;
 }
 
 } // namespace
@@ -126,9 +142,8 @@ std::optional<TT_GlyphEntry> TT_Face::render(uint8_t code) const
         .width = static_cast<int>(bitmap.width),
         .rows = static_cast<int>(bitmap.rows),
         .pitch = bitmap.pitch,
-        .advanceX = FT_IS_FIXED_WIDTH(face) ? from26Dot6(face->size->metrics.max_advance)
-                                            : from16Dot16(image->advance.x),
-        .advanceY = from16Dot16(-image->advance.y),
+        .advanceX = advanceOf(face),
+        .advanceY = -from16Dot16(image->advance.y),
         .topBearing = from26Dot6(face->glyph->metrics.horiBearingY),
         .left = rendered.left,
         .top = rendered.top,

@@ -17,7 +17,6 @@ struct TT_Deleter {
     void operator()(FT_Glyph glyph) const { FT_Done_Glyph(glyph); }
 };
 
-/// The size of the em square in pixels.
 /// The em square, in 64ths of a pixel.
 struct TT_Size {
     int width = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "player/renderer/rasterizer/RZ_RowKernels.h"
 #include "player/renderer/rasterizer/RZ_Vertex.h"
 
 #include <algorithm>
@@ -88,6 +89,8 @@ struct RZ_ImageArea {
 
 /// Everything that a painter reads and writes. Owned by the rasterizer.
 struct RZ_Canvas {
+    static constexpr size_t kChannelsAPixel = 4;
+
     uint32_t* frame = nullptr;
     int width = 0;
     int height = 0;
@@ -107,6 +110,11 @@ struct RZ_Canvas {
         std::vector<int> columns;
         std::vector<uint32_t> fractions;
         std::vector<uint32_t> filtered[4];
+        std::vector<RZ_Footprint> footprints;
+        std::vector<int> tapIndex[kMostTaps];
+        std::vector<uint32_t> tapWeight[kMostTaps];
+        std::vector<uint32_t> sums[kMostTaps]; ///< Four channels a pixel.
+        std::vector<uint32_t> totals;          ///< The same.
     } scratch;
 
     void attach(uint32_t* pixels, int frameWidth, int frameHeight)
@@ -123,6 +131,14 @@ struct RZ_Canvas {
         scratch.fractions.resize(length);
         for (std::vector<uint32_t>& row : scratch.filtered)
             row.resize(length);
+        scratch.footprints.resize(length);
+        for (std::vector<int>& taps : scratch.tapIndex)
+            taps.resize(length);
+        for (std::vector<uint32_t>& taps : scratch.tapWeight)
+            taps.resize(length);
+        for (std::vector<uint32_t>& row : scratch.sums)
+            row.resize(kChannelsAPixel * length);
+        scratch.totals.resize(kChannelsAPixel * length);
     }
 
     void setColor(const RZ_Color& flatColor)

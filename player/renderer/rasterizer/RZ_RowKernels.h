@@ -39,3 +39,45 @@ void RZ_filterHorizontally(std::span<const uint32_t> fractions, const uint64_t* 
 /// The second stage. Nothing is rounded between the two, and the alpha is the upper row's.
 void RZ_filterVertically(std::span<uint32_t> texels, RZ_FilteredRow upper, RZ_FilteredRow lower,
                          uint32_t fraction);
+
+/// The texels that one pixel takes along an axis, and their weights, which add up to kFootprintWeight: the
+/// first and the last texel may count in part, and each one between them counts the same.
+struct RZ_Footprint {
+    int first = 0;
+    int count = 1;
+    uint32_t firstWeight = 0;
+    uint32_t innerWeight = 0;
+    uint32_t lastWeight = 0;
+};
+
+inline constexpr uint32_t kFootprintWeight = 1 << 16;
+
+/// The first stage of scaling by footprints: the weighted texels of a row, as 256 times the average, in four
+/// planes of a channel each (blue, green, red, alpha), as many pixels apart as there are footprints.
+void RZ_sumFootprints(std::span<const RZ_Footprint> footprints, const uint32_t* texels, uint32_t* sums);
+
+/// The same for footprints of at most kMostTaps texels, as a picture reduced by up to three to one has them,
+/// laid out tap by tap: tap k of pixel i is the texel index[k][i] with the weight weight[k][i], of 256 in
+/// all, which is 0 beyond a footprint's end. Unlike footprints, taps are summed by vector loads.
+inline constexpr int kMostTaps = 4;
+inline constexpr uint32_t kTapWeight = 256;
+struct RZ_Taps {
+    int count = 0;
+    const int* index[kMostTaps] = {};
+    const uint32_t* weight[kMostTaps] = {};
+};
+void RZ_sumTaps(size_t pixels, const RZ_Taps& taps, const uint32_t* texels, uint32_t* sums);
+
+/// The second stage, over the four planes: totals = sums x weight, or totals += sums x weight.
+void RZ_startTotals(std::span<uint32_t> totals, const uint32_t* sums, uint32_t weight);
+void RZ_addToTotals(std::span<uint32_t> totals, const uint32_t* sums, uint32_t weight);
+/// Texels from the planes of totals whose weights add up to kFootprintWeight, rounded.
+void RZ_packTotals(std::span<uint32_t> texels, const uint32_t* totals);
+
+/// Both at once for at most kMostTaps rows of sums, with weights that add up to kFootprintWeight.
+struct RZ_WeightedRows {
+    int count = 0;
+    const uint32_t* sums[kMostTaps] = {};
+    uint32_t weight[kMostTaps] = {};
+};
+void RZ_blendSums(std::span<uint32_t> texels, const RZ_WeightedRows& rows);

@@ -74,7 +74,7 @@ void copyImage(RZ_Canvas& canvas, const RZ_ImageArea& area, RZ_Composer* compose
     if (area.isUnscaled() && area.offsetX == 0 && area.offsetY == 0)
         RZ_placeUnscaled(canvas, area, compose, weight);
     else
-        RZ_scaleStepped(canvas, area, compose, weight);
+        RZ_scaleNearest(canvas, area, compose, weight);
 }
 
 void copyFilteredImage(RZ_Canvas& canvas, const RZ_ImageArea& area, RZ_Composer* compose, uint32_t weight)

@@ -1,6 +1,7 @@
 #include "player/presenter/text/AV_Text.h"
 #include "tests/player/presenter/Frames.h"
 #include "tests/support/Environment.h"
+#include "tests/support/renderer/CairoText.h"
 
 #include <cmath>
 #include <ft2build.h>
@@ -54,8 +55,9 @@ int widthOf(const RE_Rectangle& ink)
 
 TEST(Text, IsSetAtNineTenthsOfItsSizeAroundItsAnchor)
 {
-    // By the metrics of Liberation Sans, "Hello" at 36 pixels advances 82 and is 26 high. The origin lies
-    // between rows 119 and 120; the block of one line reaches from the font's descender to its ascender.
+    // As Cairo sets Liberation Sans, "Hello" at 36 pixels advances 82, and its ink is 27 high and reaches
+    // from 2 to 80 pixels right of the pen. The origin lies between rows 119 and 120; the block of one line
+    // reaches from the font's descender to its ascender.
     const Extent font = sansExtent(36);
     ASSERT_GT(font.ascent, 26);
     ASSERT_GT(font.descent, 0);
@@ -63,22 +65,22 @@ TEST(Text, IsSetAtNineTenthsOfItsSizeAroundItsAnchor)
     const struct {
         const char* justify;
         int left, top; ///< Of the ink.
-    } cases[] = {{R"("BEGIN" "BEGIN")", 160, baselineBelowTop - 26},
-                 {R"("MIDDLE" "MIDDLE")", 119, baselineBelowTop - (font.ascent + font.descent) / 2 - 26},
-                 {R"("END" "END")", 78, 120 - font.descent - 26},
-                 {R"("FIRST")", 160, 94}};
+    } cases[] = {{R"("BEGIN" "BEGIN")", 160, baselineBelowTop - 27},
+                 {R"("MIDDLE" "MIDDLE")", 119, baselineBelowTop - (font.ascent + font.descent) / 2 - 27},
+                 {R"("END" "END")", 78, 120 - font.descent - 27},
+                 {R"("FIRST")", 160, 93}};
     for (const auto& [justify, left, top] : cases) {
         SCOPED_TRACE(justify);
         Stage stage(textScene(R"("Hello")", UT_format(R"(family "SANS" size 40 justify [ %s ])", justify)));
         keepPicture("text", stage.picture());
         const RE_Rectangle ink = inkOf(stage.picture());
-        EXPECT_NEAR(ink.left(), left + 3, 1);
+        EXPECT_NEAR(ink.left(), left + 2, 1);
         EXPECT_NEAR(ink.right(), left + 80, 1);
         EXPECT_NEAR(ink.top(), top, 1);
-        EXPECT_EQ(heightOf(ink), 26);
+        EXPECT_EQ(heightOf(ink), 27);
 
         EXPECT_TRUE(isSensitiveAt(stage, left, top + 1));
-        EXPECT_TRUE(isSensitiveAt(stage, left + 82, top + 26));
+        EXPECT_TRUE(isSensitiveAt(stage, left + 82, top + 27));
         EXPECT_FALSE(isSensitiveAt(stage, left - 1, top + 13));
         EXPECT_FALSE(isSensitiveAt(stage, left + 83, top + 13));
         EXPECT_FALSE(isSensitiveAt(stage, left + 41, top + 40)) << "below the depth of a descender";
@@ -104,9 +106,9 @@ TEST(Text, KeepsItsPixelsWhateverMakesItsSize)
 TEST(Text, StacksItsLinesAndFollowsItsStrings)
 {
     const std::string style = R"(family "SANS" size 40 justify [ "END" "MIDDLE" ] spacing )";
-    EXPECT_EQ(heightOf(inkOfText(R"("Hello" "" "Hell")", style + "1.5")), 60 + 60 + 26)
+    EXPECT_EQ(heightOf(inkOfText(R"("Hello" "" "Hell")", style + "1.5")), 60 + 60 + 27)
         << "an empty line takes its place";
-    EXPECT_EQ(heightOf(inkOfText(R"("Hello" "Hello")", style + "-1")), 26);
+    EXPECT_EQ(heightOf(inkOfText(R"("Hello" "Hello")", style + "-1")), 27);
 
     Stage stage(textScene(R"("Hello" "l")", style + "1"));
     EXPECT_TRUE(isSensitiveAt(stage, 155, 160));
@@ -155,7 +157,7 @@ TEST(Text, PutsItsFirstBaselineOrItsBlockAtTheOriginByTheMinorJustification)
         EXPECT_EQ(ink("", spacing).bottom(), 119 + pitch) << "FIRST is the default";
         EXPECT_EQ(ink(R"("FIRST")", spacing).bottom(), 119 + pitch);
         const RE_Rectangle begin = ink(R"("BEGIN")", spacing);
-        EXPECT_EQ(begin.top(), 120 + font.ascent - 26) << "the top of the block at the origin";
+        EXPECT_EQ(begin.top(), 120 + font.ascent - 27) << "the top of the block at the origin";
         const RE_Rectangle end = ink(R"("END")", spacing);
         EXPECT_EQ(end.bottom(), 119 - font.descent) << "the bottom of the block at the origin";
         const RE_Rectangle middle = ink(R"("MIDDLE")", spacing);
@@ -165,7 +167,7 @@ TEST(Text, PutsItsFirstBaselineOrItsBlockAtTheOriginByTheMinorJustification)
 
 TEST(Text, IsStretchedToItsLengthsAndCompressedToItsMaximumExtent)
 {
-    // "Hello" advances 82 pixels at size 40, and its ink spans 77 of them; "Hell" advances 66.
+    // "Hello" advances 82 pixels at size 40, and its ink spans 79 of them; "Hell" advances 62.
     const auto inkWidth = [](const std::string& strings, const std::string& fields, float scale = 1) {
         Stage stage(
             "Group { children [ TouchSensor { } DEF T Transform2D { children "
@@ -182,15 +184,15 @@ TEST(Text, IsStretchedToItsLengthsAndCompressedToItsMaximumExtent)
         float scale;
         double width;
     } cases[] = {
-        {R"("Hello")", "", 1, 77},
-        {R"("Hello")", "length [ 41 ]", 1, 77 / 2.0},
-        {R"("Hello")", "length [ 164 ]", 1, 77 * 2.0},
-        {R"("Hello")", "length [ 20.5 ]", 2, 77 / 2.0},
-        {R"("Hello")", "length [ 0 ] maxExtent 100", 1, 77},
-        {R"("Hello" "Hell")", "maxExtent 41", 1, 77 / 2.0},
-        {R"("Hell" "Hello")", "length [ 82 ] maxExtent 41", 1, 77 / 2.0},
-        // The first line, compressed to half, starts its ink a pixel and a half further left.
-        {R"("Hello" "Hello")", "length [ 0 164 ] maxExtent 82", 1, 77 + 1.5},
+        {R"("Hello")", "", 1, 79},
+        {R"("Hello")", "length [ 41 ]", 1, 79 / 2.0},
+        {R"("Hello")", "length [ 164 ]", 1, 79 * 2.0},
+        {R"("Hello")", "length [ 20.5 ]", 2, 79 / 2.0},
+        {R"("Hello")", "length [ 0 ] maxExtent 100", 1, 79},
+        {R"("Hello" "Hell")", "maxExtent 41", 1, 79 / 2.0},
+        {R"("Hell" "Hello")", "length [ 82 ] maxExtent 41", 1, 79 / 2.0},
+        // The first line, compressed to half, starts its ink a pixel further left.
+        {R"("Hello" "Hello")", "length [ 0 164 ] maxExtent 82", 1, 79 + 1},
     };
     for (const auto& [strings, fields, scale, width] : cases)
         EXPECT_NEAR(inkWidth(strings, fields, scale), width, 2)
@@ -204,18 +206,59 @@ TEST(Text, IsStretchedToItsLengthsAndCompressedToItsMaximumExtent)
     EXPECT_FALSE(isSensitiveAt(stage, 200, 130));
 }
 
-TEST(Text, GrowsWithItsSizeOnTheScreenByLessThanAPixel)
+/// Around the pixels that are brighter than a trace: blending divides by 256, which takes 1 from 1 / 255.
+RE_Rectangle visibleInkOf(const Picture& picture)
 {
-    // Hinting sets TrueType glyphs at a whole number of pixels an em, the nearest: 9 for size 10, and 10
-    // for size 11, or size 10 scaled by 1.1.
-    const auto inkWidth = [](float size, float scale) {
-        Stage stage(textScene(R"("The quick brown fox")", UT_format(R"(family "SANS" size %g)", size)));
-        stage.field<SG_SFVec2f>("T.scale").setValue(scale, scale);
-        return static_cast<double>(widthOf(inkOf(stage.next())));
+    constexpr uint32_t kTrace = 8;
+    RE_Rectangle ink(picture.width, picture.height, -1, -1);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            if ((picture.at(x, y) & 0xFF) > kTrace)
+                ink.unionWith({x, y, x, y});
+        }
+    }
+    return ink;
+}
+
+TEST(Text, FollowsItsSizeOnTheScreenAsCairoDoes)
+{
+    // The em square is nine tenths of the size, in 64ths of a pixel. The first baseline starts at the origin,
+    // between rows 119 and 120 and at column 160, or ends there, or is centred on it.
+    constexpr char kFile[] = LUMISTO_SUBSTITUTE_FONT_FOLDER "/LiberationSans-Regular.ttf";
+    const struct {
+        float size, scale;
+        const char* text;
+        const char* justify = "BEGIN";
+        double anchor = 0; ///< The part of the line left of the origin.
+    } cases[] = {
+        {10, 1, "The quick brown fox"},
+        {10, 1.1f, "The quick brown fox"},
+        {10.5f, 1, "The quick brown fox"},
+        {11, 1, "The quick brown fox"},
+        {8, 2.37f, "Jumps over it"},
+        {40, 1.37f, "Hg \xE9y"},
+        {7, 1, "The quick brown fox"},
+        {300, 0.5f, "Hg"},
+        {10.5f, 1.03f, "The quick brown fox", "MIDDLE", 0.5},
+        {23.3f, 1, "Lazy dog", "END", 1},
+        {3, 1, "The quick brown fox jumps over the lazy dog"},
+        {1500, 1, "g", "MIDDLE", 0.5},
     };
-    const double plain = inkWidth(10, 1);
-    EXPECT_NEAR(inkWidth(10, 1.1f) / plain, 1.1, 0.04);
-    EXPECT_NEAR(inkWidth(11, 1) / plain, 1.1, 0.04);
+    for (const auto& [size, scale, text, justify, anchor] : cases) {
+        SCOPED_TRACE(testing::Message() << size << " at " << scale << " " << justify);
+        Stage stage(textScene(UT_format(R"("%s")", text),
+                              UT_format(R"(family "SANS" size %g justify "%s")", size, justify)));
+        stage.field<SG_SFVec2f>("T.scale").setValue(scale, scale);
+        const Picture drawn = stage.next();
+        CairoText cairo{.file = kFile, .pixels = std::round(0.9 * size * scale * 64) / 64, .y = 120};
+        cairo.x = 160 - anchor * cairo.advance(text);
+        const Picture expected = cairo.draw(Stage::kWidth, Stage::kHeight, text);
+        const std::string name = UT_format("text-%g-at-%g", size, scale);
+        keepPicture(name, drawn);
+        keepPicture(name + "-by-cairo", expected);
+        EXPECT_EQ(widthOf(visibleInkOf(drawn)), widthOf(visibleInkOf(expected)));
+        EXPECT_GT(psnr(drawn, expected), 40);
+    }
 }
 
 TEST(Text, TakesTheFirstFamilyThatIsThereButNeverAPath)

@@ -206,6 +206,11 @@ TEST(MatteTexture, TakesItsOpacityFromItsAlphaSurface)
               kBlendingError);
 }
 
+/// Red stripes down and green ones across, a pixel wide.
+constexpr char kStripes[] = "r=255*(X-2*trunc(X/2)):g=255*(Y-2*trunc(Y/2))";
+/// Red and green waves a few pixels long.
+constexpr char kWaves[] = "r=128+120*sin(X/3)*cos(Y/5):g=128+120*sin((X+Y)/4)";
+
 class StillImage : public testing::Test {
 protected:
     StillImage()
@@ -229,31 +234,40 @@ protected:
     LogCapture m_log;
 };
 
-TEST(StillImages, AreScaledUpAndDownAsFfmpegsBilinearScalerScalesThem)
+TEST(StillImages, AreScaledUpAsFfmpegsBilinearScalerAndDownAsItsAreaScaler)
 {
     const struct {
         const char* name;
         const char* pattern; ///< Red and green of a picture of the size given.
         int width, height;
-        float scale;
+        float scaleX, scaleY;
+        const char* flags; ///< Of ffmpeg's scaler.
         double psnr;
     } cases[] = {
         // Four quadrants, whose borders are half way across the frame.
-        {"quadrants", "r=255*trunc(X/8):g=255*trunc(Y/8)", 16, 16, 20, 40},
-        // Stripes a pixel wide, which turn grey.
-        {"stripes", "r=255*(X-2*trunc(X/2)):g=255*(Y-2*trunc(Y/2))", 64, 48, 0.5f, 28},
+        {"quadrants", "r=255*trunc(X/8):g=255*trunc(Y/8)", 16, 16, 20, 20, "bilinear", 50},
+        // Stripes a pixel wide, which turn grey, and three shades at three quarters.
+        {"stripes", kStripes, 64, 48, 0.5f, 0.5f, "area", 50},
+        {"stripes at three quarters", kStripes, 64, 48, 0.75f, 0.75f, "area", 50},
+        {"stripes at 0.3", kStripes, 64, 48, 0.3f, 0.3f, "area", 50},
+        {"waves", kWaves, 300, 200, 0.61f, 0.43f, "area", 50},
+        {"waves at an eighth", kWaves, 480, 320, 0.125f, 0.125f, "area", 50},
+        // Reduced one way and enlarged the other, where ffmpeg's area scaler interpolates.
+        {"wide waves", kWaves, 200, 60, 0.5f, 2.5f, "area", 54},
+        {"tall waves", kWaves, 60, 200, 2.5f, 0.5f, "area", 54},
     };
-    for (const auto& [name, pattern, width, height, scale, least] : cases) {
+    for (const auto& [name, pattern, width, height, scaleX, scaleY, flags, least] : cases) {
         SCOPED_TRACE(name);
         const TempDir folder;
         ffmpeg(UT_format("-f lavfi -i 'color=s=%dx%d,format=gbrp,geq=%s:b=60' -frames:v 1 -pix_fmt yuvj444p "
                          "-q:v 1 %s",
                          width, height, pattern, folder.path("image.jpg").c_str()));
-        const auto scaledWidth = static_cast<int>(static_cast<float>(width) * scale);
-        const auto scaledHeight = static_cast<int>(static_cast<float>(height) * scale);
-        const Picture scaled =
-            decodePicture("-sws_flags bilinear+accurate_rnd+full_chroma_int -i " + folder.path("image.jpg"),
-                          scaledWidth, scaledHeight);
+        const auto scaledWidth = static_cast<int>(static_cast<float>(width) * scaleX);
+        const auto scaledHeight = static_cast<int>(static_cast<float>(height) * scaleY);
+        // The flags follow the input, or they would be the input's and the scaler would be the bicubic one.
+        const Picture scaled = decodePicture(UT_format("-i %s -sws_flags %s+accurate_rnd+full_chroma_int",
+                                                       folder.path("image.jpg").c_str(), flags),
+                                             scaledWidth, scaledHeight);
         // Centred in the frame and cut by it.
         const int left = std::max((scaledWidth - Stage::kWidth) / 2, 0);
         const int top = std::max((scaledHeight - Stage::kHeight) / 2, 0);
@@ -262,12 +276,19 @@ TEST(StillImages, AreScaledUpAndDownAsFfmpegsBilinearScalerScalesThem)
         const Picture expected = scaled.crop(left, top, shownWidth, shownHeight);
 
         Stage stage(bitmap(0, "ImageTexture { url \"" + folder.url("image.jpg") + "\" }",
-                           UT_format("%g %g", scale, scale)));
-        const int x = (Stage::kWidth - shownWidth) / 2;
-        const int y = (Stage::kHeight - shownHeight) / 2;
+                           UT_format("%g %g", scaleX, scaleY)));
+        // An odd size leaves the extra pixel right of and below the centre.
+        const int x = Stage::kWidth / 2 - shownWidth / 2;
+        const int y = Stage::kHeight / 2 - shownHeight / 2;
         ASSERT_TRUE(stage.runUntil([&] { return stage.picture().at(160, 120) != 0; }));
         keepPicture(name, stage.picture());
-        EXPECT_GT(psnr(stage.picture().crop(x, y, shownWidth, shownHeight), expected), least);
+        const Picture shown = stage.picture().crop(x, y, shownWidth, shownHeight);
+        EXPECT_GT(psnr(shown, expected), least);
+        if (std::string_view(pattern) == kStripes && scaleX == 0.5f) {
+            // Away from the edges, which the JPEG blurs.
+            EXPECT_NEAR(shown.at(shownWidth / 2, shownHeight / 2) >> 16, 128, 2);
+            EXPECT_NEAR(shown.at(shownWidth / 2, shownHeight / 2) >> 8 & 255, 128, 2);
+        }
     }
 }
 

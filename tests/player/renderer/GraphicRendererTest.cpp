@@ -5,6 +5,7 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/Environment.h"
 #include "tests/support/Files.h"
+#include "tests/support/renderer/CairoText.h"
 #include "tests/support/renderer/MemoryRenderer.h"
 
 #include <SDL.h>
@@ -22,6 +23,8 @@ using testing::FloatNear;
 using testing::Pointwise;
 
 constexpr char kSansFile[] = LUMISTO_SUBSTITUTE_FONT_FOLDER "/LiberationSans-Regular.ttf";
+constexpr char kSerifFile[] = LUMISTO_SUBSTITUTE_FONT_FOLDER "/LiberationSerif-Regular.ttf";
+constexpr char kMonoFile[] = LUMISTO_SUBSTITUTE_FONT_FOLDER "/LiberationMono-Regular.ttf";
 
 TEST(Matrix, AppliesTheLastOperationFirstAndInverts)
 {
@@ -143,16 +146,19 @@ TEST(Text, IsMeasuredWithTheMetricsOfArialAndCourier)
     MemoryRenderer renderer(8, 8);
     const int arial = renderer.loadFont("arial.ttf");
     const int courier = renderer.loadFont("cour.ttf");
-    renderer.setFontSize(arial, 24, 24);
     renderer.setFontSize(courier, 24, 24);
-    EXPECT_EQ(renderer.measureText(arial, "Hello").width, 53);
-    EXPECT_EQ(renderer.measureText(courier, "Hello").width, 70);
+    const auto cairoWidth = [](const char* file, double pixels) {
+        return CairoText{.file = file, .pixels = pixels}.advance("Hello");
+    };
+    EXPECT_NEAR(renderer.measureText(courier, "Hello").width, cairoWidth(kMonoFile, 24), 0.001);
     // A fraction of a pixel is not dropped.
-    renderer.setFontSize(arial, 26, 26);
-    const int wider = renderer.measureText(arial, "Hello").width;
-    renderer.setFontSize(arial, 24.9f, 24.9f);
-    EXPECT_GT(renderer.measureText(arial, "Hello").width, 53);
-    EXPECT_LE(renderer.measureText(arial, "Hello").width, wider);
+    for (const float pixels : {24.0f, 24.5f, 24 + 1 / 64.0f}) {
+        renderer.setFontSize(arial, pixels, pixels);
+        EXPECT_NEAR(renderer.measureText(arial, "Hello").width, cairoWidth(kSansFile, pixels), 0.001)
+            << pixels;
+    }
+    // An 'M' has 17 rows of ink above the baseline at 24 pixels.
+    renderer.setFontSize(arial, 24, 24);
     EXPECT_EQ(renderer.measureText(arial, "").height, 17);
     EXPECT_EQ(renderer.measureText(arial, "a a").height, 17);
     EXPECT_LT(renderer.measureText(arial, "aa").height, 17);
@@ -160,37 +166,43 @@ TEST(Text, IsMeasuredWithTheMetricsOfArialAndCourier)
     EXPECT_EQ(renderer.measureText(kNoFont, "Hello").width, 0);
 }
 
-TEST(Text, IsDrawnWithFreeTypesBitmaps)
+TEST(Text, IsSetAsCairoSetsItAtAnySizeAndPlace)
 {
-    MemoryRenderer renderer(120, 60);
-    const int font = renderer.loadFont("arial.ttf");
-    renderer.setFontSize(font, 24, 24);
-    renderer.setColor(1, 1, 1, 1);
-    renderer.translate(-50, 0, 0);
-    renderer.drawText(font, "Hg \xE9y");
-    keepPicture("text", pictureOf(renderer));
+    constexpr int kWidth = 240;
+    constexpr int kHeight = 60;
+    const struct {
+        const char* name;
+        const char* file;
+        float pixels;
+        float x, y; ///< Of the pen, from the middle of the frame.
+        const char* text;
+    } cases[] = {
+        // Sizes in 64ths of a pixel, which FreeType takes from both.
+        {"arial.ttf", kSansFile, 24, -110, 0, "Hg \xE9y fj"},
+        {"arial.ttf", kSansFile, 659 / 64.0f, -110.4f, 0.3f, "The quick brown fox jumps"},
+        {"arial.ttf", kSansFile, 24.5f, -109.6f, -0.7f, "Hg \xE9y fj"},
+        {"times.ttf", kSerifFile, 605 / 64.0f, -110, 5, "The quick brown fox jumps over"},
+        {"times.ttf", kSerifFile, 2419 / 64.0f, -110, -10, "Wavy fig."},
+        {"cour.ttf", kMonoFile, 877 / 64.0f, -110.5f, 0, "Hello, world!"},
+    };
+    for (const auto& [name, file, pixels, x, y, text] : cases) {
+        SCOPED_TRACE(testing::Message() << name << " at " << pixels);
+        MemoryRenderer renderer(kWidth, kHeight);
+        const int font = renderer.loadFont(name);
+        renderer.setFontSize(font, pixels, pixels);
+        renderer.setColor(1, 1, 1, 1);
+        renderer.translate(x, y, 0);
+        renderer.drawText(font, text);
+        const std::string picture = std::string(name) + "-" + std::to_string(pixels);
+        keepPicture("text-" + picture, pictureOf(renderer));
 
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    ASSERT_EQ(FT_Init_FreeType(&library), 0);
-    ASSERT_EQ(FT_New_Face(library, kSansFile, 0, &face), 0);
-    FT_Set_Pixel_Sizes(face, 24, 24);
-    Picture expected(120, 60);
-    int pen = 10;
-    for (const FT_ULong code : {FT_ULong{'H'}, FT_ULong{'g'}, FT_ULong{' '}, FT_ULong{0xE9}, FT_ULong{'y'}}) {
-        ASSERT_EQ(FT_Load_Char(face, code, FT_LOAD_RENDER), 0);
-        const FT_GlyphSlotRec& glyph = *face->glyph;
-        // The baseline runs between rows 29 and 30, along the middle of the frame, as in Cairo.
-        uint32_t* corner = &expected.pixels[(30 - glyph.bitmap_top) * 120 + pen + glyph.bitmap_left];
-        for (unsigned y = 0; y < glyph.bitmap.rows; ++y) {
-            for (unsigned x = 0; x < glyph.bitmap.width; ++x)
-                corner[y * 120 + x] |=
-                    0x010101u * (255 * glyph.bitmap.buffer[y * glyph.bitmap.pitch + x] >> 8);
-        }
-        pen += static_cast<int>(glyph.advance.x / 64);
+        const CairoText cairo{file, pixels, kWidth / 2 + x, kHeight / 2 - y};
+        const Picture expected = cairo.draw(kWidth, kHeight, text);
+        keepPicture("cairo-text-" + picture, expected);
+        // Blending divides by 256 where Cairo divides by 255, and where two glyphs overlap, Cairo adds them.
+        EXPECT_GT(psnr(pictureOf(renderer), expected), 45);
+        EXPECT_NEAR(renderer.measureText(font, text).width, cairo.advance(text), 0.001);
     }
-    FT_Done_FreeType(library);
-    EXPECT_EQ(maxDifference(pictureOf(renderer), expected), 0);
 }
 
 TEST(FontServer, CachesGlyphsUntilTheSizeChangesAndRefusesHugeOnes)
@@ -220,7 +232,8 @@ TEST(FontServer, NeitherManyFontsNorHugeGlyphsFillTheMemory)
     for (int font = 0; font < 1000; ++font) {
         ASSERT_EQ(server.load("arial.ttf"), font);
         server.setSize(font, 24 << font % 2, 24);
-        ASSERT_EQ(server.getGlyph(font, 'H').value().advanceX, font % 2 == 0 ? 17 : 35);
+        // 'H' is 1479 units of 2048 wide.
+        ASSERT_NEAR(server.getGlyph(font, 'H').value().advanceX, (24 << font % 2) * 1479 / 2048.0, 0.001);
     }
     EXPECT_LT(heapInUse(), before + 2 * kMegabyte);
 

@@ -339,6 +339,26 @@ TEST_F(Rasterizer, ScaledImagesMatchTheirScalarFormsAlsoWhenCutByTheClip)
     const auto centreOf = [](int pixel, int texels, int pixels) {
         return std::clamp((2 * pixel + 1) * texels * 128 / pixels - 128, 0, (texels - 1) * 256);
     };
+    // A picture that is reduced is averaged instead, alpha and all.
+    const auto area = [&](int x, int y, RE_Point size) {
+        const double ratioX = texture.width / static_cast<double>(size.x);
+        const double ratioY = texture.height / static_cast<double>(size.y);
+        const auto overlap = [](int pixel, double ratio, int texel) {
+            return std::max(0.0, std::min((pixel + 1) * ratio, texel + 1.0)
+                                     - std::max(pixel * ratio, 1.0 * texel));
+        };
+        uint32_t result = 0;
+        for (const int at : {0, 8, 16, 24}) {
+            double sum = 0;
+            for (int t = 0; t < texture.height; ++t) {
+                for (int s = 0; s < texture.width; ++s)
+                    sum += overlap(x, ratioX, s) * overlap(y, ratioY, t)
+                           * (texture.pixels[static_cast<size_t>(t * texture.width + s)] >> at & 255);
+            }
+            result |= static_cast<uint32_t>(std::lround(sum / (ratioX * ratioY))) << at;
+        }
+        return result;
+    };
 
     for (const RE_Point size : {RE_Point{32, 32}, RE_Point{8, 8}}) {
         for (int mode = 0; mode < 4; ++mode) {
@@ -353,19 +373,72 @@ TEST_F(Rasterizer, ScaledImagesMatchTheirScalarFormsAlsoWhenCutByTheClip)
             for (int y = 0; y < size.y; ++y) {
                 for (int x = kLeftCut; x < size.x; ++x) {
                     const auto columnOf = [&](int pixel) { return pixel * texture.width * 256 / size.x; };
-                    const int s = filtering  ? centreOf(x, texture.width, size.x)
-                                  : blending ? columnOf(x - kLeftCut) + columnOf(kLeftCut) / 256 * 256
-                                             : columnOf(x);
+                    const int s = filtering ? centreOf(x, texture.width, size.x) : columnOf(x);
                     const int t =
                         filtering ? centreOf(y, texture.height, size.y) : y * texture.height * 256 / size.y;
                     const uint32_t nearest =
                         texture.pixels[std::min(t / 256, 11) * 20 + std::min(s / 256, 19)];
-                    const uint32_t color = filtering ? bilinear(s, t) : nearest;
+                    const bool reduced = filtering && size.x < texture.width;
+                    const uint32_t color = reduced ? area(x, y, size) : filtering ? bilinear(s, t) : nearest;
+                    const uint32_t alpha = (reduced ? color : nearest) >> 24;
                     expected.pixels[(y + 3) * kSize + x - kLeftCut] =
-                        blending ? blend(0, color, (nearest >> 24) * 255, 16) : color;
+                        blending ? blend(0, color, static_cast<int>(alpha * 255), 16) : color;
                 }
             }
-            EXPECT_EQ(maxDifference(frame(), expected), 0) << size.x << " mode " << mode;
+            // An average is rounded twice on its way.
+            EXPECT_LE(maxDifference(frame(), expected), filtering && size.x < texture.width ? 1 : 0)
+                << size.x << " mode " << mode;
+        }
+    }
+}
+
+TEST_F(Rasterizer, PicturesCutByTheClipOrTheFrameShowWhatTheyShowUncut)
+{
+    const Picture texture = noise(20, 12);
+    std::vector<uint8_t> greys(texture.pixels.size());
+    std::ranges::transform(texture.pixels, greys.begin(), [](uint32_t texel) { return texel & 0xFF; });
+    const struct {
+        const char* name;
+        bool filtering, blending, grey, modulated;
+    } modes[] = {
+        {"copy", false, false, false, false},    {"filtered", true, false, false, false},
+        {"blended", false, true, false, false},  {"blended filtered", true, true, false, false},
+        {"grey", false, false, true, false},     {"grey blended", false, true, true, false},
+        {"modulated", false, true, false, true},
+    };
+    constexpr int kCutX = 7;
+    constexpr int kCutY = 5;
+    for (const auto& [name, filtering, blending, grey, modulated] : modes) {
+        for (const RE_Point size : {RE_Point{45, 29}, RE_Point{9, 7}, RE_Point{13, 40}, RE_Point{33, 5}}) {
+            SCOPED_TRACE(testing::Message() << name << " at " << size.x << " x " << size.y);
+            if (grey)
+                renderer.setTexture(texture.width, texture.height, 0, std::span<const uint8_t>(greys));
+            else
+                useTexture(texture);
+            renderer.setTexturing(true);
+            rasterizer.setGreyTexture(grey);
+            rasterizer.setModulatedTexture(modulated);
+            rasterizer.setTextureFiltering(filtering);
+            rasterizer.setBlending(blending);
+            rasterizer.setColor({200, 150, 100, 255});
+
+            rasterizer.setClip({0, 0, kSize - 1, kSize - 1});
+            wipe();
+            rasterizer.drawImage(1, 1, size.x, size.y);
+            const Picture whole = frame();
+            // Cut by the clip, and by the frame's left and top edges.
+            rasterizer.setClip({1 + kCutX, 1 + kCutY, kSize - 1, kSize - 1});
+            wipe();
+            rasterizer.drawImage(1, 1, size.x, size.y);
+            EXPECT_EQ(maxDifference(frame().crop(1 + kCutX, 1 + kCutY, size.x - kCutX, size.y - kCutY),
+                                    whole.crop(1 + kCutX, 1 + kCutY, size.x - kCutX, size.y - kCutY)),
+                      0);
+            rasterizer.setClip({0, 0, kSize - 1, kSize - 1});
+            wipe();
+            rasterizer.drawImage(1 - kCutX, 1 - kCutY, size.x, size.y);
+            EXPECT_EQ(maxDifference(frame().crop(0, 0, size.x + 1 - kCutX, size.y + 1 - kCutY),
+                                    whole.crop(kCutX, kCutY, size.x + 1 - kCutX, size.y + 1 - kCutY)),
+                      0);
         }
     }
 }
