@@ -1128,6 +1128,7 @@ struct TimedRun {
     TimedRun(const TempDir& folder, const std::string& name, const std::string& arguments, int deviceDelay,
              size_t bufferFrames = 2048)
         : bufferFrames(bufferFrames),
+          deviceDelay(deviceDelay),
           frames(folder.path(name + ".frames")),
           sound(folder.path(name + ".sound")),
           process(UT_format(
@@ -1153,18 +1154,26 @@ struct TimedRun {
         return times;
     }
 
-    /// When the device took each beep: it takes a buffer at a time, and plays it from then on.
+    /// When the device played that frame of what it took: it takes a buffer at a time, and plays it from then
+    /// on.
+    [[nodiscard]] double heardAt(size_t frame) const
+    {
+        const size_t buffer = frame / bufferFrames * bufferFrames;
+        return sound.blockArrival(4 * buffer, 4 * bufferFrames, deviceDelay / 1000.0)
+               + static_cast<double>(frame - buffer) / 44100;
+    }
+
+    /// When the device took each beep.
     std::vector<double> beeps()
     {
         std::vector<double> times;
-        for (const size_t onset : soundOnsets(toSamples(sound.bytes()), 2)) {
-            const size_t buffer = onset / bufferFrames * bufferFrames;
-            times.push_back(sound.arrival(4 * buffer) + static_cast<double>(onset - buffer) / 44100);
-        }
+        for (const size_t onset : soundOnsets(toSamples(sound.bytes()), 2))
+            times.push_back(heardAt(onset));
         return times;
     }
 
     size_t bufferFrames;
+    int deviceDelay;
     TimedPipe frames;
     TimedPipe sound;
     Process process;
@@ -1322,12 +1331,12 @@ TEST_F(Host, FollowsADeviceFarOffWithoutBreakingTheSound)
         ASSERT_GE(heard.onsets.size(), flashes.size()) << testing::PrintToString(heard.onsets);
         double farthest = 0;
         for (size_t beep = 2; beep < flashes.size(); ++beep) {
-            const size_t onset = offset + heard.onsets[beep];
-            const size_t buffer = onset / run.bufferFrames * run.bufferFrames;
-            const double heardAt =
-                run.sound.arrival(4 * buffer) + static_cast<double>(onset - buffer) / 44100;
+            const double heardAt = run.heardAt(offset + heard.onsets[beep]);
             const double apart = flashes[beep] - static_cast<double>(expected.onsets[beep]) / 44100;
-            EXPECT_TRUE(comeTogether(heardAt, shownAt[beep], apart)) << run.sound.path() << ", beep " << beep;
+            EXPECT_TRUE(comeTogether(heardAt, shownAt[beep], apart))
+                << run.sound.path() << ", beep " << beep << " of the tones heard at "
+                << testing::PrintToString(heard.onsets) << " against ffmpeg's "
+                << testing::PrintToString(expected.onsets);
             farthest = std::max(farthest, std::abs(shownAt[beep] - heardAt - apart));
         }
         // The encoder smooths the turns from one tone to the other, which ffmpeg's decode shows as breaks
@@ -1429,9 +1438,11 @@ TEST_F(Host, LetsTheSoundPlayOutAtTheEnd)
     ASSERT_EQ(play("--headless " + clip).exitStatus, 0);
     const std::vector<int16_t> heard = toSamples(sound.bytes());
     constexpr size_t kBufferFrames = 2048;
+    constexpr double kDeviceDelay = 0.046;
     const auto heardAt = [&](size_t frame) {
         const size_t buffer = frame / kBufferFrames * kBufferFrames;
-        return sound.arrival(4 * buffer) + static_cast<double>(frame - buffer) / 44100;
+        return sound.blockArrival(4 * buffer, 4 * kBufferFrames, kDeviceDelay)
+               + static_cast<double>(frame - buffer) / 44100;
     };
     // The player lets a block be heard up to 30 ms off its time before it lines the block up with it.
     constexpr double kSyncTolerance = 0.03;
