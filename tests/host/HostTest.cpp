@@ -1373,10 +1373,13 @@ TEST_F(Host, KeepsTheBeatOfTheSoundUnderPacketLoss)
 
     const std::vector<double> heard = run.beeps(), shown = run.flashes();
     ASSERT_GE(heard.size(), 4u);
-    // The first, at the start, comes when the device next asks for sound, up to a buffer late.
-    for (size_t beep = 2; beep < heard.size(); ++beep)
-        EXPECT_NEAR(heard[beep] - heard[1], static_cast<double>(beep - 1), 0.04)
-            << testing::PrintToString(heard);
+    // The first, at the start, comes when the device next asks for sound, up to a buffer late. A lost
+    // packet may carry a whole beep away; those that come keep the beat.
+    for (size_t beep = 2; beep < heard.size(); ++beep) {
+        const double seconds = heard[beep] - heard[1];
+        EXPECT_GE(seconds, 0.5) << testing::PrintToString(heard);
+        EXPECT_NEAR(seconds, std::round(seconds), 0.04) << testing::PrintToString(heard);
+    }
     // Loss may also cost a flash, or bring one late, which is the picture's concern; those that come on time
     // come with their beep.
     for (size_t flash = 1; flash < shown.size(); ++flash) {
