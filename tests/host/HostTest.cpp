@@ -1524,7 +1524,7 @@ TEST_F(Host, EndsWithinASecondOfATerminationWhileReadingDrawingOrDecodingALargeS
         {m_folder.write("pictures.wrl", pictures + " ] }"), "--set scene.maxMemory=1024 "},
     };
     // Under a sanitizer every step costs several times as much, the tear-down of a hundred thousand objects
-    // after the signal among them.
+    // after the signal among them. The test runs with no other beside it, as the bound is of the wall clock.
     const auto bound = std::chrono::seconds(*SANITIZERS ? 3 : 1);
     for (const auto& [scene, options] : scenes) {
         for (const auto delay : {std::chrono::milliseconds(100), std::chrono::milliseconds(1500)}) {
