@@ -91,27 +91,27 @@ void readLayout(SLConfigFields& in, UT_SLConfig& sl)
 
 } // namespace
 
-UT_SLConfigFault UT_readSLConfig(UT_BitReader& reader, uint64_t bodyBits, UT_SLConfig& sl,
+UT_SLConfigFault UT_readSLConfig(UT_BitReader& reader, uint64_t bodyBits, UT_SLConfig& config,
                                  std::optional<uint16_t>& clockStream, const UT_SLConfigNote& note)
 {
     SLConfigFields in(reader, bodyBits, note);
-    sl = {};
-    sl.predefined = in.number32("predefined", 8);
-    if (sl.predefined == 0)
-        readLayout(in, sl);
-    else if (!sl.applyPredefined())
+    config = {};
+    config.predefined = in.number32("predefined", 8);
+    if (config.predefined == 0)
+        readLayout(in, config);
+    else if (!config.applyPredefined())
         return UT_SLConfigFault::kUnknownPredefined;
 
-    if (sl.durationFlag) {
-        sl.timeScale = in.number32("timeScale", 32);
-        sl.accessUnitDuration = in.number32("accessUnitDuration", 16);
-        sl.compositionUnitDuration = in.number32("compositionUnitDuration", 16);
+    if (config.durationFlag) {
+        config.timeScale = in.number32("timeScale", 32);
+        config.accessUnitDuration = in.number32("accessUnitDuration", 16);
+        config.compositionUnitDuration = in.number32("compositionUnitDuration", 16);
     }
-    if (!sl.useTimeStampsFlag) {
-        if (sl.timeStampLength > kLongestTimeStamp)
+    if (!config.useTimeStampsFlag) {
+        if (config.timeStampLength > kLongestTimeStamp)
             return UT_SLConfigFault::kTimeStampTooLong;
-        sl.startDecodingTimeStamp = in.number("startDecodingTimeStamp", sl.timeStampLength);
-        sl.startCompositionTimeStamp = in.number("startCompositionTimeStamp", sl.timeStampLength);
+        config.startDecodingTimeStamp = in.number("startDecodingTimeStamp", config.timeStampLength);
+        config.startCompositionTimeStamp = in.number("startCompositionTimeStamp", config.timeStampLength);
     }
 
     // Start time stamps of an odd length are padded to a whole byte.

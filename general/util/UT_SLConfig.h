@@ -64,10 +64,10 @@ enum class UT_SLConfigFault {
 /// Sees each field as it is read, under the standard's name; bits are those of the field as written.
 using UT_SLConfigNote = std::function<void(const char* name, uint64_t value)>;
 
-/// Reads the body of an SLConfigDescriptor (ISO/IEC 14496-1 10.2.3) from the next `bodyBits` bits of `in`:
-/// `predefined`, the layout it stands for or the one that follows it, the durations, the start time stamps
-/// and, from an SLConfig written before the first corrigendum, the stream whose clock this one follows
-/// (`clockStream`). Each field goes through `in`'s trace and to `note`. Bits after these are left unread.
-[[nodiscard]] UT_SLConfigFault UT_readSLConfig(UT_BitReader& in, uint64_t bodyBits, UT_SLConfig& config,
+/// Reads the body of an SLConfigDescriptor (ISO/IEC 14496-1 10.2.3) from the next `bodyBits` bits of
+/// `reader`: `predefined`, the layout it stands for or the one that follows it, the durations, the start time
+/// stamps and, from an SLConfig written before the first corrigendum, the stream whose clock this one follows
+/// (`clockStream`). Each field goes through `reader`'s trace and to `note`. Bits after these are left unread.
+[[nodiscard]] UT_SLConfigFault UT_readSLConfig(UT_BitReader& reader, uint64_t bodyBits, UT_SLConfig& config,
                                                std::optional<uint16_t>& clockStream,
                                                const UT_SLConfigNote& note = {});
