@@ -35,6 +35,7 @@ void reportSize(int width, int height, double target)
 void runBenchmarks()
 {
     reportSize(1280, 720, 1.5);
+    reportSize(1920, 1080, 1.5);
     // Widths that do not end on a whole vector.
     reportSize(176, 144, 1.5);
     reportSize(1282, 720, 1.5);

@@ -132,7 +132,13 @@ RE_Rectangle RE_GraphicRenderer::getChangedArea() const
 
 void RE_GraphicRenderer::pushOccluder(const RE_Rectangle& area)
 {
-    if (m_occlusionTracking)
+    // Far outside the frame, where the clip list's first rectangle already lies.
+    constexpr RE_Rectangle kNothing{-999, -999, -999, -999};
+    if (!m_occlusionTracking)
+        return;
+    if (m_occludersHideNothing)
+        m_occluders.push(kNothing);
+    else
         m_occluders.push({area.left(), area.top(), area.right(), area.bottom(), coversFrame(area)});
 }
 

@@ -164,6 +164,9 @@ public:
     void setOcclusionTracking(bool on) { m_occlusionTracking = on; }
     [[nodiscard]] bool isOcclusionTracking() const { return m_occlusionTracking; }
     void pushOccluder(const RE_Rectangle& area);
+    /// While set, each occluder is recorded as one that hides nothing, so that the passes stay in step.
+    void setOccludersHideNothing(bool on) { m_occludersHideNothing = on; }
+    [[nodiscard]] bool doOccludersHideNothing() const { return m_occludersHideNothing; }
     void resetRectangleLists();
     void buildClipList();
     void popClipRect() { m_clipList.pop(); }
@@ -311,6 +314,7 @@ private:
     RE_MatrixStack m_matrixStack;
 
     bool m_occlusionTracking = true;
+    bool m_occludersHideNothing = false;
     RE_RectangleStack m_occluders;
     RE_RectangleStack m_clipList;
 

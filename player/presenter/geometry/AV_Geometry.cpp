@@ -44,11 +44,11 @@ void AV_Geometry::prepare(RE_Renderer& renderer, bool parentChanged)
     RE_GraphicRenderer& graphics = graphicsOf(renderer);
     if (graphics.getMatrix().flattensPlane()) {
         // Scaled to nothing: neither drawn nor pointed at.
-        m_occluder = false;
+        m_occluderPass = 0;
         setBounds(graphics, kNowhere, changed || parentChanged);
         return;
     }
-    m_occluder = computeBounds(graphics, changed || parentChanged);
+    m_occluderPass = computeBounds(graphics, changed || parentChanged) ? getScene().countPasses() + 1 : 0;
 }
 
 void AV_Geometry::setBounds(RE_GraphicRenderer& graphics, const RE_Rectangle& bounds, bool force)
@@ -103,7 +103,7 @@ AV_Material* AV_Geometry::getLineMaterial() const
 
 bool AV_Geometry::isHidden(RE_GraphicRenderer& graphics)
 {
-    if (!std::exchange(m_occluder, false))
+    if (std::exchange(m_occluderPass, 0) != getScene().countPasses() + 1)
         return false;
     const bool hidden = graphics.isInClipList(m_bounds);
     graphics.popClipRect();
@@ -120,10 +120,17 @@ OS_Status AV_Geometry::render(RE_Renderer& renderer, double /*time*/)
     graphics.setWideLines(false);
     if (m_filled)
         fill(graphics);
-    if (lineMaterial)
+    if (lineMaterial) {
         lineMaterial->applyLineProperties(graphics);
+    } else if (!m_filled) {
+        // An outline of its own is a line a pixel wide, with as much ink at any slope, and not one of the
+        // width that some other shape left.
+        graphics.setLineWidth(kOwnLineWidth);
+        graphics.setWideLines(true);
+    }
     if (lineMaterial || !m_filled)
         outline(graphics);
+    graphics.setWideLines(false);
     return kOk;
 }
 

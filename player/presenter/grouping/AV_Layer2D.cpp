@@ -7,13 +7,21 @@
 class AV_Layer2D::Inside {
 public:
     Inside(const AV_Layer2D& layer, RE_GraphicRenderer& graphics)
-        : m_graphics(graphics), m_viewport(graphics.getViewport()), m_clip(graphics.getClip())
+        : m_graphics(graphics),
+          m_viewport(graphics.getViewport()),
+          m_clip(graphics.getClip()),
+          m_hidingNothing(graphics.doOccludersHideNothing())
     {
         const RE_Rectangle clip = graphics.clampToClip(layer.getClip());
         graphics.setViewport(layer.getPlacement());
         graphics.setClip(clip.isInverted() ? kEmpty : clip);
         graphics.pushMatrix();
         graphics.loadIdentity();
+        if (const std::optional<RE_Matrix>& turn = layer.getTurn()) {
+            graphics.multMatrix(*turn);
+            // An upright rectangle inside may still be cut by the slanted edges.
+            graphics.setOccludersHideNothing(m_hidingNothing || layer.getTurnedClip());
+        }
         if (!layer.getScene().isPixelMetric()) {
             const float halfWidth = static_cast<float>(layer.getPlacement().width) / 2;
             graphics.scale(halfWidth, halfWidth, 1);
@@ -23,6 +31,7 @@ public:
     Inside& operator=(const Inside&) = delete;
     ~Inside()
     {
+        m_graphics.setOccludersHideNothing(m_hidingNothing);
         m_graphics.popMatrix();
         m_graphics.setClip(m_clip);
         m_graphics.setViewport(m_viewport);
@@ -32,6 +41,7 @@ private:
     RE_GraphicRenderer& m_graphics;
     RE_Viewport m_viewport;
     RE_Rectangle m_clip;
+    bool m_hidingNothing;
 };
 
 void AV_Layer2D::fetchParts(int depth) const
@@ -125,10 +135,32 @@ void AV_Layer2D::prepare(RE_Renderer& renderer, bool parentChanged)
 
 OS_Status AV_Layer2D::render(RE_Renderer& renderer, double time)
 {
-    const Inside inside(*this, graphicsOf(renderer));
+    RE_GraphicRenderer& graphics = graphicsOf(renderer);
+    const Inside inside(*this, graphics);
+    const RE_Rectangle area = graphics.getClip();
+    const std::span<uint32_t> frame = graphics.getMutableFrameBuffer();
+    const bool turned = getTurnedClip() && !area.isInverted() && !frame.empty();
+    if (turned)
+        keepUnder(frame, graphics.getWidth(), area);
+
     if (m_preparedBackground && m_preparedFrame == getScene().getFrameNumber())
         m_preparedBackground->draw(renderer, getAreaSize());
-    return AV_Group::render(renderer, time);
+    const OS_Status status = AV_Group::render(renderer, time);
+
+    if (turned)
+        getTurnedClip()->restoreOutside(frame, graphics.getWidth(), area, m_under);
+    return status;
+}
+
+void AV_Layer2D::keepUnder(std::span<const uint32_t> frame, int width, const RE_Rectangle& area)
+{
+    m_under.clear();
+    m_under.reserve(static_cast<size_t>(area.right() - area.left() + 1)
+                    * static_cast<size_t>(area.bottom() - area.top() + 1));
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto row = frame.begin() + ptrdiff_t{y} * width;
+        m_under.insert(m_under.end(), row + area.left(), row + area.right() + 1);
+    }
 }
 
 bool AV_Layer2D::needRender(RE_Renderer& renderer)
@@ -142,7 +174,7 @@ bool AV_Layer2D::needRender(RE_Renderer& renderer)
 /// events all the same: the scene hands them to it past the walk.)
 bool AV_Layer2D::isOutside(const AV_Event& event) const
 {
-    return event.isPointerEvent() && !m_bounds.contains(event.getPosition());
+    return event.isPointerEvent() && (!m_bounds.contains(event.getPosition()) || !shows(event.getPosition()));
 }
 
 OS_Status AV_Layer2D::processEvent(AV_Event& event)

@@ -28,6 +28,7 @@ private:
     void prepareBackground(RE_Renderer& renderer);
     [[nodiscard]] AV_Vector2 getAreaSize() const;
     [[nodiscard]] bool isOutside(const AV_Event& event) const;
+    void keepUnder(std::span<const uint32_t> frame, int width, const RE_Rectangle& area);
 
     SG_SFNode* m_backgroundField = nullptr;
     AV_Owned<AV_Background2D> m_ownBackground; ///< For the node that the field held at first.
@@ -37,4 +38,6 @@ private:
     AV_Background2D* m_preparedBackground = nullptr;
     uint64_t m_preparedFrame = 0;
     RE_Rectangle m_bounds = kEmpty; ///< The part of the frame that shows the layer.
+    /// What lay under a turned layer's clip before it drew, row after row.
+    std::vector<uint32_t> m_under;
 };

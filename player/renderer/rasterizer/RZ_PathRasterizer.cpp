@@ -220,7 +220,7 @@ RZ_PathRasterizer::Outline RZ_PathRasterizer::strokeAtScale(const RE_GraphicRend
     while (!reader.atEnd() && !edges.isFull()) {
         reader.readSubpath(subpath);
         edges.setMostEdges(m_state->mostEdges(m_storageLimit, m_state->inside));
-        RZ_strokeSubpath(subpath, halfWidth, edges);
+        RZ_strokeSubpath(subpath, halfWidth, scale, edges);
     }
     if (dropIfTooLarge(reader.hasTooManySegments(), edges))
         return Outline::kTooLarge;

@@ -150,7 +150,9 @@ void RZ_Rasterizer::end()
 {
     // A line of a pixel or less is a band too where it can be filled by what it covers, so that its ink
     // follows its width and not its slope; elsewhere it is a hairline.
-    const bool banded = m_lineWidth > 1.0f || (m_lineWidth > 0 && coversByArea());
+    // Points stay points.
+    const bool banded =
+        m_lineWidth > 1.0f || (m_lineWidth > 0 && coversByArea() && m_primitive != RZ_Primitive::kPoints);
     const bool wide = m_wideLines && banded && m_lineKind;
     if (m_canvas.clip.isInverted()) {
         if (wide && m_measured)

@@ -79,7 +79,9 @@ struct Corners {
 /// Contours go up the left side and back down the right.
 class Stroker {
 public:
-    Stroker(float halfWidth, RZ_EdgeList& edges) : m_halfWidth(halfWidth), m_edges(edges) {}
+    Stroker(float halfWidth, int scale, RZ_EdgeList& edges)
+        : m_halfWidth(halfWidth), m_shortestLine(kShortestLine * static_cast<float>(scale)), m_edges(edges)
+    {}
 
     void stroke(std::span<const RZ_CurveSegment> segments)
     {
@@ -87,16 +89,31 @@ public:
         // A curve on its own goes round the other way, and so cuts through other subpaths that it crosses.
         m_reversed = segments.size() == 1 && !segment.isLine;
 
-        Corners start = openAt(segment.start, startNormal(segment));
+        std::optional<Corners> start;
         for (const RZ_CurveSegment& following : segments.subspan(1)) {
             const RZ_CurveSegment next = straightened(following);
-            start = addJoined(segment, start, startNormal(next));
+            // The ends of a line lie on the grid, so a short one points only roughly along the path, and one
+            // of no length not at all: the band would narrow where it turns that way. A run of short lines is
+            // taken as one chord, which strays from the path by far less than a unit.
+            if (segment.isLine && next.isLine
+                && between(segment.start, segment.end).length() < m_shortestLine) {
+                segment.end = next.end;
+                continue;
+            }
+            if (!start)
+                start = openAt(segment.start, startNormal(segment));
+            start = addJoined(segment, *start, startNormal(next));
             segment = next;
         }
-        addSides(segment, start, closeAt(segment.end, endNormal(segment)));
+        if (!start)
+            start = openAt(segment.start, startNormal(segment));
+        addSides(segment, *start, closeAt(segment.end, endNormal(segment)));
     }
 
 private:
+    /// In pixels.
+    static constexpr float kShortestLine = 2;
+
     /// Returns where the next segment starts.
     Corners addJoined(const RZ_CurveSegment& segment, const Corners& start, Vector nextNormal)
     {
@@ -153,14 +170,16 @@ private:
     }
 
     float m_halfWidth;
+    float m_shortestLine;
     RZ_EdgeList& m_edges;
     bool m_reversed = false;
 };
 
 } // namespace
 
-void RZ_strokeSubpath(std::span<const RZ_CurveSegment> segments, float halfWidth, RZ_EdgeList& edges)
+void RZ_strokeSubpath(std::span<const RZ_CurveSegment> segments, float halfWidth, int scale,
+                      RZ_EdgeList& edges)
 {
     if (!segments.empty())
-        Stroker(halfWidth, edges).stroke(segments);
+        Stroker(halfWidth, scale, edges).stroke(segments);
 }

@@ -73,11 +73,14 @@ TEST(Drawing, MaterialDecidesFillOutlineAndBlending)
     stage.field<SG_SFFloat>("M.transparency").setValue(0.5f);
     EXPECT_NEAR(stage.next().at(170, 125) >> 16, 127, 2);
 
-    // The default material is a white outline, whatever came before it.
+    // The default material is a white outline a pixel wide, whatever came before it: as Cairo does, it covers
+    // half of each pixel beside the edge.
     stage.field<SG_SFNode>("A.material").setValue(nullptr);
     const Picture plain = stage.next();
     EXPECT_EQ(plain.at(170, 125), 0u);
-    EXPECT_GT(plain.at(210, 120) & 0xFF, 200u);
+    EXPECT_NEAR(plain.at(209, 120) & 0xFF, 128, 16);
+    EXPECT_NEAR(plain.at(210, 120) & 0xFF, 128, 16);
+    EXPECT_EQ(plain.at(212, 120), 0u);
 }
 
 TEST(Drawing, OrderedGroupSortsStablyWithUnorderedChildrenLast)
@@ -102,18 +105,19 @@ TEST(Drawing, OrderedGroupSortsStablyWithUnorderedChildrenLast)
 TEST(Drawing, LineSetColoursItsPolylinesAndSkipsBadIndices)
 {
     Stage stage(R"(Shape { geometry DEF S IndexedLineSet2D { colorPerVertex FALSE
-        coord DEF C Coordinate2D { point [ -50 10, 50 10, -50 -10, 50 -10, -50 -30, 50 -30 ] }
+        coord DEF C Coordinate2D { point [ -50 10.5, 50 10.5, -50 -9.5, 50 -9.5, -50 -29.5, 50 -29.5 ] }
         coordIndex [ 0 99 1 -1 2 -7 3 -1 4 5 ] color Color { color [ 1 0 0, 0 1 0 ] } } })");
+    // Each line a pixel wide, along the middle of a row.
     const auto hueAt = [&](int y) { return stage.picture().at(160, y) & 0x808080; };
-    EXPECT_EQ(hueAt(110), 0x800000u);
-    EXPECT_EQ(hueAt(130), 0x008000u);
-    EXPECT_EQ(hueAt(150), 0x008000u) << "a polyline without a colour keeps the last";
+    EXPECT_EQ(hueAt(109), 0x800000u);
+    EXPECT_EQ(hueAt(129), 0x008000u);
+    EXPECT_EQ(hueAt(149), 0x008000u) << "a polyline without a colour keeps the last";
 
     const int32_t crossed[] = {0, 3};
     stage.field<SG_MFInt32>("S.set_coordIndex").setValues(crossed);
     EXPECT_TRUE(leavesNoTrace(stage));
-    EXPECT_EQ(hueAt(120), 0x800000u);
-    EXPECT_EQ(hueAt(150), 0u);
+    EXPECT_EQ(hueAt(119), 0x800000u);
+    EXPECT_EQ(hueAt(149), 0u);
 
     const float farOut[] = {150, -100};
     stage.field<SG_MFVec2f>("C.point").setElement(3, farOut);
@@ -206,6 +210,48 @@ TEST(Drawing, AStillSceneSkipsItsPassesUntilSomethingChanges)
     stage.scene().invalidate();
     stage.next();
     EXPECT_EQ(stage.scene().countPasses(), passes + 2);
+}
+
+TEST(Drawing, AFrameInWhichOneShapeMovesPreparesLittleMoreThanThatShape)
+{
+    std::string shapes;
+    for (int i = 0; i < 500; ++i)
+        shapes += UT_format("Transform2D { translation %d %d children %s }", i % 25 * 12 - 150,
+                            i / 25 * 12 - 115, box("0 0 1", "6 6").c_str());
+    Stage stage("Group { children [ " + shapes
+                + " DEF T Transform2D { children Shape { appearance Appearance { "
+                + "material DEF M Material2D { filled TRUE emissiveColor 1 0 0 } } geometry Rectangle { size "
+                  "10 10 } } "
+                + "} ] }");
+    stage.next();
+    const uint64_t before = AV_Object::countPrepared();
+    stage.field<SG_SFVec2f>("T.translation").setValue(30, 20);
+    const Picture moved = stage.next();
+    EXPECT_LE(AV_Object::countPrepared() - before, 10u) << "the still shapes were walked";
+    EXPECT_EQ(moved.at(190, 100), kRed);
+    EXPECT_EQ(stage.redraw().pixels, moved.pixels);
+
+    // Again, through the parts of the shape, which its group does not walk itself.
+    for (const auto& [color, pixel] : {std::pair{SG_SFColor::Value{0, 1, 0}, kGreen}, {{1, 0, 0}, kRed}}) {
+        stage.field<SG_SFColor>("M.emissiveColor").setValue(color);
+        const Picture recoloured = stage.next();
+        EXPECT_EQ(recoloured.at(190, 100), pixel);
+        EXPECT_EQ(stage.redraw().pixels, recoloured.pixels);
+    }
+}
+
+TEST(Drawing, ShapesLeftOutOfTheFirstPassStillHideAndAreHidden)
+{
+    // Opaque boxes in front of and behind one that moves across them: what a frame that leaves the still
+    // ones out draws is what a frame drawn in full draws.
+    Stage stage("Group { children [ " + box("0 1 0", "60 60") + " DEF T Transform2D { children "
+                + box("1 0 0", "30 30") + "} Transform2D { translation 40 0 children " + box("0 0 1", "50 50")
+                + "} ] }");
+    for (int x = -80; x <= 80; x += 8) {
+        stage.field<SG_SFVec2f>("T.translation").setValue(static_cast<float>(x), 5);
+        const Picture frame = stage.next();
+        ASSERT_EQ(stage.redraw().pixels, frame.pixels) << "at " << x;
+    }
 }
 
 TEST(Drawing, ResizingRedrawsTheWholeFrame)

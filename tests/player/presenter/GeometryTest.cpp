@@ -406,6 +406,58 @@ TEST(WideLines, OfAPixelOrLessHaveTheInkOfTheirWidthAtAnyAngleAsWithCairo)
     }
 }
 
+TEST(WideLines, AnOutlineWithoutLinePropertiesIsALineOfAPixelAsCairoDrawsIt)
+{
+    const auto stroke = [](cairo_t* cairo, double alpha) {
+        cairo_set_source_rgba(cairo, 1, 1, 1, alpha);
+        cairo_set_line_width(cairo, 1);
+        cairo_stroke(cairo);
+    };
+    const struct {
+        std::string geometry;
+        float transparency;
+        std::function<void(cairo_t*)> path;
+    } cases[] = {
+        {"IndexedLineSet2D { coord Coordinate2D { point [ -100 0.5, 100 0.5 ] } }", 0,
+         [](cairo_t* cairo) {
+             cairo_move_to(cairo, -100, 0.5);
+             cairo_line_to(cairo, 100, 0.5);
+         }},
+        {"IndexedLineSet2D { coord Coordinate2D { point [ -70 -70, 70 70 ] } }", 0,
+         [](cairo_t* cairo) {
+             cairo_move_to(cairo, -70, -70);
+             cairo_line_to(cairo, 70, 70);
+         }},
+        {"IndexedLineSet2D { coord Coordinate2D { point [ -100 20, 100 -30, 40 90 ] } }", 0.5f,
+         [](cairo_t* cairo) {
+             cairo_move_to(cairo, -100, 20);
+             cairo_line_to(cairo, 100, -30);
+             cairo_line_to(cairo, 40, 90);
+         }},
+        {"Rectangle { size 100 60 }", 0, [](cairo_t* cairo) { cairo_rectangle(cairo, -50, -30, 100, 60); }},
+        {"Circle { radius 50 }", 0.3f,
+         [](cairo_t* cairo) { cairo_arc(cairo, 0, 0, 50, 0, 2 * std::numbers::pi); }},
+    };
+    for (const auto& outline : cases) {
+        // Named apart, for lambdas may not take structured bindings in C++20.
+        const std::string& geometry = outline.geometry;
+        const float transparency = outline.transparency;
+        const std::function<void(cairo_t*)>& path = outline.path;
+        SCOPED_TRACE(geometry);
+        const Stage stage(
+            UT_format(R"(Transform2D { rotationAngle 0.5 children Shape { appearance Appearance {
+            material Material2D { emissiveColor 1 1 1 transparency %g } } geometry %s } })",
+                      transparency, geometry.c_str()));
+        const Picture cairo = paintWithCairo(0, [&](cairo_t* cairo) {
+            cairo_rotate(cairo, 0.5);
+            path(cairo);
+            stroke(cairo, 1 - transparency);
+        });
+        keepPicture("own-outline", stage.picture());
+        EXPECT_NEAR(area(stage.picture()), area(cairo), 0.07 * area(cairo));
+    }
+}
+
 TEST(Drawing, FarCornersKeepTheirPrecisionAndSmoothEdges)
 {
     const auto partlyCovered = [](const Picture& picture) {
@@ -497,6 +549,42 @@ TEST(Curve, ACubicCoversWhatCairoCovers)
     filled.display.setHighQuality(false);
     filled.display.setAntiAliasing(true);
     EXPECT_NEAR(area(filled.redraw()) / area(drawWithCairo(chords)), 1, 0.001);
+}
+
+TEST(Curve, OfLinesShorterThanAPixelIsOutlinedAtItsWidth)
+{
+    // Circles of lines from 1/80 to 1/5 of a pixel long, open where they start.
+    const struct {
+        int lines;
+        float radius, width;
+    } cases[] = {{5000, 10, 1}, {300, 10, 3}, {5000, 10, 3}, {3000, 60, 1}};
+    for (const auto& circle : cases) {
+        // Named apart, for lambdas may not take structured bindings in C++20.
+        const int lines = circle.lines;
+        const float radius = circle.radius;
+        const float width = circle.width;
+        SCOPED_TRACE(UT_format("%d lines, radius %g, width %g", lines, radius, width));
+        std::string points, types = "type [";
+        for (int i = 0; i < lines; ++i) {
+            const double angle = 2 * std::numbers::pi * i / lines;
+            points += UT_format("%.4f %.4f, ", radius * std::cos(angle), radius * std::sin(angle));
+            types += i > 0 ? " 1" : "";
+        }
+        const Stage stage(UT_format(R"(Shape { appearance Appearance { material Material2D { filled FALSE
+            lineProps LineProperties { lineColor 1 1 1 width %g } } } geometry %s })",
+                                    width, curve(points, types + " ]").c_str()));
+        const Picture cairo = paintWithCairo(0, [&](cairo_t* cairo) {
+            for (int i = 0; i < lines; ++i) {
+                const double angle = 2 * std::numbers::pi * i / lines;
+                cairo_line_to(cairo, radius * std::cos(angle), radius * std::sin(angle));
+            }
+            cairo_set_source_rgb(cairo, 1, 1, 1);
+            cairo_set_line_width(cairo, width);
+            cairo_stroke(cairo);
+        });
+        keepPicture("fine-curve", stage.picture());
+        EXPECT_NEAR(area(stage.picture()), area(cairo), 0.05 * area(cairo));
+    }
 }
 
 TEST(Curve, WithoutTypesIsOneCurveOfAnyDegree)
@@ -843,3 +931,100 @@ TEST(Geometry, IsHitWhereItIsDrawn)
 }
 
 } // namespace
+
+/// A layer of that size and content, under a Transform2D of those fields; its shapes are red.
+std::string turnedLayer(const std::string& transform, const std::string& size, const std::string& children)
+{
+    return "DEF T Transform2D { " + transform + " children Layer2D { size " + size + " children [ " + children
+           + " ] } }";
+}
+
+TEST(Layers, TurnWithTheirTransformsAndClipAsCairoDoes)
+{
+    const std::string red = filledShape("1 0 0", "Rectangle { size 400 400 }");
+    const std::string sensedRed = "Group { children [ TouchSensor { } " + red + "] }";
+    const struct {
+        std::string scene;
+        std::function<void(cairo_t*)> clip;
+    } cases[] = {
+        {turnedLayer("rotationAngle 0.5", "160 80", sensedRed),
+         [](cairo_t* cairo) {
+             cairo_rotate(cairo, 0.5);
+             cairo_rectangle(cairo, -80, -40, 160, 80);
+             cairo_clip(cairo);
+         }},
+        // Turned, then stretched across: a parallelogram.
+        {"Transform2D { scale 2 0.6 children " + turnedLayer("rotationAngle 0.6", "90 150", sensedRed) + "}",
+         [](cairo_t* cairo) {
+             cairo_scale(cairo, 2, 0.6);
+             cairo_rotate(cairo, 0.6);
+             cairo_rectangle(cairo, -45, -75, 90, 150);
+             cairo_clip(cairo);
+         }},
+        // A layer in a turned layer is turned with it, and cut by it.
+        {turnedLayer("rotationAngle -0.4", "200 100",
+                     "Transform2D { translation 70 20 children Layer2D { "
+                     "size 80 80 children [ "
+                         + sensedRed + "] } }"),
+         [](cairo_t* cairo) {
+             cairo_rotate(cairo, -0.4);
+             cairo_rectangle(cairo, -100, -50, 200, 100);
+             cairo_clip(cairo);
+             cairo_rectangle(cairo, 30, -20, 80, 80);
+             cairo_clip(cairo);
+         }},
+        // A turned layer in an upright one is cut by it.
+        {"Layer2D { size 120 120 children " + turnedLayer("rotationAngle 0.7", "240 60", sensedRed) + "}",
+         [](cairo_t* cairo) {
+             cairo_rectangle(cairo, -60, -60, 120, 120);
+             cairo_clip(cairo);
+             cairo_rotate(cairo, 0.7);
+             cairo_rectangle(cairo, -120, -30, 240, 60);
+             cairo_clip(cairo);
+         }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.scene);
+        Stage stage(test.scene);
+        const Picture cairo = paintWithCairo(0, [&](cairo_t* cairo) {
+            test.clip(cairo);
+            cairo_set_source_rgb(cairo, 1, 0, 0);
+            cairo_paint(cairo);
+        });
+        keepPicture(UT_format("turned-layer-%zd", &test - cases), stage.picture());
+        keepPicture(UT_format("turned-layer-%zd-cairo", &test - cases), cairo);
+        EXPECT_LE(maxDifference(stage.picture(), cairo), 24);
+        // The pointer reaches the sensor where the pixel shows the layer, and nowhere else.
+        for (int y = 3; y < cairo.height; y += 11) {
+            for (int x = 5; x < cairo.width; x += 13) {
+                const uint32_t level = cairo.at(x, y) >> 16;
+                if (level < 64 || level > 192) {
+                    EXPECT_EQ(isSensitiveAt(stage, x, y), level > 192) << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(Layers, ThatTurnShowWhatTheyHoldTurnedAndRepaintWhereTheyWere)
+{
+    // A green bar on the layer's right, over its background: mirrored to the left, turned with the layer.
+    Stage stage(turnedLayer("scale -1 1", "160 80",
+                            "Background2D { backColor 0 0 1 } Transform2D { translation 60 0 children "
+                                + filledShape("0 1 0", "Rectangle { size 20 80 }") + "}"));
+    EXPECT_EQ(stage.picture().at(100, 120), kGreen);
+    EXPECT_EQ(stage.picture().at(220, 120), kBlue);
+    EXPECT_EQ(stage.picture().at(250, 120), 0u);
+
+    for (const float angle : {0.3f, 1.2f, 0.0f}) {
+        stage.field<SG_SFFloat>("T.rotationAngle").setValue(angle);
+        EXPECT_TRUE(leavesNoTrace(stage)) << angle;
+    }
+    stage.field<SG_SFVec2f>("T.scale").setValue(1, 1);
+    stage.field<SG_SFFloat>("T.rotationAngle").setValue(std::numbers::pi_v<float> / 2);
+    EXPECT_TRUE(leavesNoTrace(stage));
+    // Upright at a quarter turn, the bar lies at the top.
+    EXPECT_EQ(stage.picture().at(160, 65), kGreen);
+    EXPECT_EQ(stage.picture().at(160, 170), kBlue);
+    EXPECT_EQ(stage.picture().at(110, 120), 0u);
+}

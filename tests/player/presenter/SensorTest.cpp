@@ -117,6 +117,23 @@ TEST(TouchSensor, IsNotTouchedWhereALayerCutsItsShapeAway)
                  {Type::kRelease, 50, 0, "isActive FALSE"}});
 }
 
+TEST(TouchSensor, HitsInTheCoordinatesOfAMirroredLayerAndOnlyInsideATurnedOne)
+{
+    Stage mirrored("Transform2D { scale -1 1 children Layer2D { size 80 40 children [ "
+                   + onPad("TouchSensor { }") + "] } }");
+    Outputs outputs(mirrored.node("S"), {"isOver", "hitPoint_changed"});
+    expectSteps(mirrored, outputs,
+                {{Type::kMove, 25, 10, "isOver TRUE, hitPoint_changed -25 10 0, hitPoint_changed -25 10 0"},
+                 {Type::kMove, 45, 0, "isOver FALSE"}});
+
+    // A quarter turn less a little: 40 pixels high and 80 wide becomes nearly 80 high and 40 wide.
+    Stage turned("Transform2D { rotationAngle 1.5 children Layer2D { size 80 40 children [ "
+                 + onPad("TouchSensor { }") + "] } }");
+    EXPECT_TRUE(isSensitiveAt(turned, Stage::kWidth / 2, Stage::kHeight / 2 - 35));
+    EXPECT_FALSE(isSensitiveAt(turned, Stage::kWidth / 2 + 30, Stage::kHeight / 2));
+    EXPECT_TRUE(isSensitiveAt(turned, Stage::kWidth / 2 + 15, Stage::kHeight / 2));
+}
+
 TEST(PlaneSensor2D, KeepsEachAxisWithinItsLimits)
 {
     const struct {
