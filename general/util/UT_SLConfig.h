@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+
+class UT_BitReader;
 
 /// The layout of a stream's SL packet headers: the fields of an SLConfigDescriptor (ISO/IEC 14496-1), kept
 /// alike by whoever reads one, from an MP4 file's ES descriptor or from an object-descriptor stream. Fields
@@ -48,3 +52,22 @@ struct UT_SLConfig {
 
     bool operator==(const UT_SLConfig&) const = default;
 };
+
+/// Why the body of an SLConfigDescriptor could not be read.
+enum class UT_SLConfigFault {
+    kNone,
+    kUnknownPredefined, ///< A `predefined` value without a layout.
+    kTimeStampTooLong,  ///< Start time stamps of more than 64 bits.
+    kShort,             ///< The fields run past the end of the body.
+};
+
+/// Sees each field as it is read, under the standard's name; bits are those of the field as written.
+using UT_SLConfigNote = std::function<void(const char* name, uint64_t value)>;
+
+/// Reads the body of an SLConfigDescriptor (ISO/IEC 14496-1 10.2.3) from the next `bodyBits` bits of
+/// `reader`: `predefined`, the layout it stands for or the one that follows it, the durations, the start time
+/// stamps and, from an SLConfig written before the first corrigendum, the stream whose clock this one follows
+/// (`clockStream`). Each field goes through `reader`'s trace and to `note`. Bits after these are left unread.
+[[nodiscard]] UT_SLConfigFault UT_readSLConfig(UT_BitReader& reader, uint64_t bodyBits, UT_SLConfig& config,
+                                               std::optional<uint16_t>& clockStream,
+                                               const UT_SLConfigNote& note = {});

@@ -1202,6 +1202,7 @@ struct TimedRun {
     TimedRun(const TempDir& folder, const std::string& name, const std::string& arguments, int deviceDelay,
              size_t bufferFrames = 2048)
         : bufferFrames(bufferFrames),
+          deviceDelay(deviceDelay),
           frames(folder.path(name + ".frames")),
           sound(folder.path(name + ".sound")),
           process(UT_format(
@@ -1227,18 +1228,26 @@ struct TimedRun {
         return times;
     }
 
-    /// When the device took each beep: it takes a buffer at a time, and plays it from then on.
+    /// When the device played that frame of what it took: it takes a buffer at a time, and plays it from then
+    /// on.
+    [[nodiscard]] double heardAt(size_t frame) const
+    {
+        const size_t buffer = frame / bufferFrames * bufferFrames;
+        return sound.blockArrival(4 * buffer, 4 * bufferFrames, deviceDelay / 1000.0)
+               + static_cast<double>(frame - buffer) / 44100;
+    }
+
+    /// When the device took each beep.
     std::vector<double> beeps()
     {
         std::vector<double> times;
-        for (const size_t onset : soundOnsets(toSamples(sound.bytes()), 2)) {
-            const size_t buffer = onset / bufferFrames * bufferFrames;
-            times.push_back(sound.arrival(4 * buffer) + static_cast<double>(onset - buffer) / 44100);
-        }
+        for (const size_t onset : soundOnsets(toSamples(sound.bytes()), 2))
+            times.push_back(heardAt(onset));
         return times;
     }
 
     size_t bufferFrames;
+    int deviceDelay;
     TimedPipe frames;
     TimedPipe sound;
     Process process;
@@ -1395,12 +1404,12 @@ TEST_F(Host, FollowsADeviceFarOffWithoutBreakingTheSound)
         ASSERT_GE(heard.onsets.size(), flashes.size()) << testing::PrintToString(heard.onsets);
         double farthest = 0;
         for (size_t beep = 1; beep < flashes.size(); ++beep) {
-            const size_t onset = offset + heard.onsets[beep];
-            const size_t buffer = onset / run.bufferFrames * run.bufferFrames;
-            const double heardAt =
-                run.sound.arrival(4 * buffer) + static_cast<double>(onset - buffer) / 44100;
+            const double heardAt = run.heardAt(offset + heard.onsets[beep]);
             const double apart = flashes[beep] - static_cast<double>(expected.onsets[beep]) / 44100;
-            EXPECT_TRUE(comeTogether(heardAt, shownAt[beep], apart)) << run.sound.path() << ", beep " << beep;
+            EXPECT_TRUE(comeTogether(heardAt, shownAt[beep], apart))
+                << run.sound.path() << ", beep " << beep << " of the tones heard at "
+                << testing::PrintToString(heard.onsets) << " against ffmpeg's "
+                << testing::PrintToString(expected.onsets);
             farthest = std::max(farthest, std::abs(shownAt[beep] - heardAt - apart));
         }
         // The encoder smooths the turns from one tone to the other, which ffmpeg's decode shows as breaks
@@ -1437,10 +1446,13 @@ TEST_F(Host, KeepsTheBeatOfTheSoundUnderPacketLoss)
 
     const std::vector<double> heard = run.beeps(), shown = run.flashes();
     ASSERT_GE(heard.size(), 4u);
-    // The first, at the start, comes when the device next asks for sound, up to a buffer late.
-    for (size_t beep = 2; beep < heard.size(); ++beep)
-        EXPECT_NEAR(heard[beep] - heard[1], static_cast<double>(beep - 1), 0.04)
-            << testing::PrintToString(heard);
+    // The first, at the start, comes when the device next asks for sound, up to a buffer late. A lost
+    // packet may carry a whole beep away; those that come keep the beat.
+    for (size_t beep = 2; beep < heard.size(); ++beep) {
+        const double seconds = heard[beep] - heard[1];
+        EXPECT_GE(seconds, 0.5) << testing::PrintToString(heard);
+        EXPECT_NEAR(seconds, std::round(seconds), 0.04) << testing::PrintToString(heard);
+    }
     // Loss may also cost a flash, or bring one late, which is the picture's concern; those that come on time
     // come with their beep.
     for (size_t flash = 1; flash < shown.size(); ++flash) {
@@ -1502,9 +1514,11 @@ TEST_F(Host, LetsTheSoundPlayOutAtTheEnd)
     ASSERT_EQ(play("--headless " + clip).exitStatus, 0);
     const std::vector<int16_t> heard = toSamples(sound.bytes());
     constexpr size_t kBufferFrames = 2048;
+    constexpr double kDeviceDelay = 0.046;
     const auto heardAt = [&](size_t frame) {
         const size_t buffer = frame / kBufferFrames * kBufferFrames;
-        return sound.arrival(4 * buffer) + static_cast<double>(frame - buffer) / 44100;
+        return sound.blockArrival(4 * buffer, 4 * kBufferFrames, kDeviceDelay)
+               + static_cast<double>(frame - buffer) / 44100;
     };
     // The player lets a block be heard up to 30 ms off its time before it lines the block up with it.
     constexpr double kSyncTolerance = 0.03;
@@ -1583,7 +1597,7 @@ TEST_F(Host, EndsWithinASecondOfATerminationWhileReadingDrawingOrDecodingALargeS
         {m_folder.write("pictures.wrl", pictures + " ] }"), "--set scene.maxMemory=1024 "},
     };
     // Under a sanitizer every step costs several times as much, the tear-down of a hundred thousand objects
-    // after the signal among them.
+    // after the signal among them. The test runs with no other beside it, as the bound is of the wall clock.
     const auto bound = std::chrono::seconds(*SANITIZERS ? 3 : 1);
     for (const auto& [scene, options] : scenes) {
         for (const auto delay : {std::chrono::milliseconds(100), std::chrono::milliseconds(1500)}) {

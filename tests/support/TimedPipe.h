@@ -2,6 +2,7 @@
 
 #include "tests/support/Files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
@@ -42,6 +43,24 @@ public:
                 return time;
         }
         return m_reads.empty() ? 0 : m_reads.back().second;
+    }
+
+    /// The latest moment at which the writer can have written the block of `blockBytes` that holds `offset`,
+    /// for a writer that writes a block at a time and then waits at least `spacing` seconds, as SDL's disk
+    /// driver does. A reader that a busy machine held back takes several blocks in one read, which arrival
+    /// would time by the last of them.
+    [[nodiscard]] double blockArrival(size_t offset, size_t blockBytes, double spacing) const
+    {
+        const size_t blockEnd = (offset / blockBytes + 1) * blockBytes;
+        double earliest = 0;
+        for (const auto& [end, time] : m_reads) {
+            if (offset < end) {
+                const size_t laterBlocks = end > blockEnd ? (end - blockEnd) / blockBytes : 0;
+                return std::max(earliest, time - static_cast<double>(laterBlocks) * spacing);
+            }
+            earliest = time;
+        }
+        return earliest;
     }
 
 private:

@@ -127,8 +127,10 @@ bool DL_SLDepacketizer::readUnitFields(UT_BitReader& reader, DL_Packet& packet)
 {
     const OD_SLConfigDescriptor& config = *m_slConfig;
     packet.TimeScale = config.timeStampResolution;
-    packet.RandomAccessPoint =
-        config.useRandomAccessPointFlag ? reader.readBit() : config.hasRandomAccessUnitsOnlyFlag;
+    // A layout that says nothing of where decoding may begin (neither flag, as in the null header of
+    // predefined 1) lets it begin at any unit, as a payload without that information does; else the stream
+    // could never start.
+    packet.RandomAccessPoint = !config.useRandomAccessPointFlag || reader.readBit();
     packet.AUSequenceNumber = config.AU_seqNumLength > 0 ? readAUSequenceNumber(reader) : -1;
 
     const bool hasDTS = readFlagIf(reader, config.useTimeStampsFlag);
@@ -185,8 +187,17 @@ bool DL_SLDepacketizer::deriveTimeStamps(DL_Packet& packet) const
 {
     const OD_SLConfigDescriptor& config = *m_slConfig;
     if (config.timeScale == 0) {
-        OS_LOG_WARNING(kLogCategory, "SL es=%d Unknown DTS packet %d", m_esId, packet.ExtendedSequenceNumber);
-        return false;
+        // A header without time stamps, and no durations to count units by (the null header of predefined
+        // 1): the RTP time stamp is the unit's composition time, in the clock rate of its payload type, as
+        // RFC 3640 and RFC 3016 have it.
+        if (m_clockRate == 0) {
+            OS_LOG_WARNING(kLogCategory, "SL es=%d Unknown DTS packet %d", m_esId,
+                           packet.ExtendedSequenceNumber);
+            return false;
+        }
+        packet.TimeScale = m_clockRate;
+        packet.DTS = packet.CTS = std::max<int64_t>(packet.MediaTime, 0);
+        return true;
     }
 
     const int64_t index = config.AU_seqNumLength > 0 ? int64_t{packet.AUSequenceNumber} : getUnitsDelivered();

@@ -14,9 +14,11 @@ class UT_BitReader;
 class DL_SLDepacketizer final : public DL_PayloadDepacketizer {
 public:
     /// Time stamps are unwrapped against the mapper's clock or, when it is null, against the previous unit.
-    DL_SLDepacketizer(uint32_t esId, const DL_SystemClock& clock, const DL_RTPTimeMapper* timeMapper,
-                      DL_PacketHandler& sink)
-        : DL_PayloadDepacketizer(esId, sink), m_clock(clock), m_timeMapper(timeMapper)
+    /// `clockRate` is that of the RTP time stamps, which time the units of a layout without time stamps or
+    /// durations.
+    DL_SLDepacketizer(uint32_t esId, uint32_t clockRate, const DL_SystemClock& clock,
+                      const DL_RTPTimeMapper* timeMapper, DL_PacketHandler& sink)
+        : DL_PayloadDepacketizer(esId, sink), m_clockRate(clockRate), m_clock(clock), m_timeMapper(timeMapper)
     {}
 
     /// Without a configuration every packet is refused.
@@ -70,6 +72,7 @@ private:
     [[nodiscard]] int64_t unwrap(uint64_t value, unsigned bits, TimeReference reference,
                                  uint32_t arrival) const;
 
+    uint32_t m_clockRate;
     const DL_SystemClock& m_clock;
     const DL_RTPTimeMapper* m_timeMapper;
     std::optional<OD_SLConfigDescriptor> m_slConfig;

@@ -138,7 +138,7 @@ std::unique_ptr<DL_PayloadDepacketizer> DL_NetworkChannel::makeDepacketizer(cons
                                                                             DL_PacketHandler& sink) const
 {
     if (OS_equalsIgnoreCase(m_payloadMap->encoding, kSLEncoding))
-        return std::make_unique<DL_SLDepacketizer>(m_esId, m_context.clock, &ocrClock, sink);
+        return std::make_unique<DL_SLDepacketizer>(m_esId, m_clockRate, m_context.clock, &ocrClock, sink);
     if (OS_equalsIgnoreCase(m_payloadMap->encoding, kVisualEncoding))
         return std::make_unique<DL_VisualDepacketizer>(m_esId, m_clockRate, sink);
     return std::make_unique<DL_SimpleDepacketizer>(m_esId, m_clockRate, m_payloadMap->fmtp, sink);

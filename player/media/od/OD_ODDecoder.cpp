@@ -2,6 +2,7 @@
 
 #include "general/os/OS_Config.h"
 #include "general/os/OS_Debug.h"
+#include "general/util/UT_SLConfig.h"
 #include "player/media/od/OD_Element.h"
 
 #include <optional>
@@ -112,58 +113,12 @@ OS_Status readDecoderConfig(OD_Element& body, OD_DecoderConfigDescriptor& config
     });
 }
 
-void readSLLayout(UT_BitReader& in, OD_SLConfigDescriptor& sl)
-{
-    sl.useAccessUnitStartFlag = in.readTracedBool("useAccessUnitStartFlag");
-    sl.useAccessUnitEndFlag = in.readTracedBool("useAccessUnitEndFlag");
-    sl.useRandomAccessPointFlag = in.readTracedBool("useRandomAccessPointFlag");
-    sl.hasRandomAccessUnitsOnlyFlag = in.readTracedBool("hasRandomAccessUnitsOnlyFlag");
-    sl.usePaddingFlag = in.readTracedBool("usePaddingFlag");
-    sl.useTimeStampsFlag = in.readTracedBool("useTimeStampsFlag");
-    sl.useIdleFlag = in.readTracedBool("useIdleFlag");
-    sl.durationFlag = in.readTracedBool("durationFlag");
-    sl.timeStampResolution = in.readTraced("timeStampResolution", 32);
-    sl.OCRResolution = in.readTraced("OCRResolution", 32);
-    sl.timeStampLength = in.readTraced8("timeStampLength", 8);
-    sl.OCRLength = in.readTraced8("OCRLength", 8);
-    sl.AU_Length = in.readTraced8("AU_Length", 8);
-    sl.instantBitrateLength = in.readTraced8("instantBitrateLength", 8);
-    sl.degradationPriorityLength = in.readTraced8("degradationPriorityLength", 4);
-    sl.AU_seqNumLength = in.readTraced8("AU_seqNumLength", 5);
-    sl.packetSeqNumLength = in.readTraced8("packetSeqNumLength", 5);
-    in.readTraced("reserved", 2);
-}
-
 /// `clock` takes the clock reference stream that an SLConfig written before the corrigendum names.
 OS_Status readSLConfig(OD_Element& body, OD_SLConfigDescriptor& sl, std::optional<uint16_t>& clock)
 {
-    UT_BitReader& in = body.reader();
-    sl.predefined = in.readTraced8("predefined", 8);
-    if (sl.predefined == 0)
-        readSLLayout(in, sl);
-    else if (!sl.applyPredefined())
-        return kODDecoderError;
-
-    if (sl.durationFlag) {
-        sl.timeScale = in.readTraced("timeScale", 32);
-        sl.accessUnitDuration = in.readTraced16("accessUnitDuration", 16);
-        sl.compositionUnitDuration = in.readTraced16("compositionUnitDuration", 16);
-    }
-    if (!sl.useTimeStampsFlag) {
-        if (sl.timeStampLength > 64)
-            return kODDecoderError;
-        sl.startDecodingTimeStamp = in.readTraced64("startDecodingTimeStamp", sl.timeStampLength);
-        sl.startCompositionTimeStamp = in.readTraced64("startCompositionTimeStamp", sl.timeStampLength);
-    }
-
-    // Less than a byte is only the padding after start time stamps of an odd length.
-    if (body.getBitsLeft() >= 8) {
-        const bool hasOCRStream = in.readTracedBool("OCRstreamFlag");
-        in.readTraced("reserved", 7);
-        if (hasOCRStream)
-            clock = in.readTraced16("OCR_ES_Id", 16);
-    }
-    return kOk;
+    return UT_readSLConfig(body.reader(), body.getBitsLeft(), sl, clock) == UT_SLConfigFault::kNone
+               ? kOk
+               : kODDecoderError;
 }
 
 OS_Status readESDChildren(OD_Element& body, OD_ESDescriptor& esd, std::optional<uint16_t>& slClock)

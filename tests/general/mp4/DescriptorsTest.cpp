@@ -31,7 +31,7 @@ TEST(Descriptors, AreWrittenBackInTheCurrentSyntax)
         {descriptor(4, "40 16" + zeros(11) + "05 00"), descriptor(4, "40 17" + zeros(11) + "05 00")},
         {descriptor(4, decoder + kSLConfig), kDecoderConfig},
         {descriptor(6, customSL), ""},
-        {descriptor(6, "01 11111111 22222222"), descriptor(6, "01" + zeros(8))},
+        {descriptor(6, "01 11111111 22222222"), ""},
         {"10 13 004F FFFF0F7FFF 0E04 00000001 0E04 00000002", ""},
         {descriptor(2, "005F 0102030405 0F020001 4300 0A0107"),
          descriptor(0x10, "005F 0102030405 4300 0A0107 0F020001")},

@@ -17,7 +17,7 @@ std::unique_ptr<DL_PayloadDepacketizer> makeDepacketizer(const DL_SystemClock& c
                                                          DL_PacketHandler& sink)
 {
     if (OS_equalsIgnoreCase(map.encoding, "X-MP4-ES"))
-        return std::make_unique<DL_SLDepacketizer>(kESID, clock, &timeMapper, sink);
+        return std::make_unique<DL_SLDepacketizer>(kESID, map.clockRate, clock, &timeMapper, sink);
     if (OS_equalsIgnoreCase(map.encoding, "mpeg4-generic"))
         return std::make_unique<DL_SimpleDepacketizer>(kESID, map.clockRate, map.fmtp, sink);
     return std::make_unique<DL_VisualDepacketizer>(kESID, map.clockRate, sink);

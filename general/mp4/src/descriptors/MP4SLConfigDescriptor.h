@@ -14,14 +14,12 @@ public:
     /// Sets the layout that a `predefined` other than 0 stands for; kInvalidMedia for an unknown one.
     MP4Status applyPredefined();
 
-    /// Reading drops the two start time stamps.
     MP4SLConfigSettings settings;
 
     /// Before the first corrigendum the clock reference stream was named here. It is never written.
     uint32_t OCRESID_forPreCOR1Compatibility = 0;
 
 private:
-    void codeFields(MP4FieldCoder& io) override;
     void readBody(MP4BodyReader& in) override;
     void writeBody(MP4OutputStream& out) override;
     [[nodiscard]] uint32_t startTimeStampBytes() const { return (2 * settings.timeStampLength + 7) / 8; }

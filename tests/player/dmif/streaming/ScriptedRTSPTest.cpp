@@ -3,6 +3,7 @@
 #include "general/util/UT_Text.h"
 #include "player/dmif/DL_SessionFactory.h"
 #include "tests/player/dmif/streaming/SessionRig.h"
+#include "tests/support/Files.h"
 #include "tests/support/net/ScriptedServer.h"
 
 #include <gmock/gmock.h>
@@ -14,14 +15,14 @@ namespace {
 
 constexpr int kMethodNotAllowed = 405;
 
-/// Streams 1 to 3, each of whose packets is one unit, timed in milliseconds.
-std::string describe()
+/// Streams 1 to 3, each of whose packets is one unit, timed in milliseconds unless `rtpMap` says otherwise.
+std::string describe(const std::string& rtpMap = "mpeg4-generic/1000")
 {
     std::string text = std::string("v=0\r\na=range:npt=0-60\r\n") + kOpaqueIOD;
     for (int id = 1; id <= 3; ++id) {
-        text += UT_format("m=audio 0 RTP/AVP 96\r\nc=IN IP4 0.0.0.0\r\na=rtpmap:96 mpeg4-generic/1000\r\n"
+        text += UT_format("m=audio 0 RTP/AVP 96\r\nc=IN IP4 0.0.0.0\r\na=rtpmap:96 %s\r\n"
                           "a=control:track%d\r\na=mpeg4-esid:%d\r\n",
-                          id, id);
+                          rtpMap.c_str(), id, id);
     }
     return text;
 }
@@ -38,7 +39,7 @@ public:
         EXPECT_THAT(request, StartsWith(start));
     }
 
-    void serveDescribe(int status = 200) { serve("DESCRIBE", status, {}, describe()); }
+    void serveDescribe(int status = 200) { serve("DESCRIBE", status, {}, describe(rtpMap)); }
 
     void serveSetup(int id, int status = 200)
     {
@@ -70,6 +71,7 @@ public:
     void send(int id, uint32_t time, const std::string& unit) { m_connection.send(makeUnit(id, time, unit)); }
 
     std::string request;
+    std::string rtpMap = "mpeg4-generic/1000";
 
 private:
     std::string makeUnit(int id, uint32_t time, const std::string& unit)
@@ -93,7 +95,7 @@ class ScriptedSession : public testing::Test {
 protected:
     enum class Kind { kPlain, kReopening };
 
-    void open(Kind kind, const char* protocol = "tcp")
+    void open(Kind kind, const char* protocol = "tcp", const std::string& rtpMap = "mpeg4-generic/1000")
     {
         m_rig.properties.setString("network.protocol", protocol);
         if (kind == Kind::kPlain) {
@@ -103,7 +105,8 @@ protected:
             ASSERT_EQ(DL_CreateSessionForURL(m_server.url(), prototype), kOk);
             m_rig.open(prototype->clone());
         }
-        m_peer.emplace(m_server).serveDescribe();
+        m_peer.emplace(m_server).rtpMap = rtpMap;
+        m_peer->serveDescribe();
         ASSERT_EQ(m_rig.result(), kOk);
     }
 
@@ -239,6 +242,28 @@ TEST_F(ScriptedSession, KeepsWhatComesWithTheAnswerToAResumingPlay)
     EXPECT_EQ(nextText(m_rig.channel(1)), "first");
     EXPECT_EQ(nextText(m_rig.channel(2)), "second");
     EXPECT_FALSE(m_rig.log.contains("No handler")) << m_rig.log.text();
+}
+
+// The null SL packet header of predefined 1 carries neither time stamps nor random access points, and gives
+// no durations: the RTP time stamps time the units, and any unit may begin the stream.
+TEST_F(ScriptedSession, TimesTheUnitsOfAStreamWithoutSLHeadersByTheirRTPTimeStamps)
+{
+    open(Kind::kPlain, "tcp", "X-MP4-ES/90000");
+    DL_ChannelSetup setup = continuousStream(5.0f);
+    setup.slConfig.predefined = 1;
+    ASSERT_TRUE(setup.slConfig.applyPredefined());
+    requestSetup(1, setup);
+    m_peer->serveSetup(1);
+    ASSERT_EQ(m_rig.result(), kOk);
+    play(0.0);
+
+    for (uint32_t n = 0; n < 3; ++n)
+        m_peer->send(1, 3600 * n, std::string(1, static_cast<char>('A' + n)));
+    const std::vector<Unit> units = awaitUnits(m_rig.channel(1), 3);
+    const auto unit = [](int64_t time, const char* bytes) { return Unit{time, time, true, fromHex(bytes)}; };
+    EXPECT_EQ(units, (std::vector{unit(0, "41"), unit(3600, "42"), unit(7200, "43")}));
+    EXPECT_EQ(m_rig.channel(1).getTimeScale(), 90000U);
+    EXPECT_FALSE(m_rig.log.contains("Unknown DTS")) << m_rig.log.text();
 }
 
 TEST_F(ScriptedSession, NeverFreezesWhenRebufferingIsOff)

@@ -247,6 +247,62 @@ TEST(ODDecoder, ReadsAnSLConfigAsTheMP4LibraryDoes)
     }
 }
 
+// One reader serves both: the same bytes give the same layout, start time stamps and clock stream, whether
+// they come in a file's ES descriptor or in an object-descriptor stream, and the file's dump shows each
+// field.
+TEST(ODDecoder, GivesAnSLConfigTheMP4LibraryTheSameFieldsAsItself)
+{
+    // Every flag but that of time stamps, so that start time stamps of 13 bits follow, then the stream whose
+    // clock this one follows, in the form before the corrigendum.
+    const std::string everyFlag =
+        "00 FB 00000064 000003E8 0D 11 13 07 349F 00000019 0028 0029 91A2AF00 80 0009";
+    const struct {
+        std::string body;
+        UT_SLConfig expected;
+        uint16_t clockStream;
+        const char* dumpLine;
+    } cases[] = {
+        {"00 00 00000000 00000000 00 00 00 00 0003", {}, 0, "timeStampLength = 0"},
+        {"01 00000005 00000006",
+         {.predefined = 1,
+          .timeStampResolution = 1000,
+          .timeStampLength = 32,
+          .startDecodingTimeStamp = 5,
+          .startCompositionTimeStamp = 6},
+         0,
+         "startCompositionTimeStamp = 6"},
+        {"02", {.predefined = 2, .useTimeStampsFlag = true}, 0, "predefined = 2"},
+        {everyFlag,
+         {0,  true, true, true, true, true, false, true, true, 100,  1000, 13,
+          17, 19,   7,    3,    9,    7,    25,    40,   41,   4660, 2748},
+         9,
+         "startDecodingTimeStamp = 4660"},
+    };
+    for (const auto& test : cases) {
+        const std::string descriptor = element(6, test.body);
+        // Flags 0x23: priority 3 and the reserved bit that marks the syntax before the corrigendum.
+        const OD_ObjectDescriptor decoded = decode(od(1, esd(1, "23" + kConfig + descriptor)));
+        ASSERT_EQ(decoded.getESDCount(), 1U) << test.body;
+        const OD_ESDescriptor& stream = *decoded.getESD(0);
+
+        const Bytes bytes = fromHex(descriptor);
+        MP4MemoryInputStream file(bytes);
+        file.debug = true;
+        MP4DescriptorPtr parsed;
+        testing::internal::CaptureStdout();
+        const MP4Status status = MP4Descriptors_parseDescriptor(file, parsed);
+        const std::string dump = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(status, MP4Status::kOk) << test.body;
+        const auto sl = MP4_takeAs<MP4SLConfigDescriptor>(parsed);
+
+        EXPECT_EQ(stream.slConfig, test.expected) << test.body;
+        EXPECT_EQ(sl->settings, stream.slConfig) << test.body;
+        EXPECT_EQ(stream.OCR_ES_Id.value_or(0), test.clockStream) << test.body;
+        EXPECT_EQ(sl->OCRESID_forPreCOR1Compatibility, test.clockStream) << test.body;
+        EXPECT_THAT(dump, HasSubstr(test.dumpLine)) << test.body;
+    }
+}
+
 TEST(ODDecoder, FallsBackToTheSyntaxBeforeTheCorrigendum)
 {
     const LogCapture log;
@@ -309,7 +365,9 @@ TEST(ODDecoder, GoesOnAfterWhatItCanOnlyWarnOf)
         {element(1, od(1, element(0x80, "00") + esd(1))), "Skipping class -128"},
         {element(1, element(1, "00 7F 00" + esd(1))), "Skipping class 3"},
         {element(1, od(1, esd(1) + element(10, "01 02 03"))), "Skipping last 16 bits"},
-        {withSL(layoutWithStartTimes(33) + repeat("00", 9)), "Skipping last 6 bits"},
+        // The 6 bits that pad the start times of 33 bits are part of the layout; what follows the clock
+        // stream's byte is not.
+        {withSL(layoutWithStartTimes(33) + repeat("00", 11)), "Skipping last 8 bits"},
         {element(1, od(0, esd(1))), "ObjectDescriptorID value 0 is illegal"},
         {element(1, od(1023, esd(1))), "ObjectDescriptorID value 1023 is reserved"},
         {element(1, od(1, esd(0xFFFF))), "ES_ID values 0 and 0xFFFF are reserved"},
