@@ -69,6 +69,16 @@ void reportStill()
                 measurePair([&] { drawFrame(large); }, [&] { drawFrame(small); }), 2);
 }
 
+/// When one shape moves, a frame should cost about what that shape covers, however much stands still.
+void reportOneMovingAmongStill()
+{
+    const std::string circle = filledShape("0 0.5 1", "Circle { radius 5 }");
+    Stage large = makeScene(20'000, 1, circle);
+    Stage small = makeScene(2'000, 1, circle);
+    reportRatio("a frame of 20,000 still circles and one moving against 2,000 and one",
+                measurePair([&] { drawFrame(large); }, [&] { drawFrame(small); }), 2);
+}
+
 constexpr double kKilobyte = 1024;
 constexpr int kShapes = 20'000;
 
@@ -136,5 +146,6 @@ void runBenchmarks()
     reportGrowth("layers that occlude", "Layer2D { size 10 10 background Background2D { } }");
     reportOneMoving();
     reportStill();
+    reportOneMovingAmongStill();
     reportMemory();
 }

@@ -125,14 +125,38 @@ void comparePath(const char* what, int corners, int stride)
     });
 }
 
+/// A picture of 256 x 256 texels, to be stretched over a shape.
+constexpr int kTextureSize = 256;
+
+std::vector<uint32_t> makeTexture()
+{
+    std::vector<uint32_t> texels(size_t{kTextureSize} * kTextureSize);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = 0xFF000000 | static_cast<uint32_t>(i * 2654435761u >> 8);
+    return texels;
+}
+
 /// An ellipse of so many sides, drawn anti-aliased as triangles around its centre, against Cairo's fill of
-/// it.
-void compareTriangles(const char* what, RE_Mode mode, int sides)
+/// it; textured, with a picture stretched over its box and sampled at the nearest texel.
+void compareTriangles(const char* what, RE_Mode mode, int sides, bool textured = false)
 {
     MemoryRenderer renderer(kWidth, kHeight);
     renderer.useFrameCoordinates();
     renderer.setColor(1, 1, 1, 1);
     renderer.setAntiAliasing(true);
+    std::vector<uint32_t> texels = makeTexture();
+    if (textured) {
+        renderer.setTexture(kTextureSize, kTextureSize, 0, std::span<const uint32_t>(texels));
+        renderer.setTexturing(true);
+        renderer.setTextureFiltering(false);
+    }
+    // The ellipse's box, over which the picture lies.
+    constexpr float kLeft = kWidth / 2 - 600, kTop = kHeight / 2 - 350;
+    constexpr float kBoxWidth = 1200, kBoxHeight = 700;
+    const auto addCorner = [&](float x, float y, bool flagged) {
+        renderer.texCoord((x - kLeft) / kBoxWidth, (y - kTop) / kBoxHeight);
+        renderer.flaggedVertex(x, y, flagged);
+    };
     struct Corner {
         float x, y;
     };
@@ -146,14 +170,14 @@ void compareTriangles(const char* what, RE_Mode mode, int sides)
     const auto ours = [&] {
         renderer.setMode(mode);
         if (mode == RE_Mode::kTriangleFan) {
-            renderer.vertex(centre.x, centre.y);
+            addCorner(centre.x, centre.y, false);
             for (const Corner& corner : rim)
-                renderer.flaggedVertex(corner.x, corner.y, true);
+                addCorner(corner.x, corner.y, true);
         } else { // Only the rim is flagged, as by a tesselation.
             for (size_t i = 1; i < rim.size(); ++i) {
-                renderer.flaggedVertex(centre.x, centre.y, false);
-                renderer.flaggedVertex(rim[i - 1].x, rim[i - 1].y, true);
-                renderer.flaggedVertex(rim[i].x, rim[i].y, false);
+                addCorner(centre.x, centre.y, false);
+                addCorner(rim[i - 1].x, rim[i - 1].y, true);
+                addCorner(rim[i].x, rim[i].y, false);
             }
         }
         renderer.end();
@@ -164,6 +188,18 @@ void compareTriangles(const char* what, RE_Mode mode, int sides)
                                             CAIRO_FORMAT_RGB24, kWidth, kHeight, 4 * kWidth));
     const auto cairo = own<cairo_destroy>(cairo_create(surface.get()));
     cairo_set_source_rgb(cairo.get(), 1, 1, 1);
+    const auto picture = own<cairo_surface_destroy>(
+        cairo_image_surface_create_for_data(reinterpret_cast<uint8_t*>(texels.data()), CAIRO_FORMAT_RGB24,
+                                            kTextureSize, kTextureSize, 4 * kTextureSize));
+    const auto pattern = own<cairo_pattern_destroy>(cairo_pattern_create_for_surface(picture.get()));
+    cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+    cairo_matrix_t toTexels;
+    cairo_matrix_init(&toTexels, kTextureSize / kBoxWidth, 0, 0, kTextureSize / kBoxHeight,
+                      -kLeft * kTextureSize / kBoxWidth, -kTop * kTextureSize / kBoxHeight);
+    cairo_pattern_set_matrix(pattern.get(), &toTexels);
+    if (textured)
+        cairo_set_source(cairo.get(), pattern.get());
     const auto theirs = [&] {
         for (const Corner& corner : rim)
             cairo_line_to(cairo.get(), corner.x, corner.y);
@@ -223,5 +259,7 @@ void runBenchmarks()
     compareTriangles("anti-aliased fan of an ellipse of 200 sides / Cairo", RE_Mode::kTriangleFan, 200);
     compareTriangles("anti-aliased triangle list of an ellipse of 200 sides / Cairo", RE_Mode::kTriangles,
                      200);
+    compareTriangles("anti-aliased textured fan of an ellipse of 200 sides / Cairo", RE_Mode::kTriangleFan,
+                     200, true);
     compareCurves("aliased 6 px outlines of 12 cubic arches / Cairo", 12, {false, 6});
 }

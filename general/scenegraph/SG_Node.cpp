@@ -11,13 +11,26 @@ constexpr int kCycle = -1;
 
 constexpr size_t kCacheLine = 64;
 
+const std::string& noName()
+{
+    static const std::string empty;
+    return empty;
+}
+
 } // namespace
 
-SG_Node::SG_Node(std::string_view typeName, int fieldCount)
-    : m_typeName(typeName),
-      m_fields(static_cast<size_t>(std::max(fieldCount, 0))),
+SG_Node::SG_Node(std::string_view typeName, int fieldCount) : SG_Node(SG_PermanentName{noName()}, fieldCount)
+{
+    m_typeName = new std::string(typeName);
+    m_ownsTypeName = true;
+}
+
+SG_Node::SG_Node(SG_PermanentName typeName, int fieldCount)
+    : m_typeName(&typeName.name),
+      m_fields(static_cast<size_t>(std::clamp(fieldCount, 0, SG_Field::kMaxIndex + 1))),
+      m_memory(static_cast<uint32_t>(SG_NodeMemory::estimate(m_fields.size()))),
       m_blockOffset(SG_FieldBlock::offsetOf(this)),
-      m_memory(SG_NodeMemory::estimate(m_fields.size()))
+      m_ownsTypeName(false)
 {
     SG_NodeMemory::charge(m_memory);
 }
@@ -27,6 +40,23 @@ SG_Node::~SG_Node()
     // While this node's members are still there for the fields to look at.
     m_fields.clear();
     SG_NodeMemory::discharge(m_memory);
+    if (m_ownsTypeName)
+        delete m_typeName;
+}
+
+const std::string& SG_Node::getDEFName() const
+{
+    return m_defName ? *m_defName : noName();
+}
+
+void SG_Node::setDEFName(std::string_view name)
+{
+    if (name.empty())
+        m_defName.reset();
+    else if (m_defName)
+        m_defName->assign(name);
+    else
+        m_defName = std::make_unique<std::string>(name);
 }
 
 void* SG_Node::operator new(size_t size)
@@ -100,12 +130,17 @@ bool SG_Node::appendField(std::unique_ptr<SG_Field> field)
         OS_LOG_ERROR("Node", "appendField: appending NULL field.");
         return false;
     }
+    if (getFieldCount() > SG_Field::kMaxIndex) {
+        OS_LOG_ERROR("Node", "appendField: %s cannot have more than %d fields", m_typeName->c_str(),
+                     SG_Field::kMaxIndex + 1);
+        return false;
+    }
     if (!adopt(*field, getFieldCount()))
         return false;
     m_fields.push_back(std::move(field));
     const size_t more = SG_NodeMemory::estimate(1) - SG_NodeMemory::estimate(0);
     SG_NodeMemory::charge(more);
-    m_memory += more;
+    m_memory += static_cast<uint32_t>(more);
     return true;
 }
 
@@ -136,8 +171,8 @@ void SG_Node::setScene(SG_Scene* scene)
 {
     if (isDeleted())
         return;
-    if (scene && !m_defName.empty())
-        scene->addDEF(m_defName, this);
+    if (scene && m_defName)
+        scene->addDEF(*m_defName, this);
 
     // This is also what visits a shared subtree only once.
     if (scene ? scene->isWithin(getScene()) : !getScene())
@@ -169,7 +204,7 @@ SG_NodeRef SG_Node::clone(SG_NodeCopies& copies) const
     if (const auto earlier = copies.find(this); earlier != copies.end())
         return earlier->second;
     SG_NodeRef copy = makeCopy(copies);
-    copy->setDEFName(m_defName);
+    copy->setDEFName(getDEFName());
     copy->setSourceLine(m_sourceLine);
     copies.emplace(this, copy);
     return copy;
@@ -177,7 +212,8 @@ SG_NodeRef SG_Node::clone(SG_NodeCopies& copies) const
 
 SG_NodeRef SG_Node::makeCopy(SG_NodeCopies& copies) const
 {
-    auto copy = SG_makeNode<SG_Node>(m_typeName);
+    auto copy = m_ownsTypeName ? SG_makeNode<SG_Node>(*m_typeName)
+                               : SG_makeNode<SG_Node>(SG_PermanentName{*m_typeName}, 0);
     copyFieldsTo(*copy, copies);
     return copy;
 }
@@ -248,7 +284,7 @@ SG_NodeRef SG_Node::removeOwner(const SG_Field& field)
 bool SG_Node::mayLieBelow(const SG_Node* container)
 {
     if (isDeleted()) {
-        OS_LOG_ERROR("Node", "cannot store the deleted node %s", m_typeName.c_str());
+        OS_LOG_ERROR("Node", "cannot store the deleted node %s", m_typeName->c_str());
         return false;
     }
     // Heights fall along every path, so a lower node is no ancestor and lengthens no path.
@@ -258,11 +294,11 @@ bool SG_Node::mayLieBelow(const SG_Node* container)
     LevelCache levelsAbove;
     const int levels = container->countLevelsAbove(*this, levelsAbove);
     if (levels == kCycle) {
-        OS_LOG_ERROR("Node", "cannot store node %s below itself", m_typeName.c_str());
+        OS_LOG_ERROR("Node", "cannot store node %s below itself", m_typeName->c_str());
         return false;
     }
     if (LevelCache heights; levels + m_height > kMaxDepth && levels + measureHeight(heights) > kMaxDepth) {
-        OS_LOG_ERROR("Node", "cannot store node %s: more than %d levels of nodes", m_typeName.c_str(),
+        OS_LOG_ERROR("Node", "cannot store node %s: more than %d levels of nodes", m_typeName->c_str(),
                      kMaxDepth);
         return false;
     }

@@ -7,6 +7,11 @@
 
 class SG_Proto;
 
+/// A type name that outlives every node of its type, such as that of a built-in type: nodes borrow it.
+struct SG_PermanentName {
+    const std::string& name;
+};
+
 /// A scene node: a type name, an ordered set of fields and an optional DEF name.
 ///
 /// A node lives while a field (its owners: a DEF and each USE) or an `SG_Ref` holds it, or until
@@ -21,8 +26,10 @@ public:
 
     static constexpr int kNoId = -1;
 
-    /// A node with that many empty field slots.
+    /// A node with that many empty field slots, and a copy of the type name.
     explicit SG_Node(std::string_view typeName, int fieldCount = 0);
+    /// The same, borrowing the name.
+    SG_Node(SG_PermanentName typeName, int fieldCount);
     SG_Node(const SG_Node&) = delete;
     SG_Node& operator=(const SG_Node&) = delete;
 
@@ -33,11 +40,11 @@ public:
     /// Only for a constructor that throws.
     static void operator delete(void* memory);
 
-    [[nodiscard]] const std::string& getTypeName() const { return m_typeName; }
+    [[nodiscard]] const std::string& getTypeName() const { return *m_typeName; }
 
     /// Empty when the node has none. The scene learns of a new name at the next `setScene`.
-    [[nodiscard]] const std::string& getDEFName() const { return m_defName; }
-    void setDEFName(std::string_view name) { m_defName = name; }
+    [[nodiscard]] const std::string& getDEFName() const;
+    void setDEFName(std::string_view name);
 
     /// The BIFS node identifier, or `kNoId`.
     [[nodiscard]] int getNodeId() const { return m_nodeId; }
@@ -172,8 +179,9 @@ private:
     int measureHeight(LevelCache& cache);
     [[nodiscard]] int countLevelsAbove(const SG_Node& forbidden, LevelCache& cache) const;
 
-    std::string m_typeName;
-    std::string m_defName;
+    // Most nodes have no DEF name, and those of one type share their type's name.
+    const std::string* m_typeName;
+    std::unique_ptr<std::string> m_defName;
     SG_FieldSlots m_fields;
     SG_OwnerList m_owners;
     SG_Observerlist m_observers;
@@ -186,7 +194,8 @@ private:
     int m_pins = 0;
     int m_height = 1; // Above that of every child; may overstate after removals.
     int m_sourceLine = 0;
-    bool m_awaitsFree = false;
+    uint32_t m_memory;      // Charged to SG_NodeMemory.
     uint16_t m_blockOffset; // From the start of the node's block, or 0 in its own allocation.
-    size_t m_memory;        // Charged to SG_NodeMemory.
+    bool m_awaitsFree = false;
+    bool m_ownsTypeName;
 };

@@ -11,6 +11,7 @@ using Fields = std::vector<std::unique_ptr<const SG_Field>>;
 /// The fields of a built-in type with their defaults, and the room that copies of them take in a block.
 /// The copies borrow the names of these fields.
 struct Model {
+    std::string typeName;
     Fields fields;
     std::vector<std::shared_ptr<const void>> names;
     size_t blockSize = 0;
@@ -23,6 +24,7 @@ const Model& getModel(size_t typeIndex)
         std::vector<Model> all;
         for (const SG_NodeType& type : SG_NodeTypeTable::getTypes()) {
             Model& model = all.emplace_back();
+            model.typeName = type.name;
             for (const SG_FieldDeclaration& declaration : type.fields) {
                 auto field = declaration.makeField();
                 model.names.push_back(field->lendNames());
@@ -103,8 +105,7 @@ SG_NodeRef SG_NodeCreator::createBuiltinNode(int index)
     const size_t slots = model.fields.size() * sizeof(SG_FieldSlots::Slot);
     const SG_FieldBlock block(SG_FieldBlock::roomFor(sizeof(SG_Node)) + SG_FieldBlock::roomFor(slots)
                               + model.blockSize);
-    auto node = SG_makeNode<SG_Node>(SG_NodeTypeTable::getTypes()[typeIndex].name,
-                                     static_cast<int>(model.fields.size()));
+    auto node = SG_makeNode<SG_Node>(SG_PermanentName{model.typeName}, static_cast<int>(model.fields.size()));
     int slot = 0;
     for (const auto& declared : model.fields) {
         auto field = declared->clone();

@@ -1,8 +1,12 @@
 #include "general/scenegraph/SG_Observer.h"
 
 #include "general/os/OS_Debug.h"
+#include "general/os/OS_Permanent.h"
 
+#include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 // GCC cannot see that a walk leaves its thread's chain before it goes.
 #ifndef __clang__
@@ -20,6 +24,49 @@ void fetchStart(const void* object)
     __builtin_prefetch(bytes + kCacheLine);
 }
 
+/// Hands out blocks of one size from large runs of them. A scene has a few dozen observations for each node,
+/// and one heap block for each would cost a third more than the cell itself. Blocks go back into the pool,
+/// not to the heap: the next scene takes them. Any thread may free a block, since fields may go anywhere.
+template <size_t Size>
+class BlockPool {
+public:
+    [[nodiscard]] void* allocate()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_free)
+            grow();
+        Free* block = m_free;
+        m_free = block->next;
+        return block;
+    }
+
+    void free(void* memory)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_free = new (memory) Free{m_free};
+    }
+
+private:
+    struct Free {
+        Free* next;
+    };
+    static_assert(Size >= sizeof(Free) && Size % alignof(void*) == 0);
+    // A run stays below the size from which the C library maps memory of its own, so that it comes from
+    // and counts with the heap.
+    static constexpr size_t kBlocksInRun = 1024;
+
+    void grow()
+    {
+        auto& run = m_runs.emplace_back(std::make_unique<std::byte[]>(Size * kBlocksInRun));
+        for (size_t index = kBlocksInRun; index-- > 0;)
+            m_free = new (run.get() + index * Size) Free{m_free};
+    }
+
+    std::mutex m_mutex;
+    Free* m_free = nullptr;
+    std::vector<std::unique_ptr<std::byte[]>> m_runs;
+};
+
 } // namespace
 
 /// One observer in one list. It is linked into two chains, the list's and the observer's, so that
@@ -34,6 +81,26 @@ struct SG_Observer::Cell {
     SG_Observerlist& list;
     Link inList = {};
     Link inObserver = {};
+
+#ifndef LUMISTO_SANITIZED // where each cell stays a heap block of its own, so that misuse is caught
+    [[nodiscard]] static void* operator new(size_t size)
+    {
+        OS_ASSERT_TEXT(size == sizeof(Cell), "cells are of one size");
+        return pool().allocate();
+    }
+
+    static void operator delete(void* memory)
+    {
+        pool().free(memory);
+    }
+#endif
+
+    static BlockPool<sizeof(Link) * 3>& pool()
+    {
+        static_assert(sizeof(Cell) == 3 * sizeof(Link));
+        static OS_Permanent<BlockPool<sizeof(Link) * 3>> cells;
+        return *cells;
+    }
 
     void link(Link Cell::*chain, Cell*& head)
     {
@@ -76,6 +143,7 @@ public:
         if (m_taken && m_cell)
             m_cell = m_cell->inList.next;
         m_taken = true;
+        ++m_turns;
         if (!m_cell)
             return nullptr;
         return m_cell == m_list->m_cells ? m_list->m_newest : &m_cell->observer;
@@ -95,7 +163,7 @@ public:
             __builtin_prefetch(m_cell);
             return;
         }
-        const int steps = m_list->m_count >= kFetchDeepFrom ? kFetchSteps : 1;
+        const int steps = m_turns >= kFetchDeepFrom ? kFetchSteps : 1;
         const Cell* ahead = m_cell;
         for (int depth = steps; depth > 0; --depth) {
             if (!(ahead = ahead->inList.next))
@@ -135,15 +203,17 @@ private:
     /// the objects that each of them notifies in turn: a route, its destination, that field's observer,
     /// the route that this one feeds, and so on. Seven steps reach a Transform2D that an interpolator
     /// moves, from the route to the interpolator. Shorter lists stay in the cache from frame to frame,
-    /// where the calls would only cost their instructions, and look one step ahead.
+    /// where the calls would only cost their instructions, and look one step ahead: a walk looks further
+    /// once it has passed that many observers, so that a list need not count its own.
     static constexpr int kFetchSteps = 7;
-    static constexpr size_t kFetchDeepFrom = 2048;
+    static constexpr size_t kFetchDeepFrom = 256;
 
     static inline thread_local Walk* g_innermost = nullptr;
 
     const SG_Observerlist* m_list;
     Walk* m_outer;
     Cell* m_cell;         // The cell whose turn it is, or comes next.
+    size_t m_turns = 0;   // The observers that the walk has given so far.
     bool m_taken = false; // Whether m_cell's observer has had its turn.
 };
 
@@ -172,7 +242,6 @@ void SG_Observerlist::add(SG_Observer& observer)
     cell->link(&Cell::inList, m_cells);
     cell->link(&Cell::inObserver, observer.m_cells);
     m_newest = &observer;
-    ++m_count;
 }
 
 void SG_Observerlist::erase(Cell& cell)
@@ -182,7 +251,6 @@ void SG_Observerlist::erase(Cell& cell)
     cell.unlink(&Cell::inList);
     cell.unlink(&Cell::inObserver);
     delete &cell;
-    --m_count;
     if (isNewest)
         m_newest = m_cells ? &m_cells->observer : nullptr;
 }

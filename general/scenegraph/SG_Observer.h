@@ -84,5 +84,4 @@ private:
 
     Cell* m_cells = nullptr;
     SG_Observer* m_newest = nullptr; // The observer of the first cell, which a walk then need not read.
-    size_t m_count = 0;
 };

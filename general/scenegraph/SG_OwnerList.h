@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -10,16 +11,17 @@ class SG_Field;
 ///
 /// One Appearance may have a hundred thousand owners, and these go in the order of their coming or
 /// in reverse. So removal looks, and closes its gap, from the nearer end. Most nodes have one owner,
-/// which the list keeps in place of an array: that one would be a heap block of its own for each node.
+/// which the list keeps in place of an array: that one would be a heap block of its own for each node,
+/// and the array's own record is made only for a node that has several.
 class SG_OwnerList {
 public:
     [[nodiscard]] std::span<SG_Field* const> getFields() const
     {
-        if (m_fields.empty())
+        if (!m_many)
             return {&m_single, m_single ? size_t{1} : size_t{0}};
-        return std::span(m_fields).subspan(m_first);
+        return std::span(m_many->fields).subspan(m_many->first);
     }
-    [[nodiscard]] bool isEmpty() const { return m_fields.empty() && !m_single; }
+    [[nodiscard]] bool isEmpty() const { return !m_many && !m_single; }
 
     void add(SG_Field& field);
 
@@ -27,9 +29,13 @@ public:
     bool remove(const SG_Field& field);
 
 private:
-    // Either the array is empty and the single slot holds the owner if there is one, or the slot is
-    // empty and the array holds at least one owner from `m_first` on.
+    struct Many {
+        std::vector<SG_Field*> fields;
+        size_t first = 0;
+    };
+
+    // Either there is no array and the single slot holds the owner if there is one, or the slot is
+    // empty and the array holds at least one owner from `first` on.
     SG_Field* m_single = nullptr;
-    std::vector<SG_Field*> m_fields;
-    size_t m_first = 0;
+    std::unique_ptr<Many> m_many;
 };

@@ -3,7 +3,8 @@
 #include <memory>
 
 /// The member through which an object tells its `SG_Weak` references that it is gone. The shared
-/// flag is made for the first reference, so an object that nobody refers to pays no allocation.
+/// flag is made for the first reference, so an object that nobody refers to pays no allocation; one that
+/// ends before it has any shares a flag that is never set.
 class SG_Lifetime {
 public:
     using Flag = std::shared_ptr<const bool>;
@@ -11,27 +12,38 @@ public:
     SG_Lifetime() = default;
     SG_Lifetime(const SG_Lifetime&) = delete;
     SG_Lifetime& operator=(const SG_Lifetime&) = delete;
-    ~SG_Lifetime() { end(); }
+    ~SG_Lifetime()
+    {
+        if (m_alive && *m_alive)
+            *m_alive = false;
+    }
 
-    [[nodiscard]] bool hasEnded() const { return m_ended; }
+    [[nodiscard]] bool hasEnded() const { return m_alive && !*m_alive; }
 
     [[nodiscard]] Flag getFlag() const
     {
         if (!m_alive)
-            m_alive = std::make_shared<bool>(!m_ended);
+            m_alive = std::make_shared<bool>(true);
         return m_alive;
     }
 
     void end()
     {
-        m_ended = true;
-        if (m_alive)
+        if (!m_alive)
+            m_alive = endedFlag();
+        else if (*m_alive)
             *m_alive = false;
     }
 
 private:
+    /// False for good; every thread reads it, none writes it.
+    static const std::shared_ptr<bool>& endedFlag()
+    {
+        static const std::shared_ptr<bool> ended = std::make_shared<bool>(false);
+        return ended;
+    }
+
     mutable std::shared_ptr<bool> m_alive;
-    bool m_ended = false;
 };
 
 /// A pointer that turns null when its target is deleted, and keeps nothing alive.

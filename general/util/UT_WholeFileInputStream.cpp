@@ -75,8 +75,22 @@ OS_Status UT_WholeFileInputStream::read(UT_StreamInfo& info, const Limit& limit)
 
 OS_Status UT_WholeFileInputStream::nextAccessUnit(UT_StreamUnit& unit)
 {
-    if (std::exchange(m_delivered, true))
+    if (std::exchange(m_delivered, true)) {
+        // The unit has been given back: a scene or a picture need not keep its file in memory as well. A
+        // seek reads it again.
+        m_bytes = std::vector<uint8_t>();
+        m_released = true;
         return kEndOfStream;
+    }
+    if (m_released) {
+        if (const OS_Status status = OS_readFile(m_fileName, m_bytes); status != kOk) {
+            m_delivered = false;
+            OS_LOG_WARNING(nullptr, "%s cannot be read again: %s", m_fileName.c_str(),
+                           OS_getErrorString(status));
+            return status;
+        }
+        m_released = false;
+    }
     unit = {.randomAccess = true, .data = m_bytes};
     return kOk;
 }

@@ -36,6 +36,7 @@ protected:
 
 private:
     bool m_delivered = false;
+    bool m_released = false; // The bytes were let go once the unit had been given back.
 };
 
 /// The largest scene file. A script file that a scene names is held to it as well.

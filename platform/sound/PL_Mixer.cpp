@@ -104,13 +104,32 @@ void PL_Mixer::remove(PL_SoundSource& source)
 
 void PL_Mixer::render(std::span<int16_t> output)
 {
-    const std::scoped_lock lock(m_mutex);
-    while (!output.empty()) {
-        std::array<float, kStepFrames * kChannels> step{};
-        const std::span sum = std::span(step).first(std::min(step.size(), output.size()));
-        for (PL_SoundSource* source : m_sources)
-            source->mixInto(sum);
-        std::ranges::transform(sum, output.begin(), toSample);
-        output = output.subspan(sum.size());
+    {
+        const std::scoped_lock lock(m_mutex);
+        while (!output.empty()) {
+            std::array<float, kStepFrames * kChannels> step{};
+            const std::span sum = std::span(step).first(std::min(step.size(), output.size()));
+            for (PL_SoundSource* source : m_sources)
+                source->mixInto(sum);
+            std::ranges::transform(sum, output.begin(), toSample);
+            output = output.subspan(sum.size());
+        }
     }
+    {
+        const std::scoped_lock lock(m_renderMutex);
+        ++m_renders;
+    }
+    m_rendered.notify_all();
+}
+
+uint64_t PL_Mixer::renders()
+{
+    const std::scoped_lock lock(m_renderMutex);
+    return m_renders;
+}
+
+bool PL_Mixer::waitForRender(uint64_t seen, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_renderMutex);
+    return m_rendered.wait_for(lock, timeout, [&] { return m_renders != seen; });
 }

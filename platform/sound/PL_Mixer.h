@@ -2,6 +2,8 @@
 
 #include "platform/PL_Export.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,11 +51,23 @@ public:
     /// Moves every source on by the frames that fit the output.
     void render(std::span<int16_t> output);
 
+    /// How often render() has been called: the device's own clock, which a caller that waits for the device
+    /// to have played something judges by, rather than by the system's.
+    [[nodiscard]] uint64_t renders();
+    /// Waits until render() has been called since renders() answered `seen`; false when it was not within
+    /// `timeout`.
+    [[nodiscard]] bool waitForRender(uint64_t seen, std::chrono::milliseconds timeout);
+
 private:
     PL_Mixer() = default;
 
     std::mutex m_mutex;
     std::vector<PL_SoundSource*> m_sources;
+
+    /// Apart from the mutex above, so that a waiter never holds up the device.
+    std::mutex m_renderMutex;
+    std::condition_variable m_rendered;
+    uint64_t m_renders = 0;
 
     /// Not the mutex above, which the audio thread needs before it can end.
     std::mutex m_deviceMutex;

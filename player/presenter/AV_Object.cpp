@@ -28,6 +28,7 @@ AV_Object::AV_Object(AV_Object& parent, SG_Node* node, AV_Object* layer)
 {}
 
 thread_local uint64_t AV_Object::t_changes = 0;
+thread_local uint64_t AV_Object::t_prepared = 0;
 
 AV_Owned<> AV_Object::create(AV_Object& parent, SG_Node* node, AV_Object* layer)
 {

@@ -84,6 +84,22 @@ public:
     /// and what is opaque. `parentChanged` says that an ancestor moved or repainted this object.
     virtual void prepare(RE_Renderer& /*renderer*/, bool /*parentChanged*/) {}
 
+    /// Whether the first pass would find nothing to do in this subtree when nothing in it has been marked,
+    /// nor has an ancestor changed, since it last ran: a group then leaves the subtree out. False where the
+    /// pass does work of its own at every frame, such as recording a background's occluder.
+    [[nodiscard]] virtual bool isPrepareIdleWhenClean() const { return true; }
+
+    /// Whether this object or one below it has been marked since the first pass last reached it, or the pass
+    /// has not reached it yet.
+    [[nodiscard]] bool hasChangesBelow() const { return m_changed || m_changedBelow || !m_reached; }
+    /// Called as the first pass reaches the object.
+    void clearChangesBelow()
+    {
+        m_changedBelow = false;
+        m_reached = true;
+        ++t_prepared;
+    }
+
     /// The second pass: draws. Both passes get a renderer that has a graphic renderer. The status says why
     /// the object or one of its parts could not be drawn. An object logs the failure of a part and draws the
     /// others all the same (renderPart()), an OrderedGroup stops at it, and AV_Scene::render returns its own.
@@ -119,6 +135,8 @@ public:
     [[nodiscard]] virtual bool changesUnasked() const { return false; }
     /// How often objects on this thread have been marked as changed.
     [[nodiscard]] static uint64_t countChanges() { return t_changes; }
+    /// How many objects groups on this thread have passed the first pass on to.
+    [[nodiscard]] static uint64_t countPrepared() { return t_prepared; }
 
     /// False for the parts of an appearance, which leave state in the renderer that only a Shape undoes.
     [[nodiscard]] virtual bool canStandAlone() const { return true; }
@@ -240,6 +258,10 @@ protected:
     {
         m_changed = true;
         ++t_changes;
+        // All the way up: the parts of a Shape are walked by the Shape, which takes no marks below it, so a
+        // mark found there says nothing about the objects above.
+        for (AV_Object* above = m_parent; above; above = above->m_parent)
+            above->m_changedBelow = true;
     }
     [[nodiscard]] bool isChanged() const { return m_changed; }
     bool takeChanged() { return std::exchange(m_changed, false); }
@@ -335,6 +357,7 @@ private:
     void remove();
 
     static thread_local uint64_t t_changes;
+    static thread_local uint64_t t_prepared;
 
     AV_Scene& m_scene;
     AV_Object* m_parent = nullptr;
@@ -343,6 +366,8 @@ private:
     Phase m_phase = Phase::kNew;
     bool m_started = false;
     bool m_changed = false;
+    bool m_changedBelow = false; // An object below, in the parents' chain, has been marked.
+    bool m_reached = false;      // By the first pass.
     bool m_removed = false;
     bool m_countedAsUnasked = false;
 };

@@ -273,6 +273,7 @@ void AV_Scene::renderDirectly(RE_Renderer& renderer)
     loadSceneMatrix(graphics, true);
     graphics.resetChangedArea();
     graphics.resetRectangleLists();
+    m_preparingInFull = true;
     if (getRoot())
         getRoot()->prepare(renderer, false);
     graphics.buildClipList();
@@ -345,6 +346,7 @@ RE_Rectangle AV_Scene::composeFrame(RE_Renderer& renderer)
     graphics.setClip(wholeFrame(graphics));
     if (background)
         background->prepareArea(renderer, frameSize);
+    m_preparingInFull = inFull;
     if (getRoot())
         getRoot()->prepare(renderer, false);
     if (takeChanged()) {

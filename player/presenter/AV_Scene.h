@@ -74,6 +74,9 @@ public:
     [[nodiscard]] bool isDirectBlitActive() const { return m_directBlitPossible && m_screenFormat; }
     /// Frames whose passes have run: a still scene skips them.
     [[nodiscard]] uint64_t countPasses() const { return m_passes; }
+    /// Whether the first pass under way may leave out the subtrees in which nothing has changed: not when
+    /// the frame is drawn in full, nor while objects poll media or a sub-scene.
+    [[nodiscard]] bool maySkipCleanObjects() const { return !m_preparingInFull && m_unaskedChangers == 0; }
     [[nodiscard]] bool canBlitDirectly() const override { return m_directBlitPossible; }
     [[nodiscard]] uint32_t getScreenFourCC() const { return m_screenFormat ? m_screenFormat->fourCC : 0; }
     [[nodiscard]] int getScreenBitsPerPixel() const
@@ -197,6 +200,7 @@ private:
 
     bool m_showStatistics = false;
     bool m_fastMode = true; ///< Redraw only what changed.
+    bool m_preparingInFull = true;
     bool m_textureFiltering = true;
     bool m_antiAliasing = true;
     bool m_highQuality = true;

@@ -243,7 +243,7 @@ void RE_GraphicRenderer::texCoord(float s, float t)
     const int ps = RZ_truncate((m_textureWidth - 1.0) * s + 0.5);
     const int pt = RZ_truncate((m_textureHeight - 1.0) * t + 0.5);
     OS_ASSERT(ps > -1 && pt > -1);
-    m_rasterizer->setTexCoord(ps, pt);
+    m_rasterizer->setTexCoord(ps, pt, s, t);
 }
 
 void RE_GraphicRenderer::end()

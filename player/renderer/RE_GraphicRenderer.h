@@ -214,10 +214,11 @@ public:
     void setMode(RE_Mode mode);
     /// Adds a vertex with the current colour, texture coordinate and edge flag.
     void vertex(float x, float y);
-    /// Also sets the edge flag, for this vertex and all later ones. Anti-aliased triangles without a texture,
-    /// translucent or not, are filled by what they cover of each pixel; only where they cannot be (corners
-    /// beyond 8191 pixels, or smooth shading whose colour changes across a triangle) are they filled aliased,
-    /// and then only the edges of an opaque colour that start at a flagged vertex are smoothed.
+    /// Also sets the edge flag, for this vertex and all later ones. Anti-aliased triangles, translucent,
+    /// textured or smoothly shaded, are filled by what they cover of each pixel, and each pixel takes its
+    /// texel or colour from where its centre lies. Only where they cannot be (the clip beyond 8191 pixels)
+    /// are they filled aliased, and then only the edges of an opaque colour that start at a flagged vertex
+    /// are smoothed.
     void flaggedVertex(float x, float y, bool edgeFlag);
     /// Chooses the texel of the following vertices; 0 to 1 spans the current texture.
     void texCoord(float s, float t);

@@ -1260,7 +1260,7 @@ struct ToneBreaks {
     size_t holes = 0; ///< Breaks of 3 ms of silence or more.
 };
 
-ToneBreaks toneBreaksOf(std::span<const int16_t> samples, size_t channels, size_t from = 0)
+ToneBreaks toneBreaksOf(std::span<const int16_t> samples, size_t channels)
 {
     constexpr size_t kShortest = 38, kLongest = 108, kBeepPeriod = 70, kHoleFrames = 44100 * 3 / 1000;
     constexpr size_t kPeriodsBetweenBeeps = 300;
@@ -1271,8 +1271,8 @@ ToneBreaks toneBreaksOf(std::span<const int16_t> samples, size_t channels, size_
             continue;
         if (last != 0) {
             const size_t period = frame - last;
-            tone.breaks += last >= from && (period < kShortest || period > kLongest);
-            tone.holes += last >= from && period > kHoleFrames;
+            tone.breaks += period < kShortest || period > kLongest;
+            tone.holes += period > kHoleFrames;
             if (period < kBeepPeriod && lowPeriods >= kPeriodsBetweenBeeps)
                 tone.onsets.push_back(last);
             lowPeriods = period < kBeepPeriod ? 0 : lowPeriods + 1;
@@ -1283,8 +1283,8 @@ ToneBreaks toneBreaksOf(std::span<const int16_t> samples, size_t channels, size_
 }
 
 // A tone that never stops, on devices whose clocks run 16 % fast and 14 % slow: the player stretches it to
-// the device's pace, so that it has no hole, and each higher tone comes with its flash. The first second,
-// while the player learns the device's pace and the sound queued before it catches up, is left out.
+// the device's pace, so that it has no hole, from its first second on, while the player learns the device's
+// pace, and each higher tone comes with its flash. The first, at the start, comes when the device first asks.
 TEST_F(Host, FollowsADeviceFarOffWithoutBreakingTheSound)
 {
     constexpr int kSeconds = 8;
@@ -1315,13 +1315,12 @@ TEST_F(Host, FollowsADeviceFarOffWithoutBreakingTheSound)
             std::find_if(samples.rbegin(), samples.rend(), [](int16_t sample) { return sample != 0; });
         ASSERT_LT(first, end.base());
         const auto offset = static_cast<size_t>(first - samples.begin()) / 2;
-        constexpr size_t kLearning = 44100 * 3 / 2;
-        const ToneBreaks heard = toneBreaksOf(std::span(first, end.base()), 2, kLearning);
+        const ToneBreaks heard = toneBreaksOf(std::span(first, end.base()), 2);
         const std::vector<double> shownAt = run.flashes();
         ASSERT_EQ(shownAt.size(), flashes.size()) << run.bufferFrames;
         ASSERT_GE(heard.onsets.size(), flashes.size()) << testing::PrintToString(heard.onsets);
         double farthest = 0;
-        for (size_t beep = 2; beep < flashes.size(); ++beep) {
+        for (size_t beep = 1; beep < flashes.size(); ++beep) {
             const size_t onset = offset + heard.onsets[beep];
             const size_t buffer = onset / run.bufferFrames * run.bufferFrames;
             const double heardAt =

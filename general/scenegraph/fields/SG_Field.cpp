@@ -8,6 +8,7 @@
 #include <limits>
 
 struct SG_Field::Names {
+    mutable std::atomic<uint32_t> users;
     std::string name;
     std::string alias;
 };
@@ -18,7 +19,7 @@ thread_local SG_FieldBlock* g_openBlock = nullptr;
 thread_local SG_FieldBlock::Batch* g_openBatch = nullptr;
 
 using BlockUsers = std::atomic<uint32_t>;
-static_assert(sizeof(BlockUsers) <= alignof(std::max_align_t));
+static_assert(sizeof(BlockUsers) <= alignof(void*));
 
 /// An open block counts as this many users, and as it closes gives back all but the fields that it placed:
 /// counting each field as it was placed took a locked add, which waits for every store before it.
@@ -94,18 +95,35 @@ void SG_Field::accept(SG_Visitor& visitor)
 }
 
 SG_Field::SG_Field(SG_Type kind, std::string_view name)
-    : m_kind(kind), m_blockOffset(SG_FieldBlock::offsetOf(this))
+    : m_blockOffset(SG_FieldBlock::offsetOf(this)), m_kind(static_cast<uint8_t>(kind))
 {
+    static_assert(static_cast<uint32_t>(SG_Type::kMFScript) <= UINT8_MAX);
     if (!name.empty())
         setName(name);
 }
 
 SG_Field::SG_Field(const SG_Field& other)
     : m_names(other.m_names),
+      m_blockOffset(SG_FieldBlock::offsetOf(this)),
       m_kind(other.m_kind),
       m_isDefault(false),
-      m_blockOffset(SG_FieldBlock::offsetOf(this))
-{}
+      m_namesLent(other.m_namesLent)
+{
+    if (m_names && !m_namesLent)
+        m_names->users.fetch_add(1, std::memory_order_relaxed);
+}
+
+SG_Field::~SG_Field()
+{
+    if (!m_namesLent)
+        release(m_names);
+}
+
+void SG_Field::release(const Names* names)
+{
+    if (names && names->users.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete names;
+}
 
 void* SG_Field::operator new(size_t size)
 {
@@ -131,15 +149,21 @@ const std::string& SG_Field::getName() const
 
 void SG_Field::setName(std::string_view name)
 {
-    m_names = std::make_shared<Names>(Names{std::string(name), getAlias()});
+    const Names* names = new Names{{1}, std::string(name), getAlias()};
+    if (!m_namesLent)
+        release(m_names);
+    m_names = names;
+    m_namesLent = false;
 }
 
 std::shared_ptr<const void> SG_Field::lendNames()
 {
-    std::shared_ptr<const void> keeper = m_names;
-    // An alias without an owner: copying it counts nothing.
-    m_names = std::shared_ptr<const Names>(std::shared_ptr<const Names>(), m_names.get());
-    return keeper;
+    if (!m_names || m_namesLent)
+        return nullptr;
+    // The keeper takes this field's count over; copying a lent pointer counts nothing.
+    m_namesLent = true;
+    return std::shared_ptr<const void>(m_names,
+                                       [](const void* names) { release(static_cast<const Names*>(names)); });
 }
 
 const std::string& SG_Field::getAlias() const

@@ -26,8 +26,11 @@ public:
     /// A field of that type or kind with its class's initial value; null for a type without a class.
     [[nodiscard]] static std::unique_ptr<SG_Field> makeField(SG_Type type, std::string_view name = {});
 
+    /// No node has more fields than this.
+    static constexpr int kMaxIndex = 0xfffe;
+
     SG_Field& operator=(const SG_Field&) = delete;
-    virtual ~SG_Field() = default;
+    virtual ~SG_Field();
 
     /// A field lies in the open `SG_FieldBlock` of its thread if there is room, and in its own allocation
     /// otherwise. Either way `delete` gives back what it took.
@@ -48,19 +51,23 @@ public:
     [[nodiscard]] const std::string& getAlias() const;
 
     /// The type with the string kinds folded; all type tests compare this.
-    [[nodiscard]] SG_Type getType() const { return SG_baseType(m_kind); }
+    [[nodiscard]] SG_Type getType() const { return SG_baseType(getKind()); }
     /// The type as declared, for example `kMFURL`.
-    [[nodiscard]] SG_Type getKind() const { return m_kind; }
-    [[nodiscard]] const char* getTypeName() const { return SG_getTypeName(m_kind); }
-    [[nodiscard]] bool isSingleValue() const { return !SG_isListType(m_kind); }
+    [[nodiscard]] SG_Type getKind() const { return SG_Type{m_kind}; }
+    [[nodiscard]] const char* getTypeName() const { return SG_getTypeName(getKind()); }
+    [[nodiscard]] bool isSingleValue() const { return !SG_isListType(getKind()); }
 
     [[nodiscard]] SG_Scope getScope() const { return m_scope; }
     [[nodiscard]] const char* getScopeName() const { return SG_getScopeName(m_scope); }
     void setScope(SG_Scope scope);
 
     /// The position in the node, or -1.
-    [[nodiscard]] int getIndex() const { return m_index; }
-    void setIndex(int index) { m_index = index; }
+    [[nodiscard]] int getIndex() const { return m_index == kNoIndex ? -1 : m_index; }
+    /// An index outside 0 to `kMaxIndex` leaves none.
+    void setIndex(int index)
+    {
+        m_index = index >= 0 && index <= kMaxIndex ? static_cast<uint16_t>(index) : kNoIndex;
+    }
 
     /// The node that this field is part of, or null.
     [[nodiscard]] SG_Node* getContainer() const { return m_container; }
@@ -116,6 +123,8 @@ private:
 
     struct Names;
 
+    static constexpr uint16_t kNoIndex = 0xffff;
+
     /// `other` has this field's type.
     virtual bool assign(const SG_Field& other) = 0;
 
@@ -124,14 +133,17 @@ private:
 
     void notifyObservers();
 
-    std::shared_ptr<const Names> m_names; // Shared with every clone, or lent: most fields are clones.
+    static void release(const Names* names);
+
+    const Names* m_names = nullptr; // Shared with every clone, or lent: most fields are clones.
     SG_Observerlist m_observers;
     SG_Node* m_container = nullptr;
-    SG_Type m_kind;
-    int m_index = -1;
+    uint16_t m_index = kNoIndex;
+    uint16_t m_blockOffset; // From the start of the field's block, or 0 in its own allocation.
+    uint8_t m_kind;         // An SG_Type, all of which fit.
     SG_Scope m_scope = SG_Scope::kField;
     bool m_isDefault = true;
-    uint16_t m_blockOffset; // From the start of the field's block, or 0 in its own allocation.
+    bool m_namesLent = false; // Then m_names counts no user for this field.
 };
 
 /// Makes the fields that this thread creates while it is open lie one after the other in one allocation,
@@ -185,7 +197,8 @@ private:
     friend class SG_FieldSlots;
     friend class SG_Node;
 
-    static constexpr size_t kAlignment = alignof(std::max_align_t);
+    // Nodes and fields hold pointers and numbers, nothing wider.
+    static constexpr size_t kAlignment = alignof(void*);
     static constexpr size_t kHeaderSize = kAlignment; // The count of users, padded.
     static constexpr size_t kMeasuringSize = size_t{1} << 15;
 

@@ -44,11 +44,11 @@ void AV_Geometry::prepare(RE_Renderer& renderer, bool parentChanged)
     RE_GraphicRenderer& graphics = graphicsOf(renderer);
     if (graphics.getMatrix().flattensPlane()) {
         // Scaled to nothing: neither drawn nor pointed at.
-        m_occluder = false;
+        m_occluderPass = 0;
         setBounds(graphics, kNowhere, changed || parentChanged);
         return;
     }
-    m_occluder = computeBounds(graphics, changed || parentChanged);
+    m_occluderPass = computeBounds(graphics, changed || parentChanged) ? getScene().countPasses() + 1 : 0;
 }
 
 void AV_Geometry::setBounds(RE_GraphicRenderer& graphics, const RE_Rectangle& bounds, bool force)
@@ -103,7 +103,7 @@ AV_Material* AV_Geometry::getLineMaterial() const
 
 bool AV_Geometry::isHidden(RE_GraphicRenderer& graphics)
 {
-    if (!std::exchange(m_occluder, false))
+    if (std::exchange(m_occluderPass, 0) != getScene().countPasses() + 1)
         return false;
     const bool hidden = graphics.isInClipList(m_bounds);
     graphics.popClipRect();

@@ -36,8 +36,9 @@ protected:
     /// In pixels, of an outline without line properties.
     static constexpr float kOwnLineWidth = 1;
 
-    /// Called in every frame, and ends in setBounds(). `force` says that the geometry, its appearance or an
-    /// ancestor has changed. True if it has called occlude() and that gave true.
+    /// Called whenever the first pass reaches the geometry, and ends in setBounds(). `force` says that the
+    /// geometry, its appearance or an ancestor has changed. True if it has called occlude() and that gave
+    /// true.
     virtual bool computeBounds(RE_GraphicRenderer& graphics, bool force) = 0;
     virtual void fill(RE_GraphicRenderer& graphics) = 0;
     virtual void outline(RE_GraphicRenderer& graphics) = 0;
@@ -72,7 +73,9 @@ private:
     RE_Rectangle m_boundsWithoutMitres = kNowhere;
     float m_transparency = 0;
     bool m_filled = false;
-    bool m_occluder = false;
+    // One more than the number of the pass in which the geometry recorded an occluder, or 0: the first pass
+    // may leave it out, and the second must then not take back what it recorded in an earlier one.
+    uint64_t m_occluderPass = 0;
 };
 
 /// Stands in for a geometry node that is missing or not presented.

@@ -41,6 +41,7 @@ public:
     }
 
     [[nodiscard]] bool isSmooth() const { return m_used && m_perVertex; }
+    [[nodiscard]] bool coloursFaces() const { return m_used && !m_perVertex; }
 
     void selectForFace(RE_GraphicRenderer& graphics, int number) const
     {
@@ -190,6 +191,12 @@ void AV_IndexedFaceSet2D::draw(RE_GraphicRenderer& graphics, RE_Mode mode)
     std::vector<Face>& faces = getFaces();
     const Palette palette(*this, static_cast<int>(faces.size()));
     graphics.setSmoothShading(palette.isSmooth());
+    if (mode != RE_Mode::kLineLoop && m_convex
+        && (palette.isSmooth() || (m_textured && !palette.coloursFaces()))) {
+        drawMesh(graphics, palette);
+        graphics.setSmoothShading(false);
+        return;
+    }
     for (size_t number = 0; number < faces.size(); ++number) {
         Face& face = faces[number];
         if (face.vertices.empty())
@@ -211,6 +218,23 @@ void AV_IndexedFaceSet2D::draw(RE_GraphicRenderer& graphics, RE_Mode mode)
         graphics.end();
     }
     graphics.setSmoothShading(false);
+}
+
+// Faces whose colour or texel changes across them are filled as one mesh, so that the edges they share are
+// painted once, without the seam that two fills that each cover part of a pixel would leave. Where faces
+// overlap, the later one shows.
+void AV_IndexedFaceSet2D::drawMesh(RE_GraphicRenderer& graphics, const Palette& palette)
+{
+    graphics.setMode(RE_Mode::kTriangles);
+    for (const Face& face : getFaces()) {
+        for (size_t i = 2; i < face.vertices.size(); ++i) {
+            for (const Vertex* vertex : {&face.vertices[0], &face.vertices[i - 1], &face.vertices[i]}) {
+                palette.selectForVertex(graphics, *vertex);
+                AV_addCorner(graphics, vertex->corner, m_textured);
+            }
+        }
+    }
+    graphics.end();
 }
 
 bool AV_IndexedFaceSet2D::isHit(const AV_Event& event)

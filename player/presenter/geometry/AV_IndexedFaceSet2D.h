@@ -44,6 +44,7 @@ private:
     [[nodiscard]] std::vector<Face> readFaces() const;
     [[nodiscard]] std::vector<Face> readFaces(const AV_Indices& indices) const;
     void draw(RE_GraphicRenderer& graphics, RE_Mode mode);
+    void drawMesh(RE_GraphicRenderer& graphics, const Palette& palette);
 
     SG_MFInt32* m_setColorIndex = nullptr;
     SG_MFInt32* m_setCoordIndex = nullptr;

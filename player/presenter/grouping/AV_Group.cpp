@@ -337,13 +337,22 @@ OS_Status AV_Group::stop()
 }
 
 // A pass over a large scene takes seconds, and a process that is asked to end does not wait for the frame.
+// A child in which nothing has changed is left out, so that a frame costs what has changed rather than
+// what the scene holds; its bounds and matrices are still those of the last pass.
 void AV_Group::prepare(RE_Renderer& renderer, bool parentChanged)
 {
+    const bool all = parentChanged || !getScene().maySkipCleanObjects();
+    bool idleWhenClean = true;
     for (Walk walk(*this); AV_Object* child = walk.next();) {
         if (OS_isInterruptRequested())
             return;
-        child->prepare(renderer, parentChanged);
+        if (all || child->hasChangesBelow() || !child->isPrepareIdleWhenClean()) {
+            child->clearChangesBelow();
+            child->prepare(renderer, parentChanged);
+        }
+        idleWhenClean = idleWhenClean && child->isPrepareIdleWhenClean();
     }
+    m_prepareIdleWhenClean = idleWhenClean;
 }
 
 OS_Status AV_Group::render(RE_Renderer& renderer, double time)

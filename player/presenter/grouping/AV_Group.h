@@ -24,6 +24,7 @@ public:
     OS_Status stop() override;
     /// Does not take the changed mark: a subclass that sets it adds it to `parentChanged`.
     void prepare(RE_Renderer& renderer, bool parentChanged) override;
+    [[nodiscard]] bool isPrepareIdleWhenClean() const override { return m_prepareIdleWhenClean; }
     /// Remembers the top matrix, through which processEvent() maps the pointer until the next frame.
     OS_Status render(RE_Renderer& renderer, double time) override;
     bool needRender(RE_Renderer& renderer) override;
@@ -111,4 +112,5 @@ private:
 
     std::optional<AV_PointerArray<AV_Object>> m_sensors; ///< From the first sensor on.
     RE_Matrix m_worldMatrix;
+    bool m_prepareIdleWhenClean = false; // Of every child, as the last walk over all of them found.
 };

@@ -11,6 +11,9 @@
 /// it shows turns with it, and it is clipped to that parallelogram.
 class AV_Layer : public AV_Group {
 public:
+    /// A layer records the occluder of its background at every pass.
+    [[nodiscard]] bool isPrepareIdleWhenClean() const override { return false; }
+
     using AV_Group::AV_Group;
 
     void update(SG_Field* field) override;

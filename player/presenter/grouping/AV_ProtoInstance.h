@@ -14,6 +14,8 @@ public:
     OS_Status start(double time) override;
     OS_Status stop() override;
     void prepare(RE_Renderer& renderer, bool parentChanged) override;
+    /// The body's objects stand beside the instance and take their marks there.
+    [[nodiscard]] bool isPrepareIdleWhenClean() const override { return false; }
     OS_Status render(RE_Renderer& renderer, double time) override;
     OS_Status processEvent(AV_Event& event) override;
 

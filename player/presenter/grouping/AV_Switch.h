@@ -11,6 +11,8 @@ public:
     OS_Status start(double time) override;
     OS_Status stop() override;
     void prepare(RE_Renderer& renderer, bool parentChanged) override;
+    /// Only the chosen branch is walked, so marks below are never taken.
+    [[nodiscard]] bool isPrepareIdleWhenClean() const override { return false; }
     OS_Status render(RE_Renderer& renderer, double time) override;
     OS_Status processEvent(AV_Event& event) override;
 

@@ -15,6 +15,8 @@ public:
     void update(SG_Field* field) override;
     OS_Status stop() override;
     void prepare(RE_Renderer& renderer, bool parentChanged) override;
+    /// It opens its scene step by step in the first pass.
+    [[nodiscard]] bool isPrepareIdleWhenClean() const override { return false; }
     OS_Status render(RE_Renderer& renderer, double time) override;
     bool needRender(RE_Renderer&) override { return true; }
     [[nodiscard]] bool changesUnasked() const override { return true; }

@@ -8,6 +8,7 @@
 #include "player/renderer/DirectSound/RE_DDBufferedSoundChannel.h"
 #include "player/renderer/DirectSound/RE_DDStreamingSoundChannel.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -30,6 +31,7 @@ RE_DDSoundRenderer::RE_DDSoundRenderer(void* window) : m_window(window) {}
 RE_DDSoundRenderer::~RE_DDSoundRenderer()
 {
     m_channels.clear();
+    m_endings.clear();
     if (!m_primary)
         return;
     if (const PL_DSResult result = m_primary->stop(); result != PL_DSResult::kOk)
@@ -92,8 +94,15 @@ PL_DSResult RE_DDSoundRenderer::setPrimaryFormat(const PL_SoundFormat& format)
                      : PL_DSResult::kOk;
 }
 
+OS_Status RE_DDSoundRenderer::close()
+{
+    m_endings.playOut();
+    return kOk;
+}
+
 RE_SoundChannel* RE_DDSoundRenderer::createChannel(bool buffered)
 {
+    m_endings.dropPlayedOut();
     if (buffered)
         return m_channels.emplace_back(std::make_unique<RE_DDBufferedSoundChannel>(*this)).get();
     return m_channels.emplace_back(std::make_unique<RE_DDStreamingSoundChannel>(*this)).get();
@@ -101,7 +110,18 @@ RE_SoundChannel* RE_DDSoundRenderer::createChannel(bool buffered)
 
 void RE_DDSoundRenderer::deleteChannel(RE_SoundChannel* channel)
 {
-    std::erase_if(m_channels, [channel](const auto& owned) { return owned.get() == channel; });
+    const auto found =
+        std::ranges::find_if(m_channels, [channel](const auto& owned) { return owned.get() == channel; });
+    if (found == m_channels.end())
+        return;
+    // Its stream and its node are going: it reads nothing more, and only plays what its buffer holds.
+    if (auto* streaming = dynamic_cast<RE_DDStreamingSoundChannel*>(channel)) {
+        std::unique_ptr<RE_DDStreamingSoundChannel> owned(streaming);
+        std::ignore = found->release();
+        if (!m_endings.keep(owned))
+            owned.reset();
+    }
+    m_channels.erase(found);
 }
 
 void RE_DDSoundRenderer::setVolume(float volume)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/sound/PL_DirectSound.h"
+#include "player/renderer/RE_MixerPlayOut.h"
 #include "player/renderer/RE_SoundRenderer.h"
 
 #include <memory>
@@ -8,8 +9,11 @@
 
 struct PL_HiddenWindow;
 
+class RE_DDStreamingSoundChannel;
+
 /// The "DirectSound" back-end: a primary buffer, and for each channel a secondary one in the stream's own
-/// format. A DirectSound error code is passed on as the status.
+/// format. A DirectSound error code is passed on as the status. A streaming channel deleted while the device
+/// has the end of its stream still to play is kept until it has, and close() waits for that.
 class RE_DDSoundRenderer final : public RE_SoundRenderer {
 public:
     /// Given no window, init() makes a hidden one.
@@ -17,7 +21,7 @@ public:
     ~RE_DDSoundRenderer() override;
 
     OS_Status init() override;
-    OS_Status close() override { return kOk; }
+    OS_Status close() override;
     RE_SoundChannel* createChannel(bool buffered) override;
     void deleteChannel(RE_SoundChannel* channel) override;
     /// Linear in decibels, unlike a channel's volume.
@@ -40,6 +44,7 @@ private:
     std::unique_ptr<PL_DSBuffer> m_primary; ///< Null unless init() got that far.
     PL_SoundFormat m_primaryFormat;
     std::vector<std::unique_ptr<RE_SoundChannel>> m_channels;
+    RE_MixerPlayOut<RE_DDStreamingSoundChannel> m_endings;
 };
 
 constexpr OS_Status RE_toStatus(PL_DSResult result)

@@ -13,20 +13,14 @@ namespace {
 
 constexpr size_t kBufferBlocks = 60;
 constexpr size_t kBlocksPerUpdate = 10;
-/// An update's last block can be stretched to twice its length and then doubled.
-constexpr size_t kOutputBlocks = kBlocksPerUpdate + 4;
+/// An update's last block can be stretched to twice its length.
+constexpr size_t kOutputBlocks = kBlocksPerUpdate + 2;
 constexpr double kMostBlocksAhead = 16;
 
 constexpr float kPollSeconds = 0.01f;
 
 constexpr double kSeekBackSeconds = 0.4;
 constexpr double kSeekForwardBlocks = 20;
-
-/// Beyond this, whole blocks are dropped or doubled; beyond the second, all that are late at once.
-constexpr double kOutOfStepSeconds = 0.2;
-constexpr double kFarBehindSeconds = 0.3;
-constexpr int kToleratedBlocks = 2;
-constexpr int kMostEarlyBlocks = 20;
 
 } // namespace
 
@@ -232,33 +226,12 @@ void RE_DDStreamingSoundChannel::restartAt(double time)
     m_pace.restart();
 }
 
-/// Compares what is queued in the buffer with what the clock says should be.
+/// Foresees when the device comes to the fill position, from what is queued before it and the device's pace.
 void RE_DDStreamingSoundChannel::checkSync(double time)
 {
-    const double blockDuration = m_format.blockDuration();
-    const size_t queuedBytes = (m_bufferBytes + m_fillPosition - m_cursors.play) % m_bufferBytes;
-    const double exact =
-        static_cast<double>(queuedBytes) / static_cast<double>(m_format.blockBytes()) / m_pace.pace();
-    const double queued = m_cursors.play <= m_fillPosition ? std::floor(exact) : exact;
-    const double ahead = (m_fillTime - time) / blockDuration;
-    const int excess = UT_saturate<int>(queued - ahead);
-    // Whole blocks decide whether to drop or double one, and the stretcher follows the exact distance, so
-    // that the sound keeps with a device whose clock is off.
-    m_lateness = (exact - ahead) * blockDuration;
+    const size_t queued = (m_bufferBytes + m_fillPosition - m_cursors.play) % m_bufferBytes;
+    m_heardAt = time + m_format.seconds(static_cast<double>(queued)) / m_pace.pace();
     m_lastTimeStamp = m_fillTime;
-
-    if (m_lateness > kOutOfStepSeconds && excess > kToleratedBlocks && excess < queued && !m_endMarker
-        && !m_blockHeld) {
-        for (int count = m_lateness > kFarBehindSeconds ? excess : kToleratedBlocks; count > 0; --count) {
-            if (readBlock() == kOk) {
-                m_lateness -= blockDuration;
-                m_fillTime = m_lastTimeStamp;
-            }
-        }
-    } else if (m_lateness < -kOutOfStepSeconds
-               || (excess > -kMostEarlyBlocks && excess < -kToleratedBlocks)) {
-        m_doubleNextBlock = true;
-    }
 }
 
 OS_Status RE_DDStreamingSoundChannel::readBlock()
@@ -271,52 +244,58 @@ OS_Status RE_DDStreamingSoundChannel::readBlock()
     return kOk;
 }
 
-/// Fills m_output and returns the bytes in it, for a stream whose clock is at `time`. A block that does not
-/// follow on from the one before waits behind silence until it is due, into a later update when this one
-/// has no room for all of that. Marks the end of the stream when that comes first.
+/// Fills m_output and returns the bytes in it. Each block is held against when it will be heard, by the rule
+/// of RE_SoundLead: one that would be early, or that does not follow on from the one before, waits behind
+/// silence until it is due, into a later update when this one has no room for all of that; of one that would
+/// be late, the late part is cut; the stretcher brings the rest to its time. Marks the end of the stream when
+/// that comes first. Writes no further than kMostBlocksAhead ahead of the stream's clock at `time`, and less
+/// while the device's pace is unknown.
 size_t RE_DDStreamingSoundChannel::gatherBlocks(double time)
 {
-    const auto blockBytes = static_cast<double>(m_block.size());
     const uint8_t silence = m_format.bytesPerSample == 1 ? 0x80 : 0;
-    const size_t most = kBlocksPerUpdate * m_block.size();
-    const size_t queued = (m_bufferBytes + m_fillPosition - m_cursors.play) % m_bufferBytes;
-    // The stream time at which the device comes to the fill position.
-    const double heardAt = time + m_format.seconds(static_cast<double>(queued)) / m_pace.pace();
+    const double pace = m_pace.pace();
+    const double lead = m_pace.isMeasured() ? kMostBlocksAhead * m_format.blockDuration()
+                                            : RE_SoundLead::kLeadWhilePaceUnknown;
+    const double room = m_format.bytes((lead - (m_heardAt - time)) * pace);
+    const size_t most = std::min(kBlocksPerUpdate * m_block.size(),
+                                 UT_saturate<size_t>(room) / m_format.frameBytes() * m_format.frameBytes());
+    // The stream time at which the device comes to what is written next.
+    const auto heardAt = [&](size_t filled) {
+        return m_heardAt + m_format.seconds(static_cast<double>(filled)) / pace;
+    };
     size_t filled = 0;
     OS_Status status = kOk;
     while (filled < most && (m_blockHeld || (status = readBlock()) == kOk)) {
-        if (!m_follows) {
-            const double pace = m_pace.pace();
-            const size_t lead = RE_SoundLead::bytesBefore(
-                m_format, m_blockTimeStamp, heardAt + m_format.seconds(static_cast<double>(filled)) / pace,
-                pace);
+        if (!m_follows || m_blockTimeStamp - heardAt(filled) > RE_SoundLead::kToleratedSeconds) {
+            const size_t lead = RE_SoundLead::bytesBefore(m_format, m_blockTimeStamp, heardAt(filled), pace);
             const size_t padding = std::min(lead, most - filled);
             std::fill_n(m_output.begin() + static_cast<ptrdiff_t>(filled), padding, silence);
             filled += padding;
-            m_blockHeld = padding < lead;
-            if (m_blockHeld) {
-                m_paddedUntil = heardAt + m_format.seconds(static_cast<double>(filled)) / m_pace.pace();
+            if (padding < lead) {
+                m_blockHeld = true;
+                m_paddedUntil = heardAt(filled);
                 break;
             }
-            m_follows = true;
         }
+        m_blockHeld = false;
+        m_follows = true;
+        const std::span<const uint8_t> block = std::span<const uint8_t>(m_block).subspan(
+            std::min(m_block.size(), RE_SoundLead::bytesLate(m_format, m_blockTimeStamp, heardAt(filled))));
+        if (block.empty())
+            continue;
+        const double lateness =
+            heardAt(filled)
+            - (m_blockTimeStamp
+               + m_format.seconds(static_cast<double>(m_block.size()) - static_cast<double>(block.size())));
         const std::span<uint8_t> output = std::span(m_output).subspan(filled);
-        size_t length = m_block.size();
-        if (m_lateness != 0)
-            length = m_stretcher.stretch(m_block, output,
-                                         UT_saturate<int32_t>(blockBytes - m_format.bytes(m_lateness)));
+        size_t length = block.size();
+        if (lateness != 0)
+            length = m_stretcher.stretch(
+                block, output,
+                UT_saturate<int32_t>(static_cast<double>(block.size()) - m_format.bytes(lateness)));
         else
-            std::ranges::copy(m_block, output.begin());
-        // The block takes so long to be heard, and stands for a block of the stream.
-        m_lateness +=
-            m_format.seconds(static_cast<double>(length)) / m_pace.pace() - m_format.blockDuration();
+            std::ranges::copy(block, output.begin());
         filled += length;
-
-        if (std::exchange(m_doubleNextBlock, false)) {
-            std::ranges::copy(output.first(length), output.subspan(length).begin());
-            m_lateness -= m_format.seconds(static_cast<double>(length));
-            filled += length;
-        }
     }
 
     if (status == kEndOfStream && !m_endMarker) {
@@ -346,6 +325,23 @@ OS_Status RE_DDStreamingSoundChannel::write(std::span<const uint8_t> bytes)
         m_fillTime = m_lastTimeStamp + m_format.blockDuration();
     }
     return m_buffer->unlock(regions) == PL_DSResult::kOk ? kOk : kInternalError;
+}
+
+double RE_DDStreamingSoundChannel::secondsToEnd()
+{
+    const std::scoped_lock lock(m_mutex);
+    const size_t before = m_cursors.play;
+    const EndLap lap = m_endLap;
+    if (!m_playing || !m_endMarker || lap == EndLap::kReached || !readCursors())
+        return 0;
+    // The cursor moves on by less than the buffer between two looks, so a wrap from this lap passed the end.
+    const bool wrapped = m_cursors.play < before;
+    const size_t end = *m_endMarker + (m_endLap == EndLap::kNext ? m_bufferBytes : 0);
+    if ((wrapped && lap == EndLap::kThis) || m_cursors.play >= end) {
+        m_endLap = EndLap::kReached;
+        return 0;
+    }
+    return m_format.seconds(static_cast<double>(end - m_cursors.play));
 }
 
 void RE_DDStreamingSoundChannel::poll()

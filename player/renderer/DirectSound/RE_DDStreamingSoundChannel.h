@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-/// Streams through a looping buffer of 60 blocks. update() writes ahead of the play cursor, and drops,
-/// stretches or doubles blocks to stay with the stream's clock. While it plays, a thread of its own wipes
+/// Streams through a looping buffer of 60 blocks. update() writes ahead of the play cursor, and pads, cuts
+/// or stretches blocks to stay with the stream's clock. While it plays, a thread of its own wipes
 /// the buffer when the cursor overtakes the data, so that a stalled host never makes the sound loop.
 class RE_DDStreamingSoundChannel final : public RE_DDSoundChannel {
 public:
@@ -27,6 +27,10 @@ public:
 
     /// One pass of the polling thread. Any thread may call it while the channel plays.
     void poll();
+    /// How long the device has still to play the end of the stream: 0 unless the stream has ended and the
+    /// buffer holds its end ahead of the play cursor. Once the stream's node is gone, only this and the
+    /// polling thread touch the channel.
+    [[nodiscard]] double secondsToEnd();
 
 private:
     /// Where the end marker lies as seen from the play cursor.
@@ -63,8 +67,7 @@ private:
     double m_fillTime = 0; ///< The stream time of the data at the fill position.
     double m_lastStreamTime = -1;
     double m_lastTimeStamp = 0;
-    double m_lateness = 0; ///< Seconds by which the queued sound will miss its time.
-    bool m_doubleNextBlock = false;
+    double m_heardAt = 0; ///< The stream time at which the device comes to the fill position.
     /// The stream time at the end of the last block read, unless the queue starts afresh.
     std::optional<double> m_streamEnd;
     /// Whether the last block read begins where the one before ended.

@@ -4,6 +4,9 @@
 #include "player/renderer/QTSound/RE_QTBufferedSoundChannel.h"
 #include "player/renderer/QTSound/RE_QTStreamingSoundChannel.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace {
 
 constexpr size_t kMaxChannels = 100;
@@ -15,12 +18,20 @@ RE_QTSoundRenderer::RE_QTSoundRenderer() : m_initialized(PL_initializeSoundManag
 RE_QTSoundRenderer::~RE_QTSoundRenderer()
 {
     m_channels.clear();
+    m_endings.clear();
     if (m_initialized)
         PL_terminateSoundManager();
 }
 
+OS_Status RE_QTSoundRenderer::close()
+{
+    m_endings.playOut();
+    return kOk;
+}
+
 RE_SoundChannel* RE_QTSoundRenderer::createChannel(bool buffered)
 {
+    m_endings.dropPlayedOut();
     if (m_channels.size() == kMaxChannels) {
         OS_LOG_WARNING("qtsound", "createSoundChannel impossible : no more space available");
         return nullptr;
@@ -32,5 +43,16 @@ RE_SoundChannel* RE_QTSoundRenderer::createChannel(bool buffered)
 
 void RE_QTSoundRenderer::deleteChannel(RE_SoundChannel* channel)
 {
-    std::erase_if(m_channels, [channel](const auto& owned) { return owned.get() == channel; });
+    const auto found =
+        std::ranges::find_if(m_channels, [channel](const auto& owned) { return owned.get() == channel; });
+    if (found == m_channels.end())
+        return;
+    // Its stream and its node are going: it reads nothing more, and only plays what it has queued.
+    if (auto* streaming = dynamic_cast<RE_QTStreamingSoundChannel*>(channel)) {
+        std::unique_ptr<RE_QTStreamingSoundChannel> owned(streaming);
+        std::ignore = found->release();
+        if (!m_endings.keep(owned))
+            owned.reset();
+    }
+    m_channels.erase(found);
 }

@@ -10,8 +10,8 @@
 #include <vector>
 
 /// Keeps two buffers of six blocks queued on a Sound Manager channel of its own, each followed by a
-/// callback. How late or early a buffer comes back decides whether the next fill drops, stretches or
-/// repeats sound.
+/// callback. When each fill will be heard, from what the device has still to play, decides whether it pads,
+/// cuts or stretches sound.
 class RE_QTStreamingSoundChannel final : public RE_QTSoundChannel {
 public:
     explicit RE_QTStreamingSoundChannel(RE_SoundRenderer& owner);
@@ -24,27 +24,29 @@ public:
     OS_Status update(double time) override;
     OS_Status setBufferLength(float) override { return kOk; }
 
+    /// How long the device has still to play the end of the stream: 0 unless the stream has ended. Queues
+    /// what the last buffer had no room for, since no update will. Once the stream's node is gone, only this
+    /// and the device touch the channel.
+    [[nodiscard]] double secondsToEnd();
+
 private:
     struct Buffer {
-        /// The stream time at which it should have been played; none when it ended with no stream in it.
-        std::optional<double> expectedEnd;
         /// All that the callback touches.
         std::atomic<bool> free = true;
     };
 
     static void onBufferPlayed(const PL_SMCommand& command);
 
-    void refill(Buffer& buffer);
-    [[nodiscard]] std::optional<double> gatherBlocks(double drift, bool doubleFirstBlock, double heardAt);
+    void refill();
+    void gatherBlocks(double heardAt);
     /// Into m_block; false when the stream has none.
     [[nodiscard]] bool readBlock();
-    [[nodiscard]] size_t appendBlock(double& drift, bool twice);
+    void appendBlock(double heardAt);
     [[nodiscard]] size_t capacity() const;
 
     const float m_latency; ///< In milliseconds.
     bool m_playing = false;
     std::array<Buffer, 2> m_buffers;
-    const Buffer* m_lastQueued = nullptr; ///< The buffer behind which the next is queued.
     RE_SoundStretcher m_stretcher;
     RE_DevicePace m_pace;
     double m_lastTime = -1;         ///< The stream's clock at the last update.
@@ -57,6 +59,7 @@ private:
     bool m_follows = false;
     /// m_block waits behind silence for its moment.
     bool m_blockHeld = false;
+    bool m_ended = false; ///< The last read met the end of the stream.
     /// The samples of the next buffer. Between fills, what the last one had no room for.
     std::vector<uint8_t> m_pending;
 };

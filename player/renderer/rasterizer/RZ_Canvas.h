@@ -2,6 +2,7 @@
 
 #include "player/renderer/rasterizer/RZ_Vertex.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -29,12 +30,46 @@ struct RZ_Texture {
     }
 };
 
+/// A value that changes by the same amount from one pixel to the next, over the whole frame: at pixel (x, y)
+/// it is `at` + `dx` x + `dy` y. Beyond the shape that it was made for, as along the border of a fill, it is
+/// held between `lowest` and `highest`, the values at the shape's corners.
+struct RZ_Plane {
+    double at = 0;
+    double dx = 0;
+    double dy = 0;
+    double lowest = 0;
+    double highest = 0;
+
+    [[nodiscard]] static RZ_Plane flat(double value) { return {value, 0, 0, value, value}; }
+
+    [[nodiscard]] double valueAt(int x, int y) const { return at + dx * x + dy * y; }
+    [[nodiscard]] double heldAt(int x, int y) const { return std::clamp(valueAt(x, y), lowest, highest); }
+};
+
 /// How a path's texture is stretched: the corner of the path's box and the reciprocals of its size.
-struct RZ_TextureMapping {
+struct RZ_BoxMapping {
     int originX = 0;
     int originY = 0;
     float scaleX = 1;
     float scaleY = 1;
+};
+
+/// Where the pixels of a fill find their texels: texel coordinates, in texels.
+struct RZ_TextureMapping {
+    RZ_Plane s;
+    RZ_Plane t;
+};
+
+/// The red, green and blue of a smoothly shaded fill, from 0 to 255.
+struct RZ_Gradient {
+    RZ_Plane red;
+    RZ_Plane green;
+    RZ_Plane blue;
+
+    [[nodiscard]] static RZ_Gradient flat(const RZ_Color& color)
+    {
+        return {RZ_Plane::flat(color.red), RZ_Plane::flat(color.green), RZ_Plane::flat(color.blue)};
+    }
 };
 
 /// A clipped rectangle of the frame, and how the texture lies over the rectangle that it was cut from.
@@ -60,6 +95,8 @@ struct RZ_Canvas {
     RE_Rectangle clip{0, 0, -1, -1};
 
     RZ_Color color;
+    /// The colour of each pixel of a smoothly shaded fill; flat in `color` unless a fill says otherwise.
+    RZ_Gradient gradient;
     RZ_Texture texture;
     RZ_TextureMapping mapping;
 
@@ -86,6 +123,12 @@ struct RZ_Canvas {
         scratch.fractions.resize(length);
         for (std::vector<uint32_t>& row : scratch.filtered)
             row.resize(length);
+    }
+
+    void setColor(const RZ_Color& flatColor)
+    {
+        color = flatColor;
+        gradient = RZ_Gradient::flat(flatColor);
     }
 
     [[nodiscard]] RE_Rectangle wholeFrame() const { return {0, 0, width - 1, height - 1}; }

@@ -26,20 +26,44 @@ public:
 
     void paintCoverage(RZ_Canvas& canvas, int x0, int x1, int y, int coverage) const override
     {
-        const uint32_t weight = kBlending || kShading == RZ_Shading::kSmooth
-                                    ? coveredAlpha(canvas, coverage)
-                                    : static_cast<uint32_t>(coverage) * (kFullWeight / kFullCoverage);
-        const uint32_t color = canvas.color.packed();
+        const uint32_t weight = kBlending ? coveredAlpha(canvas, coverage)
+                                          : static_cast<uint32_t>(coverage) * (kFullWeight / kFullCoverage);
         const std::span<uint32_t> pixels = canvas.run(x0, y, x1 - x0);
-        if (pixels.size() == 1) // By far the most common length, and not worth a kernel's set-up.
-            pixels[0] = RZ_blend8(pixels[0], color, weight);
-        else
-            RZ_blendRow(pixels, color, weight);
+        if constexpr (kShading == RZ_Shading::kSmooth) {
+            const RZ_Gradient& gradient = canvas.gradient;
+            for (int x = x0; x < x1; ++x) {
+                const auto channel = [&](const RZ_Plane& plane) {
+                    return UT_saturate<int>(plane.heldAt(x, y));
+                };
+                const uint32_t color =
+                    RZ_Color{channel(gradient.red), channel(gradient.green), channel(gradient.blue)}.packed();
+                pixels[x - x0] = RZ_blend8(pixels[x - x0], color, weight);
+            }
+        } else if (pixels.size() == 1) { // By far the most common length, and not worth a kernel's set-up.
+            pixels[0] = RZ_blend8(pixels[0], canvas.color.packed(), weight);
+        } else {
+            RZ_blendRow(pixels, canvas.color.packed(), weight);
+        }
     }
 
     void paintRun(RZ_Canvas& canvas, int x0, int x1, int y) const override
     {
-        paintRow(canvas.run(x0, y, x1 - x0), canvas.color.packed());
+        if constexpr (kShading == RZ_Shading::kSmooth) {
+            const auto ramp = [&](const RZ_Plane& plane) {
+                const auto fixed = [](double value) {
+                    return UT_saturate<RZ_Fixed>(std::clamp(value, -1024.0, 1024.0) * kFixedOne);
+                };
+                return RZ_Ramp{fixed(plane.valueAt(x0, y)), fixed(plane.dx)};
+            };
+            RZ_Line span;
+            span.red = ramp(canvas.gradient.red);
+            span.green = ramp(canvas.gradient.green);
+            span.blue = ramp(canvas.gradient.blue);
+            span.alpha.value = RZ_toFixed(canvas.color.alpha);
+            paintGradient(canvas.run(x0, y, x1 - x0), span);
+        } else {
+            paintRow(canvas.run(x0, y, x1 - x0), canvas.color.packed());
+        }
     }
 
 private:
@@ -55,8 +79,7 @@ private:
     {
         const int alpha = span.alpha.whole();
         for (uint32_t& pixel : pixels) {
-            const uint32_t color =
-                RZ_Color{span.red.whole(), span.green.whole(), span.blue.whole(), alpha}.packed();
+            const uint32_t color = span.packedColor();
             pixel = kBlending ? RZ_blend8(pixel, color, static_cast<uint32_t>(alpha)) : color;
             span.advanceColor();
         }

@@ -134,7 +134,7 @@ struct RZ_PathRasterizer::State {
             subpath.capacity() * sizeof(RZ_CurveSegment) + other.capacity() * sizeof(RZ_PathEdge);
         return taken < limit ? (limit - taken) / kBytesPerEdge : 0;
     }
-    RZ_TextureMapping mapping;
+    RZ_BoxMapping mapping;
     RZ_ScanConverter scanConverter;
 };
 
@@ -256,7 +256,7 @@ void RZ_PathRasterizer::paint(RE_GraphicRenderer& renderer)
     State& state = *m_state;
     RZ_Rasterizer& rasterizer = renderer.getRasterizer();
     if (m_textured)
-        rasterizer.setTextureMapping(state.mapping);
+        rasterizer.mapTextureOver(state.mapping);
 
     const RZ_EdgeList& edges = state.outlineIsCurrent ? state.outline : state.inside;
     const RZ_CrossingRule rule =

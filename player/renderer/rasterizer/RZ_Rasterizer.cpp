@@ -73,7 +73,7 @@ void RZ_Rasterizer::clear()
         std::fill_n(m_canvas.frame, ptrdiff_t{m_canvas.width} * m_canvas.height, 0);
         return;
     }
-    m_canvas.color = {};
+    m_canvas.setColor({});
     const RZ_ImageArea area{clip.left(), clip.top(), clip.right() - clip.left() + 1,
                             clip.bottom() - clip.top() + 1};
     RZ_Painter::forColor(false, false).paintRect(m_canvas, area);
@@ -98,6 +98,8 @@ bool RZ_Rasterizer::hasColorTexture() const
 
 void RZ_Rasterizer::selectPainters()
 {
+    m_paintsTexture =
+        (m_texturing && m_greyTexture && m_canvas.texture.holds<uint8_t>()) || hasColorTexture();
     if (m_texturing && m_greyTexture && m_canvas.texture.holds<uint8_t>())
         m_painter = &RZ_Painter::forGreyTexture(m_blending);
     else if (!hasColorTexture())
@@ -135,7 +137,8 @@ void RZ_Rasterizer::vertex(int x, int y)
 
 void RZ_Rasterizer::vertex(int x, int y, RE_Point fine)
 {
-    const RZ_Vertex added{RZ_limit(x), RZ_limit(y), m_canvas.color, m_texel.x, m_texel.y, m_edgeFlag, fine};
+    const RZ_Vertex added{RZ_limit(x), RZ_limit(y), m_canvas.color, m_texel.x,    m_texel.y,
+                          m_edgeFlag,  fine,        m_texCoord[0],  m_texCoord[1]};
     if (!m_lineKind || m_vertices.empty() || m_vertices.back().position() != added.position())
         m_vertices.push_back(added);
 }
@@ -199,8 +202,8 @@ void RZ_Rasterizer::drawPrimitive(std::span<const RZ_Vertex> vertices)
             drawSegment(vertices.back(), vertices.front(), smoothsEdges());
         break;
     case RZ_Primitive::kTriangles: drawTriangles(vertices); break;
-    case RZ_Primitive::kTriangleFan: drawFan(vertices, coversByArea()); break;
-    case RZ_Primitive::kPolygon: drawFan(vertices, coversByArea()); break;
+    case RZ_Primitive::kTriangleFan: drawFan(vertices, fillsByArea()); break;
+    case RZ_Primitive::kPolygon: drawFan(vertices, fillsByArea()); break;
     case RZ_Primitive::kQuad:
         if (vertices.size() == 4)
             drawQuad(vertices.first<4>());
@@ -218,7 +221,7 @@ void RZ_Rasterizer::drawPrimitive(std::span<const RZ_Vertex> vertices)
 void RZ_Rasterizer::drawTriangles(std::span<const RZ_Vertex> vertices)
 {
     m_triangleCount += vertices.size() / 3;
-    if (coversByArea()) {
+    if (fillsByArea()) {
         m_triangles.clear();
         for (size_t i = 0; i + 2 < vertices.size(); i += 3)
             m_triangles.push_back({&vertices[i], &vertices[i + 1], &vertices[i + 2]});
@@ -274,7 +277,7 @@ void RZ_Rasterizer::drawQuad(std::span<const RZ_Vertex, 4> corners)
         return drawRectangle(a, b, d);
     } else {
         const Triangle halves[] = {{&a, &b, &d}, {&b, &d, &c}};
-        if (coversByArea() && fillByCoverage(halves))
+        if (fillsByArea() && fillByCoverage(halves))
             return;
         drawTriangle(a, b, d);
         drawTriangle(b, d, c);
@@ -346,13 +349,17 @@ bool RZ_Rasterizer::fillByCoverage(std::span<const Triangle> triangles)
         const uint32_t color = corners[0]->color.packed();
         return corners[1]->color.packed() == color && corners[2]->color.packed() == color;
     };
-    if (m_smoothShading && !std::ranges::all_of(triangles, inOneColor))
-        return false;
+    const bool shaded = !m_paintsTexture && m_smoothShading && !std::ranges::all_of(triangles, inOneColor);
+    const std::span<const Triangle> original = triangles;
     if (!std::ranges::all_of(triangles, withinReach)) {
         const std::optional<std::span<const Triangle>> cut = cutToReach(triangles);
         if (!cut)
             return false;
         triangles = *cut;
+    }
+    if (m_paintsTexture || shaded) {
+        fillFaceted(original, triangles);
+        return true;
     }
 
     // Like an aliased triangle, a flat one takes the colour of a corner; here that of its first.
@@ -365,7 +372,7 @@ bool RZ_Rasterizer::fillByCoverage(std::span<const Triangle> triangles)
         fillByCoverageInOneColor(triangles.first(count));
         triangles = triangles.subspan(count);
     }
-    m_canvas.color = current;
+    m_canvas.setColor(current);
     return true;
 }
 
@@ -464,6 +471,91 @@ RZ_Rasterizer::cutToReach(std::span<const Triangle> triangles)
 
 void RZ_Rasterizer::fillByCoverageInOneColor(std::span<const Triangle> triangles)
 {
+    m_canvas.setColor(triangles.front()[0]->color);
+    scanTriangles(triangles);
+}
+
+namespace {
+
+/// Texel coordinates and colour channels within which the triangles of a fill count as one plane.
+constexpr double kTexelTolerance = 1.0 / 64;
+constexpr double kChannelTolerance = 1.0 / 4;
+/// A texel coordinate beyond the fill is held just short of its highest, which lies on the texel beyond.
+constexpr double kTexelHeadroom = 1.0 / kFixedOne;
+
+} // namespace
+
+void RZ_Rasterizer::fillFaceted(std::span<const Triangle> original, std::span<const Triangle> cut)
+{
+    // Nearest sampling gives texel k the k-th part of the texture, as the aliased edges walk it; bilinear
+    // sampling puts the centres of the first and the last texel at the ends.
+    const bool textured = m_paintsTexture;
+    const bool bilinear = hasColorTexture() && m_textureFiltering && !m_modulatedTexture;
+    const double across = m_canvas.texture.width - (bilinear ? 1 : 0);
+    const double down = m_canvas.texture.height - (bilinear ? 1 : 0);
+    m_facets.clear();
+    for (const Triangle& corners : original) {
+        std::array<RE_Point, 3> at;
+        std::array<RZ_Facets::Values, 3> values;
+        for (size_t i = 0; i < corners.size(); ++i) {
+            const RZ_Vertex& corner = *corners[i];
+            at[i] = corner.fine;
+            values[i] = textured ? RZ_Facets::Values{corner.u * across, corner.v * down, 0}
+                                 : RZ_Facets::Values{static_cast<double>(corner.color.red),
+                                                     static_cast<double>(corner.color.green),
+                                                     static_cast<double>(corner.color.blue)};
+        }
+        m_facets.add(at, values, textured ? kTexelHeadroom : 0);
+    }
+    if (m_facets.empty())
+        return;
+
+    // A smooth fill has the alpha of its first corner, as an aliased one has that of its edges' top ends.
+    const RZ_Color current = m_canvas.color;
+    if (!textured)
+        m_canvas.setColor(original.front()[0]->color);
+    RZ_Planes shared;
+    m_faceted = !m_facets.areAlike(textured ? kTexelTolerance : kChannelTolerance, shared);
+    if (!m_faceted)
+        usePlanes(shared);
+    scanTriangles(cut);
+    m_faceted = false;
+    m_canvas.setColor(current);
+}
+
+void RZ_Rasterizer::usePlanes(const RZ_Planes& planes)
+{
+    if (m_paintsTexture)
+        m_canvas.mapping = {planes[0], planes[1]};
+    else
+        m_canvas.gradient = {planes[0], planes[1], planes[2]};
+}
+
+void RZ_Rasterizer::paintFaceted(int x0, int x1, int y, int coverage)
+{
+    m_facets.split(x0, x1, y, [&](int from, int to, const RZ_Planes& planes) {
+        usePlanes(planes);
+        if (coverage == RZ_Painter::kFullCoverage)
+            m_painter->paintRun(m_canvas, from, to, y);
+        else
+            m_painter->paintCoverage(m_canvas, from, to, y, coverage);
+    });
+}
+
+// As the border pixels of a path always were: texel trunc((x - origin) x scale x (size - 1) + 0.5).
+void RZ_Rasterizer::mapTextureOver(const RZ_BoxMapping& box)
+{
+    const auto stretch = [](int origin, float scale, int size) {
+        const double perPixel = static_cast<double>(scale) * (size - 1);
+        return RZ_Plane{0.5 - origin * perPixel, perPixel, 0, 0, std::max(size - 0.5, 0.0)};
+    };
+    m_canvas.mapping.s = stretch(box.originX, box.scaleX, m_canvas.texture.width);
+    m_canvas.mapping.t = stretch(box.originY, box.scaleY, m_canvas.texture.height);
+    std::swap(m_canvas.mapping.t.dx, m_canvas.mapping.t.dy);
+}
+
+void RZ_Rasterizer::scanTriangles(std::span<const Triangle> triangles)
+{
     RE_Point low{INT_MAX, INT_MAX};
     RE_Point high{INT_MIN, INT_MIN};
     int turns = 0; // The sign of every triangle's turn so far, 0 before the first and 2 once they differ.
@@ -490,7 +582,6 @@ void RZ_Rasterizer::fillByCoverageInOneColor(std::span<const Triangle> triangles
                            pixel(high.y + kFineScale - 1));
     const RE_Rectangle& clip = m_canvas.clip;
     drawBox.intersect({clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1});
-    m_canvas.color = triangles.front()[0]->color;
     m_scanConverter.paint(*this, m_coveredEdges.edges(), RZ_CrossingRule::kNonZero, drawBox,
                           RZ_Sampling::kRowMiddles);
 }

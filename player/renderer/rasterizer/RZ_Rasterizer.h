@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player/renderer/rasterizer/RZ_Canvas.h"
+#include "player/renderer/rasterizer/RZ_Facets.h"
 #include "player/renderer/rasterizer/RZ_LineProp.h"
 #include "player/renderer/rasterizer/RZ_Painter.h"
 #include "player/renderer/rasterizer/RZ_ScanConverter.h"
@@ -31,7 +32,7 @@ public:
     /// Paints the clip black. Unless that is the whole frame, the current colour becomes 0.
     void clear();
 
-    void setColor(const RZ_Color& color) { m_canvas.color = color; }
+    void setColor(const RZ_Color& color) { m_canvas.setColor(color); }
     void setBlending(bool on) { setMode(m_blending, on); }
     void setSmoothShading(bool on) { setMode(m_smoothShading, on); }
     void setTexturing(bool on) { setMode(m_texturing, on); }
@@ -47,7 +48,12 @@ public:
 
     void begin(RZ_Primitive primitive);
     void setEdgeFlag(bool on) { m_edgeFlag = on; }
-    void setTexCoord(int s, int t) { m_texel = {RZ_limit(s), RZ_limit(t)}; }
+    /// The texel of the following vertices, and where they lie on the texture, from 0 to 1 across it.
+    void setTexCoord(int s, int t, float u, float v)
+    {
+        m_texel = {RZ_limit(s), RZ_limit(t)};
+        m_texCoord = {u, v};
+    }
     /// Anti-aliased triangles take the vertex at the top left corner of pixel (x, y).
     void vertex(int x, int y);
     /// As vertex(x, y), but anti-aliased triangles take it at `fine`, in units of 1 / `kFineScale` pixel.
@@ -72,16 +78,25 @@ public:
 
     /// @name For the path rasterizer. A run is the pixels x0 to x1 - 1; only the frame limits it.
     /// @{
-    void setTextureMapping(const RZ_TextureMapping& mapping) { m_canvas.mapping = mapping; }
+    /// Stretches the texture over the box, from its first texel to its last.
+    void mapTextureOver(const RZ_BoxMapping& box);
     void paintRun(int x0, int x1, int y)
     {
-        if (cutToFrame(x0, x1, y))
+        if (!cutToFrame(x0, x1, y))
+            return;
+        if (m_faceted)
+            paintFaceted(x0, x1, y, RZ_Painter::kFullCoverage);
+        else
             m_painter->paintRun(m_canvas, x0, x1, y);
     }
     /// The coverage is in sixteenths.
     void paintCoverageRun(int x0, int x1, int y, int coverage)
     {
-        if (coverage != 0 && cutToFrame(x0, x1, y))
+        if (coverage == 0 || !cutToFrame(x0, x1, y))
+            return;
+        if (m_faceted)
+            paintFaceted(x0, x1, y, coverage);
+        else
             m_painter->paintCoverage(m_canvas, x0, x1, y, coverage);
     }
     void paintCoveragePixel(int x, int y, int coverage) { paintCoverageRun(x, x + 1, y, coverage); }
@@ -96,9 +111,13 @@ private:
     [[nodiscard]] bool isDoubledFrame(const RZ_ImageArea& area) const;
     /// Whether the edges of plain primitives are smoothed, which only an opaque colour allows.
     [[nodiscard]] bool smoothsEdges() const { return m_antiAliasing && !m_blending && !m_texturing; }
-    /// Whether triangles and wide lines are filled by what they cover of each pixel, which is anti-aliased in
-    /// any colour and paints each pixel once. Textures are mapped only along the edges of aliased triangles.
+    /// Whether wide lines, and upright rectangles off the pixel grid, are filled by what they cover of each
+    /// pixel, which is anti-aliased in any colour and paints each pixel once. Textured ones are not: a
+    /// textured line keeps its texels along its edges, and an upright picture is placed texel for pixel.
     [[nodiscard]] bool coversByArea() const { return m_antiAliasing && !m_texturing; }
+    /// Whether triangles are, textured or not: each pixel then takes its texel, or its colour in a smooth
+    /// fill, from where its centre lies.
+    [[nodiscard]] bool fillsByArea() const { return m_antiAliasing; }
     [[nodiscard]] bool cutToFrame(int& x0, int& x1, int y) const
     {
         x0 = std::max(x0, 0);
@@ -127,6 +146,13 @@ private:
     /// nothing when the clip itself does not.
     [[nodiscard]] std::optional<std::span<const Triangle>> cutToReach(std::span<const Triangle> triangles);
     void fillByCoverageInOneColor(std::span<const Triangle> triangles);
+    /// Where colour or texel changes across the triangles, as in textured or smoothly shaded fills.
+    void fillFaceted(std::span<const Triangle> original, std::span<const Triangle> cut);
+    /// A coverage of kFullCoverage paints runs.
+    void paintFaceted(int x0, int x1, int y, int coverage);
+    void usePlanes(const RZ_Planes& planes);
+    /// Scans the triangles as one shape with the current colour, gradient and mapping.
+    void scanTriangles(std::span<const Triangle> triangles);
     /// Twice the area, positive where the corners turn clockwise on the screen.
     [[nodiscard]] static int64_t turnOf(const Triangle& corners);
     [[nodiscard]] bool addFanOutline(std::span<const Triangle> triangles);
@@ -139,6 +165,7 @@ private:
 
     RZ_Canvas m_canvas;
     const RZ_Painter* m_painter = nullptr;
+    bool m_paintsTexture = false; ///< The painter is one of a texture.
     bool m_blending = false;
     bool m_smoothShading = false;
     bool m_texturing = false;
@@ -156,6 +183,7 @@ private:
     bool m_lineKind = false;
     bool m_edgeFlag = true;
     RE_Point m_texel;
+    std::array<float, 2> m_texCoord{};
     std::vector<RZ_Vertex> m_vertices;
     size_t m_triangleCount = 0;
 
@@ -165,6 +193,8 @@ private:
     std::vector<CoveredEdge> m_sides; ///< Open addressing: an edge lies in or after the slot of its hash.
     size_t m_sideMask = 0;
     std::vector<uint32_t> m_usedSides; ///< The slots taken, in the order taken.
+    RZ_Facets m_facets;
+    bool m_faceted = false; ///< Runs and partly covered pixels take their planes from m_facets.
     RZ_EdgeList m_coveredEdges;
     RZ_ScanConverter m_scanConverter;
 };

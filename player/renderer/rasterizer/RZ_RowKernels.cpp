@@ -21,6 +21,13 @@ void RZ_copyTexels(std::span<uint32_t> pixels, const uint32_t* texels, uint32_t,
     UT_moveBytes(pixels.data(), texels, pixels.size_bytes());
 }
 
+OS_TARGET_CLONES void RZ_coverTexels(std::span<uint32_t> pixels, const uint32_t* texels, uint32_t,
+                                     uint32_t weight)
+{
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = RZ_blend8(pixels[i], texels[i], weight);
+}
+
 OS_TARGET_CLONES void RZ_blendTexels(std::span<uint32_t> pixels, const uint32_t* texels, uint32_t,
                                      uint32_t weight)
 {
@@ -40,6 +47,13 @@ OS_TARGET_CLONES void RZ_shadeGreys(std::span<uint32_t> pixels, const uint32_t* 
 {
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = RZ_blend8(kAlphaMask, color, texels[i] * weight >> 8);
+}
+
+OS_TARGET_CLONES void RZ_coverGreys(std::span<uint32_t> pixels, const uint32_t* texels, uint32_t color,
+                                    uint32_t weight)
+{
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = RZ_blend8(pixels[i], RZ_blend8(0, color, texels[i]), weight);
 }
 
 OS_TARGET_CLONES void RZ_blendGreys(std::span<uint32_t> pixels, const uint32_t* texels, uint32_t color,

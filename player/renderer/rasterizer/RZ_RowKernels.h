@@ -14,12 +14,16 @@ void RZ_blendRow(std::span<uint32_t> pixels, uint32_t color, uint32_t weight);
 using RZ_Composer = void(std::span<uint32_t> pixels, const uint32_t* texels, uint32_t color, uint32_t weight);
 
 RZ_Composer RZ_copyTexels;
+/// Blends by the weight alone, as an opaque texture is copied whatever its alpha.
+RZ_Composer RZ_coverTexels;
 /// Blends by the texel's alpha times the weight.
 RZ_Composer RZ_blendTexels;
 /// The same for the product of texel and colour.
 RZ_Composer RZ_modulateTexels;
 /// Replaces the pixel by the colour, darkened by the grey value times the weight.
 RZ_Composer RZ_shadeGreys;
+/// Blends in by the weight what RZ_shadeGreys() would write at full weight.
+RZ_Composer RZ_coverGreys;
 /// Blends the colour in by the grey value times the weight.
 RZ_Composer RZ_blendGreys;
 

@@ -6,6 +6,8 @@
 #include "player/renderer/rasterizer/RZ_Painter.h"
 #include "player/renderer/rasterizer/RZ_RowKernels.h"
 
+#include <cmath>
+
 namespace {
 
 int clampIndex(int index, int size)
@@ -61,9 +63,10 @@ struct Style {
     RZ_Composer* compose;
     RZ_ImageScaler* scale;
     Weighting weighting = Weighting::kAlpha;
-    /// The border of a path is always blended and never filtered.
-    Sampler* sampleBorder = kWrapped;
+    /// Partly covered pixels are blended by their coverage: opaque styles by it alone, as they ignore the
+    /// colour's alpha inside, and the others by it times that alpha.
     RZ_Composer* composeBorder = RZ_blendTexels;
+    bool opaque = false;
 };
 
 void copyImage(RZ_Canvas& canvas, const RZ_ImageArea& area, RZ_Composer* compose, uint32_t weight)
@@ -88,28 +91,52 @@ void blendImage(RZ_Canvas& canvas, const RZ_ImageArea& area, RZ_Composer* compos
     (area.isUnscaled() ? RZ_placeUnscaled : kScale)(canvas, area, compose, weight);
 }
 
-constexpr Style kCopy{kClamped, RZ_copyTexels, copyImage};
-constexpr Style kFiltered{sampleBilinear<255>, RZ_copyTexels, copyFilteredImage};
+constexpr Style kCopy{kClamped, RZ_copyTexels, copyImage, Weighting::kAlpha, RZ_coverTexels, true};
+constexpr Style kFiltered{sampleBilinear<255>, RZ_copyTexels,  copyFilteredImage,
+                          Weighting::kAlpha,   RZ_coverTexels, true};
 constexpr Style kBlended{kWrapped, RZ_blendTexels, blendImage<RZ_scaleNearest>};
 constexpr Style kBlendedFiltered{sampleBilinear<256>, RZ_blendTexels, blendImage<RZ_scaleBilinear>};
-constexpr Style kModulated{kWrapped,          RZ_modulateTexels, blendImage<RZ_scaleNearest>,
-                           Weighting::kAlpha, kWrapped,          RZ_modulateTexels};
-constexpr Style kGrey{kClampedGrey, RZ_shadeGreys, RZ_scaleNearestGrey, Weighting::kAlphaIsIgnored,
-                      kClampedGrey, RZ_shadeGreys};
+constexpr Style kModulated{kWrapped, RZ_modulateTexels, blendImage<RZ_scaleNearest>, Weighting::kAlpha,
+                           RZ_modulateTexels};
+constexpr Style kGrey{kClampedGrey,  RZ_shadeGreys, RZ_scaleNearestGrey, Weighting::kAlphaIsIgnored,
+                      RZ_coverGreys, true};
 constexpr Style kGreyBlended{kClampedGrey, RZ_blendGreys, RZ_scaleNearestGrey, Weighting::kOpaqueIsFull,
-                             kClampedGrey, RZ_blendGreys};
+                             RZ_blendGreys};
 
-/// A pixel of a path with the texel that the mapping gives it.
-RZ_Vertex mapPathPixel(const RZ_Canvas& canvas, int x, int y)
+/// A texel coordinate in 16.16, floored; NaN gives 0.
+RZ_Fixed toFixed(double texels)
 {
-    const auto map = [](int pixel, int origin, float scale, int size) {
-        return RZ_truncate((static_cast<double>(pixel) - origin) * scale * (size - 1) + 0.5);
-    };
-    const int ps = map(x, canvas.mapping.originX, canvas.mapping.scaleX, canvas.texture.width);
-    const int pt = map(y, canvas.mapping.originY, canvas.mapping.scaleY, canvas.texture.height);
-    OS_ASSERT(ps > -1 && pt > -1);
-    return {.x = x, .y = y, .s = ps, .t = pt};
+    constexpr double kFarthest = kMaxCoordinate;
+    return UT_saturate<RZ_Fixed>(std::floor(std::clamp(texels, -kFarthest, kFarthest) * kFixedOne));
 }
+
+/// A texel coordinate along a row of pixels, in 32.32, because a texel that spans thousands of pixels moves
+/// by less than a 16.16 step from one to the next. Within reach of 64 bits along any row.
+class FineRamp {
+public:
+    FineRamp(const RZ_Plane& plane, int x, int y)
+        : m_value(toFine(plane.valueAt(x, y), kMaxCoordinate / 2)), m_step(toFine(plane.dx, kMostStep))
+    {}
+
+    [[nodiscard]] RZ_Ramp next()
+    {
+        const RZ_Ramp ramp{m_value >> kExtraBits};
+        m_value += m_step;
+        return ramp;
+    }
+
+private:
+    static constexpr int kExtraBits = 16;
+    static constexpr double kMostStep = 1 << 12; ///< Texels a pixel; far beyond any picture that shows.
+
+    static int64_t toFine(double value, double farthest)
+    {
+        return UT_saturate<int64_t>(std::floor(std::clamp(value, -farthest, farthest) * 0x1p32));
+    }
+
+    int64_t m_value;
+    int64_t m_step;
+};
 
 template <const Style& kStyle>
 class TexturePainter final : public RZ_Painter {
@@ -129,20 +156,27 @@ public:
 
     void paintCoverage(RZ_Canvas& canvas, int x0, int x1, int y, int coverage) const override
     {
+        const RZ_TextureMapping& mapping = canvas.mapping;
         uint32_t* texels = canvas.scratch.texels.data();
         for (int x = x0; x < x1; ++x) {
-            const RZ_Vertex pixel = mapPathPixel(canvas, x, y);
-            texels[x - x0] =
-                kStyle.sampleBorder(canvas.texture, {RZ_toFixed(pixel.s)}, {RZ_toFixed(pixel.t)});
+            texels[x - x0] = kStyle.sample(canvas.texture, {toFixed(mapping.s.heldAt(x, y))},
+                                           {toFixed(mapping.t.heldAt(x, y))});
         }
-        kStyle.composeBorder(canvas.run(x0, y, x1 - x0), texels, canvas.color.packed(),
-                             coveredAlpha(canvas, coverage));
+        const uint32_t weight = kStyle.opaque
+                                    ? static_cast<uint32_t>(coverage) * (kFullWeight / kFullCoverage)
+                                    : coveredAlpha(canvas, coverage);
+        kStyle.composeBorder(canvas.run(x0, y, x1 - x0), texels, canvas.color.packed(), weight);
     }
 
     void paintRun(RZ_Canvas& canvas, int x0, int x1, int y) const override
     {
-        const RZ_Line span = RZ_setupPathSpan(mapPathPixel(canvas, x0, y), mapPathPixel(canvas, x1, y));
-        paintSpan(canvas, span, canvas.run(x0, y, x1 - x0), weight(canvas, true));
+        const RZ_Texture texture = canvas.texture;
+        const std::span<uint32_t> texels(canvas.scratch.texels.data(), static_cast<size_t>(x1 - x0));
+        FineRamp s(canvas.mapping.s, x0, y), t(canvas.mapping.t, x0, y);
+        for (uint32_t& texel : texels)
+            texel = kStyle.sample(texture, s.next(), t.next());
+        kStyle.compose(canvas.run(x0, y, x1 - x0), texels.data(), canvas.color.packed(),
+                       weight(canvas, true));
     }
 
 private:

@@ -50,6 +50,9 @@ struct RZ_Vertex {
     bool edgeFlag = false;
     /// Where the vertex lies, in quarter pixels; only anti-aliased triangles are drawn from it.
     RE_Point fine;
+    /// Where it lies on the texture, from 0 to 1 across it; anti-aliased triangles are mapped by it.
+    float u = 0;
+    float v = 0;
 
     [[nodiscard]] constexpr RE_Point position() const { return {x, y}; }
 };

@@ -26,6 +26,7 @@ void RE_SDLDeviceClock::tick(double now, int frames)
         return restart(now, frames);
     const double foreseen = next();
     m_current = foreseen + kTimeGain * (now - foreseen);
+    m_lastRequest = now;
     m_framesSinceStart += m_frames;
 }
 
@@ -33,15 +34,22 @@ void RE_SDLDeviceClock::restart(double now, int frames)
 {
     m_running = true;
     m_frames = std::max(frames, 1);
-    m_current = m_start = now;
+    m_current = m_start = m_lastRequest = now;
     m_framesSinceStart = 0;
 }
 
+bool RE_SDLDeviceClock::isMeasured() const
+{
+    return m_running && m_lastRequest - m_start >= kShortestMeasurement;
+}
+
+// From the requests' own times: the smoothed ones lag behind a device whose pace is not yet known, by as much
+// as the pace is off, and would make a device that is fast seem slower than it is.
 double RE_SDLDeviceClock::framesPerSecond() const
 {
     constexpr double kNominal = kSDLOutputFormat.rate;
-    const double elapsed = m_current - m_start;
-    if (elapsed < kShortestMeasurement)
+    const double elapsed = m_lastRequest - m_start;
+    if (!isMeasured())
         return kNominal;
     return std::clamp(m_framesSinceStart / elapsed, kNominal * kSlowestPace, kNominal * kFastestPace);
 }

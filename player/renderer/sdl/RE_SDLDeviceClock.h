@@ -3,7 +3,8 @@
 /// When the device hears what it is given, learnt from the times at which it asks for it.
 ///
 /// Each request for a buffer is taken as the moment the buffer's first frame is heard. A loop smooths the
-/// scheduling jitter of these moments, and the frames asked for since the device started give its own rate,
+/// scheduling jitter of these moments, and the frames asked for since the device started, over the time
+/// between the first request and the last, give its own rate,
 /// which may differ from the system clock's by far more than a real device's does (SDL's disk driver takes
 /// a buffer at a pace that it is told). Times are seconds of the system clock. Owned by the renderer; it
 /// changes only under SDL's audio lock.
@@ -19,6 +20,8 @@ public:
     [[nodiscard]] double next() const { return m_current + m_frames / framesPerSecond(); }
     /// Frames heard in a second: the nominal rate until the device has run for a while.
     [[nodiscard]] double framesPerSecond() const;
+    /// Whether framesPerSecond() has been measured rather than taken as the nominal rate.
+    [[nodiscard]] bool isMeasured() const;
 
 private:
     void restart(double now, int frames);
@@ -27,5 +30,6 @@ private:
     int m_frames = 1;
     double m_current = 0;
     double m_start = 0;
+    double m_lastRequest = 0;
     double m_framesSinceStart = 0; ///< Up to the buffer asked for last.
 };

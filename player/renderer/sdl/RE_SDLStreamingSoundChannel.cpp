@@ -111,6 +111,7 @@ OS_Status RE_SDLStreamingSoundChannel::update(double /*time*/)
         const RE_SDLAudioLock lock;
         const RE_SDLDeviceClock& device = m_renderer.deviceClock();
         m_framesPerSecond = device.isRunning() ? device.framesPerSecond() : kSDLOutputFormat.rate;
+        m_paceKnown = device.isMeasured();
         heardAt = queueEnd(clock.system);
         const bool jumped = clock.media < m_lastTime || clock.media - m_lastTime > kJumpSeconds;
         const bool astray =
@@ -175,7 +176,10 @@ void RE_SDLStreamingSoundChannel::dropQueue()
 OS_Status RE_SDLStreamingSoundChannel::fill(size_t& index, size_t endIndex, const Clock& clock,
                                             double heardAt)
 {
-    for (; index != endIndex; index = after(index)) {
+    // Until the device's pace is known, a queue as long as the ring would be heard far from where it was
+    // foreseen on a device whose clock is off, and the difference would be padded or cut.
+    const double lead = m_paceKnown ? kRingSeconds : RE_SoundLead::kLeadWhilePaceUnknown;
+    for (; index != endIndex && heardAt - clock.system < lead; index = after(index)) {
         Entry& entry = m_ring[index];
         OS_TRY(readOnTime(clock, heardAt, entry.timeStamp));
         heardAt = fillEntry(entry, clock, heardAt);

@@ -93,6 +93,7 @@ private:
     double m_lastTime = 0;
     double m_queuedUntil = 0; ///< The stream time at the end of the last block queued.
     double m_framesPerSecond = kSDLOutputFormat.rate; ///< The device's, as the update began.
+    bool m_paceKnown = false;                         ///< Whether that was measured.
     /// What the next block follows: nothing since start(), the queue, or nothing since the queue was dropped.
     enum class Follows { kNothing, kQueue, kDroppedQueue };
     Follows m_next = Follows::kNothing;

@@ -137,6 +137,31 @@ TEST(WholeFile, ATextSceneIsOneUnitUntilRewound)
     }
 }
 
+TEST(WholeFile, LetsTheFileGoOnceItsUnitIsBackAndReadsItAgainForASeek)
+{
+    const TempDir folder;
+    const std::string text = "BIFSConfig { } " + std::string(60'000, '#');
+    const std::string path = folder.write("scene.wrl", text);
+    UT_TextSceneInputStream stream(path);
+    UT_StreamInfo info;
+    UT_StreamUnit unit;
+    ASSERT_EQ(stream.open(info), kOk);
+    ASSERT_EQ(stream.nextAccessUnit(unit), kOk);
+    const size_t held = heapInUse();
+    EXPECT_EQ(stream.nextAccessUnit(unit), kEndOfStream);
+    EXPECT_GE(held - heapInUse(), text.size());
+
+    uint64_t reached = 1;
+    ASSERT_EQ(stream.seek(0, reached), kOk);
+    ASSERT_EQ(stream.nextAccessUnit(unit), kOk);
+    EXPECT_EQ(UT_asText(unit.data), text);
+    EXPECT_EQ(stream.nextAccessUnit(unit), kEndOfStream);
+
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(stream.seek(0, reached), kOk);
+    EXPECT_NE(stream.nextAccessUnit(unit), kOk) << "the file is gone";
+}
+
 TEST(WholeFile, RefusesUnreadWhatNoPictureOrSceneCouldUse)
 {
     const TempDir folder;

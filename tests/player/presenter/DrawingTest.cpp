@@ -212,6 +212,48 @@ TEST(Drawing, AStillSceneSkipsItsPassesUntilSomethingChanges)
     EXPECT_EQ(stage.scene().countPasses(), passes + 2);
 }
 
+TEST(Drawing, AFrameInWhichOneShapeMovesPreparesLittleMoreThanThatShape)
+{
+    std::string shapes;
+    for (int i = 0; i < 500; ++i)
+        shapes += UT_format("Transform2D { translation %d %d children %s }", i % 25 * 12 - 150,
+                            i / 25 * 12 - 115, box("0 0 1", "6 6").c_str());
+    Stage stage("Group { children [ " + shapes
+                + " DEF T Transform2D { children Shape { appearance Appearance { "
+                + "material DEF M Material2D { filled TRUE emissiveColor 1 0 0 } } geometry Rectangle { size "
+                  "10 10 } } "
+                + "} ] }");
+    stage.next();
+    const uint64_t before = AV_Object::countPrepared();
+    stage.field<SG_SFVec2f>("T.translation").setValue(30, 20);
+    const Picture moved = stage.next();
+    EXPECT_LE(AV_Object::countPrepared() - before, 10u) << "the still shapes were walked";
+    EXPECT_EQ(moved.at(190, 100), kRed);
+    EXPECT_EQ(stage.redraw().pixels, moved.pixels);
+
+    // Again, through the parts of the shape, which its group does not walk itself.
+    for (const auto& [color, pixel] : {std::pair{SG_SFColor::Value{0, 1, 0}, kGreen}, {{1, 0, 0}, kRed}}) {
+        stage.field<SG_SFColor>("M.emissiveColor").setValue(color);
+        const Picture recoloured = stage.next();
+        EXPECT_EQ(recoloured.at(190, 100), pixel);
+        EXPECT_EQ(stage.redraw().pixels, recoloured.pixels);
+    }
+}
+
+TEST(Drawing, ShapesLeftOutOfTheFirstPassStillHideAndAreHidden)
+{
+    // Opaque boxes in front of and behind one that moves across them: what a frame that leaves the still
+    // ones out draws is what a frame drawn in full draws.
+    Stage stage("Group { children [ " + box("0 1 0", "60 60") + " DEF T Transform2D { children "
+                + box("1 0 0", "30 30") + "} Transform2D { translation 40 0 children " + box("0 0 1", "50 50")
+                + "} ] }");
+    for (int x = -80; x <= 80; x += 8) {
+        stage.field<SG_SFVec2f>("T.translation").setValue(static_cast<float>(x), 5);
+        const Picture frame = stage.next();
+        ASSERT_EQ(stage.redraw().pixels, frame.pixels) << "at " << x;
+    }
+}
+
 TEST(Drawing, ResizingRedrawsTheWholeFrame)
 {
     Stage stage("Group { children [ Background2D { backColor 0 0 1 } " + box("1 0 0", "1 1") + "] }", false);

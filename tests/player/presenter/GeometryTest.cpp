@@ -373,6 +373,226 @@ TEST(FaceSet, ConvexFacesOfMoreThanThreeCornersAreSmoothAsCairoFillsThem)
     EXPECT_NEAR(area(stage.picture()), area(cairo), 0.002 * area(cairo));
 }
 
+/// Two by two texels, top row first, and the PixelTexture that lists them from the bottom row up.
+constexpr std::array<uint32_t, 4> kQuadrants = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+const std::string kQuadrantTexture = "PixelTexture { image 2 2 3 0x0000FF 0xFFFF00 0xFF0000 0x00FF00 }";
+
+/// Cairo's fill of a path with the quadrants stretched over a box, in the scene's coordinates turned by an
+/// angle, and sampled at the nearest texel.
+Picture texturedByCairo(double angle, const std::function<void(cairo_t*)>& addPath, AV_Vector2 topLeft,
+                        AV_Vector2 bottomRight)
+{
+    std::array<uint32_t, 4> texels = kQuadrants;
+    return paintWithCairo(0, [&](cairo_t* cairo) {
+        cairo_rotate(cairo, angle);
+        addPath(cairo);
+        cairo_surface_t* image = cairo_image_surface_create_for_data(
+            reinterpret_cast<uint8_t*>(texels.data()), CAIRO_FORMAT_RGB24, 2, 2, 8);
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        const double width = bottomRight.x - topLeft.x, height = topLeft.y - bottomRight.y;
+        cairo_matrix_t toTexels;
+        cairo_matrix_init(&toTexels, 2 / width, 0, 0, -2 / height, -2 * topLeft.x / width,
+                          2 * topLeft.y / height);
+        cairo_pattern_set_matrix(pattern, &toTexels);
+        cairo_set_source(cairo, pattern);
+        cairo_fill(cairo);
+        cairo_pattern_destroy(pattern);
+        cairo_surface_destroy(image);
+    });
+}
+
+/// Pixels that are neither the black background nor a texel.
+size_t countMixed(const Picture& picture)
+{
+    return static_cast<size_t>(std::ranges::count_if(picture.pixels, [](uint32_t pixel) {
+        pixel &= 0xFFFFFF;
+        return pixel != 0 && std::ranges::find(kQuadrants, pixel) == kQuadrants.end();
+    }));
+}
+
+TEST(TexturedShapes, HaveTheSmoothEdgesAndTheTexelsOfCairosSurfacePattern)
+{
+    const struct {
+        const char* name;
+        float angle;
+        std::string geometry;
+        std::function<void(cairo_t*)> path;
+        AV_Vector2 topLeft, bottomRight;
+    } cases[] = {
+        {"rectangle",
+         0.5f,
+         "Rectangle { size 150 100 }",
+         [](cairo_t* cairo) { cairo_rectangle(cairo, -75, -50, 150, 100); },
+         {-75, 50},
+         {75, -50}},
+        {"circle",
+         0.3f,
+         "Circle { radius 70 }",
+         [](cairo_t* cairo) { cairo_arc(cairo, 0, 0, 70, 0, 2 * std::numbers::pi); },
+         {-70, 70},
+         {70, -70}},
+        {"triangle",
+         -0.2f,
+         R"(IndexedFaceSet2D { coordIndex [ 0 1 2 ] coord Coordinate2D { point [ -100 -70, 110 -40, -20 90 ] }
+            texCoord TextureCoordinate { point [ 0 0, 1 0.1875, 0.381 1 ] } })",
+         [](cairo_t* cairo) {
+             addPolygon(cairo, {{-100, -70}, {110, -40}, {-20, 90}});
+         },
+         {-100, 90},
+         {110, -70}},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.name);
+        const Stage stage(UT_format("Transform2D { rotationAngle %g children Shape { appearance Appearance { "
+                                    "texture %s } geometry %s } }",
+                                    shape.angle, kQuadrantTexture.c_str(), shape.geometry.c_str()));
+        const Picture ours = stage.picture();
+        const Picture cairo = texturedByCairo(shape.angle, shape.path, shape.topLeft, shape.bottomRight);
+        keepPicture(std::string("textured-") + shape.name, ours);
+        keepPicture(std::string("textured-") + shape.name + "-cairo", cairo);
+        const double mixed = static_cast<double>(countMixed(ours));
+        const double cairoMixed = static_cast<double>(countMixed(cairo));
+        EXPECT_NEAR(mixed, cairoMixed, 0.25 * cairoMixed);
+        EXPECT_GT(psnr(ours, cairo), 35);
+    }
+
+    // A texel as wide as 30,000 pixels moves by a fraction of a 16.16 step from one pixel to the next.
+    // Cairo's matrix is no judge here: it is held in 16.16 as well, and tilts the quadrants.
+    const Stage huge(
+        UT_format("Transform2D { translation 30 20 rotationAngle 0.3 children Shape { appearance "
+                  "Appearance { texture %s } geometry Rectangle { size 60000 40000 } } }",
+                  kQuadrantTexture.c_str()));
+    for (size_t quadrant = 0; quadrant < kQuadrants.size(); ++quadrant) {
+        const double x = quadrant % 2 ? 60 : -60, y = quadrant < 2 ? 60 : -60;
+        const double turnedX = 30 + x * std::cos(0.3) - y * std::sin(0.3);
+        const double turnedY = 20 + x * std::sin(0.3) + y * std::cos(0.3);
+        EXPECT_EQ(huge.picture().at(160 + static_cast<int>(std::lround(turnedX)),
+                                    120 - static_cast<int>(std::lround(turnedY))),
+                  kQuadrants[quadrant])
+            << quadrant;
+    }
+}
+
+/// A corner of a face with its colour.
+struct ShadedCorner {
+    double x, y;
+    std::array<double, 3> color;
+};
+
+void addShadedTriangle(cairo_pattern_t* mesh, std::span<const ShadedCorner, 3> corners)
+{
+    cairo_mesh_pattern_begin_patch(mesh);
+    for (size_t i = 0; i < corners.size(); ++i)
+        (i == 0 ? cairo_mesh_pattern_move_to : cairo_mesh_pattern_line_to)(mesh, corners[i].x, corners[i].y);
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const auto& [red, green, blue] = corners[i].color;
+        cairo_mesh_pattern_set_corner_color_rgb(mesh, static_cast<unsigned>(i), red, green, blue);
+    }
+    cairo_mesh_pattern_end_patch(mesh);
+}
+
+/// Cairo's fill of shaded triangles, one by one, or with one mesh through the outline of them all.
+Picture shadedByCairo(std::span<const ShadedCorner> corners, bool oneByOne,
+                      std::initializer_list<AV_Vector2> outline = {})
+{
+    return paintWithCairo(0, [&](cairo_t* cairo) {
+        cairo_pattern_t* mesh = oneByOne ? nullptr : cairo_pattern_create_mesh();
+        for (size_t i = 0; i + 2 < corners.size(); i += 3) {
+            if (oneByOne)
+                mesh = cairo_pattern_create_mesh();
+            addShadedTriangle(mesh, corners.subspan(i).first<3>());
+            if (oneByOne) {
+                addPolygon(cairo,
+                           {{static_cast<float>(corners[i].x), static_cast<float>(corners[i].y)},
+                            {static_cast<float>(corners[i + 1].x), static_cast<float>(corners[i + 1].y)},
+                            {static_cast<float>(corners[i + 2].x), static_cast<float>(corners[i + 2].y)}});
+                cairo_set_source(cairo, mesh);
+                cairo_fill(cairo);
+                cairo_pattern_destroy(mesh);
+            }
+        }
+        if (!oneByOne) {
+            addPolygon(cairo, outline);
+            cairo_set_source(cairo, mesh);
+            cairo_fill(cairo);
+            cairo_pattern_destroy(mesh);
+        }
+    });
+}
+
+/// The face set of shaded triangles, each a face of its own.
+std::string shadedFaces(std::span<const ShadedCorner> corners)
+{
+    std::string points, colors, indices;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        points += UT_format("%g %g, ", corners[i].x, corners[i].y);
+        colors += UT_format("%g %g %g, ", corners[i].color[0], corners[i].color[1], corners[i].color[2]);
+        indices += UT_format(i % 3 == 2 ? "%zu -1 " : "%zu ", i);
+    }
+    return "IndexedFaceSet2D { coord Coordinate2D { point [ " + points + " ] } color Color { color [ "
+           + colors + " ] } coordIndex [ " + indices + " ] }";
+}
+
+/// Pixels that differ by more than rounding does, and by how much at most.
+std::pair<size_t, int> differences(const Picture& a, const Picture& b)
+{
+    constexpr int kRounding = 8;
+    size_t count = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x)
+            count += maxDifference(a.crop(x, y, 1, 1), b.crop(x, y, 1, 1)) > kRounding;
+    }
+    return {count, maxDifference(a, b)};
+}
+
+TEST(FaceSet, ShadedByVertexCoversWhatItCoversInOneColourAndLeavesNoSeam)
+{
+    // Green is full at every corner, so that it shows what the triangle covers.
+    const ShadedCorner triangle[] = {
+        {-110.3, -70.6, {1, 1, 0}}, {100.2, -40.1, {0, 1, 1}}, {-10.7, 90.4, {0.5, 1, 0.2}}};
+    const Picture shaded = Stage(filledShape("0 0 0", shadedFaces(triangle))).picture();
+    const Picture plain = Stage(filledShape("0 1 0", R"(IndexedFaceSet2D { coordIndex [ 0 1 2 ]
+        coord Coordinate2D { point [ -110.3 -70.6, 100.2 -40.1, -10.7 90.4 ] } })"))
+                              .picture();
+    const auto green = [](const Picture& picture) {
+        Picture level = picture;
+        for (uint32_t& pixel : level.pixels)
+            pixel &= 0x00FF00;
+        return level;
+    };
+    EXPECT_EQ(maxDifference(green(shaded), green(plain)), 0);
+    const Picture cairo = shadedByCairo(triangle, true);
+    keepPicture("shaded-triangle", shaded);
+    keepPicture("shaded-triangle-cairo", cairo);
+    EXPECT_GT(psnr(shaded, cairo), 35);
+
+    // Two faces of a square share a diagonal, and are shaded as one mesh over it.
+    const ShadedCorner a{-90, -80, {1, 0, 0}}, b{90, -80, {0, 1, 0}}, c{90, 80, {0, 0, 1}},
+        d{-90, 80, {1, 1, 1}};
+    const ShadedCorner square[] = {a, b, c, a, c, d};
+    const Picture ours = Stage(filledShape("0 0 0", shadedFaces(square))).picture();
+    const Picture whole = shadedByCairo(square, false, {{-90, -80}, {90, -80}, {90, 80}, {-90, 80}});
+    const Picture cairoFaces = shadedByCairo(square, true);
+    keepPicture("shaded-square", ours);
+    keepPicture("shaded-square-cairo", whole);
+    const auto [seam, worst] = differences(ours, whole);
+    const auto [cairoSeam, cairoWorst] = differences(cairoFaces, whole);
+    // Cairo, filling face by face, shows the seam that two coverages of one pixel leave.
+    EXPECT_GT(cairoWorst, 32) << cairoSeam;
+    EXPECT_EQ(seam, 0u);
+    EXPECT_LE(worst, 8);
+    EXPECT_GT(psnr(ours, whole), 35);
+
+    // Where faces of one mesh overlap, the later one shows, as if it were drawn over the others.
+    const ShadedCorner e{-20, -20, {0, 0, 1}}, f{20, -20, {0, 0, 1}}, g{0, 20, {0, 0.5, 1}};
+    const ShadedCorner overlapping[] = {a, b, c, e, f, g, a, c, d};
+    const Picture layered = Stage(filledShape("0 0 0", shadedFaces(overlapping))).picture();
+    EXPECT_EQ(layered.at(160, 125) & 0xFF0000, 0u);
+    EXPECT_GE(layered.at(160, 125) & 0xFF, 0xF0u);
+}
+
 TEST(WideLines, OfAPixelOrLessHaveTheInkOfTheirWidthAtAnyAngleAsWithCairo)
 {
     const struct {

@@ -267,6 +267,9 @@ TEST_F(Rasterizer, EveryPainterFollowsItsFormula)
     const uint32_t blendedColor = blend(kBack, kColor, kAlpha, 8);
     const uint32_t coveredColor = blend(kBack, kColor, kCovered, 8);
     const uint32_t filteredTexel = blend(0, blend(0, kTexel, 255, 8), 255, 8);
+    // Opaque painters ignore the colour's alpha, and so do their borders, which only the coverage weighs.
+    const auto covered = [](uint32_t source) { return blend(kBack, source, 16 * kCoverage, 8); };
+    const uint32_t grey = blend(0, kColor, kGrey, 8);
 
     enum Mode { kTextured = 1, kGreyed = 2, kModulated = 4, kFiltered = 8, kBlending = 16, kSmooth = 32 };
     const struct {
@@ -274,17 +277,16 @@ TEST_F(Rasterizer, EveryPainterFollowsItsFormula)
         uint32_t inside, border;
         std::optional<uint32_t> span = {}; ///< Where spans and runs differ from rectangles.
     } cases[] = {
-        {0, kColor, blend(kBack, kColor, 16 * kCoverage, 8)},
-        {kSmooth, kColor, coveredColor},
+        {0, kColor, covered(kColor)},
+        {kSmooth, kColor, covered(kColor)},
         {kBlending, blendedColor, coveredColor},
         {kBlending | kSmooth, blendedColor, coveredColor},
-        {kTextured, kTexel & kWhite, textured(kTexel, kCovered)},
-        {kTextured | kFiltered, kTexel & kWhite, textured(kTexel, kCovered), filteredTexel},
+        {kTextured, kTexel & kWhite, covered(kTexel)},
+        {kTextured | kFiltered, kTexel & kWhite, covered(filteredTexel), filteredTexel},
         {kTextured | kBlending, textured(kTexel, kAlpha), textured(kTexel, kCovered)},
         {kTextured | kBlending | kFiltered, textured(kTexel, kAlpha), textured(kTexel, kCovered)},
         {kTextured | kModulated | kFiltered, textured(kProduct, kAlpha), textured(kProduct, kCovered)},
-        {kTextured | kGreyed | kModulated, blend(0, kColor, kGrey, 8),
-         blend(0, kColor, kGrey * kCovered >> 8, 8)},
+        {kTextured | kGreyed | kModulated, grey, covered(grey)},
         {kTextured | kGreyed | kBlending, blend(kBack, kColor, kGrey * kAlpha >> 8, 8),
          blend(kBack, kColor, kGrey * kCovered >> 8, 8)},
     };
@@ -440,9 +442,21 @@ TEST_F(Rasterizer, DrawingAgainAllocatesNothing)
         rasterizer.setTexturing(true);
         rasterizer.drawImage(1, 1, 40, 40);
         draw(RZ_Primitive::kLineLoop, {{5, 5}, {40, 9}, {20, 40}});
-        rasterizer.setTexturing(false);
         rasterizer.setAntiAliasing(true);
+        draw(RZ_Primitive::kTriangleFan, {{5, 5}, {40, 9}, {20, 40}, {2, 30}});
+        rasterizer.setTexturing(false);
         draw(RZ_Primitive::kTriangles, {{5, 5}, {40, 9}, {20, 40}, {5, 5}, {20, 40}, {2, 30}});
+        // Shaded by corner, each triangle in its own way.
+        rasterizer.setSmoothShading(true);
+        rasterizer.begin(RZ_Primitive::kTriangleFan);
+        for (const RZ_Vertex& corner :
+             {RZ_Vertex{5, 5, {255, 0, 0, 255}}, RZ_Vertex{40, 9, {0, 255, 0, 255}},
+              RZ_Vertex{20, 40, {0, 0, 255, 255}}, RZ_Vertex{2, 30, {9, 9, 9, 255}}}) {
+            rasterizer.setColor(corner.color);
+            rasterizer.vertex(corner.x, corner.y);
+        }
+        rasterizer.end();
+        rasterizer.setSmoothShading(false);
         rasterizer.setAntiAliasing(false);
     };
     drawAll();

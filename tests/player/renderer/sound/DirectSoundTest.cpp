@@ -46,7 +46,10 @@ TEST(DirectSound, AStalledHostHearsNothingTwice)
     EXPECT_EQ(places.back(), -1);
     EXPECT_TRUE(log.contains("fill buffer with silence"));
 
-    EXPECT_EQ(rig.locate(rig.play(1))[0], next);
+    // The clock went on meanwhile: what comes next is what is due.
+    const double due = rig.stream.time / kStereo.blockDuration();
+    EXPECT_NEAR(rig.locate(rig.play(1))[0], due, RE_SoundLead::kToleratedSeconds / kStereo.blockDuration());
+    EXPECT_LT(next, due);
     EXPECT_TRUE(log.contains("seek detect"));
 }
 

@@ -3,6 +3,9 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/Process.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -129,6 +132,59 @@ TEST_P(MixedOutput, PlaysASoundThatStartsLateAtItsTime)
         ASSERT_GE(heard.end() - first, 40 * 4096);
         EXPECT_TRUE(std::equal(rig.stream.data.begin(), rig.stream.data.begin() + 40 * 4096, first));
     }
+}
+
+// A device a quarter slower or faster than the stream's clock, as one that a busy machine holds back: more
+// than the stretcher follows, with noise, which it cannot stretch at all. What is late is cut and what is
+// early waits behind silence, so that each piece is heard within the player's tolerance of its time.
+TEST_P(MixedOutput, KeepsEachPieceNearItsTimeOnADeviceFarBehindOrAhead)
+{
+    constexpr size_t kSettling = 100;
+    constexpr double kStepSeconds = static_cast<double>(PL_Mixer::kStepFrames) / kRate;
+    for (const double speed : {1.35, 0.75}) {
+        SoundRig rig(factory, noise(600));
+        rig.startStreaming();
+        rig.clockSpeed = speed;
+        const std::vector<double> places = rig.locate(rig.play(400));
+        double farthest = 0;
+        size_t pieces = 0;
+        for (size_t k = kSettling; k < places.size(); ++k) {
+            if (places[k] < 0)
+                continue;
+            ++pieces;
+            // The stream's clock as the piece is heard, against the piece's time.
+            const double off = (speed * static_cast<double>(k) - places[k]) * kStereo.blockDuration();
+            farthest = std::max(farthest, std::abs(off));
+        }
+        EXPECT_GT(pieces, 200u) << speed;
+        EXPECT_LT(farthest, RE_SoundLead::kToleratedSeconds + kStepSeconds) << speed;
+    }
+}
+
+// A presentation that closes as its sound ends: the channel goes while the device has the end of the sound
+// still to play, and closing waits until the device has been given all of it, however slowly it asks.
+TEST_P(MixedOutput, ClosingWaitsUntilASlowDeviceHasTakenTheEndOfTheSound)
+{
+    SoundRig rig(factory, noise(60));
+    rig.startStreaming();
+    Bytes heard = rig.play(50);
+    rig.channel.reset();
+    std::atomic<bool> closed = false;
+    std::thread closer([&] {
+        std::ignore = rig.renderer->close();
+        closed = true;
+    });
+    Samples step(SoundRig::kStepBytes / 2);
+    for (size_t steps = 0; !closed && steps < 1000; ++steps) {
+        PL_Mixer::get().render(step);
+        const Bytes bytes = toBytes(step);
+        heard.insert(heard.end(), bytes.begin(), bytes.end());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    closer.join();
+    const Bytes end = blocksOf(rig.stream.data, 59, 1);
+    EXPECT_NE(std::search(heard.begin(), heard.end(), end.begin(), end.end()), heard.end());
+    EXPECT_TRUE(closed);
 }
 
 TEST_P(MixedOutput, RefusesHostileFormatsAndLengths)

@@ -17,9 +17,10 @@ TEST(SoundManager, StreamsUnchangedAcrossBuffersAndResumesAfterAStop)
     }
 }
 
-TEST(SoundManager, DropsBlocksWhenLateAndRepeatsOneWhenEarly)
+TEST(SoundManager, CutsWhatIsLateAndWaitsBehindSilenceWhenEarly)
 {
-    // The first buffer comes back after six blocks, and the second fill has read the thirteenth already.
+    // The first buffer comes back after six blocks, and the second fill has read the thirteenth already. The
+    // third buffer is heard after the second, from the clock's seventh block on.
     const auto thirdBuffer = [](double drift) {
         SoundRig rig(createSoundRenderer, noise(100));
         rig.startStreaming();
@@ -29,8 +30,10 @@ TEST(SoundManager, DropsBlocksWhenLateAndRepeatsOneWhenEarly)
         return rig.locate(blocksOf(rig.play(9, true), 6, 3));
     };
     EXPECT_EQ(thirdBuffer(0), (std::vector<double>{12, 13, 14}));
-    EXPECT_EQ(thirdBuffer(0.5), (std::vector<double>{12, 19, 20}));
-    EXPECT_EQ(thirdBuffer(-0.3), (std::vector<double>{12, 13, 13}));
+    // Half a second late: the blocks that would be heard after their time go, and block 35 comes within
+    // 12 ms of it.
+    EXPECT_EQ(thirdBuffer(0.5), (std::vector<double>{12, 35, 36}));
+    EXPECT_EQ(thirdBuffer(-0.3), (std::vector<double>{12, -1, -1}));
 }
 
 TEST(SoundManager, PlaysSilenceWhileTheStreamHasNothing)
