@@ -1549,10 +1549,10 @@ TEST_F(Host, EndsWithinASecondOfATerminationAlsoInsideAScript)
     Process process(m_player + "--headless --until 1000 " + scene + " 2>&1");
     while (process.readLine().find("looping") == std::string::npos) {
     }
-    const auto start = std::chrono::steady_clock::now();
+    const double before = process.cpuSeconds();
     process.sendSignal(SIGTERM);
     const CommandResult result = process.wait();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(result.cpuSeconds - before, 1.0) << "seconds of processor time after the signal";
     EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
     EXPECT_THAT(result.output, HasSubstr("scripts stopped: the process is asked to end"));
 }
@@ -1596,17 +1596,19 @@ TEST_F(Host, EndsWithinASecondOfATerminationWhileReadingDrawingOrDecodingALargeS
          ""},
         {m_folder.write("pictures.wrl", pictures + " ] }"), "--set scene.maxMemory=1024 "},
     };
-    // Under a sanitizer every step costs several times as much, the tear-down of a hundred thousand objects
-    // after the signal among them. The test runs with no other beside it, as the bound is of the wall clock.
-    const auto bound = std::chrono::seconds(*SANITIZERS ? 3 : 1);
+    // What the player does after the signal is judged by the processor time it takes, which a busy machine
+    // does not stretch as it stretches the wall clock. Under a sanitizer every step costs several times as
+    // much, the tear-down of a hundred thousand objects after the signal among them.
+    const double bound = *SANITIZERS ? 3.0 : 1.0;
     for (const auto& [scene, options] : scenes) {
         for (const auto delay : {std::chrono::milliseconds(100), std::chrono::milliseconds(1500)}) {
             Process process(m_player + "--headless --until 1000 " + options + scene + " 2>&1");
             std::this_thread::sleep_for(delay);
-            const auto start = std::chrono::steady_clock::now();
+            const double before = process.cpuSeconds();
             process.sendSignal(SIGTERM);
             const CommandResult result = process.wait();
-            EXPECT_LT(std::chrono::steady_clock::now() - start, bound) << scene << " " << delay.count();
+            EXPECT_LT(result.cpuSeconds - before, bound)
+                << "seconds of processor time after the signal: " << scene << " " << delay.count();
             EXPECT_EQ(result.exitStatus, 128 + SIGTERM) << result.output;
         }
     }

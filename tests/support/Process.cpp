@@ -3,7 +3,10 @@
 #include <array>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <poll.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -74,6 +77,22 @@ void Process::sendSignal(int signal) const
 {
     if (m_id > 0)
         kill(-m_id, signal);
+}
+
+double Process::cpuSeconds() const
+{
+    std::ifstream file("/proc/" + std::to_string(m_id) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // proc(5): the name in parentheses may hold spaces; utime and stime are the 12th and 13th fields after
+    // it.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string field;
+    for (int i = 0; i < 11 && fields >> field; ++i) {
+    }
+    long long user = 0, system = 0;
+    if (!(fields >> user >> system))
+        throw std::runtime_error("cannot read the times of process " + std::to_string(m_id));
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 CommandResult Process::wait()

@@ -29,6 +29,10 @@ public:
     /// Waits for its end and collects the rest of its output.
     CommandResult wait();
 
+    /// The user and system time that it has used so far, in all its threads; that of the shell, unless the
+    /// command begins with "exec". Unlike the wall clock, this does not grow with the load of the machine.
+    [[nodiscard]] double cpuSeconds() const;
+
     /// That of the shell, and so of the command itself when that begins with "exec".
     [[nodiscard]] int id() const { return m_id; }
 

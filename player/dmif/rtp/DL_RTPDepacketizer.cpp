@@ -168,10 +168,12 @@ DL_RTPDepacketizer::Verdict DL_RTPDepacketizer::handleRTP(DL_Datagram datagram, 
 
     if (!m_reception.baseSequenceNumber)
         m_reception.baseSequenceNumber = header->sequenceNumber;
+    const int64_t number = extendSequenceNumber(header->sequenceNumber);
+    if (isSentBeforeThePlay(number))
+        return Verdict::kRefused;
     if (std::exchange(m_checksAnnouncedTime, false))
         checkAnnouncedTime(header->timeStamp);
     const uint32_t relativeTime = toRelativeTime(header->timeStamp);
-    const int64_t number = extendSequenceNumber(header->sequenceNumber);
     if (!checkSequenceJump(number))
         return Verdict::kRefused;
 
@@ -229,6 +231,20 @@ int64_t DL_RTPDepacketizer::extendSequenceNumber(uint16_t sequenceNumber) const
 {
     const auto relative = static_cast<uint16_t>(sequenceNumber - m_reception.baseSequenceNumber.value_or(0));
     return DL_unwrap(relative, 16, m_reception.highestNumber);
+}
+
+/// RTP-Info's seq is that of the first packet of the range (RFC 2326, 12.33), which tells the packets sent
+/// before a seek or a pause from those after it. A receiver that was slow to read may still hold some of the
+/// former, and their times belong to the range before, however they fit the new one.
+bool DL_RTPDepacketizer::isSentBeforeThePlay(int64_t number)
+{
+    if (!m_reception.isSequenceAnnounced || number >= 0)
+        return false;
+    if (!std::exchange(m_reception.hasRefusedEarlierPackets, true))
+        OS_LOG_TRACE(kLogCategory,
+                     "es=%d Refusing what came before RTP-Info's [SeqNum %d]: sent before this PLAY", m_esId,
+                     static_cast<int>(m_reception.baseSequenceNumber.value_or(0)));
+    return true;
 }
 
 bool DL_RTPDepacketizer::checkPayloadType(uint8_t markerAndType)

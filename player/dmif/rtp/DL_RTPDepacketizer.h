@@ -55,6 +55,7 @@ public:
     void setBaseSequenceNumber(uint32_t number)
     {
         m_reception.baseSequenceNumber = static_cast<uint16_t>(number);
+        m_reception.isSequenceAnnounced = true;
     }
     void setBaseRTPTime(uint32_t rtpTime)
     {
@@ -110,6 +111,8 @@ private:
         std::optional<uint16_t> baseSequenceNumber;
         std::optional<uint32_t> firstRTPTime;
         bool isBaseAnnounced = false; ///< By RTP-Info, rather than taken from the first packet.
+        bool isSequenceAnnounced = false;
+        bool hasRefusedEarlierPackets = false;
         std::optional<int64_t> resyncCandidate;
         int32_t highestNumber = -1;
         DL_StreamReach reach;
@@ -149,6 +152,7 @@ private:
     // RTP
     [[nodiscard]] bool checkPayloadType(uint8_t markerAndType);
     [[nodiscard]] bool checkSource(uint32_t ssrc, uint32_t now);
+    [[nodiscard]] bool isSentBeforeThePlay(int64_t number);
     [[nodiscard]] bool checkSequenceJump(int64_t number);
     void resync();
     void count(const DL_Packet& packet);

@@ -278,6 +278,41 @@ TEST(RTPClock, TakesAFirstPacketAsFarPastTheStartAsTheStartForTheStart)
     }
 }
 
+// A receiver that a busy machine kept from reading may still hold packets sent before a seek when the PLAY
+// after it is answered. GStreamer's server times the new range from where the old one began, so that an old
+// packet seemed as far past the start as the start itself, and the clock was moved onto it. RTP-Info's seq
+// tells them apart (RFC 2326, 12.33).
+TEST(RTPClock, RefusesPacketsSentBeforeThePlay)
+{
+    constexpr uint32_t kBase = 1000;
+    constexpr uint16_t kFirst = 500;
+    constexpr int64_t kStartTicks = 2 * 90000;
+    const LogCapture log;
+    ManualSessionClock clock;
+    ReceiveChain chain{clock, {.payloadType = 96, .encoding = "mpeg4-generic", .clockRate = 90000}};
+    chain.rtp.resetStatistics();
+    chain.rtp.setBaseRTPTime(kBase);
+    chain.rtp.setBaseSequenceNumber(kFirst);
+    chain.rtp.activate({.now = clock.now(), .start = 2.0, .newPosition = true});
+    const auto send = [&](uint16_t number, int64_t ticks, std::string_view payload) {
+        return chain.receive(
+            makeRTP({.sequenceNumber = number, .timeStamp = static_cast<uint32_t>(kBase + ticks)}, payload));
+    };
+    // From before the seek: 1.9 s into the range that began at the same RTP time.
+    EXPECT_EQ(send(kFirst - 2, kStartTicks + 171000, "old"), Verdict::kRefused);
+    EXPECT_EQ(send(kFirst - 1, kStartTicks + 174600, "old"), Verdict::kRefused);
+    EXPECT_NE(send(kFirst, kStartTicks, "a"), Verdict::kRefused);
+    EXPECT_EQ(send(kFirst - 1, kStartTicks + 174600, "old"), Verdict::kRefused) << "also after the first";
+    EXPECT_NE(send(kFirst + 1, kStartTicks + 3600, "b"), Verdict::kRefused);
+    const std::vector<ReceivedUnit> units = chain.takeUnits();
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(joined(units), "ab");
+    EXPECT_EQ(units[0].head.CTS, kStartTicks);
+    EXPECT_EQ(units[1].head.CTS, kStartTicks + 3600);
+    EXPECT_FALSE(log.contains("as though it gave the time 0")) << log.text();
+    EXPECT_EQ(chain.timeMapper.toMediaTime(clock.now()), kStartTicks);
+}
+
 TEST_F(RTP, LeavesTheClockAloneWhenToldTo)
 {
     const Bytes senderReport = fromHex("80C80006 00005EED 00000000 00000000 00015F90 00000000 00000000");
