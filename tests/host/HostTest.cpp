@@ -1786,6 +1786,9 @@ TEST_F(Host, AnInstalledCopyServesAHostInCAndWritesNothingIntoItself)
                   .exitStatus,
               0);
     EXPECT_EQ(runCommand(program + " " + m_clip + " 2>&1").output, m_clip + ": no error\n");
+    // Under the shipped configuration a refused file gives the host its status and no line of the library.
+    const std::string empty = m_folder.write("empty.mp4", "");
+    EXPECT_EQ(runCommand("env -i " + program + " " + empty + " 2>&1").output, empty + ": i/o error (MP4)\n");
 
     // A window that a host in C makes, and the statistics overlay that it reads.
     const std::string windowHost = m_folder.path("window_host");
