@@ -249,6 +249,23 @@ std::string explainURL(const std::string& scheme, OS_Status status)
 
 } // namespace
 
+std::string explainMisnamedFile(const std::filesystem::path& path)
+{
+    constexpr std::string_view kTextScene = "#VRML";
+    constexpr std::array<std::string_view, 2> kMovieNames = {".mp4", ".mpg4"};
+    const std::string extension = extensionOf(path);
+    const bool namedAsMovie = std::ranges::find(kMovieNames, extension) != kMovieNames.end();
+    if (extension == ".wrl" && isISOMedia(topLevelAtoms(path))) {
+        return "an MP4 file named .wrl, and the player tells a file's kind by its name: rename it to end in "
+               ".mp4";
+    }
+    if (namedAsMovie && readStart(path, kTextScene.size()) == kTextScene) {
+        return "a text scene (#VRML) named " + extension
+               + ", and the player tells a file's kind by its name: rename it to end in .wrl";
+    }
+    return {};
+}
+
 std::string explainFailure(const std::string& source, OS_Status status, const PlayerReasons& reasons)
 {
     const std::vector<UndecodableStream>& undecodable = reasons.undecodable;

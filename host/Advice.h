@@ -3,6 +3,7 @@
 #include "host/DecoderAdvice.h"
 #include "lumisto/status.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,3 +21,7 @@ struct PlayerReasons {
 /// message, what it means for this input, and what would play.
 [[nodiscard]] std::string explainFailure(const std::string& source, OS_Status status,
                                          const PlayerReasons& reasons = {});
+
+/// What a local file is when its first bytes say another kind than its name, which the player goes by: "an
+/// MP4 file named .wrl, ...: rename it to end in .mp4"; empty when they agree, or say nothing known.
+[[nodiscard]] std::string explainMisnamedFile(const std::filesystem::path& path);

@@ -1,5 +1,6 @@
 #include "host/Playback.h"
 
+#include "host/Advice.h"
 #include "host/Failure.h"
 #include "host/Link.h"
 #include "host/PlayerLibrary.h"
@@ -141,6 +142,12 @@ void Playback::run()
 
 void Playback::open()
 {
+    // A file whose first bytes say another kind than its name would be refused by a reader of that kind,
+    // with words about its contents that do not say what is wrong.
+    if (const auto file = localFile(m_options.source)) {
+        if (std::string misnamed = explainMisnamedFile(*file); !misnamed.empty())
+            throw Failure(misnamed);
+    }
     check(openPresentation(*m_player, m_options.source));
     if (m_duration > 0.0 && m_options.start >= m_duration)
         throw Failure(describePastTheEnd(m_options.start, m_duration));

@@ -75,7 +75,7 @@ void loadPlayerLibrary(const Options& options)
         if (!Settings::isProperty(key))
             lines.append(key).append("=").append(value).append("\n");
     if (options.verbose)
-        lines += "trace.on=*\nwarning.on=*\ninfo.on=*\n";
+        lines += "trace.on=*\nwarning.on=*\ninfo.on=*\nerror.on=* mp4err\n";
     else
         lines += "error.off=* mp4err\n";
     if (options.step) // every picture must be there, in the very frame in which it is due

@@ -370,6 +370,13 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
          "an MP4 file named .mov, and the player tells a file's kind by its name: rename it"},
         {copy("clip.m4v"), "an MP4 file named .m4v"},
         {copy("clip"), "an MP4 file without an extension"},
+        {copy("clip.wrl"),
+         "an MP4 file named .wrl, and the player tells a file's kind by its name: rename it "
+         "to end in .mp4"},
+        {m_folder.write("scene.mp4", "#VRML V2.0 utf8\nShape { geometry Circle {} }\n"),
+         "a text scene (#VRML) named .mp4, and the player tells a file's kind by its name: rename it to end "
+         "in "
+         ".wrl"},
         {fragmented,
          "bad parameter (MP4); a fragmented MP4, which the player cannot read; write it whole with: "
          "ffmpeg -i INPUT -c copy -skip_iods 0 OUTPUT.mp4"},
@@ -1813,6 +1820,9 @@ TEST_F(Host, AnInstalledCopyServesAHostInCAndWritesNothingIntoItself)
                   .exitStatus,
               0);
     EXPECT_EQ(runCommand(program + " " + m_clip + " 2>&1").output, m_clip + ": no error\n");
+    // Under the shipped configuration a refused file gives the host its status and no line of the library.
+    const std::string empty = m_folder.write("empty.mp4", "");
+    EXPECT_EQ(runCommand("env -i " + program + " " + empty + " 2>&1").output, empty + ": i/o error (MP4)\n");
 
     // A window that a host in C makes, and the statistics overlay that it reads.
     const std::string windowHost = m_folder.path("window_host");

@@ -78,6 +78,8 @@ public:
     void readMFNode(SG_MFNode& field);
     void readMFString(SG_MFString& field);
     void readSFImage(SG_SFImage& field);
+    /// Reads past the numbers that follow, up to the first token that is none.
+    void skipNumbers();
 
     /// The last "BIFSConfig" statement, and the "Anim" statements from the last one back; or null.
     [[nodiscard]] SG_Node* getBIFSConfig() const { return m_config.get(); }

@@ -102,6 +102,13 @@ void SG_Parser::countDEFs(std::string_view text)
     }
 }
 
+void SG_Parser::skipNumbers()
+{
+    for (SG_Token token = getToken(); token == SG_TOKEN_INT || token == SG_TOKEN_FLOAT; token = getToken()) {
+    }
+    pushBackToken();
+}
+
 void SG_Parser::readSFImage(SG_SFImage& field)
 {
     const int width = readInt();
@@ -109,6 +116,7 @@ void SG_Parser::readSFImage(SG_SFImage& field)
     const int components = readInt();
     if (!SG_SFImage::isValidSize(width, height, components)) {
         SG_SYNTAX_ERROR("invalid image size %d %d %d", width, height, components);
+        skipNumbers(); // the refused image's pixels, so that the node goes on after them
         return;
     }
 

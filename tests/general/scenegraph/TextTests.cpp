@@ -184,6 +184,15 @@ TEST_F(Text, BadValuesKeepWhatWasRead)
     }
 }
 
+// A refused image size is said once, and the node goes on after the pixels that it came with.
+TEST_F(Text, ARefusedImageSizeSkipsItsPixels)
+{
+    play("PixelTexture { image 65536 65536 4 0xFF 255 4278190335 repeatS FALSE }");
+    EXPECT_EQ(log.count("invalid image size"), 1U) << log.text();
+    EXPECT_EQ(log.count("[error:"), 1U) << log.text();
+    EXPECT_NE(print().find("repeatS FALSE"), std::string::npos) << print();
+}
+
 TEST_F(Text, BadStatementsAreLogged)
 {
     const std::pair<std::string, const char*> cases[] = {
