@@ -36,11 +36,12 @@ public:
     }
 
 private:
-    /// False for good; every thread reads it, none writes it.
-    static const std::shared_ptr<bool>& endedFlag()
+    /// False for good; every thread reads it, none writes it. It owns nothing, so that an object that ends
+    /// while the library's statics are torn down, as in an exit from another thread, finds it whole.
+    static std::shared_ptr<bool> endedFlag()
     {
-        static const std::shared_ptr<bool> ended = std::make_shared<bool>(false);
-        return ended;
+        static bool ended = false;
+        return {std::shared_ptr<bool>(), &ended};
     }
 
     mutable std::shared_ptr<bool> m_alive;
