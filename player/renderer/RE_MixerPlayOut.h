@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/sound/PL_Mixer.h"
+#include "player/renderer/RE_SoundChannel.h"
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 /// The channels of a back-end over the mixer whose streams have ended while the device had the end of their
@@ -22,6 +24,23 @@ public:
             return false;
         m_endings.push_back(std::move(channel));
         return true;
+    }
+
+    /// Takes a channel that is deleted out of the back-end's `channels`: one whose stream and node are going
+    /// reads nothing more, and is kept while the device has what it holds still to play.
+    void remove(std::vector<std::unique_ptr<RE_SoundChannel>>& channels, RE_SoundChannel* channel)
+    {
+        const auto found =
+            std::ranges::find_if(channels, [channel](const auto& owned) { return owned.get() == channel; });
+        if (found == channels.end())
+            return;
+        if (auto* streaming = dynamic_cast<Channel*>(channel)) {
+            std::unique_ptr<Channel> owned(streaming);
+            std::ignore = found->release();
+            if (!keep(owned))
+                owned.reset();
+        }
+        channels.erase(found);
     }
 
     void clear() { m_endings.clear(); }

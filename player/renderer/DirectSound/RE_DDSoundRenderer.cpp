@@ -8,7 +8,6 @@
 #include "player/renderer/DirectSound/RE_DDBufferedSoundChannel.h"
 #include "player/renderer/DirectSound/RE_DDStreamingSoundChannel.h"
 
-#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -110,18 +109,7 @@ RE_SoundChannel* RE_DDSoundRenderer::createChannel(bool buffered)
 
 void RE_DDSoundRenderer::deleteChannel(RE_SoundChannel* channel)
 {
-    const auto found =
-        std::ranges::find_if(m_channels, [channel](const auto& owned) { return owned.get() == channel; });
-    if (found == m_channels.end())
-        return;
-    // Its stream and its node are going: it reads nothing more, and only plays what its buffer holds.
-    if (auto* streaming = dynamic_cast<RE_DDStreamingSoundChannel*>(channel)) {
-        std::unique_ptr<RE_DDStreamingSoundChannel> owned(streaming);
-        std::ignore = found->release();
-        if (!m_endings.keep(owned))
-            owned.reset();
-    }
-    m_channels.erase(found);
+    m_endings.remove(m_channels, channel);
 }
 
 void RE_DDSoundRenderer::setVolume(float volume)

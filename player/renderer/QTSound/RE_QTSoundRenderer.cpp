@@ -4,9 +4,6 @@
 #include "player/renderer/QTSound/RE_QTBufferedSoundChannel.h"
 #include "player/renderer/QTSound/RE_QTStreamingSoundChannel.h"
 
-#include <algorithm>
-#include <tuple>
-
 namespace {
 
 constexpr size_t kMaxChannels = 100;
@@ -43,16 +40,5 @@ RE_SoundChannel* RE_QTSoundRenderer::createChannel(bool buffered)
 
 void RE_QTSoundRenderer::deleteChannel(RE_SoundChannel* channel)
 {
-    const auto found =
-        std::ranges::find_if(m_channels, [channel](const auto& owned) { return owned.get() == channel; });
-    if (found == m_channels.end())
-        return;
-    // Its stream and its node are going: it reads nothing more, and only plays what it has queued.
-    if (auto* streaming = dynamic_cast<RE_QTStreamingSoundChannel*>(channel)) {
-        std::unique_ptr<RE_QTStreamingSoundChannel> owned(streaming);
-        std::ignore = found->release();
-        if (!m_endings.keep(owned))
-            owned.reset();
-    }
-    m_channels.erase(found);
+    m_endings.remove(m_channels, channel);
 }
