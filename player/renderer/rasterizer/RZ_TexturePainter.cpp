@@ -115,7 +115,7 @@ RZ_Fixed toFixed(double texels)
 class FineRamp {
 public:
     FineRamp(const RZ_Plane& plane, int x, int y)
-        : m_value(toFine(plane.valueAt(x, y), kMaxCoordinate / 2)), m_step(toFine(plane.dx, kMostStep))
+        : m_value(toFine(plane.valueAt(x, y), kMaxCoordinate / 2.0)), m_step(toFine(plane.dx, kMostStep))
     {}
 
     [[nodiscard]] RZ_Ramp next()
