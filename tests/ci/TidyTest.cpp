@@ -106,6 +106,25 @@ TEST_F(Tidy, ChecksEverySourceWithoutAPassBehindHead)
     }
 }
 
+// A check turned on holds for every source, whichever the change touches.
+TEST_F(Tidy, ChecksEverySourceWhenTheChecksChange)
+{
+    const std::string checks = readText(m_repository.path(".clang-tidy"));
+    m_repository.write(".clang-tidy", "Checks: '-*,misc-unused-using-decls'\n");
+    m_repository.write("general/os/A.cpp", kFinding);
+    commit("A finding that no check looks at");
+    ASSERT_EQ(git("update-ref refs/worktree/ci-passed HEAD").exitStatus, 0);
+    ASSERT_EQ(tidy().exitStatus, 0);
+
+    m_repository.write(".clang-tidy", checks);
+    commit("The checks change");
+    const CommandResult result = tidy();
+    EXPECT_NE(result.exitStatus, 0);
+    EXPECT_THAT(result.output, testing::HasSubstr("clang-tidy: all 2 sources"));
+    EXPECT_THAT(result.output, testing::HasSubstr("A.cpp:1:25: error: use nullptr [modernize-use-nullptr"))
+        << result.output;
+}
+
 // A header changed alone brings in the sources that include it, in quotes or in angle brackets, and those
 // that include it only through another header, as the headers of templates are.
 TEST_F(Tidy, ChecksTheSourcesThatIncludeAChangedHeaderHoweverFarAway)
