@@ -12,9 +12,17 @@ OS_Status AV_AudioStreamAdapter::read(std::span<uint8_t> block, double /*time*/,
     if (m_context.isMuted())
         return kInternalError;
     OS_TRY(m_context.getPlayStatus());
-    const OS_Status status = m_context.decodeAudio(m_context.getMediaTime() + m_lead, timeStamp, block);
-    if (status == kEndOfStream && m_loop)
+    const double now = m_context.getMediaTime();
+    const OS_Status status = m_context.decodeAudio(now + m_lead, timeStamp, block);
+    if (status == kOk)
+        m_decodedUntil =
+            timeStamp + (m_bytesPerSecond > 0 ? static_cast<double>(block.size()) / m_bytesPerSecond : 0);
+    // A channel reads ahead of what is heard, and takes a step back of the media time for a seek, dropping
+    // what it holds: the next loop begins once the media time has reached the end of the last block.
+    if (status == kEndOfStream && m_loop && now >= m_decodedUntil) {
         m_context.restart();
+        m_decodedUntil = 0;
+    }
     return status;
 }
 
@@ -28,8 +36,8 @@ OS_Status AV_AudioStreamAdapter::getFormat(RE_AudioFormat& format)
 
     format = {static_cast<int32_t>(rate), static_cast<int32_t>(channels),
               static_cast<int32_t>(framesPerBlock), static_cast<int32_t>(bytesPerSample)};
-    const uint32_t bytesPerSecond = rate * channels * bytesPerSample;
-    m_lead = bytesPerSecond != 0 ? kLeadBytes / bytesPerSecond : 0;
+    m_bytesPerSecond = static_cast<double>(rate) * channels * bytesPerSample;
+    m_lead = m_bytesPerSecond != 0 ? kLeadBytes / m_bytesPerSecond : 0;
     return status;
 }
 

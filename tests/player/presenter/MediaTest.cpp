@@ -671,6 +671,57 @@ TEST_F(OwnClock, ALoopingMovieKeepsToThePeriodOfItsMedia)
     }
 }
 
+// A channel reads ahead of what is heard, and drops what it holds when the media time steps back: a looping
+// sound begins again once its media time has reached the end of its last block, and not when that block is
+// read, which would cut the end of each loop by as much as the channel reads ahead.
+TEST_F(OwnClock, ALoopingSoundPlaysToItsEndBeforeItBeginsAgain)
+{
+    const std::string adts = m_folder.path("sound.aac");
+    ffmpeg("-f lavfi -i sine=f=1000:r=44100:d=2 -ac 2 -c:a aac -f adts " + adts);
+    const Bytes stream = readFile(adts);
+    ASSERT_GT(stream.size(), 7u);
+    // The AudioSpecificConfig that the first ADTS header describes.
+    const int profile = (stream[2] >> 6) + 1, rateIndex = stream[2] >> 2 & 15,
+              channels = (stream[2] & 1) << 2 | stream[3] >> 6;
+    const Bytes config{static_cast<uint8_t>(profile << 3 | rateIndex >> 1),
+                       static_cast<uint8_t>((rateIndex & 1) << 7 | channels << 3)};
+    std::vector<Unit> units;
+    for (size_t at = 0; at + 7 <= stream.size();) {
+        const size_t length =
+            static_cast<size_t>((stream[at + 3] & 3) << 11 | stream[at + 4] << 3 | stream[at + 5] >> 5);
+        const auto time = static_cast<int64_t>(units.size() * 1024);
+        units.push_back({time, time, true,
+                         Bytes(stream.begin() + static_cast<ptrdiff_t>(at + 7),
+                               stream.begin() + static_cast<ptrdiff_t>(at + length))});
+        at += length;
+    }
+    const double end = static_cast<double>(units.size() * 1024) / 44100;
+    m_folder.write("sound.mmf", makeAACMMF(44100, config, units));
+    m_folder.write("scene.wrl", R"(BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 pixelHeight 240 }
+        Sound2D { source AudioClip { url "od:5" loop TRUE } })");
+    Stage stage(Stage::File{m_folder.write("movie.mtx", R"(<mp4movie duration="30000" timescale="1000">
+        <initialobjectdescriptor id="1"> <ESDescriptor id="1"/> <ESDescriptor id="2"/> </initialobjectdescriptor>
+        <track id="1"> <media type="odsm"/> <ObjectDescriptor id="5"> <ESDescriptor id="3"/> </ObjectDescriptor> </track>
+        <track id="2" dependsOn="1"> <media src="scene.wrl"/> </track>
+        <track id="3"> <media src="sound.mmf"/> </track> </mp4movie>)")});
+    ASSERT_EQ(stage.sound.channels.size(), 1u);
+    TestChannel& channel = stage.sound.channels.front();
+    channel.readAhead = 0.4;
+    playTo(stage, 2.5 * end);
+
+    // When each loop after the first began, in the scene's time.
+    std::vector<double> loops;
+    for (size_t read = 1; read < channel.reads.size(); ++read) {
+        if (channel.reads[read].second < channel.reads[read - 1].second)
+            loops.push_back(channel.reads[read].first);
+    }
+    ASSERT_EQ(loops.size(), 2u) << testing::PrintToString(loops) << " against a stream of " << end << " s";
+    for (size_t loop = 0; loop < loops.size(); ++loop) {
+        EXPECT_GE(loops[loop], (loop + 1) * end - 1e-6) << loop;
+        EXPECT_LE(loops[loop], (loop + 1) * end + 0.1) << loop;
+    }
+}
+
 TEST_F(OwnClock, AMediaControlPlaysItsRange)
 {
     for (const bool loop : {false, true}) {
