@@ -85,10 +85,13 @@ TEST_F(Media, AFileMayLackItsSoundOrItsVideo)
     EXPECT_TRUE(silent.sound.channels.empty());
     EXPECT_TRUE(m_log.contains("plays nothing: none of its urls could be opened (1 tried)"));
 
+    // Sound alone has no picture to name, and nothing to say about one.
+    const size_t errors = m_log.count("[error");
     Stage dark(without("vn"));
     EXPECT_EQ(dark.next().count(0), dark.picture().pixels.size());
     ASSERT_EQ(dark.sound.channels.size(), 1u);
     EXPECT_FALSE(dark.sound.channels.front().samples.empty());
+    EXPECT_EQ(m_log.count("[error"), errors) << m_log.text();
 }
 
 TEST_F(Media, EverySpellingOfAUrlLeadsToOneContext)
