@@ -1,5 +1,8 @@
 #include "player/presenter/sound/AV_AudioStreamAdapter.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 /// Three seconds of 16-bit stereo at 44100 Hz.
@@ -18,12 +21,21 @@ OS_Status AV_AudioStreamAdapter::read(std::span<uint8_t> block, double /*time*/,
         m_decodedUntil =
             timeStamp + (m_bytesPerSecond > 0 ? static_cast<double>(block.size()) / m_bytesPerSecond : 0);
     // A channel reads ahead of what is heard, and takes a step back of the media time for a seek, dropping
-    // what it holds: the next loop begins once the media time has reached the end of the last block.
-    if (status == kEndOfStream && m_loop && now >= m_decodedUntil) {
+    // what it holds: the next loop begins once the media time has reached the end of the last block, or the
+    // end of the media, which may come first.
+    if (status == kEndOfStream && m_loop && now >= std::min(m_decodedUntil, getEnd())) {
         m_context.restart();
         m_decodedUntil = 0;
     }
     return status;
+}
+
+/// Where the media end, or infinity where that is not known.
+double AV_AudioStreamAdapter::getEnd() const
+{
+    const ML_MediaObject& media = m_context.getMediaObject();
+    const double end = media.getPlayEnd() >= 0 ? media.getPlayEnd() : media.getDuration();
+    return end > 0 ? end : std::numeric_limits<double>::infinity();
 }
 
 OS_Status AV_AudioStreamAdapter::getFormat(RE_AudioFormat& format)

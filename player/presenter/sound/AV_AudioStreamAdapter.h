@@ -21,6 +21,8 @@ public:
     std::string getName() override { return m_context.getUrl(); }
 
 private:
+    [[nodiscard]] double getEnd() const;
+
     AV_MediaContext& m_context;
     double m_lead = 0; ///< Seconds by which decoding may run ahead of the media time.
     double m_bytesPerSecond = 0;
