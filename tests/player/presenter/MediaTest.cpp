@@ -698,30 +698,44 @@ TEST_F(OwnClock, ALoopingSoundPlaysToItsEndBeforeItBeginsAgain)
                                stream.begin() + static_cast<ptrdiff_t>(at + length))});
         at += length;
     }
-    const double end = static_cast<double>(units.size() * 1024) / 44100;
+    const double streamEnd = static_cast<double>(units.size() * 1024) / 44100;
     m_folder.write("sound.mmf", makeAACMMF(44100, config, units));
     m_folder.write("scene.wrl", R"(BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 pixelHeight 240 }
         Sound2D { source AudioClip { url "od:5" loop TRUE } })");
-    Stage stage(Stage::File{m_folder.write("movie.mtx", R"(<mp4movie duration="30000" timescale="1000">
-        <initialobjectdescriptor id="1"> <ESDescriptor id="1"/> <ESDescriptor id="2"/> </initialobjectdescriptor>
-        <track id="1"> <media type="odsm"/> <ObjectDescriptor id="5"> <ESDescriptor id="3"/> </ObjectDescriptor> </track>
-        <track id="2" dependsOn="1"> <media src="scene.wrl"/> </track>
-        <track id="3"> <media src="sound.mmf"/> </track> </mp4movie>)")});
-    ASSERT_EQ(stage.sound.channels.size(), 1u);
-    TestChannel& channel = stage.sound.channels.front();
-    channel.readAhead = 0.4;
-    playTo(stage, 2.5 * end);
 
-    // When each loop after the first began, in the scene's time.
-    std::vector<double> loops;
-    for (size_t read = 1; read < channel.reads.size(); ++read) {
-        if (channel.reads[read].second < channel.reads[read - 1].second)
-            loops.push_back(channel.reads[read].first);
-    }
-    ASSERT_EQ(loops.size(), 2u) << testing::PrintToString(loops) << " against a stream of " << end << " s";
-    for (size_t loop = 0; loop < loops.size(); ++loop) {
-        EXPECT_GE(loops[loop], (loop + 1) * end - 1e-6) << loop;
-        EXPECT_LE(loops[loop], (loop + 1) * end + 0.1) << loop;
+    // The media end with their last block, or before it where the track is given a shorter duration: the
+    // samples past that end are read, and the loop begins when they run out, within the channel's reading
+    // ahead, and not once they would have been heard.
+    constexpr double kReadAhead = 0.4;
+    const struct {
+        const char* duration;
+        double end;
+        double late;
+    } cases[] = {{"", streamEnd, 0.1}, {R"(duration="1500")", 1.5, kReadAhead + 0.1}};
+    for (const auto& [duration, end, late] : cases) {
+        Stage stage(
+            Stage::File{m_folder.write("movie.mtx", UT_format(R"(<mp4movie duration="30000" timescale="1000">
+            <initialobjectdescriptor id="1"> <ESDescriptor id="1"/> <ESDescriptor id="2"/> </initialobjectdescriptor>
+            <track id="1"> <media type="odsm"/> <ObjectDescriptor id="5"> <ESDescriptor id="3"/> </ObjectDescriptor> </track>
+            <track id="2" dependsOn="1"> <media src="scene.wrl"/> </track>
+            <track id="3" %s> <media src="sound.mmf"/> </track> </mp4movie>)",
+                                                              duration))});
+        ASSERT_EQ(stage.sound.channels.size(), 1u);
+        TestChannel& channel = stage.sound.channels.front();
+        channel.readAhead = kReadAhead;
+        playTo(stage, 2.5 * end);
+
+        // When each loop after the first began, in the scene's time.
+        std::vector<double> loops;
+        for (size_t read = 1; read < channel.reads.size(); ++read) {
+            if (channel.reads[read].second < channel.reads[read - 1].second)
+                loops.push_back(channel.reads[read].first);
+        }
+        ASSERT_EQ(loops.size(), 2u) << testing::PrintToString(loops) << " against media of " << end << " s";
+        for (size_t loop = 0; loop < loops.size(); ++loop) {
+            EXPECT_GE(loops[loop], static_cast<double>(loop + 1) * end - 1e-6) << loop << ", " << end;
+            EXPECT_LE(loops[loop], static_cast<double>(loop + 1) * end + late) << loop << ", " << end;
+        }
     }
 }
 
