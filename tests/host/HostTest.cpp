@@ -1570,12 +1570,13 @@ TEST_F(Host, GoesOnAfterAPauseFromWhereTheSoundStoppedInEveryMode)
            + clip);
     const std::vector<int16_t> reference = toSamples(ffmpeg("-i " + clip + " -map 0:a -f s16le -"));
     const std::string host = m_folder.path("pause_host");
-    ASSERT_EQ(runCommand(C_COMPILER " -Wall -Wextra -Werror " + sourcePath("tests/host/pause_host.c") + " -I"
-                         + sourcePath("include") + " $(pkg-config --cflags --libs sdl) -L" + buildPath("lib")
-                         + " -Wl,-rpath," + buildPath("lib") + " -llmsmp4core -llmsplatform -o " + host
-                         + " 2>&1")
-                  .exitStatus,
-              0);
+    const std::string sanitizers =
+        *SANITIZERS ? " -fsanitize=" SANITIZERS " -fsanitize-link-c++-runtime -lstdc++" : "";
+    const CommandResult built = runCommand(
+        C_COMPILER " -Wall -Wextra -Werror " + sourcePath("tests/host/pause_host.c") + sanitizers + " -I"
+        + sourcePath("include") + " $(pkg-config --cflags --libs sdl) -L" + buildPath("lib") + " -Wl,-rpath,"
+        + buildPath("lib") + " -llmsmp4core -llmsplatform -o " + host + " 2>&1");
+    ASSERT_EQ(built.exitStatus, 0) << built.output;
 
     constexpr size_t kRate = 44100, kWindow = kRate / 100;
     // A decoder that starts again after the pause lets its first block of sound swell: the place of the

@@ -368,7 +368,7 @@ OS_Status RE_DDStreamingSoundChannel::write(std::span<const uint8_t> bytes)
         m_fillTime = m_lastTimeStamp + m_format.blockDuration();
     }
     if (writtenBytes > 0) {
-        std::ranges::rotate(m_written, m_written.begin() + 1);
+        std::rotate(m_written.begin(), m_written.begin() + 1, m_written.end());
         m_written.back() = {writtenBytes, writtenFrom, m_fillTime};
     }
     return m_buffer->unlock(regions) == PL_DSResult::kOk ? kOk : kInternalError;

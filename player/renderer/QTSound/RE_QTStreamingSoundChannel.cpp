@@ -146,7 +146,7 @@ void RE_QTStreamingSoundChannel::noteQueuedSpan()
         pendingSeconds > 0 ? std::min(m_format.seconds(static_cast<double>(capacity())) / pendingSeconds, 1.0)
                            : 1;
     m_pendingFrom = begin + (end - begin) * share;
-    std::ranges::rotate(m_queuedSpans, m_queuedSpans.begin() + 1);
+    std::rotate(m_queuedSpans.begin(), m_queuedSpans.begin() + 1, m_queuedSpans.end());
     m_queuedSpans.back() = {begin, *m_pendingFrom};
 }
 
