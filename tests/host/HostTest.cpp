@@ -1674,6 +1674,34 @@ TEST_F(Host, KeepsAHugeSceneWithinTheMemoryOfTheScenes)
     }
 }
 
+TEST_F(Host, NamesTheBoundThatWasSetWhenTheTextOfASceneAloneIsLarger)
+{
+    // The text of a scene counts whole while it is read, so the count stands past the bound when the line
+    // comes: the line must name the bound, as the advice to give more than it would otherwise mislead.
+    const std::string path =
+        m_folder.write("long.wrl", "Shape { geometry Rectangle { } }\n#" + std::string(10 << 20, 'x') + "\n");
+    const struct {
+        const char* bound;
+        const char* said;
+    } cases[] = {
+        {"8",
+         "more than the 8 MB that scene.maxMemory allows; give them more, as with --set scene.maxMemory=16"},
+        {"1.5", "more than the 1.5 MB that scene.maxMemory allows; give them more, as with --set "
+                "scene.maxMemory=3"},
+        {"0",
+         "more than the 0 MB that scene.maxMemory allows; give them more, as with --set scene.maxMemory=1"},
+    };
+    for (const auto& [bound, said] : cases) {
+        SCOPED_TRACE(bound);
+        const CommandResult result =
+            runCommand(m_player + "--headless --step 0.05 --until 0.5 --set scene.maxMemory=" + bound + " "
+                       + path + " 2>&1");
+        EXPECT_EQ(result.exitStatus, 1) << result.output;
+        EXPECT_THAT(result.output, HasSubstr(std::string(": its nodes take ") + said + "\n"))
+            << result.output;
+    }
+}
+
 class HostInMode : public Host, public testing::WithParamInterface<int> {};
 
 // SDL's own drawing, and that of the platform layer on pixels lent by the host.
