@@ -97,6 +97,25 @@ TEST_F(Host, WritesEachSteppedFrameAndSaysNothing)
     EXPECT_EQ(frames().size(), 3u);
 }
 
+TEST_F(Host, ShowsVideoOfEveryWidthAsFFmpegDecodesIt)
+{
+    // The conversion works in steps of many pixels; the narrowest pictures have less than one.
+    for (const auto& [width, height] :
+         {std::pair(2, 2), std::pair(2, 18), std::pair(4, 6), std::pair(34, 6)}) {
+        SCOPED_TRACE(UT_format("%d x %d", width, height));
+        ffmpeg(UT_format("-f lavfi -i testsrc2=s=%dx%d:r=25:d=0.2 -c:v mpeg4 -q:v 2 -skip_iods 0 ", width,
+                         height)
+               + m_clip);
+        ASSERT_EQ(play("--headless --step 0.04 --frames " + m_frames + " " + m_clip).exitStatus, 0);
+        const std::vector<Picture> ours = splitPictures(readFile(m_frames), width, height);
+        const std::vector<Picture> theirs =
+            splitPictures(ffmpeg("-i " + m_clip + " -pix_fmt bgr0 -f rawvideo -"), width, height);
+        ASSERT_EQ(ours.size(), theirs.size());
+        for (size_t k = 0; k < ours.size(); ++k)
+            EXPECT_LE(maxDifference(ours[k], theirs[k]), 3) << k;
+    }
+}
+
 TEST_F(Host, VideoStraightToTheWindowLooksAsComposedVideo)
 {
     makeClip(1);
