@@ -1721,6 +1721,36 @@ TEST_F(Host, NamesTheBoundThatWasSetWhenTheTextOfASceneAloneIsLarger)
     }
 }
 
+TEST_F(Host, RefusesAPictureLargerThanTheMemoryOfTheScenesBeforeDecodingIt)
+{
+    // 8192 x 8192 takes 256 MB of texels, and libavcodec's planes and the conversion's on top while it is
+    // decoded: the frame header tells the size first. Chroma of half and of full resolution alike.
+    constexpr long kBoundMegabytes = 64;
+#ifdef LUMISTO_SANITIZED
+    constexpr long kMarginMegabytes = 256;
+#else
+    constexpr long kMarginMegabytes = 64; // The player's own.
+#endif
+    const std::string halfChroma = m_folder.path("half.jpg");
+    ffmpeg("-f lavfi -i color=c=red:s=8192x8192 -frames:v 1 " + halfChroma);
+    const std::string fullChroma = m_folder.path("full.jpg");
+    ffmpeg("-f lavfi -i color=c=red:s=8192x8192 -frames:v 1 -pix_fmt yuvj444p " + fullChroma);
+    for (const std::string& picture : {halfChroma, fullChroma}) {
+        SCOPED_TRACE(picture);
+        const std::string scene =
+            m_folder.write("picture.wrl", "Shape { appearance Appearance { texture ImageTexture { url \""
+                                              + picture + "\" } } geometry Rectangle { size 1 1 } }");
+        const CommandResult result = runCommand(
+            m_player
+            + UT_format("--headless --step 0.05 --until 0.5 --set scene.maxMemory=%ld ", kBoundMegabytes)
+            + scene + " 2>&1");
+        EXPECT_EQ(result.exitStatus, 1) << result.output;
+        EXPECT_THAT(result.output,
+                    HasSubstr(": its nodes take more than the 64 MB that scene.maxMemory allows"));
+        EXPECT_LT(result.peakKilobytes, (kBoundMegabytes + kMarginMegabytes) << 10);
+    }
+}
+
 class HostInMode : public Host, public testing::WithParamInterface<int> {};
 
 // SDL's own drawing, and that of the platform layer on pixels lent by the host.
