@@ -394,19 +394,20 @@ Converter chooseConverter(int bitsPerPixel)
 void convertPacked(const UT_YUVPicture& picture, Converter convert, uint8_t* out, int width, int height,
                    ptrdiff_t stride)
 {
-    if (width < 4 || height < 2)
+    if (width < 1 || height < 1)
         return;
     const auto rowAt = [&](ptrdiff_t row, ptrdiff_t source) {
         const ptrdiff_t chroma = source / 2 * (picture.stride / 2);
         return Row{picture.y + source * picture.stride, picture.u + chroma, picture.v + chroma,
                    out + row * stride};
     };
-    // Rows come in pairs that share their chroma; an odd last row repeats the one above it.
+    // Rows come in pairs that share their chroma; an odd last row has a row of chroma of its own, as the
+    // planes' heights are rounded up.
     const ptrdiff_t paired = height / 2 * 2;
     for (ptrdiff_t row = 0; row < paired; row += 2)
         convert.pair(rowAt(row, row), rowAt(row + 1, row + 1), width);
     if (paired < height)
-        convert.row(rowAt(paired, paired - 1), width);
+        convert.row(rowAt(paired, paired), width);
 }
 
 void copyPlane(const uint8_t* in, ptrdiff_t inStride, uint8_t* out, ptrdiff_t outStride, int width,

@@ -110,9 +110,9 @@ TEST(ConvertPixels, WritesWhatPictureAndDestinationShareAndNoMore)
     for (const int depth : {2, 3, 4}) {
         for (const auto& [width, height] : {std::pair(100, 6), std::pair(120, 9), std::pair(3, 6)}) {
             Bytes expected(kStride * 10, kGuard), out = expected;
-            for (int row = 0; row < std::min(height, 7) && width >= 4; ++row) {
+            for (int row = 0; row < std::min(height, 7); ++row) {
                 for (int x = 0; x < std::min(width, 101); ++x) {
-                    uint32_t pixel = expectedPixel(planes.picture, x, std::min(row, 5));
+                    uint32_t pixel = expectedPixel(planes.picture, x, row);
                     if (depth == 2)
                         pixel = (pixel >> 8 & 0xF800) | (pixel >> 5 & 0x07E0) | (pixel >> 3 & 0x001F);
                     std::memcpy(&expected[static_cast<size_t>(row * kStride + x * depth)], &pixel,
@@ -131,8 +131,8 @@ TEST(ConvertPixels, IsExactAtEveryWidthWithoutWritingPastTheRows)
 {
     // The last step of a row that does not end on a whole step goes back over pixels that are done.
     constexpr uint32_t kGuard = 0x5A5A5A5A;
-    for (int width = 4; width <= 200; ++width) {
-        for (const int height : {4, 5}) {
+    for (int width = 1; width <= 200; ++width) {
+        for (const int height : {1, 2, 4, 5}) {
             const Planes planes(width, height);
             const int stride = width + 1;
             std::vector<uint32_t> out(static_cast<size_t>(stride * height), kGuard);
@@ -140,10 +140,8 @@ TEST(ConvertPixels, IsExactAtEveryWidthWithoutWritingPastTheRows)
                                          stride * 4));
             int wrong = 0;
             for (int row = 0; row < height; ++row) {
-                // An odd last row repeats the one above it.
-                const int source = row == height / 2 * 2 ? row - 1 : row;
                 for (int x = 0; x < stride; ++x) {
-                    const uint32_t expected = x < width ? expectedPixel(planes.picture, x, source) : kGuard;
+                    const uint32_t expected = x < width ? expectedPixel(planes.picture, x, row) : kGuard;
                     wrong += out[static_cast<size_t>(row * stride + x)] != expected;
                 }
             }

@@ -241,6 +241,18 @@ TEST(FontServer, NeitherManyFontsNorHugeGlyphsFillTheMemory)
     for (unsigned code = 0xC0; code <= 0xFF; ++code)
         ASSERT_TRUE(server.getGlyph(0, code));
     EXPECT_LT(heapInUse(), before + 48 * kMegabyte);
+
+    // Large characters of every typeface and style share that bound: one each would take 40 MB of its own.
+    for (const char* family : {"arial", "times", "cour"}) {
+        for (const char* style : {"", "bd", "i", "bi"}) {
+            const int font = server.load(std::string(family) + style + ".ttf");
+            ASSERT_NE(font, kNoFont) << family << style;
+            server.setSize(font, 1024, 1024);
+            for (unsigned code = 0xC0; code <= 0xFF; ++code)
+                ASSERT_TRUE(server.getGlyph(font, code));
+        }
+    }
+    EXPECT_LT(heapInUse(), before + 48 * kMegabyte);
 }
 
 TEST(FontServer, SearchesItsFoldersAndReusesIds)
