@@ -21,16 +21,14 @@ const std::string& noName()
 
 SG_Node::SG_Node(std::string_view typeName, int fieldCount) : SG_Node(SG_PermanentName{noName()}, fieldCount)
 {
-    m_typeName = new std::string(typeName);
-    m_ownsTypeName = true;
+    m_typeName = SG_OwnedOrLent<std::string>(std::make_unique<const std::string>(typeName));
 }
 
 SG_Node::SG_Node(SG_PermanentName typeName, int fieldCount)
-    : m_typeName(&typeName.name),
+    : m_typeName(typeName.name),
       m_fields(static_cast<size_t>(std::clamp(fieldCount, 0, SG_Field::kMaxIndex + 1))),
       m_memory(static_cast<uint32_t>(SG_NodeMemory::estimate(m_fields.size()))),
-      m_blockOffset(SG_FieldBlock::offsetOf(this)),
-      m_ownsTypeName(false)
+      m_blockOffset(SG_FieldBlock::offsetOf(this))
 {
     SG_NodeMemory::charge(m_memory);
 }
@@ -40,8 +38,6 @@ SG_Node::~SG_Node()
     // While this node's members are still there for the fields to look at.
     m_fields.clear();
     SG_NodeMemory::discharge(m_memory);
-    if (m_ownsTypeName)
-        delete m_typeName;
 }
 
 const std::string& SG_Node::getDEFName() const
@@ -212,8 +208,8 @@ SG_NodeRef SG_Node::clone(SG_NodeCopies& copies) const
 
 SG_NodeRef SG_Node::makeCopy(SG_NodeCopies& copies) const
 {
-    auto copy = m_ownsTypeName ? SG_makeNode<SG_Node>(*m_typeName)
-                               : SG_makeNode<SG_Node>(SG_PermanentName{*m_typeName}, 0);
+    auto copy = m_typeName.owns() ? SG_makeNode<SG_Node>(*m_typeName)
+                                  : SG_makeNode<SG_Node>(SG_PermanentName{*m_typeName}, 0);
     copyFieldsTo(*copy, copies);
     return copy;
 }

@@ -3,6 +3,7 @@
 #include "general/scenegraph/SG_DeferredFree.h"
 #include "general/scenegraph/SG_FieldSlots.h"
 #include "general/scenegraph/SG_Fields.h"
+#include "general/scenegraph/SG_OwnedOrLent.h"
 #include "general/scenegraph/SG_OwnerList.h"
 
 class SG_Proto;
@@ -180,7 +181,7 @@ private:
     [[nodiscard]] int countLevelsAbove(const SG_Node& forbidden, LevelCache& cache) const;
 
     // Most nodes have no DEF name, and those of one type share their type's name.
-    const std::string* m_typeName;
+    SG_OwnedOrLent<std::string> m_typeName;
     std::unique_ptr<std::string> m_defName;
     SG_FieldSlots m_fields;
     SG_OwnerList m_owners;
@@ -197,5 +198,4 @@ private:
     uint32_t m_memory;      // Charged to SG_NodeMemory.
     uint16_t m_blockOffset; // From the start of the node's block, or 0 in its own allocation.
     bool m_awaitsFree = false;
-    bool m_ownsTypeName;
 };
