@@ -200,8 +200,20 @@ void SG_Field::setScope(SG_Scope scope)
 
 void SG_Field::notifyObservers()
 {
+    const bool watched = m_container && !m_container->m_fieldWatchers.isEmpty();
+    if (!watched && m_observers.isEmpty())
+        return;
     const SG_DeferredFree deferred;
+    if (watched)
+        m_container->m_fieldWatchers.notifyWatchers(this);
     m_observers.notifyUpdate(this);
+}
+
+void SG_Field::fetchObservers(int depth) const
+{
+    if (m_container)
+        m_container->m_fieldWatchers.fetch(depth);
+    m_observers.fetch(depth);
 }
 
 void SG_Field::addObserver(SG_Observer& observer)

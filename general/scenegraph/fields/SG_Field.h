@@ -80,14 +80,16 @@ public:
     void changed()
     {
         m_isDefault = false;
-        if (!m_observers.isEmpty())
+        if (!m_observers.isEmpty() || m_container)
             notifyObservers();
     }
 
     /// Starts loading what notifying the observers reads `depth` steps on; see SG_Observer::fetch.
-    void fetchObservers(int depth) const { m_observers.fetch(depth); }
+    void fetchObservers(int depth) const;
 
-    /// The observers are dropped when the field's node is deleted; both calls do nothing from then on.
+    /// The observers are dropped when the field's node is deleted; both calls do nothing from then on. The
+    /// node's field watchers (`SG_Node::addFieldWatcher`) are told of a change before the field's own
+    /// observers.
     void addObserver(SG_Observer& observer);
     void removeObserver(SG_Observer& observer);
 
