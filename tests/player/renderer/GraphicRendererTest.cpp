@@ -392,6 +392,35 @@ TEST_F(SDLDisplay, LendsAWindowOfTheFramesLayoutToVideoAndCopiesOnlyWhatChanged)
     }
 }
 
+TEST_F(SDLDisplay, KnowsThePictureInTheWindowOnlyWhileNothingElseHasWrittenIt)
+{
+    // Video that converts only what changed since the picture the window holds relies on this.
+    ASSERT_TRUE(SDL_SetVideoMode(352, 288, 32, SDL_SWSURFACE));
+    EXPECT_EQ(renderer->getScreenPicture(), 0u);
+    const auto noteAPicture = [this] {
+        std::ignore = renderer->lockScreenPixels();
+        renderer->noteScreenPicture(7);
+        renderer->unlockScreenPixels();
+        renderer->refreshOverlay();
+    };
+    noteAPicture();
+    EXPECT_EQ(renderer->getScreenPicture(), 7u);
+    renderer->refreshCursor();
+    EXPECT_EQ(renderer->getScreenPicture(), 7u) << "showing the window writes nothing into it";
+
+    EXPECT_TRUE(renderer->flush({0, 0, 1, 1}));
+    EXPECT_EQ(renderer->getScreenPicture(), 0u) << "the frame went over it";
+    noteAPicture();
+    ASSERT_TRUE(renderer->resize(352, 288));
+    EXPECT_EQ(renderer->getScreenPicture(), 0u);
+    noteAPicture();
+    ASSERT_TRUE(SDL_SetVideoMode(300, 200, 32, SDL_SWSURFACE));
+    EXPECT_EQ(renderer->getScreenPicture(), 0u) << "another window";
+    noteAPicture();
+    renderer->close();
+    EXPECT_EQ(renderer->getScreenPicture(), 0u);
+}
+
 TEST_F(SDLDisplay, SwitchesBetweenHandAndArrow)
 {
     renderer->setCursor(true);
