@@ -88,6 +88,7 @@ void AV_Object::remove()
     const SG_DeferredFree deferred;
     if (m_phase == Phase::kInitialised) {
         stopObserving();
+        m_watchedFields = 0;
         if (OS_guarded([this] { return destroy(); }) != kOk)
             OS_LOG_WARNING("update", "%s did not let go of all it held",
                            m_node ? m_node->getTypeName().c_str() : "A node");
@@ -170,6 +171,37 @@ OS_Status AV_Object::missingField(const char* field, const char* place)
 {
     OS_LOG_ERROR("error", "%s field missing in %s (BIFS codec problem ?)", field, place);
     return kInternalError;
+}
+
+uint64_t AV_Object::watchBit(const SG_Field& field) const
+{
+    const int index = field.getIndex();
+    constexpr int kBits = 64;
+    return field.getContainer() == m_node.get() && index >= 0 && index < kBits ? uint64_t{1} << index : 0;
+}
+
+bool AV_Object::watches(const SG_Field& field) const
+{
+    return (m_watchedFields & watchBit(field)) != 0;
+}
+
+void AV_Object::startWatching(SG_Field& field)
+{
+    const uint64_t bit = watchBit(field);
+    if (!bit)
+        return field.addObserver(*this);
+    if (!m_watchedFields)
+        m_node->addFieldWatcher(*this);
+    m_watchedFields |= bit;
+}
+
+void AV_Object::stopWatching(SG_Field& field)
+{
+    const uint64_t bit = watchBit(field);
+    if (!bit)
+        return field.removeObserver(*this);
+    if ((m_watchedFields & bit) && !(m_watchedFields &= ~bit))
+        m_node->removeFieldWatcher(*this);
 }
 
 bool AV_Object::claimNode()

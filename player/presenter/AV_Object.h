@@ -69,6 +69,9 @@ public:
     /// A field that the object observes has changed.
     void update(SG_Field* /*field*/) override {}
 
+    /// The fields of its own node that the object observes share one entry in the node.
+    [[nodiscard]] bool watches(const SG_Field& field) const override;
+
     /// Set and clear the started flag. `time` is the scene time, in seconds like all times here.
     virtual OS_Status start(double time);
     virtual OS_Status stop();
@@ -298,10 +301,10 @@ protected:
     bool observeIn(const SG_Node* node, Field*& field, std::string_view name)
     {
         if (field)
-            field->removeObserver(*this);
+            stopWatching(*field);
         field = node ? node->getFieldAs<Field>(name) : nullptr;
         if (field && !m_removed)
-            field->addObserver(*this);
+            startWatching(*field);
         return field != nullptr;
     }
 
@@ -356,6 +359,11 @@ private:
     [[nodiscard]] bool mayAdopt(const SG_Node& node) const;
     void remove();
 
+    /// The bit of `m_watchedFields` that stands for the field, or 0 for a field observed on its own.
+    [[nodiscard]] uint64_t watchBit(const SG_Field& field) const;
+    void startWatching(SG_Field& field);
+    void stopWatching(SG_Field& field);
+
     static thread_local uint64_t t_changes;
     static thread_local uint64_t t_prepared;
 
@@ -363,6 +371,7 @@ private:
     AV_Object* m_parent = nullptr;
     AV_Object* m_layer = nullptr;
     SG_NodePin m_node;
+    uint64_t m_watchedFields = 0; // By index; the node tells of their changes through one entry.
     Phase m_phase = Phase::kNew;
     bool m_started = false;
     bool m_changed = false;

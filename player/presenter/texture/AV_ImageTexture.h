@@ -23,6 +23,9 @@ private:
     OS_Status destroy() override;
     void urlChanged() override;
     void propertyFailed() override;
+    /// A still image whose texels would pass scene.maxMemory, as its header tells, is refused before it is
+    /// decoded, with the bound's line: decoding it would take several times as much.
+    bool refusesToStart() override;
 
     [[nodiscard]] bool isWaiting() const { return !m_proxy && !hasFailed(); }
     void load();

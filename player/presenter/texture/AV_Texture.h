@@ -68,6 +68,9 @@ protected:
     /// is not there yet, and after a failure. A property that cannot be read is reported to propertyFailed().
     [[nodiscard]] std::shared_ptr<const AV_ImageProxy> fetchStillImage();
     virtual void propertyFailed() {}
+    /// Whether the media of the current URL, open and checked, is not to be started; the texture then fails
+    /// without trying another URL.
+    [[nodiscard]] virtual bool refusesToStart() { return false; }
 
     void setFailed() { m_failed = true; }
     void setCurrentUrl(std::string_view url) { m_currentUrl = url; }

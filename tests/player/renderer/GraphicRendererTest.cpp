@@ -241,6 +241,18 @@ TEST(FontServer, NeitherManyFontsNorHugeGlyphsFillTheMemory)
     for (unsigned code = 0xC0; code <= 0xFF; ++code)
         ASSERT_TRUE(server.getGlyph(0, code));
     EXPECT_LT(heapInUse(), before + 48 * kMegabyte);
+
+    // Large characters of every typeface and style share that bound: one each would take 40 MB of its own.
+    for (const char* family : {"arial", "times", "cour"}) {
+        for (const char* style : {"", "bd", "i", "bi"}) {
+            const int font = server.load(std::string(family) + style + ".ttf");
+            ASSERT_NE(font, kNoFont) << family << style;
+            server.setSize(font, 1024, 1024);
+            for (unsigned code = 0xC0; code <= 0xFF; ++code)
+                ASSERT_TRUE(server.getGlyph(font, code));
+        }
+    }
+    EXPECT_LT(heapInUse(), before + 48 * kMegabyte);
 }
 
 TEST(FontServer, SearchesItsFoldersAndReusesIds)
@@ -378,6 +390,35 @@ TEST_F(SDLDisplay, LendsAWindowOfTheFramesLayoutToVideoAndCopiesOnlyWhatChanged)
         ASSERT_TRUE(SDL_SetVideoMode(width, height, depth, SDL_SWSURFACE));
         EXPECT_FALSE(renderer->hasDirectScreenAccess()) << width << " x " << height << " x " << depth;
     }
+}
+
+TEST_F(SDLDisplay, KnowsThePictureInTheWindowOnlyWhileNothingElseHasWrittenIt)
+{
+    // Video that converts only what changed since the picture the window holds relies on this.
+    ASSERT_TRUE(SDL_SetVideoMode(352, 288, 32, SDL_SWSURFACE));
+    EXPECT_EQ(renderer->getScreenPicture(), 0u);
+    const auto noteAPicture = [this] {
+        std::ignore = renderer->lockScreenPixels();
+        renderer->noteScreenPicture(7);
+        renderer->unlockScreenPixels();
+        renderer->refreshOverlay();
+    };
+    noteAPicture();
+    EXPECT_EQ(renderer->getScreenPicture(), 7u);
+    renderer->refreshCursor();
+    EXPECT_EQ(renderer->getScreenPicture(), 7u) << "showing the window writes nothing into it";
+
+    EXPECT_TRUE(renderer->flush({0, 0, 1, 1}));
+    EXPECT_EQ(renderer->getScreenPicture(), 0u) << "the frame went over it";
+    noteAPicture();
+    ASSERT_TRUE(renderer->resize(352, 288));
+    EXPECT_EQ(renderer->getScreenPicture(), 0u);
+    noteAPicture();
+    ASSERT_TRUE(SDL_SetVideoMode(300, 200, 32, SDL_SWSURFACE));
+    EXPECT_EQ(renderer->getScreenPicture(), 0u) << "another window";
+    noteAPicture();
+    renderer->close();
+    EXPECT_EQ(renderer->getScreenPicture(), 0u);
 }
 
 TEST_F(SDLDisplay, SwitchesBetweenHandAndArrow)
