@@ -1637,9 +1637,10 @@ TEST_F(Host, GoesOnAfterAPauseFromWhereTheSoundStoppedInEveryMode)
         const size_t after =
             placeIn(reference, kRate / 2, 2 * kRate, heard, resumed + kSwell, kWindow) - kSwell;
         const double apart = (static_cast<double>(after) - static_cast<double>(before)) / kRate;
-        // Nothing twice: a repeat shorter than the 5 ms to which the places are found is none. A device that
-        // a busy machine holds back may skip what comes late after the resume, by the tolerance of 30 ms.
-        EXPECT_TRUE(apart >= -0.005 && apart <= 0.035)
+        // Nothing twice, but for what the device may take while it is told to stop: one of its 512-frame
+        // buffers, or the 5 ms to which the places are found. A device that a busy machine holds back may
+        // skip what comes late after the resume, by the tolerance of 30 ms.
+        EXPECT_TRUE(apart >= -0.012 && apart <= 0.035)
             << "the sound stopped at " << static_cast<double>(before) / kRate << " s and went on from "
             << static_cast<double>(after) / kRate << " s";
     }
