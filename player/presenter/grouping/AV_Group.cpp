@@ -63,6 +63,14 @@ struct AV_Group::Index {
     std::vector<uint32_t> visits;
     std::vector<uint32_t> overlapping;
 
+    /// Whether the lists name so many of the children that a walk over all of them, which need not sort
+    /// them, costs less.
+    [[nodiscard]] bool listsMost(size_t children) const
+    {
+        constexpr size_t kShare = 8;
+        return (listed.size() + busy.size()) * kShare > children;
+    }
+
     /// Called as a first pass begins to reach children in a frame.
     void beginPrepared(uint64_t frame, bool all)
     {
@@ -455,7 +463,8 @@ void AV_Group::prepare(RE_Renderer& renderer, bool parentChanged)
         m_index = std::make_unique<Index>();
         m_index->areas.resize(m_drawingOrder.size());
     }
-    if (m_index && !all && !m_index->incomplete && !m_orderStale && m_walks == 0)
+    if (m_index && !all && !m_index->incomplete && !m_orderStale && m_walks == 0
+        && !m_index->listsMost(m_drawingOrder.size()))
         prepareListed(renderer, parentChanged);
     else
         prepareAll(renderer, parentChanged, all);
