@@ -488,6 +488,8 @@ TEST_F(Media, SoundFollowsVolumePlaceAndTime)
     EXPECT_TRUE(stage.sound.channels.empty());
     playTo(stage, 0.3);
     ASSERT_EQ(stage.sound.channels.size(), 1u);
+    // A url that opens and is passed over is named, as that of a texture is.
+    EXPECT_EQ(m_log.count("[error:media] AudioClip A: \"od:3\" is not a sound stream"), 1u) << m_log.text();
     EXPECT_FLOAT_EQ(stage.sound.channels.front().pan, 0.75f);
     stage.volume(0.5f);
     EXPECT_FLOAT_EQ(stage.sound.channels.front().volume, 0.4f);
