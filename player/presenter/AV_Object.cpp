@@ -29,6 +29,7 @@ AV_Object::AV_Object(AV_Object& parent, SG_Node* node, AV_Object* layer)
 
 thread_local uint64_t AV_Object::t_changes = 0;
 thread_local uint64_t AV_Object::t_prepared = 0;
+thread_local uint64_t AV_Object::t_rendered = 0;
 
 AV_Owned<> AV_Object::create(AV_Object& parent, SG_Node* node, AV_Object* layer)
 {
@@ -95,8 +96,9 @@ void AV_Object::remove()
         if (isPrimary())
             m_node->setPresenter(nullptr);
         --m_scene.m_objectCount;
-        if (std::exchange(m_countedAsUnasked, false))
+        if (m_countedAsUnasked)
             --m_scene.m_unaskedChangers;
+        m_countedAsUnasked = false;
     }
     m_removed = true;
     SG_DeferredFree::dispose(std::unique_ptr<AV_Object>(this));
@@ -112,6 +114,22 @@ void AV_Object::recountChangesUnasked()
         ++m_scene.m_unaskedChangers;
     else
         --m_scene.m_unaskedChangers;
+}
+
+void AV_Object::listChanges()
+{
+    for (AV_Object* object = this; object->m_parent; object = object->m_parent) {
+        // An object on its way out has no more frames.
+        if (object->m_removed || object->m_phase == Phase::kRemovalPending)
+            return;
+        if (object->m_position == kNoGroup)
+            continue;
+        // A listed child's group is listed too, or prepared at every pass.
+        if (object->m_listed)
+            return;
+        object->m_listed = true;
+        object->m_parent->listChild(*object);
+    }
 }
 
 OS_Status AV_Object::start(double /*time*/)

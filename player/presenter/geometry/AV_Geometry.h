@@ -26,6 +26,7 @@ public:
     bool needRender(RE_Renderer& renderer) final;
 
     void prepare(RE_Renderer& renderer, bool parentChanged) final;
+    [[nodiscard]] RE_Rectangle getDrawnArea() const final { return m_bounds; }
     OS_Status render(RE_Renderer& renderer, double time) final;
     OS_Status processEvent(AV_Event& event) final;
     void setTexture(AV_Texture* /*texture*/) override {}

@@ -17,6 +17,7 @@ public:
     /// Only while it looks for its image.
     [[nodiscard]] bool changesUnasked() const override { return isWaiting(); }
     OS_Status render(RE_Renderer& renderer, double time) override;
+    [[nodiscard]] bool onlySetsUp() const override { return true; }
 
 private:
     OS_Status init() override;

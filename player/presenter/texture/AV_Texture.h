@@ -25,6 +25,10 @@ public:
 
     virtual void endDraw(RE_GraphicRenderer& graphics) { graphics.setTexturing(false); }
 
+    /// Whether render() does no more than set the image up, which endDraw() undoes, so that a Shape that
+    /// draws nothing in the clip may be left out of the second pass.
+    [[nodiscard]] virtual bool onlySetsUp() const { return false; }
+
     /// Borrows the key of the appearance's MaterialKey, or null, until the next call.
     void setKey(const AV_ColorKey* key) { m_key = key; }
 

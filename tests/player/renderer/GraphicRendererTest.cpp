@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace {
 
@@ -87,6 +88,32 @@ TEST(RectangleStack, AFullChainTakesOnlyWhatSwallowsPartOfIt)
     EXPECT_EQ(stack.top().size(), RE_RectangleStack::kMaxChainLength);
     stack.mergeIntoTop({0, 0, 500, 500});
     EXPECT_THAT(stack.top(), ElementsAre(RE_Rectangle(0, 0, 500, 500)));
+}
+
+TEST(RectangleStack, EachChainKeepsWhatItHeldWhenTheOnesAboveChange)
+{
+    // As a clip list is built: each chain is the one below it with one more rectangle merged in, often into a
+    // full chain that it leaves as it was, and sometimes one that swallows or flags rectangles of it.
+    std::minstd_rand random(3);
+    const auto coordinate = [&] { return static_cast<int>(random() % 200); };
+    RE_RectangleStack stack;
+    stack.push({-9, -9, -9, -9});
+    std::vector<std::vector<RE_Rectangle>> chains{{stack.top().begin(), stack.top().end()}};
+    for (int i = 0; i < 300; ++i) {
+        const int left = coordinate(), top = coordinate();
+        const int size = i % 50 == 49 ? 150 : 1 + static_cast<int>(random() % 20);
+        stack.duplicateTop();
+        stack.mergeIntoTop({left, top, left + size, top + (i % 7 == 0 ? 0 : size)});
+        stack.markFullFrame(i % 3 == 0 ? 99 : 199, 199);
+        chains.emplace_back(stack.top().begin(), stack.top().end());
+    }
+    for (size_t depth = chains.size(); depth-- > 0;) {
+        ASSERT_EQ(std::vector(stack.top().begin(), stack.top().end()), chains[depth]) << depth;
+        for (size_t i = 0; i < chains[depth].size(); ++i)
+            ASSERT_EQ(stack.top()[i].getFlag(), chains[depth][i].getFlag()) << depth;
+        stack.pop();
+    }
+    EXPECT_EQ(stack.size(), 0u);
 }
 
 TEST(GraphicRenderer, ClipListHoldsTheOccludersStillToBeDrawn)
