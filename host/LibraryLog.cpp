@@ -1,6 +1,7 @@
 #include "host/LibraryLog.h"
 
 #include "host/Failure.h"
+#include "host/Options.h"
 
 #include <algorithm>
 #include <array>
@@ -72,7 +73,7 @@ bool writeAll(int descriptor, std::string_view text)
 
 } // namespace
 
-LibraryLog::LibraryLog(std::string source) : m_source(std::move(source))
+LibraryLog::LibraryLog(std::string_view source) : m_source(shownSource(source))
 {
     std::array<int, 2> ends{};
     if (pipe2(ends.data(), O_CLOEXEC) != 0)
@@ -95,10 +96,11 @@ LibraryLog::~LibraryLog()
     // pipe.
 }
 
-void LibraryLog::setSource(std::string source)
+void LibraryLog::setSource(std::string_view source)
 {
+    std::string shown = shownSource(source);
     const std::scoped_lock lock(m_mutex);
-    m_source = std::move(source);
+    m_source = std::move(shown);
 }
 
 std::string LibraryLog::configurationLines(bool allLevels)

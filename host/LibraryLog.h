@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -17,7 +18,7 @@
 class LibraryLog {
 public:
     /// The file that the parser's lines name.
-    explicit LibraryLog(std::string source);
+    explicit LibraryLog(std::string_view source);
     ~LibraryLog();
     LibraryLog(const LibraryLog&) = delete;
     LibraryLog& operator=(const LibraryLog&) = delete;
@@ -28,7 +29,7 @@ public:
     [[nodiscard]] std::string configurationLines(bool allLevels);
 
     /// The file that the parser's lines name from now on.
-    void setSource(std::string source);
+    void setSource(std::string_view source);
 
     /// Returns once every line that was logged before the call is written.
     void flush();

@@ -3,6 +3,7 @@
 #include "host/Failure.h"
 #include "host/Settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -107,4 +108,18 @@ Options Options::parse(int argc, char** argv)
     if (options.until && *options.until <= options.start)
         throw UsageError("--until needs a time after --start");
     return options;
+}
+
+std::string shownSource(std::string_view source)
+{
+    std::string text(source);
+    const size_t scheme = text.find("://");
+    if (scheme == std::string::npos || scheme > text.find_first_of("/#"))
+        return text;
+    const size_t authority = scheme + 3;
+    const size_t end = std::min(text.find_first_of("/?#", authority), text.size());
+    const size_t at = std::string_view(text).substr(authority, end - authority).rfind('@');
+    if (at != std::string_view::npos)
+        text.erase(authority, at + 1);
+    return text;
 }

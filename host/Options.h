@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,3 +27,7 @@ struct Options {
     bool headless = false;
     bool verbose = false;
 };
+
+/// A source as lines and the window's title show it: a URL without the user's name and password that may
+/// come before its host (RFC 3986, 3.2.1), which are nobody's to read on a screen or in a log.
+[[nodiscard]] std::string shownSource(std::string_view source);

@@ -188,7 +188,8 @@ void Playback::show()
         height = kFallbackHeight;
     }
     m_window.open(width, height);
-    m_window.setTitle(m_options.source.substr(m_options.source.rfind('/') + 1));
+    const std::string shown = shownSource(m_options.source);
+    m_window.setTitle(shown.substr(shown.rfind('/') + 1));
     check(m_player->setWindowSize(m_player.get(), width, height));
     check(m_player->init(m_player.get(), 0, 0, m_window.getHandle()));
 }
@@ -361,8 +362,8 @@ void Playback::sayUndecodableStreams(bool flush)
 {
     for (const UndecodableStream& stream : takeUndecodableStreams(flush)) {
         m_terminal.showStatus("");
-        std::fprintf(stderr, "lumisto-play: %s: stream %u is left out: %s\n", m_options.source.c_str(),
-                     stream.esId, explainUndecodable(stream).c_str());
+        std::fprintf(stderr, "lumisto-play: %s: stream %u is left out: %s\n",
+                     shownSource(m_options.source).c_str(), stream.esId, explainUndecodable(stream).c_str());
     }
 }
 

@@ -50,13 +50,13 @@ int main(int argc, char** argv)
                                                           .sceneless = takeScenelessReason(),
                                                           .cutShort = takeCutShortReason()})
                                         : failure.what();
-        std::fprintf(stderr, "lumisto-play: %s: %s\n", options.source.c_str(), text.c_str());
+        std::fprintf(stderr, "lumisto-play: %s: %s\n", shownSource(options.source).c_str(), text.c_str());
         // An open that a signal cancelled fails because the user asked it to end.
         const int interrupted = exitStatusOfInterruption();
         return interrupted != EXIT_SUCCESS ? interrupted : EXIT_FAILURE;
     } catch (const std::exception& error) {
         flushPlayerMessages();
-        std::fprintf(stderr, "lumisto-play: %s: %s\n", options.source.c_str(), error.what());
+        std::fprintf(stderr, "lumisto-play: %s: %s\n", shownSource(options.source).c_str(), error.what());
         return EXIT_FAILURE;
     }
 }

@@ -31,6 +31,7 @@ protected:
         m_tree.write("general/util/UT_Text.h", "#include \"general/os/OS_Log.h\"\n");
         m_tree.write("player/media/ML_MediaObject.h", "#include <general/util/UT_Text.h>\n");
         m_tree.write("platform/PL_Device.h", "");
+        m_tree.write("tests/support/Files.h", "");
         m_tree.write("platform/PL_Device.cpp", "#include \"general/util/UT_Text.h\"\n#include <SDL.h>\n");
         m_tree.write("host/Link.cpp", "#include \"lumisto/client.h\"\n#include \"platform/PL_Device.h\"\n"
                                       "#include <string>\n");
@@ -64,6 +65,9 @@ TEST_F(CheckIncludes, FindsAnIncludeUpALayerOrThroughAPrivateLink)
          "host/Link.cpp:4: lumisto-play includes general/util/UT_Text.h of util"},
         {"host/Link.cpp", "#  include <general/os/OS_Log.h>\n",
          "host/Link.cpp:4: lumisto-play includes general/os/OS_Log.h of os"},
+        {"general/util/UT_Text.h", "#include \"../../tests/support/Files.h\"\n",
+         "general/util/UT_Text.h:2: util includes tests/support/Files.h, which is in no component of the "
+         "player"},
     };
     for (const auto& [file, line, expected] : faults) {
         SCOPED_TRACE(line);

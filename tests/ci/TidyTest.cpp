@@ -20,7 +20,7 @@ protected:
         for (const char* file : {"general/os/A.cpp", "general/os/B.cpp"}) {
             m_repository.write(file, "int value() { return 0; }\n");
             commands += "{\n  \"directory\": \"" + m_repository.path() + "\",\n  \"command\": \"clang++ "
-                        + "-std=c++20 -c " + file + "\",\n  \"file\": \"" + m_repository.path(file)
+                        + "-std=c++20 -I. -c " + file + "\",\n  \"file\": \"" + m_repository.path(file)
                         + "\"\n},\n";
         }
         commands.resize(commands.size() - 2);
@@ -104,6 +104,44 @@ TEST_F(Tidy, ChecksEverySourceWithoutAPassBehindHead)
         EXPECT_THAT(result.output, testing::HasSubstr("clang-tidy: all 2 sources")) << recorded;
         EXPECT_THAT(result.output, testing::HasSubstr("[modernize-use-nullptr")) << recorded;
     }
+}
+
+// A check turned on holds for every source, whichever the change touches.
+TEST_F(Tidy, ChecksEverySourceWhenTheChecksChange)
+{
+    const std::string checks = readText(m_repository.path(".clang-tidy"));
+    m_repository.write(".clang-tidy", "Checks: '-*,misc-unused-using-decls'\n");
+    m_repository.write("general/os/A.cpp", kFinding);
+    commit("A finding that no check looks at");
+    ASSERT_EQ(git("update-ref refs/worktree/ci-passed HEAD").exitStatus, 0);
+    ASSERT_EQ(tidy().exitStatus, 0);
+
+    m_repository.write(".clang-tidy", checks);
+    commit("The checks change");
+    const CommandResult result = tidy();
+    EXPECT_NE(result.exitStatus, 0);
+    EXPECT_THAT(result.output, testing::HasSubstr("clang-tidy: all 2 sources"));
+    EXPECT_THAT(result.output, testing::HasSubstr("A.cpp:1:25: error: use nullptr [modernize-use-nullptr"))
+        << result.output;
+}
+
+// A header changed alone brings in the sources that include it, in quotes or in angle brackets, and those
+// that include it only through another header, as the headers of templates are.
+TEST_F(Tidy, ChecksTheSourcesThatIncludeAChangedHeaderHoweverFarAway)
+{
+    m_repository.write("general/os/Inner.h", "#pragma once\ninline int* inner() { return nullptr; }\n");
+    m_repository.write("general/os/Outer.h", "#pragma once\n#include <general/os/Inner.h>\n");
+    m_repository.write("general/os/A.cpp", "#include \"general/os/Outer.h\"\n"
+                                           "bool value() { return inner() != nullptr; }\n");
+    commit("Headers");
+    ASSERT_EQ(git("update-ref refs/worktree/ci-passed HEAD").exitStatus, 0);
+    m_repository.write("general/os/Inner.h", "#pragma once\ninline int* inner() { return 0; }\n");
+    commit("A finding in a header alone");
+    const CommandResult result = tidy();
+    EXPECT_NE(result.exitStatus, 0);
+    EXPECT_THAT(result.output, testing::HasSubstr("clang-tidy: 1 sources changed since"));
+    EXPECT_THAT(result.output, testing::HasSubstr("Inner.h:2:30: error: use nullptr [modernize-use-nullptr"))
+        << result.output;
 }
 
 } // namespace

@@ -26,6 +26,9 @@ constexpr uint8_t kESIDRefTag = 0x0F; ///< Of ISO/IEC 14496-14: an index into th
 ///     Sound2D { source AudioClip { url "od:4" } } ] }
 constexpr std::array<uint8_t, 15> kScene = {0xC0, 0x11, 0xA4, 0xCD, 0x54, 0x11, 0x40, 0x3D,
                                             0x04, 0x94, 0x08, 0x85, 0x50, 0x13, 0xC0};
+/// OrderedGroup { children [ Sound2D { source AudioClip { url "od:4" } } ] }: the same without the Shape,
+/// for a movie that has no video, whose MovieTexture would name an object that is not there.
+constexpr std::array<uint8_t, 8> kSoundScene = {0xC0, 0x11, 0xA5, 0x02, 0x21, 0x54, 0x04, 0xF0};
 
 /// The size of a scene whose video states none.
 constexpr uint32_t kFallbackWidth = 352;
@@ -194,7 +197,8 @@ OS_Status addTracks(MP4Movie& movie, const Survey& survey)
                     OD_ObjectType::kUnspecified, {}, makeODUpdate(media)));
     OS_TRY(addTrack(movie, {.trackID = kSceneTrackID, .dependsOnTrack = kODTrackID, .syncTrack = kODTrackID},
                     OD_StreamType::kSceneDescription, OD_ObjectType::kSystems,
-                    makeBIFSConfig(survey.width, survey.height), kScene));
+                    makeBIFSConfig(survey.width, survey.height),
+                    survey.videoTrack ? MP4Bytes(kScene) : MP4Bytes(kSoundScene)));
 
     MP4Track* odTrack = nullptr;
     DL_TRY_MP4(MP4GetMovieTrack(movie, kODTrackID, odTrack));

@@ -82,8 +82,10 @@ void AV_Shape::setMaterialTransparency(float transparency)
 
 void AV_Shape::setTransparency(bool textureTransparent)
 {
+    // A Shape makes its appearance before its geometry, which takes the flag when it comes: a texture whose
+    // pixels are known at once, as a PixelTexture's, reports to a Shape without geometry in every scene.
     if (!m_geometry)
-        OS_LOG_WARNING("shape", "A Shape without geometry is told whether its texture is transparent");
+        OS_LOG_TRACE("shape", "A Shape without geometry keeps whether its texture is transparent for it");
     m_textureTransparent = textureTransparent;
     passSettingsOn();
 }

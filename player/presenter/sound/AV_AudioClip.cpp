@@ -48,6 +48,9 @@ void AV_AudioClip::tick(double time)
     if (status == kOk && m_context->getStreamType() == OD_StreamType::kAudio) {
         followTimeRange(time);
     } else if (status != kNotReady) {
+        // Said as a texture or an Inline says it, so that a sound that is missing is not missed silently.
+        if (const std::string* url = m_url->getString(m_urlIndex))
+            reportUnusableMedia(*url, status, status == kOk ? "is not a sound stream" : "cannot be opened");
         openUrlFrom(m_urlIndex + 1);
         if (isActive())
             setActive(false);
@@ -89,13 +92,14 @@ bool AV_AudioClip::openNextUrl()
 {
     releaseMedia();
     if (m_urlIndex >= m_url->getCount()) {
-        OS_LOG_WARNING("sound", "%s plays nothing: none of its urls could be opened (%d tried)", getName(),
-                       m_urlIndex);
+        OS_LOG_WARNING("sound", "%s plays nothing: none of its urls could be opened (%d tried)",
+                       describe().c_str(), m_urlIndex);
         return false;
     }
+    // A url refused at once, as that of a stream which the media layer left out and named, says nothing more.
     if (getMediaOwner().createMediaObject(*m_url, m_urlIndex, m_context) == AV_MediaResult::kTryAgain)
         OS_LOG_WARNING("sound", "%s goes on to its next url: its object descriptor has not come yet",
-                       getName());
+                       describe().c_str());
     return !m_context;
 }
 

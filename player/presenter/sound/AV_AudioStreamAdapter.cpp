@@ -1,5 +1,8 @@
 #include "player/presenter/sound/AV_AudioStreamAdapter.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 /// Three seconds of 16-bit stereo at 44100 Hz.
@@ -12,10 +15,27 @@ OS_Status AV_AudioStreamAdapter::read(std::span<uint8_t> block, double /*time*/,
     if (m_context.isMuted())
         return kInternalError;
     OS_TRY(m_context.getPlayStatus());
-    const OS_Status status = m_context.decodeAudio(m_context.getMediaTime() + m_lead, timeStamp, block);
-    if (status == kEndOfStream && m_loop)
+    const double now = m_context.getMediaTime();
+    const OS_Status status = m_context.decodeAudio(now + m_lead, timeStamp, block);
+    if (status == kOk)
+        m_decodedUntil =
+            timeStamp + (m_bytesPerSecond > 0 ? static_cast<double>(block.size()) / m_bytesPerSecond : 0);
+    // A channel reads ahead of what is heard, and takes a step back of the media time for a seek, dropping
+    // what it holds: the next loop begins once the media time has reached the end of the last block, or the
+    // end of the media, which may come first.
+    if (status == kEndOfStream && m_loop && now >= std::min(m_decodedUntil, getEnd())) {
         m_context.restart();
+        m_decodedUntil = 0;
+    }
     return status;
+}
+
+/// Where the media end, or infinity where that is not known.
+double AV_AudioStreamAdapter::getEnd() const
+{
+    const ML_MediaObject& media = m_context.getMediaObject();
+    const double end = media.getPlayEnd() >= 0 ? media.getPlayEnd() : media.getDuration();
+    return end > 0 ? end : std::numeric_limits<double>::infinity();
 }
 
 OS_Status AV_AudioStreamAdapter::getFormat(RE_AudioFormat& format)
@@ -28,8 +48,8 @@ OS_Status AV_AudioStreamAdapter::getFormat(RE_AudioFormat& format)
 
     format = {static_cast<int32_t>(rate), static_cast<int32_t>(channels),
               static_cast<int32_t>(framesPerBlock), static_cast<int32_t>(bytesPerSample)};
-    const uint32_t bytesPerSecond = rate * channels * bytesPerSample;
-    m_lead = bytesPerSecond != 0 ? kLeadBytes / bytesPerSecond : 0;
+    m_bytesPerSecond = static_cast<double>(rate) * channels * bytesPerSample;
+    m_lead = m_bytesPerSecond != 0 ? kLeadBytes / m_bytesPerSecond : 0;
     return status;
 }
 

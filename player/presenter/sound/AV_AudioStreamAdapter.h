@@ -21,7 +21,11 @@ public:
     std::string getName() override { return m_context.getUrl(); }
 
 private:
+    [[nodiscard]] double getEnd() const;
+
     AV_MediaContext& m_context;
     double m_lead = 0; ///< Seconds by which decoding may run ahead of the media time.
+    double m_bytesPerSecond = 0;
+    double m_decodedUntil = 0; ///< The media time at which the last block read ends.
     bool m_loop = false;
 };

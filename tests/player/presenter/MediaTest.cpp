@@ -85,10 +85,13 @@ TEST_F(Media, AFileMayLackItsSoundOrItsVideo)
     EXPECT_TRUE(silent.sound.channels.empty());
     EXPECT_TRUE(m_log.contains("plays nothing: none of its urls could be opened (1 tried)"));
 
+    // Sound alone has no picture to name, and nothing to say about one.
+    const size_t errors = m_log.count("[error");
     Stage dark(without("vn"));
     EXPECT_EQ(dark.next().count(0), dark.picture().pixels.size());
     ASSERT_EQ(dark.sound.channels.size(), 1u);
     EXPECT_FALSE(dark.sound.channels.front().samples.empty());
+    EXPECT_EQ(m_log.count("[error"), errors) << m_log.text();
 }
 
 TEST_F(Media, EverySpellingOfAUrlLeadsToOneContext)
@@ -488,6 +491,8 @@ TEST_F(Media, SoundFollowsVolumePlaceAndTime)
     EXPECT_TRUE(stage.sound.channels.empty());
     playTo(stage, 0.3);
     ASSERT_EQ(stage.sound.channels.size(), 1u);
+    // A url that opens and is passed over is named, as that of a texture is.
+    EXPECT_EQ(m_log.count("[error:media] AudioClip A: \"od:3\" is not a sound stream"), 1u) << m_log.text();
     EXPECT_FLOAT_EQ(stage.sound.channels.front().pan, 0.75f);
     stage.volume(0.5f);
     EXPECT_FLOAT_EQ(stage.sound.channels.front().volume, 0.4f);
@@ -668,6 +673,71 @@ TEST_F(OwnClock, ALoopingMovieKeepsToThePeriodOfItsMedia)
             << step;
         keepPicture("looped", stage.picture());
         EXPECT_GT(psnr(stage.picture(), pictureOfLastTime(timeline)), 40) << step;
+    }
+}
+
+// A channel reads ahead of what is heard, and drops what it holds when the media time steps back: a looping
+// sound begins again once its media time has reached the end of its last block, and not when that block is
+// read, which would cut the end of each loop by as much as the channel reads ahead.
+TEST_F(OwnClock, ALoopingSoundPlaysToItsEndBeforeItBeginsAgain)
+{
+    const std::string adts = m_folder.path("sound.aac");
+    ffmpeg("-f lavfi -i sine=f=1000:r=44100:d=2 -ac 2 -c:a aac -f adts " + adts);
+    const Bytes stream = readFile(adts);
+    ASSERT_GT(stream.size(), 7u);
+    // The AudioSpecificConfig that the first ADTS header describes.
+    const int profile = (stream[2] >> 6) + 1, rateIndex = stream[2] >> 2 & 15,
+              channels = (stream[2] & 1) << 2 | stream[3] >> 6;
+    const Bytes config{static_cast<uint8_t>(profile << 3 | rateIndex >> 1),
+                       static_cast<uint8_t>((rateIndex & 1) << 7 | channels << 3)};
+    std::vector<Unit> units;
+    for (size_t at = 0; at + 7 <= stream.size();) {
+        const size_t length =
+            static_cast<size_t>((stream[at + 3] & 3) << 11 | stream[at + 4] << 3 | stream[at + 5] >> 5);
+        const auto time = static_cast<int64_t>(units.size() * 1024);
+        units.push_back({time, time, true,
+                         Bytes(stream.begin() + static_cast<ptrdiff_t>(at + 7),
+                               stream.begin() + static_cast<ptrdiff_t>(at + length))});
+        at += length;
+    }
+    const double streamEnd = static_cast<double>(units.size() * 1024) / 44100;
+    m_folder.write("sound.mmf", makeAACMMF(44100, config, units));
+    m_folder.write("scene.wrl", R"(BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 pixelHeight 240 }
+        Sound2D { source AudioClip { url "od:5" loop TRUE } })");
+
+    // The media end with their last block, or before it where the track is given a shorter duration: the
+    // samples past that end are read, and the loop begins when they run out, within the channel's reading
+    // ahead, and not once they would have been heard.
+    constexpr double kReadAhead = 0.4;
+    const struct {
+        const char* duration;
+        double end;
+        double late;
+    } cases[] = {{"", streamEnd, 0.1}, {R"(duration="1500")", 1.5, kReadAhead + 0.1}};
+    for (const auto& [duration, end, late] : cases) {
+        Stage stage(
+            Stage::File{m_folder.write("movie.mtx", UT_format(R"(<mp4movie duration="30000" timescale="1000">
+            <initialobjectdescriptor id="1"> <ESDescriptor id="1"/> <ESDescriptor id="2"/> </initialobjectdescriptor>
+            <track id="1"> <media type="odsm"/> <ObjectDescriptor id="5"> <ESDescriptor id="3"/> </ObjectDescriptor> </track>
+            <track id="2" dependsOn="1"> <media src="scene.wrl"/> </track>
+            <track id="3" %s> <media src="sound.mmf"/> </track> </mp4movie>)",
+                                                              duration))});
+        ASSERT_EQ(stage.sound.channels.size(), 1u);
+        TestChannel& channel = stage.sound.channels.front();
+        channel.readAhead = kReadAhead;
+        playTo(stage, 2.5 * end);
+
+        // When each loop after the first began, in the scene's time.
+        std::vector<double> loops;
+        for (size_t read = 1; read < channel.reads.size(); ++read) {
+            if (channel.reads[read].second < channel.reads[read - 1].second)
+                loops.push_back(channel.reads[read].first);
+        }
+        ASSERT_EQ(loops.size(), 2u) << testing::PrintToString(loops) << " against media of " << end << " s";
+        for (size_t loop = 0; loop < loops.size(); ++loop) {
+            EXPECT_GE(loops[loop], static_cast<double>(loop + 1) * end - 1e-6) << loop << ", " << end;
+            EXPECT_LE(loops[loop], static_cast<double>(loop + 1) * end + late) << loop << ", " << end;
+        }
     }
 }
 

@@ -83,8 +83,11 @@ TEST(Objects, AnOrdinarySceneSaysNothing)
     const LogCapture log;
     Stage stage("Group { children [ Layer2D { size 200 200 children [ Background2D { backColor 0 0 1 } "
                 + kRedBox + " ] } DEF G Group { } DEF S Switch { whichChoice 0 choice [ " + kGreenBox
-                + " ] } DEF N " + kGreenBox + " ] }");
+                + " ] } DEF N " + kGreenBox
+                + " Transform2D { translation 100 -80 children Shape { appearance Appearance { texture "
+                  "PixelTexture { image 1 1 3 0xFF00FF } } geometry Rectangle { size 20 20 } } } ] }");
     EXPECT_EQ(stage.next().at(160, 120), kGreen);
+    EXPECT_EQ(stage.next().at(260, 200), 0xFF00FFu);
     setNodes(stage, "G.addChildren", {"N"});
     setNodes(stage, "G.removeChildren", {"N"});
     stage.field<SG_SFInt32>("S.whichChoice").setValue(-1);

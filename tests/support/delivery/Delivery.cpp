@@ -199,6 +199,11 @@ Bytes makeMMF(uint32_t timeScale, const Bytes& decoderSpecificInfo, const std::v
     return writeMMF(0x20, OD_StreamType::kVisual, timeScale, decoderSpecificInfo, units, versionId);
 }
 
+Bytes makeAACMMF(uint32_t timeScale, const Bytes& audioSpecificConfig, const std::vector<Unit>& units)
+{
+    return writeMMF(0x40, OD_StreamType::kAudio, timeScale, audioSpecificConfig, units, 0);
+}
+
 Bytes makeMPEGJMMF(const std::vector<Unit>& units)
 {
     return writeMMF(1, OD_StreamType::kMPEGJ, 1000, {}, units, 0);

@@ -105,6 +105,9 @@ void applyODUnit(const Bytes& unit, OD_ODSet& set);
 /// An MMF file of MPEG-4 video.
 [[nodiscard]] Bytes makeMMF(uint32_t timeScale, const Bytes& decoderSpecificInfo,
                             const std::vector<Unit>& units, uint32_t versionId = 0);
+/// An MMF file of AAC, given its AudioSpecificConfig.
+[[nodiscard]] Bytes makeAACMMF(uint32_t timeScale, const Bytes& audioSpecificConfig,
+                               const std::vector<Unit>& units);
 /// An MMF file of an MPEG-J stream, timed in milliseconds.
 [[nodiscard]] Bytes makeMPEGJMMF(const std::vector<Unit>& units);
 /// An MMF file of BIFS, timed in milliseconds.

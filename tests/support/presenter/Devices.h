@@ -10,6 +10,7 @@
 
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TestDisplay final : public MemoryRenderer {
@@ -42,13 +43,20 @@ public:
         return stream->getFormat(format);
     }
 
+    /// One block, or with `readAhead` as many as reach that far past the stream's time, as a channel that
+    /// queues sound for its device reads.
     OS_Status update(double time) override
     {
-        std::vector<int16_t> block(format.blockBytes() / 2);
-        double timeStamp = 0;
-        if (stream->read({reinterpret_cast<uint8_t*>(block.data()), format.blockBytes()}, time, timeStamp)
-            == kOk)
+        do {
+            std::vector<int16_t> block(format.blockBytes() / 2);
+            double timeStamp = 0;
+            if (stream->read({reinterpret_cast<uint8_t*>(block.data()), format.blockBytes()}, time, timeStamp)
+                != kOk)
+                break;
             samples.insert(samples.end(), block.begin(), block.end());
+            reads.emplace_back(time, timeStamp);
+            readUntil = timeStamp + format.blockDuration();
+        } while (readAhead > 0 && readUntil < stream->getTime() + readAhead);
         return kOk;
     }
 
@@ -62,6 +70,10 @@ public:
     RE_AudioStream* stream = nullptr;
     RE_AudioFormat format;
     std::vector<int16_t> samples;
+    double readAhead = 0;
+    std::vector<std::pair<double, double>>
+        reads; ///< The time of each update that read a block, and its stamp.
+    double readUntil = 0;
     bool playing = false;
     float pan = -1;
     float volume = -1;

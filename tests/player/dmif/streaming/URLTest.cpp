@@ -4,6 +4,7 @@
 #include "tests/player/dmif/streaming/Viewer.h"
 #include "tests/support/net/ScriptedServer.h"
 
+#include <array>
 #include <gmock/gmock.h>
 #include <thread>
 
@@ -59,7 +60,8 @@ TEST(URL, LumistoPlaySaysThatItDoesNotLogInAndSendsNoPassword)
     const CommandResult result = play(source, "--set network.protocol=tcp");
     peer.join();
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.output, "lumisto-play: " + source
+    // The password is no more in the line than in the request.
+    EXPECT_EQ(result.output, "lumisto-play: " + server.url()
                                  + ": RTSP response error (DL); the server asks for a login, and this player "
                                    "does not log in\n");
     EXPECT_THAT(request, testing::StartsWith("DESCRIBE " + server.url() + " RTSP/1.0\r\n"));
@@ -69,12 +71,18 @@ TEST(URL, LumistoPlaySaysThatItDoesNotLogInAndSendsNoPassword)
 // Before, the socket layer's own line came first, and then "internal error".
 TEST(URL, LumistoPlaySaysInOneLineThatAURLNamesNoHost)
 {
-    for (const char* source : {"rtsp:/127.0.0.1/x", "rtsp://", "rtsp://:554/x", "rtsp://user@/x"}) {
+    const std::array<const char*, 2> cases[] = {
+        {"rtsp:/127.0.0.1/x", "rtsp:/127.0.0.1/x"},
+        {"rtsp://", "rtsp://"},
+        {"rtsp://:554/x", "rtsp://:554/x"},
+        {"rtsp://user@/x", "rtsp:///x"}, // the line shows no login
+    };
+    for (const auto& [source, shown] : cases) {
         for (const char* protocol : {"udp", "http"}) {
             const CommandResult result = play(source, UT_format("--set network.protocol=%s", protocol));
             EXPECT_EQ(result.exitStatus, 1) << source;
             EXPECT_EQ(result.output,
-                      UT_format("lumisto-play: %s: bad host name (DL); the URL names no host\n", source));
+                      UT_format("lumisto-play: %s: bad host name (DL); the URL names no host\n", shown));
         }
     }
 }
