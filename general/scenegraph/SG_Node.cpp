@@ -48,17 +48,12 @@ SG_Node::~SG_Node()
 
 const std::string& SG_Node::getDEFName() const
 {
-    return m_defName ? *m_defName : noName();
+    return m_defName.get();
 }
 
 void SG_Node::setDEFName(std::string_view name)
 {
-    if (name.empty())
-        m_defName.reset();
-    else if (m_defName)
-        m_defName->assign(name);
-    else
-        m_defName = std::make_unique<std::string>(name);
+    m_defName.set(name);
 }
 
 void* SG_Node::operator new(size_t size)
@@ -171,8 +166,8 @@ void SG_Node::setScene(SG_Scene* scene)
 {
     if (isDeleted())
         return;
-    if (scene && m_defName)
-        scene->addDEF(*m_defName, this);
+    if (scene && !m_defName.empty())
+        scene->addDEF(m_defName.get(), this);
 
     // This is also what visits a shared subtree only once.
     if (scene ? scene->isWithin(getScene()) : !getScene())

@@ -5,6 +5,7 @@
 #include "general/scenegraph/SG_Fields.h"
 #include "general/scenegraph/SG_OwnedOrLent.h"
 #include "general/scenegraph/SG_OwnerList.h"
+#include "general/scenegraph/SG_RareName.h"
 
 class SG_Proto;
 
@@ -189,7 +190,7 @@ private:
 
     // Most nodes have no DEF name, and those of one type share their type's name.
     SG_OwnedOrLent<std::string> m_typeName;
-    std::unique_ptr<std::string> m_defName;
+    SG_RareName m_defName;
     SG_FieldSlots m_fields; // SG_NodeMemory is charged SG_NodeMemory::estimate for as many.
     SG_OwnerList m_owners;
     SG_Observerlist m_observers;

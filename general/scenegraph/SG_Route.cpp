@@ -136,18 +136,12 @@ std::string SG_Route::describeFailure(std::string_view srcNodeName, std::string_
 
 const std::string& SG_Route::getDEFName() const
 {
-    static const std::string none;
-    return m_defName ? *m_defName : none;
+    return m_defName.get();
 }
 
 void SG_Route::setDEFName(std::string_view name)
 {
-    if (name.empty())
-        m_defName.reset();
-    else if (m_defName)
-        m_defName->assign(name);
-    else
-        m_defName = std::make_unique<std::string>(name);
+    m_defName.set(name);
 }
 
 std::string_view SG_Route::getSrcNodeName() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "general/scenegraph/SG_Node.h"
+#include "general/scenegraph/SG_RareName.h"
 #include "general/scenegraph/SG_Reservation.h"
 #include "general/scenegraph/SG_StringTable.h"
 
@@ -92,7 +93,7 @@ private:
     // is watched for it.
     SG_Node* m_srcNode = nullptr;
     SG_Node* m_dstNode = nullptr;
-    std::unique_ptr<std::string> m_defName; // Most routes have none.
+    SG_RareName m_defName;
     std::unique_ptr<SG_Route> m_next;
     SG_Route* m_previous = nullptr;
     SG_Lifetime m_lifetime;
