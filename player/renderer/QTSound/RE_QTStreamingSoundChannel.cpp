@@ -83,7 +83,8 @@ OS_Status RE_QTStreamingSoundChannel::update(double /*time*/)
         return kOk;
     // The device plays on while the clock stands still, which says nothing of its pace.
     const double time = m_stream->getTime();
-    if (time == m_lastTime)
+    // Nor does a device that has run out of sound at the end of the stream.
+    if (time == m_lastTime || m_ended)
         m_pace.restart();
     else
         m_pace.played(time, m_queuedAfterUpdate - m_device->secondsQueued());
@@ -92,21 +93,29 @@ OS_Status RE_QTStreamingSoundChannel::update(double /*time*/)
     for (Buffer& buffer : m_buffers) {
         if (!buffer.free.exchange(false, std::memory_order_acquire))
             continue;
-        refill();
+        if (!refill()) {
+            buffer.free.store(true, std::memory_order_relaxed);
+            break;
+        }
         m_device->queue({.kind = PL_SMCommand::Kind::kCallback, .data = &buffer});
     }
     m_queuedAfterUpdate = m_device->secondsQueued();
     return kOk;
 }
 
-void RE_QTStreamingSoundChannel::refill()
+/// Queues the next buffer, unless the stream has ended and left nothing to queue.
+bool RE_QTStreamingSoundChannel::refill()
 {
     // The buffer is heard after those queued before it, and the device's latency after that.
     const double heardAt =
         m_stream->getTime() + m_device->secondsQueued() / m_pace.pace() + m_latency * 0.001;
     gatherBlocks(heardAt);
-    queueSamples(std::span(m_pending).first(capacity()));
-    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<ptrdiff_t>(capacity()));
+    const size_t length = std::min(capacity(), m_pending.size());
+    if (length == 0)
+        return false;
+    queueSamples(std::span(m_pending).first(length));
+    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<ptrdiff_t>(length));
+    return true;
 }
 
 /// Reads until more than a buffer is pending, or pads it with silence, when the pending samples begin to be
@@ -123,7 +132,10 @@ void RE_QTStreamingSoundChannel::gatherBlocks(double heardAt)
     };
     while (m_pending.size() <= capacity()) {
         if (!m_blockHeld && !readBlock()) {
-            m_pending.resize(std::max(capacity(), m_pending.size() + m_block.size()), silence);
+            // Past the end, silence would only delay what comes next: a loop that begins again, which is to
+            // follow on from the end.
+            if (!m_ended)
+                m_pending.resize(std::max(capacity(), m_pending.size() + m_block.size()), silence);
             break;
         }
         if (!m_follows || m_timeStamp - heardAfterPending() > RE_SoundLead::kToleratedSeconds) {

@@ -37,7 +37,7 @@ private:
 
     static void onBufferPlayed(const PL_SMCommand& command);
 
-    void refill();
+    [[nodiscard]] bool refill();
     void gatherBlocks(double heardAt);
     /// Into m_block; false when the stream has none.
     [[nodiscard]] bool readBlock();
