@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <regex>
@@ -174,8 +175,9 @@ void LibraryLog::readLines()
                     continue;
                 }
             }
-            if (const auto megabytes = findFullScene(line)) {
-                m_fullSceneMegabytes = std::max(*megabytes, 1L);
+            if (auto megabytes = findFullScene(line)) {
+                const std::scoped_lock lock(m_mutex);
+                m_fullSceneMegabytes = std::move(*megabytes);
                 continue;
             }
             if (const auto stream = findUndecodableStream(line)) {
@@ -202,7 +204,13 @@ void LibraryLog::readLines()
     }
 }
 
-std::optional<long> LibraryLog::findFullScene(const std::string& line)
+std::string LibraryLog::getFullSceneMegabytes()
+{
+    const std::scoped_lock lock(m_mutex);
+    return m_fullSceneMegabytes;
+}
+
+std::optional<std::string> LibraryLog::findFullScene(const std::string& line)
 {
     if (!line.starts_with(kFullSceneSource))
         return std::nullopt;
@@ -211,11 +219,12 @@ std::optional<long> LibraryLog::findFullScene(const std::string& line)
     if (text == std::string::npos || key == std::string::npos || key < text)
         return std::nullopt;
     const size_t start = text + kFullSceneText.size();
-    try {
-        return std::stol(line.substr(start, key - start));
-    } catch (const std::exception&) {
+    std::string megabytes = line.substr(start, key - start);
+    char* end = nullptr;
+    const double value = std::strtod(megabytes.c_str(), &end);
+    if (megabytes.empty() || end != megabytes.c_str() + megabytes.size() || !(value >= 0))
         return std::nullopt;
-    }
+    return megabytes;
 }
 
 /// What a Script prints, as it prints it; and its errors in the words of the parser's, once each, as a Script

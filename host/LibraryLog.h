@@ -38,9 +38,9 @@ public:
     /// host's to explain, and not written.
     [[nodiscard]] bool hasReadNoScene() const { return m_readNoScene; }
 
-    /// The megabytes at which the library has said that the nodes filled the memory of the scenes, or 0;
-    /// that line is the host's to explain, and not written.
-    [[nodiscard]] long getFullSceneMegabytes() const { return m_fullSceneMegabytes; }
+    /// The megabytes at which the library has said that the nodes filled the memory of the scenes, as it
+    /// wrote them, or empty; that line is the host's to explain, and not written.
+    [[nodiscard]] std::string getFullSceneMegabytes();
 
     /// The streams that the library has left out for want of a decoder since the last call, each once. The
     /// library's lines that say so are the host's to explain, and not written.
@@ -59,8 +59,9 @@ public:
     /// What the MP4 session's line says of a file that was cut short while it played, or empty for any other
     /// line.
     [[nodiscard]] static std::string findCutShortReason(const std::string& line);
-    /// The megabytes of the scene graph's line that the nodes have filled the memory of the scenes.
-    [[nodiscard]] static std::optional<long> findFullScene(const std::string& line);
+    /// The megabytes of the scene graph's line that the nodes have filled the memory of the scenes, a number
+    /// as the line writes it.
+    [[nodiscard]] static std::optional<std::string> findFullScene(const std::string& line);
 
     /// The parser's line in the host's words, or the line as it is.
     [[nodiscard]] static std::string rewrite(const std::string& line, const std::string& source);
@@ -92,7 +93,7 @@ private:
     std::string m_scenelessReason; ///< not yet taken
     std::string m_cutShortReason;  ///< not yet taken
     std::atomic<bool> m_showsEveryLine = false;
-    std::atomic<long> m_fullSceneMegabytes = 0;
+    std::string m_fullSceneMegabytes;             ///< guarded by the mutex
     std::vector<UndecodableStream> m_undecodable; ///< not yet taken
     std::vector<UndecodableStream> m_undecodableSeen;
     std::vector<Repeat> m_repeats; ///< The Scripts' errors, in order; read by the thread that reads the lines

@@ -6,7 +6,9 @@
 #include "host/Settings.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,16 +135,29 @@ std::string takeCutShortReason()
     return g_log ? g_log->takeCutShortReason() : std::string();
 }
 
+namespace {
+
+/// Twice a setting of megabytes, and at least one, written as a setting is.
+std::string twiceTheMegabytes(const std::string& megabytes)
+{
+    const double twice = std::max(2 * std::strtod(megabytes.c_str(), nullptr), 1.0);
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), twice == std::floor(twice) ? "%.0f" : "%.3g", twice);
+    return text.data();
+}
+
+} // namespace
+
 void refuseAFullScene(bool flush)
 {
     if (!g_log)
         return;
     if (flush)
         g_log->flush();
-    if (const long megabytes = g_log->getFullSceneMegabytes(); megabytes > 0)
-        throw Failure("its nodes take more than the " + std::to_string(megabytes)
+    if (const std::string megabytes = g_log->getFullSceneMegabytes(); !megabytes.empty())
+        throw Failure("its nodes take more than the " + megabytes
                       + " MB that scene.maxMemory allows; give them more, as with --set scene.maxMemory="
-                      + std::to_string(megabytes * 2));
+                      + twiceTheMegabytes(megabytes));
 }
 
 std::vector<UndecodableStream> takeUndecodableStreams(bool flush)

@@ -141,11 +141,13 @@ void reportOneMoving()
 
 void runBenchmarks()
 {
+    // First, while the observer cells that scenes share have not been made: the scenes of the other rows
+    // leave them behind for the next, which would then take them without counting them.
+    reportMemory();
     reportGrowth("circles", filledShape("0 0.5 1", "Circle { radius 5 }"));
     reportGrowth("rectangles", filledShape("0 0.5 1", "Rectangle { size 10 10 }"));
     reportGrowth("layers that occlude", "Layer2D { size 10 10 background Background2D { } }");
     reportOneMoving();
     reportStill();
     reportOneMovingAmongStill();
-    reportMemory();
 }

@@ -3,6 +3,8 @@
 #include "general/util/UT_Numbers.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -12,6 +14,15 @@ extern "C" {
 }
 
 namespace {
+
+/// Numbers for the pictures handed out, which no decoder of the process gives twice: they begin at the time
+/// of the first, in nanoseconds, and so a plug-in loaded again later begins beyond all that it gave before.
+uint64_t nextPictureNumber()
+{
+    static std::atomic<uint64_t> next{
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) + 1};
+    return next++;
+}
 
 /// MPEG-4 video. It is asked once a frame, so each decode works through every unit that is due and hands
 /// out the newest picture whose time has come. Only that one is converted.
@@ -25,6 +36,7 @@ public:
     OS_Status stop() override
     {
         m_pictures.clear();
+        m_previous = {};
         return ML_VisualDecoder::stop();
     }
 
@@ -37,19 +49,33 @@ public:
         if (m_pictures.front()->pts > now)
             return kNoData;
 
-        // The planes that go out stay libavcodec's until the next decode.
+        // The planes that go out stay libavcodec's until the next decode, and those of the picture before
+        // until the one after.
+        m_previous = {};
+        if (m_handedOutIsOwn)
+            m_previous = {std::move(m_handedOut), m_planar, m_lastNumber};
+        m_handedOutIsOwn = false;
         m_handedOut = std::move(m_pictures.front());
         m_pictures.pop_front();
+        m_lastNumber = nextPictureNumber();
         const AVFrame* conformed = conform(*m_handedOut, AV_PIX_FMT_YUV420P);
         if (!conformed)
             return kDecoderError;
         decoded.time = toSeconds(m_handedOut->pts);
-        return format() == kPictureFormatYUV420 ? handOutPlanes(*conformed, decoded)
-                                                : handOutTexels(*conformed, decoded);
+        if (format() != kPictureFormatYUV420)
+            return handOutTexels(*conformed, decoded);
+        // Only planes that no later picture overwrites can be compared with the next.
+        m_handedOutIsOwn = conformed == m_handedOut.get() && hasPairedStrides(*conformed);
+        return handOutPlanes(*conformed, decoded);
     }
 
     OS_Status getProperty(uint32_t id, UT_PropertyReply reply) override
     {
+        if (id == kPropertyPreviousPicture) {
+            if (!m_previous.frame || !m_handedOutIsOwn || format() != kPictureFormatYUV420)
+                return kPropertyNotAvailable;
+            return reply.give<UT_PreviousPicture>({m_previous.planes, m_previous.number, m_lastNumber});
+        }
         return isFilterSwitch(id) ? kPropertyWriteOnly : ML_VisualDecoder::getProperty(id, reply);
     }
 
@@ -178,7 +204,17 @@ private:
 
     std::deque<ML_Frame> m_pictures; ///< Decoded and not yet handed out, in composition order.
     ML_Frame m_spare = ML_makeFrame();
-    ML_Frame m_handedOut; ///< The last picture handed out, whose planes the caller may be reading.
+    ML_Frame m_handedOut;          ///< The last picture handed out, whose planes the caller may be reading.
+    bool m_handedOutIsOwn = false; ///< Whether its planes went out as libavcodec's, uncopied.
+    uint64_t m_lastNumber = 0;
+
+    /// The picture handed out before, kept for a caller that still shows it.
+    struct Previous {
+        ML_Frame frame;
+        UT_YUVPicture planes{};
+        uint64_t number = 0;
+    };
+    Previous m_previous;
 
     // What the caller draws from when the planes cannot go out as they are. The picture size is fixed, so
     // neither buffer ever moves.

@@ -4,6 +4,7 @@
 
 SG_FieldSlots::SG_FieldSlots(size_t count)
 {
+    count = std::min(count, kMaxCount);
     if (count == 0)
         return;
     if (void* place = SG_FieldBlock::take(count * sizeof(Slot))) {
@@ -13,8 +14,8 @@ SG_FieldSlots::SG_FieldSlots(size_t count)
         m_slots = std::allocator<Slot>().allocate(count);
     }
     std::uninitialized_value_construct_n(m_slots, count);
-    m_count = static_cast<uint32_t>(count);
-    m_capacity = static_cast<uint32_t>(count);
+    m_count = static_cast<uint16_t>(count);
+    m_capacity = static_cast<uint16_t>(count);
 }
 
 SG_FieldSlots::~SG_FieldSlots()
@@ -31,18 +32,19 @@ void SG_FieldSlots::clear()
 
 void SG_FieldSlots::resize(size_t count)
 {
+    count = std::min(count, kMaxCount);
     if (count <= m_count)
         return;
     if (count > m_capacity)
         moveTo(count);
     std::uninitialized_value_construct_n(m_slots + m_count, count - m_count);
-    m_count = static_cast<uint32_t>(count);
+    m_count = static_cast<uint16_t>(count);
 }
 
 void SG_FieldSlots::push_back(Slot slot)
 {
     if (m_count == m_capacity)
-        moveTo(std::max<size_t>(2 * size_t{m_capacity}, 4));
+        moveTo(std::min(std::max<size_t>(2 * size_t{m_capacity}, 4), kMaxCount));
     std::construct_at(m_slots + m_count, std::move(slot));
     ++m_count;
 }
@@ -54,7 +56,7 @@ void SG_FieldSlots::moveTo(size_t capacity)
     std::destroy_n(m_slots, m_count);
     releaseStorage();
     m_slots = slots;
-    m_capacity = static_cast<uint32_t>(capacity);
+    m_capacity = static_cast<uint16_t>(capacity);
     m_blockOffset = 0;
 }
 

@@ -12,7 +12,7 @@ class SG_FieldSlots {
 public:
     using Slot = std::unique_ptr<SG_Field>;
 
-    /// That many empty slots.
+    /// That many empty slots, up to `kMaxCount`.
     explicit SG_FieldSlots(size_t count);
     SG_FieldSlots(const SG_FieldSlots&) = delete;
     SG_FieldSlots& operator=(const SG_FieldSlots&) = delete;
@@ -32,17 +32,21 @@ public:
     /// Frees the fields first to last and leaves no slot.
     void clear();
 
-    /// Adds empty slots up to `count`; never takes any away.
+    /// Adds empty slots up to `count`, but not beyond `kMaxCount`; never takes any away.
     void resize(size_t count);
 
+    /// There must be fewer than `kMaxCount` slots.
     void push_back(Slot slot);
 
 private:
     void moveTo(size_t capacity);
     void releaseStorage();
 
+    /// A node has at most that many fields.
+    static constexpr size_t kMaxCount = UINT16_MAX;
+
     Slot* m_slots = nullptr;
-    uint32_t m_count = 0;
-    uint32_t m_capacity = 0;
+    uint16_t m_count = 0;
+    uint16_t m_capacity = 0;
     uint16_t m_blockOffset = 0; // Of the slots in their block, or 0 when they are on the heap.
 };

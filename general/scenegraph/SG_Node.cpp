@@ -11,6 +11,13 @@ constexpr int kCycle = -1;
 
 constexpr size_t kCacheLine = 64;
 
+/// A height too large to keep stays at the largest that is kept: heights may overstate, and no path that a
+/// scene may hold comes near it.
+uint16_t clampHeight(int height)
+{
+    return static_cast<uint16_t>(std::min<int>(height, UINT16_MAX));
+}
+
 const std::string& noName()
 {
     static const std::string empty;
@@ -21,27 +28,22 @@ const std::string& noName()
 
 SG_Node::SG_Node(std::string_view typeName, int fieldCount) : SG_Node(SG_PermanentName{noName()}, fieldCount)
 {
-    m_typeName = new std::string(typeName);
-    m_ownsTypeName = true;
+    m_typeName = SG_OwnedOrLent<std::string>(std::make_unique<const std::string>(typeName));
 }
 
 SG_Node::SG_Node(SG_PermanentName typeName, int fieldCount)
-    : m_typeName(&typeName.name),
+    : m_typeName(typeName.name),
       m_fields(static_cast<size_t>(std::clamp(fieldCount, 0, SG_Field::kMaxIndex + 1))),
-      m_memory(static_cast<uint32_t>(SG_NodeMemory::estimate(m_fields.size()))),
-      m_blockOffset(SG_FieldBlock::offsetOf(this)),
-      m_ownsTypeName(false)
+      m_blockOffset(SG_FieldBlock::offsetOf(this))
 {
-    SG_NodeMemory::charge(m_memory);
+    SG_NodeMemory::charge(SG_NodeMemory::estimate(m_fields.size()));
 }
 
 SG_Node::~SG_Node()
 {
+    SG_NodeMemory::discharge(SG_NodeMemory::estimate(m_fields.size()));
     // While this node's members are still there for the fields to look at.
     m_fields.clear();
-    SG_NodeMemory::discharge(m_memory);
-    if (m_ownsTypeName)
-        delete m_typeName;
 }
 
 const std::string& SG_Node::getDEFName() const
@@ -138,9 +140,7 @@ bool SG_Node::appendField(std::unique_ptr<SG_Field> field)
     if (!adopt(*field, getFieldCount()))
         return false;
     m_fields.push_back(std::move(field));
-    const size_t more = SG_NodeMemory::estimate(1) - SG_NodeMemory::estimate(0);
-    SG_NodeMemory::charge(more);
-    m_memory += static_cast<uint32_t>(more);
+    SG_NodeMemory::charge(SG_NodeMemory::estimate(1) - SG_NodeMemory::estimate(0));
     return true;
 }
 
@@ -199,6 +199,20 @@ void SG_Node::removeObserver(SG_Observer& observer)
         m_observers.setInvalid(observer);
 }
 
+void SG_Node::addFieldWatcher(SG_Observer& observer)
+{
+    if (!isDeleted())
+        m_fieldWatchers.add(observer);
+}
+
+void SG_Node::removeFieldWatcher(SG_Observer& observer)
+{
+    if (isDeleted())
+        m_fieldWatchers.remove(observer);
+    else
+        m_fieldWatchers.setInvalid(observer);
+}
+
 SG_NodeRef SG_Node::clone(SG_NodeCopies& copies) const
 {
     if (const auto earlier = copies.find(this); earlier != copies.end())
@@ -212,15 +226,17 @@ SG_NodeRef SG_Node::clone(SG_NodeCopies& copies) const
 
 SG_NodeRef SG_Node::makeCopy(SG_NodeCopies& copies) const
 {
-    auto copy = m_ownsTypeName ? SG_makeNode<SG_Node>(*m_typeName)
-                               : SG_makeNode<SG_Node>(SG_PermanentName{*m_typeName}, 0);
+    auto copy = m_typeName.owns() ? SG_makeNode<SG_Node>(*m_typeName)
+                                  : SG_makeNode<SG_Node>(SG_PermanentName{*m_typeName}, 0);
     copyFieldsTo(*copy, copies);
     return copy;
 }
 
 void SG_Node::copyFieldsTo(SG_Node& copy, SG_NodeCopies& copies) const
 {
+    const size_t slots = copy.m_fields.size();
     copy.m_fields.resize(m_fields.size());
+    SG_NodeMemory::charge(SG_NodeMemory::estimate(copy.m_fields.size()) - SG_NodeMemory::estimate(slots));
     for (int index = 0; index < getFieldCount(); ++index) {
         if (const SG_Field* field = getField(index)) {
             auto fieldCopy = field->cloneDeep(copies);
@@ -249,6 +265,7 @@ void SG_Node::destroy()
             field->m_observers.clear();
         }
     }
+    m_fieldWatchers.clear();
     releaseContents();
 }
 
@@ -331,7 +348,7 @@ void SG_Node::raiseHeight(int height)
 {
     if (height <= m_height)
         return;
-    m_height = height;
+    m_height = clampHeight(height);
     for (const SG_Field* owner : getOwners())
         if (SG_Node* parent = owner->getContainer())
             parent->raiseHeight(height + 1);
@@ -347,7 +364,7 @@ int SG_Node::measureHeight(LevelCache& cache)
     forEachChild(measure);
     if (const SG_Proto* proto = asProto(); proto && proto->getBodyScene().getRootNode())
         measure(*proto->getBodyScene().getRootNode());
-    m_height = highest + 1;
+    m_height = clampHeight(highest + 1);
     cache.emplace(this, m_height);
     return m_height;
 }

@@ -3,6 +3,7 @@
 #include "general/scenegraph/SG_DeferredFree.h"
 #include "general/scenegraph/SG_FieldSlots.h"
 #include "general/scenegraph/SG_Fields.h"
+#include "general/scenegraph/SG_OwnedOrLent.h"
 #include "general/scenegraph/SG_OwnerList.h"
 
 class SG_Proto;
@@ -112,6 +113,12 @@ public:
     void addObserver(SG_Observer& observer);
     void removeObserver(SG_Observer& observer);
 
+    /// For an observer of several fields of this node: one entry here in place of one in each field. It is
+    /// told of a change to each field that its `watches` accepts, before the field's own observers, and not
+    /// of the node's deletion. Both calls do nothing once the node is deleted.
+    void addFieldWatcher(SG_Observer& observer);
+    void removeFieldWatcher(SG_Observer& observer);
+
     /// Copies the subtree, with its DEF names and its sharing but without ids, observers or scene.
     [[nodiscard]] SG_NodeRef clone(SG_NodeCopies& copies) const;
 
@@ -147,6 +154,7 @@ private:
     template <typename, SG_Hold>
     friend class SG_Ref;
     friend class SG_DeferredFree;
+    friend class SG_Field;
     friend class SG_MFNode;
     friend class SG_SFNode;
 
@@ -180,11 +188,12 @@ private:
     [[nodiscard]] int countLevelsAbove(const SG_Node& forbidden, LevelCache& cache) const;
 
     // Most nodes have no DEF name, and those of one type share their type's name.
-    const std::string* m_typeName;
+    SG_OwnedOrLent<std::string> m_typeName;
     std::unique_ptr<std::string> m_defName;
-    SG_FieldSlots m_fields;
+    SG_FieldSlots m_fields; // SG_NodeMemory is charged SG_NodeMemory::estimate for as many.
     SG_OwnerList m_owners;
     SG_Observerlist m_observers;
+    SG_Observerlist m_fieldWatchers;
     SG_Weak<SG_Scene> m_scene;
     SG_Lifetime m_lifetime;
     void* m_presenter = nullptr;
@@ -192,10 +201,8 @@ private:
     int m_nodeId = kNoId;
     int m_handles = 0;
     int m_pins = 0;
-    int m_height = 1; // Above that of every child; may overstate after removals.
     int m_sourceLine = 0;
-    uint32_t m_memory;      // Charged to SG_NodeMemory.
+    uint16_t m_height = 1;  // Above that of every child; may overstate after removals. No path is that long.
     uint16_t m_blockOffset; // From the start of the node's block, or 0 in its own allocation.
     bool m_awaitsFree = false;
-    bool m_ownsTypeName;
 };

@@ -293,6 +293,16 @@ void SG_Observerlist::notifyUpdate(SG_Field* field)
     }
 }
 
+void SG_Observerlist::notifyWatchers(SG_Field* field)
+{
+    Walk walk(*this);
+    while (SG_Observer* observer = walk.advance()) {
+        walk.fetchAhead();
+        if (observer->watches(*field))
+            observer->update(field);
+    }
+}
+
 void SG_Observerlist::fetch(int depth) const
 {
     if (!m_newest)

@@ -24,6 +24,10 @@ public:
     /// A watched field changed. A scene passes null before its root changes and its root field after.
     virtual void update(SG_Field* field) = 0;
 
+    /// For an observer that watches several fields of one node through `SG_Node::addFieldWatcher`: whether a
+    /// change of that field of the node is its concern. Fields that it observes on their own are always.
+    [[nodiscard]] virtual bool watches(const SG_Field& /*field*/) const { return true; }
+
     /// Leaves every field, node and scene that this observer watches.
     void stopObserving();
 
@@ -65,6 +69,9 @@ public:
     /// Calls `update` on each observer. They may add and remove observers and destroy this list:
     /// one that is removed before its turn is not told, nor is one that is added meanwhile.
     void notifyUpdate(SG_Field* field);
+
+    /// `notifyUpdate` for the observers that `watches` the field.
+    void notifyWatchers(SG_Field* field);
 
     /// Takes out each observer in turn and calls its `nodeDeleted`.
     void notifyDeleted(SG_Node* node);

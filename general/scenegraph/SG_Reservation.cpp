@@ -3,10 +3,13 @@
 #include "general/os/OS_Config.h"
 #include "general/os/OS_Debug.h"
 #include "general/scenegraph/SG_Node.h"
+#include "general/util/UT_Text.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -107,6 +110,12 @@ void SG_NodeMemory::discharge(size_t bytes)
 
 namespace {
 
+/// Whole megabytes as a whole number, a fraction of one to three figures, as a setting is written.
+std::string megabytesText(double megabytes)
+{
+    return megabytes == std::floor(megabytes) ? UT_format("%.0f", megabytes) : UT_format("%.3g", megabytes);
+}
+
 /// How often `hasRoomFor` has refused on this thread.
 thread_local uint64_t g_refusals = 0;
 
@@ -129,9 +138,11 @@ bool isWithinLimit(size_t used, size_t more)
             g_nodeLimitReported = false;
         return true;
     }
+    // The line names the bound that was set, not what was counted past it (the text of a scene is counted
+    // whole as it is read), since the host tells its user to give them more than the figure it names.
     if (!g_nodeLimitReported.exchange(true))
-        OS_LOG_ERROR("Node", "The nodes take %zu MB, as much as scene.maxMemory allows: no more are made",
-                     std::max(used, nodeMemoryLimit()) >> 20);
+        OS_LOG_ERROR("Node", "The nodes take %s MB, as much as scene.maxMemory allows: no more are made",
+                     megabytesText(static_cast<double>(nodeMemoryLimit()) / kBytesPerMegabyte).c_str());
     return false;
 }
 

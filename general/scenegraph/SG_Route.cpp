@@ -75,7 +75,7 @@ SG_Route::~SG_Route()
 bool SG_Route::connect(std::string_view defName, SG_Node* srcNode, SG_Node* dstNode, SG_Field* srcField,
                        SG_Field* dstField)
 {
-    m_defName = defName;
+    setDEFName(defName);
     if (!srcField || !dstField || srcField->getType() != dstField->getType())
         return false;
     if ((srcNode && srcNode->isDeleted()) || (dstNode && dstNode->isDeleted()))
@@ -86,9 +86,11 @@ bool SG_Route::connect(std::string_view defName, SG_Node* srcNode, SG_Node* dstN
     m_dstNode = dstNode;
     m_srcField = srcField;
     m_dstField = dstField;
-    if (dstNode)
+    m_watchesDstNode = dstNode && dstNode != dstField->getContainer();
+    m_watchesSrcNode = srcNode && srcNode != srcField->getContainer();
+    if (m_watchesDstNode)
         dstNode->addObserver(*this);
-    if (srcNode && srcNode != dstNode)
+    if (m_watchesSrcNode && (srcNode != dstNode || !m_watchesDstNode))
         srcNode->addObserver(*this);
     srcField->addObserver(*this);
     m_connected = true;
@@ -132,14 +134,30 @@ std::string SG_Route::describeFailure(std::string_view srcNodeName, std::string_
     return "a node of the route has been deleted";
 }
 
+const std::string& SG_Route::getDEFName() const
+{
+    static const std::string none;
+    return m_defName ? *m_defName : none;
+}
+
+void SG_Route::setDEFName(std::string_view name)
+{
+    if (name.empty())
+        m_defName.reset();
+    else if (m_defName)
+        m_defName->assign(name);
+    else
+        m_defName = std::make_unique<std::string>(name);
+}
+
 std::string_view SG_Route::getSrcNodeName() const
 {
-    return nameOf(m_srcNode);
+    return nameOf(getSrcNode());
 }
 
 std::string_view SG_Route::getDstNodeName() const
 {
-    return nameOf(m_dstNode);
+    return nameOf(getDstNode());
 }
 
 std::string_view SG_Route::getSrcFieldName() const
@@ -171,9 +189,9 @@ void SG_Route::nodeDeleted(SG_Node* node)
         return;
     }
     m_connected = false;
-    if (node == m_srcNode)
+    if (node == m_srcNode && m_watchesSrcNode)
         m_srcNode = nullptr;
-    if (node == m_dstNode)
+    if (node == m_dstNode && m_watchesDstNode)
         m_dstNode = nullptr;
 }
 

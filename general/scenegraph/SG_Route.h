@@ -37,12 +37,18 @@ public:
     [[nodiscard]] bool isConnected() const { return m_connected && m_srcField && m_dstField; }
 
     /// Empty when the route has none.
-    [[nodiscard]] const std::string& getDEFName() const { return m_defName; }
-    void setDEFName(std::string_view name) { m_defName = name; }
+    [[nodiscard]] const std::string& getDEFName() const;
+    void setDEFName(std::string_view name);
 
     /// Null for an end that is deleted.
-    [[nodiscard]] SG_Node* getSrcNode() const { return m_srcNode; }
-    [[nodiscard]] SG_Node* getDstNode() const { return m_dstNode; }
+    [[nodiscard]] SG_Node* getSrcNode() const
+    {
+        return m_srcField.isExpired() && !m_watchesSrcNode ? nullptr : m_srcNode;
+    }
+    [[nodiscard]] SG_Node* getDstNode() const
+    {
+        return m_dstField.isExpired() && !m_watchesDstNode ? nullptr : m_dstNode;
+    }
     [[nodiscard]] SG_Field* getSrcField() const { return m_srcField.get(); }
     [[nodiscard]] SG_Field* getDstField() const { return m_dstField.get(); }
 
@@ -82,11 +88,15 @@ private:
     SG_Weak<SG_Scene> m_scene;
     int64_t m_lastCascade = kNever;
     SG_Reservation m_reservation; // For the largest value that it has copied.
-    bool m_connected = false;
+    // An end that holds its field learns of its deletion from the field, which then expires; any other end
+    // is watched for it.
     SG_Node* m_srcNode = nullptr;
     SG_Node* m_dstNode = nullptr;
-    std::string m_defName;
+    std::unique_ptr<std::string> m_defName; // Most routes have none.
     std::unique_ptr<SG_Route> m_next;
     SG_Route* m_previous = nullptr;
     SG_Lifetime m_lifetime;
+    bool m_connected = false;
+    bool m_watchesSrcNode = false;
+    bool m_watchesDstNode = false;
 };

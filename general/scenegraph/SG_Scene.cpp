@@ -80,7 +80,9 @@ void SG_Scene::setRootNode(SG_Node* node)
     const SG_DeferredFree deferred;
     const SG_NodeRef root(node);
     m_observers.notifyUpdate(nullptr);
+    const size_t names = m_defs.size();
     m_root.setValue(node);
+    m_defs.compactAfterGrowingFrom(names);
     m_observers.notifyUpdate(&m_root);
 }
 

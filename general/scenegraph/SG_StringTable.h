@@ -90,6 +90,14 @@ public:
 
     void clear() { *this = {}; }
 
+    /// Gives back the room that the entries have grown into, once they are at least twice as many as
+    /// `sizeBefore`: a table that grows by a few at a time is not copied each time.
+    void compactAfterGrowingFrom(size_t sizeBefore)
+    {
+        if (size() >= 2 * sizeBefore && m_cells.capacity() - m_cells.size() > m_cells.size() / 8)
+            m_cells.shrink_to_fit();
+    }
+
     /// Lists the table on standard output.
     void dump(bool showEmptyBuckets) const { SG_dumpTableEntries(listEntries(), size(), showEmptyBuckets); }
 

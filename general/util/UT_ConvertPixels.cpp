@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <tuple>
 
 #ifdef __x86_64__
 #include <immintrin.h>
@@ -212,6 +213,48 @@ int lastStepBack(int width, int left)
     convertRowPairAVX2(upper, lower, width, width);
 }
 
+/// The bits in which two runs of 32 samples differ.
+[[gnu::target("avx2")]] __m256i differences32(const uint8_t* samples, const uint8_t* others)
+{
+    return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(others)));
+}
+
+[[gnu::target("avx2")]] __m128i differences16(const uint8_t* samples, const uint8_t* others)
+{
+    return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(others)));
+}
+
+/// Whether a step of two rows holds the same samples in two pictures.
+[[gnu::target("avx2")]] bool isSameStep(Row upper, Row lower, Row previousUpper, Row previousLower)
+{
+    const __m256i luma =
+        _mm256_or_si256(differences32(upper.y, previousUpper.y), differences32(lower.y, previousLower.y));
+    const __m256i chroma =
+        _mm256_set_m128i(differences16(upper.u, previousUpper.u), differences16(upper.v, previousUpper.v));
+    const __m256i all = _mm256_or_si256(luma, chroma);
+    return _mm256_testz_si256(all, all) != 0;
+}
+
+/// convertRowPairAVX2 over a destination that holds the rows of `previous` (whose `out` is not read): whole
+/// steps whose samples are the same are left as they are. Where little changes from one picture to the next,
+/// as under a still background, this saves most of the stores, which are most of the conversion's cost.
+[[gnu::target("avx2")]] void convertChangedRowPairAVX2(Row upper, Row lower, Row previousUpper,
+                                                       Row previousLower, int width)
+{
+    const int rowWidth = width;
+    for (; width >= kAVX2Step; width -= kAVX2Step) {
+        if (!isSameStep(upper, lower, previousUpper, previousLower))
+            convertStepPairAVX2(upper, lower);
+        upper = advance(upper, kAVX2Step, 4);
+        lower = {lower.y + kAVX2Step, upper.u, upper.v, lower.out + kAVX2Step * 4};
+        previousUpper = advance(previousUpper, kAVX2Step, 0);
+        previousLower = {previousLower.y + kAVX2Step, previousUpper.u, previousUpper.v, nullptr};
+    }
+    convertRowPairAVX2(upper, lower, width, rowWidth);
+}
+
 // The same with 64 pixels a step. The functions below are forced inline, since the compiler would otherwise
 // pass their vectors through memory.
 #define UT_AVX512 gnu::target("avx512bw,avx512vbmi")
@@ -391,22 +434,47 @@ Converter chooseConverter(int bitsPerPixel)
     }
 }
 
-void convertPacked(const UT_YUVPicture& picture, Converter convert, uint8_t* out, int width, int height,
-                   ptrdiff_t stride)
+Row rowOf(const UT_YUVPicture& picture, ptrdiff_t source, uint8_t* out)
 {
-    if (width < 4 || height < 2)
+    const ptrdiff_t chroma = source / 2 * (picture.stride / 2);
+    return {picture.y + source * picture.stride, picture.u + chroma, picture.v + chroma, out};
+}
+
+/// `previous`, when given, is what the destination holds, of the same size as the picture.
+void convertPacked(const UT_YUVPicture& picture, const UT_YUVPicture* previous, Converter convert,
+                   uint8_t* out, int width, int height, ptrdiff_t stride)
+{
+    if (width < 1 || height < 1)
         return;
     const auto rowAt = [&](ptrdiff_t row, ptrdiff_t source) {
-        const ptrdiff_t chroma = source / 2 * (picture.stride / 2);
-        return Row{picture.y + source * picture.stride, picture.u + chroma, picture.v + chroma,
-                   out + row * stride};
+        return rowOf(picture, source, out + row * stride);
     };
-    // Rows come in pairs that share their chroma; an odd last row repeats the one above it.
+    // Rows come in pairs that share their chroma; an odd last row has a row of chroma of its own, as the
+    // planes' heights are rounded up.
     const ptrdiff_t paired = height / 2 * 2;
-    for (ptrdiff_t row = 0; row < paired; row += 2)
+    for (ptrdiff_t row = 0; row < paired; row += 2) {
+#ifdef __x86_64__
+        if (previous) {
+            convertChangedRowPairAVX2(rowAt(row, row), rowAt(row + 1, row + 1),
+                                      rowOf(*previous, row, nullptr), rowOf(*previous, row + 1, nullptr),
+                                      width);
+            continue;
+        }
+#endif
         convert.pair(rowAt(row, row), rowAt(row + 1, row + 1), width);
+    }
     if (paired < height)
-        convert.row(rowAt(paired, paired - 1), width);
+        convert.row(rowAt(paired, paired), width);
+}
+
+bool hasChangedPixelKernel(int bitsPerPixel)
+{
+#ifdef __x86_64__
+    return bitsPerPixel == 32 && __builtin_cpu_supports("avx2");
+#else
+    std::ignore = bitsPerPixel;
+    return false;
+#endif
 }
 
 void copyPlane(const uint8_t* in, ptrdiff_t inStride, uint8_t* out, ptrdiff_t outStride, int width,
@@ -421,14 +489,24 @@ void copyPlane(const uint8_t* in, ptrdiff_t inStride, uint8_t* out, ptrdiff_t ou
 bool UT_ConvertPixels(const UT_YUVPicture& picture, UT_PixelFormat format, int bitsPerPixel,
                       void* destination, int width, int height, int stride)
 {
+    return UT_ConvertChangedPixels(picture, nullptr, format, bitsPerPixel, destination, width, height,
+                                   stride);
+}
+
+bool UT_ConvertChangedPixels(const UT_YUVPicture& picture, const UT_YUVPicture* previous,
+                             UT_PixelFormat format, int bitsPerPixel, void* destination, int width,
+                             int height, int stride)
+{
     auto* out = static_cast<uint8_t*>(destination);
     const int columns = std::min(width, picture.width);
     const int rows = std::min(height, picture.height);
 
     if (format == UT_PixelFormat::kRGBA) {
         const Converter convert = chooseConverter(bitsPerPixel);
+        const bool comparable = previous && previous->width == picture.width
+                                && previous->height == picture.height && hasChangedPixelKernel(bitsPerPixel);
         if (convert.row)
-            convertPacked(picture, convert, out, columns, rows, stride);
+            convertPacked(picture, comparable ? previous : nullptr, convert, out, columns, rows, stride);
         return convert.row != nullptr;
     }
     if (format != UT_PixelFormat::kI420 && format != UT_PixelFormat::kYV12)

@@ -18,3 +18,11 @@ enum class UT_PixelFormat : uint32_t {
 /// The colours are ITU-R BT.601 in steps of 1/64 without rounding, so white comes out as 253.
 [[nodiscard]] bool UT_ConvertPixels(const UT_YUVPicture& picture, UT_PixelFormat format, int bitsPerPixel,
                                     void* destination, int width, int height, int stride);
+
+/// The same into a destination that holds `previous` as a conversion of the same format, size and stride left
+/// it: pixels whose samples are the same in both pictures may be left as they are, and where nothing else has
+/// written the destination since, it ends exactly as UT_ConvertPixels would leave it. Null `previous`, or one
+/// of another size, converts everything.
+[[nodiscard]] bool UT_ConvertChangedPixels(const UT_YUVPicture& picture, const UT_YUVPicture* previous,
+                                           UT_PixelFormat format, int bitsPerPixel, void* destination,
+                                           int width, int height, int stride);

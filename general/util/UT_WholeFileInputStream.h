@@ -2,6 +2,7 @@
 
 #include "general/util/UT_InputStream.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ class UT_JPEGInputStream final : public UT_WholeFileInputStream {
 public:
     using UT_WholeFileInputStream::UT_WholeFileInputStream;
     OS_Status open(UT_StreamInfo& info) override;
+
+    /// The bytes of the file, from open() until its unit is given back.
+    [[nodiscard]] std::span<const uint8_t> getPicture() const { return m_bytes; }
 };
 
 /// A text scene. Its decoder specific info is the text of its BIFSConfig block.

@@ -124,7 +124,9 @@ struct CL_HostBlock {
     OS_Status (*sendKeyEvent)(CL_HostBlock* block, uint32_t pressed, uint32_t key, uint32_t unused1,
                               uint32_t unused2);
 
-    /** The size of the frame, 352 x 288 until this is called. */
+    /** The size of the frame, 352 x 288 until this is called. Calling it again, with any size, also makes the
+     * player draw the whole picture anew: a host that has written into the window's pixels itself calls it,
+     * since a video leaves the parts of the window that have not changed since its last picture alone. */
     OS_Status (*setWindowSize)(CL_HostBlock* block, uint32_t width, uint32_t height);
 
     /** Places the frame in the window. Unlike the others it answers non-zero when it took effect. */

@@ -34,7 +34,7 @@ extern "C" {
 
 enum {
     /** The major version in the upper 16 bits, the minor in the lower. Only the major has to match. */
-    kDecoderInterfaceVersion = 0x0004000C
+    kDecoderInterfaceVersion = 0x0004000D
 };
 
 /** Ids for getProperty and setProperty, each with the type of its value. A flag is a uint16_t, 0 or 1. */
@@ -58,6 +58,9 @@ enum ML_Property {
     kPropertyHasAlpha = 11,      /**< flag */
     kPropertyDeblocking = 18,    /**< flag; video, set only */
     kPropertyDeringing = 22,     /**< flag; video, set only */
+    /** UT_PreviousPicture (lumisto/picture.h); video in kPictureFormatYUV420, get only, optional. Lets a
+     * caller whose screen still shows the picture before the last convert only what has changed. */
+    kPropertyPreviousPicture = 31,
 
     /** Any decoder; all optional. */
     kPropertyBuildText = 20,       /**< const char*, may be null */

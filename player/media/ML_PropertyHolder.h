@@ -1,6 +1,7 @@
 #pragma once
 
 #include "general/util/UT_Decoder.h"
+#include "lumisto/picture.h"
 
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,8 @@ consteval auto ML_storedPropertyType()
         return std::type_identity<const char*>{};
     else if constexpr (id == kPropertyNestedLibraries)
         return std::type_identity<const ML_NestedLibrary*>{};
+    else if constexpr (id == kPropertyPreviousPicture)
+        return std::type_identity<UT_PreviousPicture>{};
     else
         return std::type_identity<uint32_t>{};
 }

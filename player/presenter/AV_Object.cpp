@@ -29,6 +29,7 @@ AV_Object::AV_Object(AV_Object& parent, SG_Node* node, AV_Object* layer)
 
 thread_local uint64_t AV_Object::t_changes = 0;
 thread_local uint64_t AV_Object::t_prepared = 0;
+thread_local uint64_t AV_Object::t_rendered = 0;
 
 AV_Owned<> AV_Object::create(AV_Object& parent, SG_Node* node, AV_Object* layer)
 {
@@ -88,14 +89,16 @@ void AV_Object::remove()
     const SG_DeferredFree deferred;
     if (m_phase == Phase::kInitialised) {
         stopObserving();
+        m_watchedFields = 0;
         if (OS_guarded([this] { return destroy(); }) != kOk)
             OS_LOG_WARNING("update", "%s did not let go of all it held",
                            m_node ? m_node->getTypeName().c_str() : "A node");
         if (isPrimary())
             m_node->setPresenter(nullptr);
         --m_scene.m_objectCount;
-        if (std::exchange(m_countedAsUnasked, false))
+        if (m_countedAsUnasked)
             --m_scene.m_unaskedChangers;
+        m_countedAsUnasked = false;
     }
     m_removed = true;
     SG_DeferredFree::dispose(std::unique_ptr<AV_Object>(this));
@@ -111,6 +114,22 @@ void AV_Object::recountChangesUnasked()
         ++m_scene.m_unaskedChangers;
     else
         --m_scene.m_unaskedChangers;
+}
+
+void AV_Object::listChanges()
+{
+    for (AV_Object* object = this; object->m_parent; object = object->m_parent) {
+        // An object on its way out has no more frames.
+        if (object->m_removed || object->m_phase == Phase::kRemovalPending)
+            return;
+        if (object->m_position == kNoGroup)
+            continue;
+        // A listed child's group is listed too, or prepared at every pass.
+        if (object->m_listed)
+            return;
+        object->m_listed = true;
+        object->m_parent->listChild(*object);
+    }
 }
 
 OS_Status AV_Object::start(double /*time*/)
@@ -170,6 +189,37 @@ OS_Status AV_Object::missingField(const char* field, const char* place)
 {
     OS_LOG_ERROR("error", "%s field missing in %s (BIFS codec problem ?)", field, place);
     return kInternalError;
+}
+
+uint64_t AV_Object::watchBit(const SG_Field& field) const
+{
+    const int index = field.getIndex();
+    constexpr int kBits = 64;
+    return field.getContainer() == m_node.get() && index >= 0 && index < kBits ? uint64_t{1} << index : 0;
+}
+
+bool AV_Object::watches(const SG_Field& field) const
+{
+    return (m_watchedFields & watchBit(field)) != 0;
+}
+
+void AV_Object::startWatching(SG_Field& field)
+{
+    const uint64_t bit = watchBit(field);
+    if (!bit)
+        return field.addObserver(*this);
+    if (!m_watchedFields)
+        m_node->addFieldWatcher(*this);
+    m_watchedFields |= bit;
+}
+
+void AV_Object::stopWatching(SG_Field& field)
+{
+    const uint64_t bit = watchBit(field);
+    if (!bit)
+        return field.removeObserver(*this);
+    if ((m_watchedFields & bit) && !(m_watchedFields &= ~bit))
+        m_node->removeFieldWatcher(*this);
 }
 
 bool AV_Object::claimNode()

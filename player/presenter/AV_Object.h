@@ -5,6 +5,7 @@
 #include "player/presenter/AV_Event.h"
 #include "player/renderer/RE_Renderer.h"
 
+#include <climits>
 #include <concepts>
 #include <memory>
 #include <tuple>
@@ -69,6 +70,9 @@ public:
     /// A field that the object observes has changed.
     void update(SG_Field* /*field*/) override {}
 
+    /// The fields of its own node that the object observes share one entry in the node.
+    [[nodiscard]] bool watches(const SG_Field& field) const override;
+
     /// Set and clear the started flag. `time` is the scene time, in seconds like all times here.
     virtual OS_Status start(double time);
     virtual OS_Status stop();
@@ -89,16 +93,24 @@ public:
     /// pass does work of its own at every frame, such as recording a background's occluder.
     [[nodiscard]] virtual bool isPrepareIdleWhenClean() const { return true; }
 
-    /// Whether this object or one below it has been marked since the first pass last reached it, or the pass
-    /// has not reached it yet.
-    [[nodiscard]] bool hasChangesBelow() const { return m_changed || m_changedBelow || !m_reached; }
-    /// Called as the first pass reaches the object.
+    /// For a child of a group: whether this object or one below it has been marked since its group last
+    /// passed the first pass on to it, or the group has not done so yet.
+    [[nodiscard]] bool hasChangesBelow() const { return m_listed; }
+    /// Called as a group passes the first pass on to the object.
     void clearChangesBelow()
     {
-        m_changedBelow = false;
-        m_reached = true;
+        m_listed = false;
         ++t_prepared;
     }
+
+    /// A rectangle of frame pixels that holds all that the second pass draws of this object, as the last
+    /// first pass that reached it found, and outside which its render() does nothing else either;
+    /// kDrawsEverywhere where no such rectangle is known. A group leaves out of the second pass the children
+    /// whose rectangle misses the clip, unless the first pass of the frame reached them.
+    [[nodiscard]] virtual RE_Rectangle getDrawnArea() const { return kDrawsEverywhere; }
+    static constexpr RE_Rectangle kDrawsEverywhere{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+    /// Inverted, and gives way to whatever it is united with.
+    static constexpr RE_Rectangle kDrawsNothing{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
 
     /// The second pass: draws. Both passes get a renderer that has a graphic renderer. The status says why
     /// the object or one of its parts could not be drawn. An object logs the failure of a part and draws the
@@ -137,6 +149,8 @@ public:
     [[nodiscard]] static uint64_t countChanges() { return t_changes; }
     /// How many objects groups on this thread have passed the first pass on to.
     [[nodiscard]] static uint64_t countPrepared() { return t_prepared; }
+    /// And the second.
+    [[nodiscard]] static uint64_t countRendered() { return t_rendered; }
 
     /// False for the parts of an appearance, which leave state in the renderer that only a Shape undoes.
     [[nodiscard]] virtual bool canStandAlone() const { return true; }
@@ -258,13 +272,17 @@ protected:
     {
         m_changed = true;
         ++t_changes;
-        // All the way up: the parts of a Shape are walked by the Shape, which takes no marks below it, so a
-        // mark found there says nothing about the objects above.
-        for (AV_Object* above = m_parent; above; above = above->m_parent)
-            above->m_changedBelow = true;
+        listChanges();
     }
+    /// Has the groups above pass the next first pass on to this object, as if it had been marked.
+    void listChanges();
     [[nodiscard]] bool isChanged() const { return m_changed; }
-    bool takeChanged() { return std::exchange(m_changed, false); }
+    bool takeChanged()
+    {
+        const bool changed = m_changed;
+        m_changed = false;
+        return changed;
+    }
 
     /// Points `field` at the node's field of that name and class; null and false when there is none.
     template <typename Field>
@@ -298,10 +316,10 @@ protected:
     bool observeIn(const SG_Node* node, Field*& field, std::string_view name)
     {
         if (field)
-            field->removeObserver(*this);
+            stopWatching(*field);
         field = node ? node->getFieldAs<Field>(name) : nullptr;
         if (field && !m_removed)
-            field->addObserver(*this);
+            startWatching(*field);
         return field != nullptr;
     }
 
@@ -348,6 +366,16 @@ protected:
 
 private:
     friend struct AV_Remover;
+    friend class AV_Group; // Which places its children in its order, and lists them.
+
+    /// The position of an object that is no child of a group: a part, the root of a scene or a PROTO's body,
+    /// which its owner prepares itself.
+    static constexpr uint32_t kNoGroup = UINT32_MAX;
+    /// That of a child that its group has not placed in its order yet.
+    static constexpr uint32_t kUnplaced = UINT32_MAX - 1;
+
+    /// A child of this group has become listed.
+    virtual void listChild(AV_Object& /*child*/) {}
 
     enum class Phase : uint8_t { kNew, kInitialising, kRemovalPending, kInitialised };
 
@@ -356,18 +384,27 @@ private:
     [[nodiscard]] bool mayAdopt(const SG_Node& node) const;
     void remove();
 
+    /// The bit of `m_watchedFields` that stands for the field, or 0 for a field observed on its own.
+    [[nodiscard]] uint64_t watchBit(const SG_Field& field) const;
+    void startWatching(SG_Field& field);
+    void stopWatching(SG_Field& field);
+
     static thread_local uint64_t t_changes;
     static thread_local uint64_t t_prepared;
+    static thread_local uint64_t t_rendered;
 
     AV_Scene& m_scene;
     AV_Object* m_parent = nullptr;
     AV_Object* m_layer = nullptr;
     SG_NodePin m_node;
+    uint64_t m_watchedFields = 0; // By index; the node tells of their changes through one entry.
+    /// In the drawing order of the group whose child this is; see AV_Group.
+    uint32_t m_position = kNoGroup;
     Phase m_phase = Phase::kNew;
-    bool m_started = false;
-    bool m_changed = false;
-    bool m_changedBelow = false; // An object below, in the parents' chain, has been marked.
-    bool m_reached = false;      // By the first pass.
-    bool m_removed = false;
-    bool m_countedAsUnasked = false;
+    bool m_started : 1 = false;
+    bool m_changed : 1 = false;
+    bool m_listed : 1 =
+        false; // This object, as a child of a group, is to be prepared; see hasChangesBelow().
+    bool m_removed : 1 = false;
+    bool m_countedAsUnasked : 1 = false;
 };

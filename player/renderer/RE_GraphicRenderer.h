@@ -98,6 +98,12 @@ public:
     virtual void unlockScreenPixels() {}
     /// Bytes from one row of the screen surface to the next.
     [[nodiscard]] virtual int getScreenPitch() const { return 0; }
+    /// The number that noteScreenPicture() gave the picture that the screen surface holds whole, while
+    /// nothing else has written the surface since; 0 otherwise, and always for a back-end that cannot tell.
+    [[nodiscard]] virtual uint64_t getScreenPicture() const { return 0; }
+    /// Tells, after a picture was written whole into the locked screen surface, its number; 0 when the
+    /// surface holds something else.
+    virtual void noteScreenPicture(uint64_t /*number*/) {}
     /// Shows what was written into the screen surface.
     virtual void refreshOverlay() {}
 

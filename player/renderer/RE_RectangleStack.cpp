@@ -19,53 +19,78 @@ bool canJoin(const RE_Rectangle& a, const RE_Rectangle& b)
 
 void RE_RectangleStack::push(const RE_Rectangle& rectangle)
 {
+    if (!m_chains.empty())
+        m_chains.back().end = m_rectangles.size();
+    m_chains.push_back({m_rectangles.size()});
     m_rectangles.push_back(rectangle);
-    m_chainStarts.push_back(m_rectangles.size() - 1);
 }
 
 void RE_RectangleStack::duplicateTop()
 {
-    const size_t length = top().size();
-    if (length == 0)
+    if (top().empty())
         return;
-    const size_t start = m_rectangles.size();
-    m_rectangles.resize(start + length);
-    std::copy_n(&m_rectangles[start - length], length, &m_rectangles[start]);
-    m_chainStarts.push_back(start);
+    m_chains.back().end = m_rectangles.size();
+    m_chains.push_back({m_chains.back().start});
 }
 
 std::optional<RE_Rectangle> RE_RectangleStack::pop()
 {
-    if (m_chainStarts.empty())
+    if (m_chains.empty())
         return std::nullopt;
     const RE_Rectangle first = top().front();
-    m_rectangles.resize(m_chainStarts.back());
-    m_chainStarts.pop_back();
+    m_chains.pop_back();
+    m_rectangles.resize(m_chains.empty() ? 0 : m_chains.back().end);
     return first;
 }
 
 void RE_RectangleStack::clear()
 {
     m_rectangles.clear();
-    m_chainStarts.clear();
+    m_chains.clear();
 }
 
 std::span<const RE_Rectangle> RE_RectangleStack::top() const
 {
-    return std::span(m_rectangles).subspan(m_chainStarts.empty() ? 0 : m_chainStarts.back());
+    return std::span(m_rectangles).subspan(m_chains.empty() ? 0 : m_chains.back().start);
 }
 
 bool RE_RectangleStack::expectTop() const
 {
-    if (m_chainStarts.empty())
+    if (m_chains.empty())
         OS_LOG_WARNING("ClipList", "Unexpected NULL current rectangle at pos %d", -1);
-    return !m_chainStarts.empty();
+    return !m_chains.empty();
+}
+
+/// What merge() would do: nothing if a rectangle of the chain contains this one before any would be
+/// swallowed or joined, nor if none would and the chain is full.
+bool RE_RectangleStack::wouldChange(const RE_Rectangle& rectangle) const
+{
+    for (const RE_Rectangle& other : top()) {
+        if (other.contains(rectangle))
+            return false;
+        if (rectangle.contains(other) || canJoin(other, rectangle))
+            return true;
+    }
+    return top().size() < kMaxChainLength;
+}
+
+/// Gives the top chain a copy of its own, at the end of the array, where merges may change it.
+void RE_RectangleStack::unshareTop()
+{
+    if (m_chains.size() < 2 || m_chains[m_chains.size() - 2].start != m_chains.back().start)
+        return;
+    const size_t start = m_chains.back().start;
+    const size_t end = m_rectangles.size();
+    m_rectangles.resize(end + (end - start));
+    std::copy_n(&m_rectangles[start], end - start, &m_rectangles[end]);
+    m_chains.back().start = end;
 }
 
 void RE_RectangleStack::mergeIntoTop(const RE_Rectangle& rectangle)
 {
-    if (!expectTop())
+    if (!expectTop() || !wouldChange(rectangle))
         return;
+    unshareTop();
     // A rectangle that grew has only met those after it, so the head gets another turn.
     for (bool grew = merge(rectangle); grew && top().size() > 1;) {
         const RE_Rectangle head = top().front();
@@ -102,8 +127,14 @@ void RE_RectangleStack::markFullFrame(int maxX, int maxY)
 {
     if (!expectTop())
         return;
+    const RE_Rectangle frame{0, 0, maxX, maxY};
+    const auto changes = [&](const RE_Rectangle& rectangle) {
+        return rectangle.getFlag() != rectangle.contains(frame);
+    };
+    if (std::ranges::any_of(top(), changes))
+        unshareTop();
     for (RE_Rectangle& rectangle : std::span(m_rectangles).last(top().size())) {
-        rectangle.setFlag(rectangle.contains({0, 0, maxX, maxY}));
+        rectangle.setFlag(rectangle.contains(frame));
         if (rectangle.getFlag())
             return;
     }

@@ -10,7 +10,9 @@
 /// A stack of rectangle chains, each of which stands for the union of its rectangles.
 ///
 /// The chains lie end to end in one array that never shrinks, so rebuilding the stack for every frame
-/// allocates only when it holds more rectangles than ever before.
+/// allocates only when it holds more rectangles than ever before. A duplicate shares the chain below it
+/// until a merge changes it: in a full chain most merges change nothing, and thousands of occluders would
+/// otherwise copy a chain each, more than the caches hold.
 class RE_RectangleStack {
 public:
     /// The clip list holds a chain for each occluder, and would otherwise grow with the square of their
@@ -26,7 +28,7 @@ public:
     void clear();
 
     /// The number of chains.
-    [[nodiscard]] size_t size() const { return m_chainStarts.size(); }
+    [[nodiscard]] size_t size() const { return m_chains.size(); }
     /// The top chain, valid until the next change; empty for an empty stack.
     [[nodiscard]] std::span<const RE_Rectangle> top() const;
 
@@ -41,9 +43,18 @@ public:
     [[nodiscard]] bool topContains(const RE_Rectangle& rectangle) const;
 
 private:
+    /// Where a chain lies in the array. The top chain ends where the array does; `end` is kept for the
+    /// others.
+    struct Chain {
+        size_t start = 0;
+        size_t end = 0;
+    };
+
     [[nodiscard]] bool expectTop() const;
+    [[nodiscard]] bool wouldChange(const RE_Rectangle& rectangle) const;
+    void unshareTop();
     bool merge(RE_Rectangle rectangle);
 
     std::vector<RE_Rectangle> m_rectangles;
-    std::vector<size_t> m_chainStarts;
+    std::vector<Chain> m_chains;
 };

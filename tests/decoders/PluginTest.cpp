@@ -143,6 +143,50 @@ TEST_F(Plugin, VideoHandsOutPaddedPlanes)
     EXPECT_EQ(planes, ffmpeg("-i " + path + " -f rawvideo -"));
 }
 
+TEST_F(Plugin, VideoKeepsThePictureBeforeItsLastForACallerThatStillShowsIt)
+{
+    StreamRig rig(visual(OD_ObjectType::kMPEG4Visual), encodeVideo("64x48", 4));
+    ASSERT_EQ(rig.open(), kOk);
+    ASSERT_EQ(rig.decoder->set<kPropertyPictureFormat>(kPictureFormatYUV420), kOk);
+    const auto samples = [](const UT_YUVPicture& picture) {
+        Bytes bytes;
+        for (const auto& [plane, shift] :
+             {std::pair{picture.y, 0}, std::pair{picture.u, 1}, std::pair{picture.v, 1}}) {
+            for (int row = 0; row < picture.height >> shift; ++row)
+                std::copy_n(plane + row * (picture.stride >> shift), picture.width >> shift,
+                            std::back_inserter(bytes));
+        }
+        return bytes;
+    };
+
+    ASSERT_EQ(rig.decode(0.0), kOk);
+    UT_PreviousPicture previous{};
+    EXPECT_EQ(rig.decoder->read<kPropertyPreviousPicture>(previous), kPropertyNotAvailable);
+    uint64_t lastNumber = 0;
+    for (const double time : {0.04, 0.08}) {
+        const Bytes before = samples(*static_cast<const UT_YUVPicture*>(rig.decoded.data));
+        ASSERT_EQ(rig.decode(time), kOk);
+        ASSERT_EQ(rig.decoder->read<kPropertyPreviousPicture>(previous), kOk);
+        EXPECT_EQ(samples(previous.planes), before) << time;
+        EXPECT_NE(samples(previous.planes), samples(*static_cast<const UT_YUVPicture*>(rig.decoded.data)));
+        EXPECT_NE(previous.number, 0u);
+        EXPECT_GT(previous.lastNumber, previous.number);
+        if (lastNumber != 0) {
+            EXPECT_EQ(previous.number, lastNumber)
+                << "the last picture is the previous one of the next decode";
+        }
+        lastNumber = previous.lastNumber;
+    }
+
+    // Texels have no planes to compare, and after a stop the picture before may not be shown.
+    ASSERT_EQ(rig.decoder->set<kPropertyPictureFormat>(kPictureFormatTexels), kOk);
+    ASSERT_EQ(rig.decode(0.12), kOk);
+    EXPECT_EQ(rig.decoder->read<kPropertyPreviousPicture>(previous), kPropertyNotAvailable);
+    ASSERT_EQ(rig.decoder->set<kPropertyPictureFormat>(kPictureFormatYUV420), kOk);
+    rig.restart();
+    EXPECT_EQ(rig.decoder->read<kPropertyPreviousPicture>(previous), kPropertyNotAvailable);
+}
+
 TEST_F(Plugin, VideoKeepsItsFirstSizeAndBuffer)
 {
     Units units = encodeVideo("64x48", 1);

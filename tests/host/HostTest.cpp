@@ -97,6 +97,25 @@ TEST_F(Host, WritesEachSteppedFrameAndSaysNothing)
     EXPECT_EQ(frames().size(), 3u);
 }
 
+TEST_F(Host, ShowsVideoOfEveryWidthAsFFmpegDecodesIt)
+{
+    // The conversion works in steps of many pixels; the narrowest pictures have less than one.
+    for (const auto& [width, height] :
+         {std::pair(2, 2), std::pair(2, 18), std::pair(4, 6), std::pair(34, 6)}) {
+        SCOPED_TRACE(UT_format("%d x %d", width, height));
+        ffmpeg(UT_format("-f lavfi -i testsrc2=s=%dx%d:r=25:d=0.2 -c:v mpeg4 -q:v 2 -skip_iods 0 ", width,
+                         height)
+               + m_clip);
+        ASSERT_EQ(play("--headless --step 0.04 --frames " + m_frames + " " + m_clip).exitStatus, 0);
+        const std::vector<Picture> ours = splitPictures(readFile(m_frames), width, height);
+        const std::vector<Picture> theirs =
+            splitPictures(ffmpeg("-i " + m_clip + " -pix_fmt bgr0 -f rawvideo -"), width, height);
+        ASSERT_EQ(ours.size(), theirs.size());
+        for (size_t k = 0; k < ours.size(); ++k)
+            EXPECT_LE(maxDifference(ours[k], theirs[k]), 3) << k;
+    }
+}
+
 TEST_F(Host, VideoStraightToTheWindowLooksAsComposedVideo)
 {
     makeClip(1);
@@ -1670,6 +1689,64 @@ TEST_F(Host, KeepsAHugeSceneWithinTheMemoryOfTheScenes)
                               "give them more, as with --set scene.maxMemory=128\n"))
             << result.output.substr(0, 500);
         EXPECT_THAT(result.output, Not(HasSubstr("[error:Node]")));
+        EXPECT_LT(result.peakKilobytes, (kBoundMegabytes + kMarginMegabytes) << 10);
+    }
+}
+
+TEST_F(Host, NamesTheBoundThatWasSetWhenTheTextOfASceneAloneIsLarger)
+{
+    // The text of a scene counts whole while it is read, so the count stands past the bound when the line
+    // comes: the line must name the bound, as the advice to give more than it would otherwise mislead.
+    const std::string path =
+        m_folder.write("long.wrl", "Shape { geometry Rectangle { } }\n#" + std::string(10 << 20, 'x') + "\n");
+    const struct {
+        const char* bound;
+        const char* said;
+    } cases[] = {
+        {"8",
+         "more than the 8 MB that scene.maxMemory allows; give them more, as with --set scene.maxMemory=16"},
+        {"1.5", "more than the 1.5 MB that scene.maxMemory allows; give them more, as with --set "
+                "scene.maxMemory=3"},
+        {"0",
+         "more than the 0 MB that scene.maxMemory allows; give them more, as with --set scene.maxMemory=1"},
+    };
+    for (const auto& [bound, said] : cases) {
+        SCOPED_TRACE(bound);
+        const CommandResult result =
+            runCommand(m_player + "--headless --step 0.05 --until 0.5 --set scene.maxMemory=" + bound + " "
+                       + path + " 2>&1");
+        EXPECT_EQ(result.exitStatus, 1) << result.output;
+        EXPECT_THAT(result.output, HasSubstr(std::string(": its nodes take ") + said + "\n"))
+            << result.output;
+    }
+}
+
+TEST_F(Host, RefusesAPictureLargerThanTheMemoryOfTheScenesBeforeDecodingIt)
+{
+    // 8192 x 8192 takes 256 MB of texels, and libavcodec's planes and the conversion's on top while it is
+    // decoded: the frame header tells the size first. Chroma of half and of full resolution alike.
+    constexpr long kBoundMegabytes = 64;
+#ifdef LUMISTO_SANITIZED
+    constexpr long kMarginMegabytes = 256;
+#else
+    constexpr long kMarginMegabytes = 64; // The player's own.
+#endif
+    const std::string halfChroma = m_folder.path("half.jpg");
+    ffmpeg("-f lavfi -i color=c=red:s=8192x8192 -frames:v 1 " + halfChroma);
+    const std::string fullChroma = m_folder.path("full.jpg");
+    ffmpeg("-f lavfi -i color=c=red:s=8192x8192 -frames:v 1 -pix_fmt yuvj444p " + fullChroma);
+    for (const std::string& picture : {halfChroma, fullChroma}) {
+        SCOPED_TRACE(picture);
+        const std::string scene =
+            m_folder.write("picture.wrl", "Shape { appearance Appearance { texture ImageTexture { url \""
+                                              + picture + "\" } } geometry Rectangle { size 1 1 } }");
+        const CommandResult result = runCommand(
+            m_player
+            + UT_format("--headless --step 0.05 --until 0.5 --set scene.maxMemory=%ld ", kBoundMegabytes)
+            + scene + " 2>&1");
+        EXPECT_EQ(result.exitStatus, 1) << result.output;
+        EXPECT_THAT(result.output,
+                    HasSubstr(": its nodes take more than the 64 MB that scene.maxMemory allows"));
         EXPECT_LT(result.peakKilobytes, (kBoundMegabytes + kMarginMegabytes) << 10);
     }
 }

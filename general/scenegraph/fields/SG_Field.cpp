@@ -106,24 +106,10 @@ SG_Field::SG_Field(const SG_Field& other)
     : m_names(other.m_names),
       m_blockOffset(SG_FieldBlock::offsetOf(this)),
       m_kind(other.m_kind),
-      m_isDefault(false),
-      m_namesLent(other.m_namesLent)
-{
-    if (m_names && !m_namesLent)
-        m_names->users.fetch_add(1, std::memory_order_relaxed);
-}
+      m_isDefault(false)
+{}
 
-SG_Field::~SG_Field()
-{
-    if (!m_namesLent)
-        release(m_names);
-}
-
-void SG_Field::release(const Names* names)
-{
-    if (names && names->users.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete names;
-}
+SG_Field::~SG_Field() = default;
 
 void* SG_Field::operator new(size_t size)
 {
@@ -144,31 +130,64 @@ void SG_Field::operator delete(void* memory)
 
 const std::string& SG_Field::getName() const
 {
-    return m_names ? m_names->name : noName();
+    const Names* names = m_names.get();
+    return names ? names->name : noName();
 }
 
 void SG_Field::setName(std::string_view name)
 {
-    const Names* names = new Names{{1}, std::string(name), getAlias()};
-    if (!m_namesLent)
-        release(m_names);
-    m_names = names;
-    m_namesLent = false;
+    m_names = NamesRef(name, getAlias());
 }
 
 std::shared_ptr<const void> SG_Field::lendNames()
 {
-    if (!m_names || m_namesLent)
-        return nullptr;
-    // The keeper takes this field's count over; copying a lent pointer counts nothing.
-    m_namesLent = true;
-    return std::shared_ptr<const void>(m_names,
-                                       [](const void* names) { release(static_cast<const Names*>(names)); });
+    return m_names.lend();
 }
 
 const std::string& SG_Field::getAlias() const
 {
-    return m_names ? m_names->alias : noName();
+    const Names* names = m_names.get();
+    return names ? names->alias : noName();
+}
+
+SG_Field::NamesRef::NamesRef(std::string_view name, const std::string& alias)
+    : m_bits(reinterpret_cast<uintptr_t>(new Names{{1}, std::string(name), alias}) | kCounted)
+{
+    static_assert(alignof(Names) >= 2);
+}
+
+SG_Field::NamesRef::NamesRef(const NamesRef& other) : m_bits(other.m_bits)
+{
+    if (isCounted())
+        get()->users.fetch_add(1, std::memory_order_relaxed);
+}
+
+SG_Field::NamesRef& SG_Field::NamesRef::operator=(NamesRef&& other) noexcept
+{
+    std::swap(m_bits, other.m_bits);
+    return *this;
+}
+
+SG_Field::NamesRef::~NamesRef()
+{
+    if (isCounted())
+        release(get());
+}
+
+std::shared_ptr<const void> SG_Field::NamesRef::lend()
+{
+    if (!isCounted())
+        return nullptr;
+    // The keeper takes this reference's count over; copying a lent reference counts nothing.
+    m_bits &= ~kCounted;
+    return std::shared_ptr<const void>(get(),
+                                       [](const void* names) { release(static_cast<const Names*>(names)); });
+}
+
+void SG_Field::NamesRef::release(const Names* names)
+{
+    if (names->users.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete names;
 }
 
 void SG_Field::setScope(SG_Scope scope)
@@ -181,8 +200,20 @@ void SG_Field::setScope(SG_Scope scope)
 
 void SG_Field::notifyObservers()
 {
+    const bool watched = m_container && !m_container->m_fieldWatchers.isEmpty();
+    if (!watched && m_observers.isEmpty())
+        return;
     const SG_DeferredFree deferred;
+    if (watched)
+        m_container->m_fieldWatchers.notifyWatchers(this);
     m_observers.notifyUpdate(this);
+}
+
+void SG_Field::fetchObservers(int depth) const
+{
+    if (m_container)
+        m_container->m_fieldWatchers.fetch(depth);
+    m_observers.fetch(depth);
 }
 
 void SG_Field::addObserver(SG_Observer& observer)

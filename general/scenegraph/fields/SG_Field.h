@@ -80,14 +80,16 @@ public:
     void changed()
     {
         m_isDefault = false;
-        if (!m_observers.isEmpty())
+        if (!m_observers.isEmpty() || m_container)
             notifyObservers();
     }
 
     /// Starts loading what notifying the observers reads `depth` steps on; see SG_Observer::fetch.
-    void fetchObservers(int depth) const { m_observers.fetch(depth); }
+    void fetchObservers(int depth) const;
 
-    /// The observers are dropped when the field's node is deleted; both calls do nothing from then on.
+    /// The observers are dropped when the field's node is deleted; both calls do nothing from then on. The
+    /// node's field watchers (`SG_Node::addFieldWatcher`) are told of a change before the field's own
+    /// observers.
     void addObserver(SG_Observer& observer);
     void removeObserver(SG_Observer& observer);
 
@@ -123,6 +125,34 @@ private:
 
     struct Names;
 
+    /// The names of a field, in the room of one pointer: counted, when the field shares them with its clones,
+    /// or lent by a keeper that outlives the field, which then counts nothing. The lowest bit marks a count.
+    class NamesRef {
+    public:
+        NamesRef() = default;
+        /// Counted, with one user.
+        NamesRef(std::string_view name, const std::string& alias);
+        /// One more user of counted names; lent names stay lent.
+        NamesRef(const NamesRef& other);
+        NamesRef& operator=(NamesRef&& other) noexcept;
+        NamesRef& operator=(const NamesRef&) = delete;
+        ~NamesRef();
+
+        [[nodiscard]] const Names* get() const { return reinterpret_cast<const Names*>(m_bits & ~kCounted); }
+
+        /// Hands this reference's count to the keeper that it returns, and borrows from then on; null when it
+        /// counts nothing.
+        [[nodiscard]] std::shared_ptr<const void> lend();
+
+    private:
+        static constexpr uintptr_t kCounted = 1;
+
+        [[nodiscard]] bool isCounted() const { return (m_bits & kCounted) != 0; }
+        static void release(const Names* names);
+
+        uintptr_t m_bits = 0;
+    };
+
     static constexpr uint16_t kNoIndex = 0xffff;
 
     /// `other` has this field's type.
@@ -133,9 +163,7 @@ private:
 
     void notifyObservers();
 
-    static void release(const Names* names);
-
-    const Names* m_names = nullptr; // Shared with every clone, or lent: most fields are clones.
+    NamesRef m_names; // Shared with every clone, or lent: most fields are clones.
     SG_Observerlist m_observers;
     SG_Node* m_container = nullptr;
     uint16_t m_index = kNoIndex;
@@ -143,7 +171,6 @@ private:
     uint8_t m_kind;         // An SG_Type, all of which fit.
     SG_Scope m_scope = SG_Scope::kField;
     bool m_isDefault = true;
-    bool m_namesLent = false; // Then m_names counts no user for this field.
 };
 
 /// Makes the fields that this thread creates while it is open lie one after the other in one allocation,

@@ -425,6 +425,8 @@ bool SG_Parser::parseProtoBody(SG_Proto& proto)
         return false;
     const ProtoScope scope(*this, proto);
     const SG_NodeRef group = m_creator.createNode("Group");
+    if (!group)
+        return false; // The nodes have taken all the memory that they may, which ends the input.
     readNodesUntil(SG_TOKEN_CLOSE_BRACE, *group->getFieldAs<SG_MFNode>("children"));
     proto.getBodyScene().setRootNode(group.get());
     return true;

@@ -98,6 +98,12 @@ SG_Ref<SG_UpdateNode> SG_Parser::parseUpdate()
     // A PROTO instance that an error drops keeps its share of the allowance until the scope ends. Else a text
     // could have the largest one made again and again, for a few bytes each.
     const SG_DeferredFree deferred;
+    // The names stay for later input.
+    struct Compaction {
+        ~Compaction() { defs.compactAfterGrowingFrom(sizeBefore); }
+        SG_DEFTable& defs;
+        size_t sizeBefore;
+    } const compaction{m_defs, m_defs.size()};
     while (getInputSourceCount() > 0) {
         m_scene = {};
         if (getToken() == SG_TOKEN_EOF)

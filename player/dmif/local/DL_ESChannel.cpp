@@ -4,6 +4,7 @@
 #include "general/os/OS_Text.h"
 #include "general/util/UT_MMFInputStream.h"
 #include "general/util/UT_WholeFileInputStream.h"
+#include "player/dmif/DL_VideoSize.h"
 
 #include <algorithm>
 
@@ -18,8 +19,13 @@ OS_Status DL_ESChannel::open(const std::string& path, uint32_t esId, Timing timi
 {
     if (OS_endsWithIgnoreCase(path, ".wrl"))
         return open(std::make_unique<UT_TextSceneInputStream>(path), esId, timing, info);
-    if (OS_endsWithIgnoreCase(path, ".jpg"))
-        return open(std::make_unique<UT_JPEGInputStream>(path), esId, timing, info);
+    if (OS_endsWithIgnoreCase(path, ".jpg")) {
+        auto stream = std::make_unique<UT_JPEGInputStream>(path);
+        const UT_JPEGInputStream& picture = *stream;
+        OS_TRY(open(std::move(stream), esId, timing, info));
+        m_pictureSize = DL_DetectPictureSize(picture.getPicture());
+        return kOk;
+    }
 
     auto stream = std::make_unique<UT_MMFInputStream>(path);
     const UT_MMFInputStream& mmf = *stream;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "general/util/UT_InputStream.h"
+#include "player/dmif/DL_VideoSize.h"
 #include "player/dmif/local/DL_LocalChannel.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,8 @@ public:
     std::span<const uint8_t> getDecoderSpecificInfo() const override { return {}; }
     OD_StreamType getStreamType() const override { return OD_StreamType::kUnknown; }
     std::string getName() const override { return m_name; }
+    /// The size that a JPEG picture's frame header gives, read before the picture is decoded.
+    [[nodiscard]] const std::optional<DL_VideoSize>& getPictureSize() const { return m_pictureSize; }
 
 private:
     OS_Status seek(int64_t time, int64_t& reached) override;
@@ -46,6 +50,7 @@ private:
 
     std::unique_ptr<UT_InputStream> m_stream;
     std::string m_name;
+    std::optional<DL_VideoSize> m_pictureSize;
     int64_t m_endTime = -1;       ///< -1 when unknown.
     int64_t m_deliveredTime = -1; ///< The DTS of the last unit handed out, whichever play it belonged to.
 };

@@ -23,8 +23,18 @@ OS_Status DL_ESSession::open()
     channel->setName(getURL());
     UT_StreamInfo stream;
     OS_TRY(channel->open(path, kESID, {}, stream));
+    m_pictureSize = channel->getPictureSize();
     m_channels.push_back(std::move(channel));
     return makeDescriptor(stream);
+}
+
+bool DL_ESSession::detectVideoSize(uint32_t& width, uint32_t& height)
+{
+    if (!m_pictureSize)
+        return DL_LocalSession::detectVideoSize(width, height);
+    width = m_pictureSize->width;
+    height = m_pictureSize->height;
+    return true;
 }
 
 OS_Status DL_ESSession::makeDescriptor(const UT_StreamInfo& stream)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "general/util/UT_InputStream.h"
+#include "player/dmif/DL_VideoSize.h"
 #include "player/dmif/local/DL_LocalSession.h"
+
+#include <optional>
 
 /// One local file that holds one elementary stream (a text scene, a JPEG image or an MMF file), presented as
 /// a single channel with ES_ID 1 under a made-up object descriptor.
@@ -17,9 +20,13 @@ public:
     void deinit() override;
 
     double getDuration() const override { return -1.0; }
+    /// A JPEG picture's size, from its frame header, so that it can be refused before it is decoded.
+    bool detectVideoSize(uint32_t& width, uint32_t& height) override;
     std::unique_ptr<DL_Session> clone() const override { return std::make_unique<DL_ESSession>(getURL()); }
 
 private:
     OS_Status open() override;
     OS_Status makeDescriptor(const UT_StreamInfo& stream);
+
+    std::optional<DL_VideoSize> m_pictureSize;
 };

@@ -81,6 +81,9 @@ void ML_ThreadedDecoder::decodeIfPending()
 
 OS_Status ML_ThreadedDecoder::getProperty(uint32_t id, void* buffer, uint32_t size, uint32_t* outSize)
 {
+    // The inner decoder's last picture may be one that the caller has not had yet.
+    if (id == kPropertyPreviousPicture)
+        return kPropertyNotAvailable;
     const std::scoped_lock lock(m_thread->getMutex());
     return m_inner->getProperty(id, buffer, size, outSize);
 }

@@ -8,6 +8,9 @@ class AV_Script final : public AV_Object {
 public:
     using AV_Object::AV_Object;
 
+    /// Draws nothing.
+    [[nodiscard]] RE_Rectangle getDrawnArea() const final { return kDrawsNothing; }
+
     void endCascade(double time) override;
     bool needRender(RE_Renderer&) override { return true; }
 

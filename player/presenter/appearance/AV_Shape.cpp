@@ -188,3 +188,10 @@ bool AV_Shape::canBlitDirectly() const
     return (!m_appearance || m_appearance->canBlitDirectly())
            && (!m_geometry || m_geometry->canBlitDirectly());
 }
+
+RE_Rectangle AV_Shape::getDrawnArea() const
+{
+    if (!m_appearance || !m_geometry)
+        return kDrawsNothing;
+    return !m_texture || m_texture->onlySetsUp() ? m_geometry->getDrawnArea() : kDrawsEverywhere;
+}

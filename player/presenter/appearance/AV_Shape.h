@@ -26,6 +26,8 @@ public:
     bool needRender(RE_Renderer& renderer) override;
     OS_Status processEvent(AV_Event& event) override;
     [[nodiscard]] bool canBlitDirectly() const override;
+    /// The geometry's bounds, where the appearance only sets the renderer up for it.
+    [[nodiscard]] RE_Rectangle getDrawnArea() const override;
     /// The appearance and the geometry.
     void fetchParts(int depth) const override;
     [[nodiscard]] AV_Material* getMaterial() override;

@@ -8,6 +8,9 @@ class AV_Conditional final : public AV_Object {
 public:
     using AV_Object::AV_Object;
 
+    /// Draws nothing.
+    [[nodiscard]] RE_Rectangle getDrawnArea() const final { return kDrawsNothing; }
+
     void update(SG_Field* field) override;
 
 private:

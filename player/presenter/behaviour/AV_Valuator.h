@@ -12,6 +12,9 @@ class AV_Valuator final : public AV_Object {
 public:
     using AV_Object::AV_Object;
 
+    /// Draws nothing.
+    [[nodiscard]] RE_Rectangle getDrawnArea() const final { return kDrawsNothing; }
+
     void update(SG_Field* field) override;
     bool needRender(RE_Renderer&) override { return true; }
 

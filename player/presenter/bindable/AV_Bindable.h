@@ -9,6 +9,9 @@ class AV_Bindable : public AV_Object {
 public:
     using AV_Object::AV_Object;
 
+    /// Draws nothing.
+    [[nodiscard]] RE_Rectangle getDrawnArea() const final { return kDrawsNothing; }
+
     [[nodiscard]] virtual AV_BindableType getBindableType() const = 0;
 
     /// Reports the state through "isBound"; it does not move the node in its stack.

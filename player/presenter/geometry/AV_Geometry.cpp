@@ -1,9 +1,15 @@
 #include "player/presenter/geometry/AV_Geometry.h"
 
 #include "general/os/OS_Debug.h"
+#include "general/scenegraph/SG_Reservation.h"
 #include "general/util/UT_Numbers.h"
 #include "player/presenter/AV_Scene.h"
 #include "player/presenter/appearance/AV_Material.h"
+#include "player/renderer/rasterizer/RZ_Rasterizer.h"
+
+#include <limits>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -116,6 +122,10 @@ OS_Status AV_Geometry::render(RE_Renderer& renderer, double /*time*/)
     if (!graphics.isInClip(m_bounds))
         return kOk;
 
+    // What drawing its lines takes counts against scene.maxMemory while they are drawn.
+    RZ_Rasterizer& rasterizer = graphics.getRasterizer();
+    std::ignore = rasterizer.takeLinesTooLarge();
+    rasterizer.setLineStorageLimit(SG_NodeMemory::getRoom());
     AV_Material* lineMaterial = getLineMaterial();
     graphics.setWideLines(false);
     if (m_filled)
@@ -131,6 +141,9 @@ OS_Status AV_Geometry::render(RE_Renderer& renderer, double /*time*/)
     if (lineMaterial || !m_filled)
         outline(graphics);
     graphics.setWideLines(false);
+    rasterizer.setLineStorageLimit(std::numeric_limits<size_t>::max());
+    if (rasterizer.takeLinesTooLarge() && !std::exchange(m_linesTooLarge, true))
+        SG_NodeMemory::refuse();
     return kOk;
 }
 

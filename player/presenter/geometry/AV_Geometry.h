@@ -26,6 +26,7 @@ public:
     bool needRender(RE_Renderer& renderer) final;
 
     void prepare(RE_Renderer& renderer, bool parentChanged) final;
+    [[nodiscard]] RE_Rectangle getDrawnArea() const final { return m_bounds; }
     OS_Status render(RE_Renderer& renderer, double time) final;
     OS_Status processEvent(AV_Event& event) final;
     void setTexture(AV_Texture* /*texture*/) override {}
@@ -73,6 +74,7 @@ private:
     RE_Rectangle m_boundsWithoutMitres = kNowhere;
     float m_transparency = 0;
     bool m_filled = false;
+    bool m_linesTooLarge = false; ///< Its lines have been left out for want of room, and it has said so.
     // One more than the number of the pass in which the geometry recorded an occluder, or 0: the first pass
     // may leave it out, and the second must then not take back what it recorded in an earlier one.
     uint64_t m_occluderPass = 0;

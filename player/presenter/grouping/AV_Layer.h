@@ -13,6 +13,8 @@ class AV_Layer : public AV_Group {
 public:
     /// A layer records the occluder of its background at every pass.
     [[nodiscard]] bool isPrepareIdleWhenClean() const override { return false; }
+    /// A layer draws its background too, and may keep what lay outside a turned clip.
+    [[nodiscard]] RE_Rectangle getDrawnArea() const override { return kDrawsEverywhere; }
 
     using AV_Group::AV_Group;
 

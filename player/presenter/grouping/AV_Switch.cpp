@@ -89,7 +89,7 @@ void AV_Switch::prepare(RE_Renderer& renderer, bool parentChanged)
         return;
     if (std::exchange(m_toStart, kNone) == m_current)
         std::ignore = branch->start(getScene().getTime());
-    branch->prepare(renderer, parentChanged || changed);
+    prepareChild(*branch, renderer, parentChanged || changed);
 }
 
 /// A last first pass has the place of the branch repainted; since it will not be drawn, it hides nothing.
@@ -98,7 +98,7 @@ void AV_Switch::leaveBranch(RE_Renderer& renderer, AV_Object& branch)
     RE_GraphicRenderer& graphics = graphicsOf(renderer);
     const bool wasTracking = graphics.isOcclusionTracking();
     graphics.setOcclusionTracking(false);
-    branch.prepare(renderer, true);
+    prepareChild(branch, renderer, true);
     graphics.setOcclusionTracking(wasTracking);
     if (!branch.isRemoved())
         std::ignore = branch.stop();

@@ -13,6 +13,8 @@ public:
     void prepare(RE_Renderer& renderer, bool parentChanged) override;
     /// Only the chosen branch is walked, so marks below are never taken.
     [[nodiscard]] bool isPrepareIdleWhenClean() const override { return false; }
+    /// Keeps no areas of its choices.
+    [[nodiscard]] RE_Rectangle getDrawnArea() const override { return kDrawsEverywhere; }
     OS_Status render(RE_Renderer& renderer, double time) override;
     OS_Status processEvent(AV_Event& event) override;
 

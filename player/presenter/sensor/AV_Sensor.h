@@ -8,6 +8,9 @@ class AV_Sensor : public AV_Object {
 public:
     using AV_Object::AV_Object;
 
+    /// Draws nothing.
+    [[nodiscard]] RE_Rectangle getDrawnArea() const final { return kDrawsNothing; }
+
     void update(SG_Field* field) final;
     OS_Status start(double time) final;
     OS_Status stop() final;

@@ -6,8 +6,11 @@ OS_Status AV_BasicTexture::render(RE_Renderer& renderer, double /*time*/)
 {
     if (!m_still) {
         m_still = fetchStillImage();
+        recountChangesUnasked();
         if (!m_still)
             return kOk;
+        // The frames after this one, which the scene may otherwise skip, show it too.
+        markChanged();
         OS_LOG_WARNING("texture", "the new image %s has size %dx%d and trs=%d", getName(), getWidth(),
                        getHeight(), getImage().transparent);
     }

@@ -12,10 +12,15 @@ public:
 
     OS_Status render(RE_Renderer& renderer, double time) override;
     bool needRender(RE_Renderer&) override { return true; }
-    [[nodiscard]] bool changesUnasked() const override { return true; }
+    /// Until it has its picture, or has failed: a still picture changes no more.
+    [[nodiscard]] bool changesUnasked() const override { return !m_still && !hasFailed(); }
 
 private:
-    void urlChanged() override { m_still.reset(); }
+    void urlChanged() override
+    {
+        m_still.reset();
+        recountChangesUnasked();
+    }
 
     std::shared_ptr<const AV_ImageProxy> m_still;
 };

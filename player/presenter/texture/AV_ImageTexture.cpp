@@ -1,6 +1,10 @@
 #include "player/presenter/texture/AV_ImageTexture.h"
 
 #include "general/os/OS_Debug.h"
+#include "general/scenegraph/SG_Reservation.h"
+
+#include <cstdint>
+#include <optional>
 
 OS_Status AV_ImageTexture::init()
 {
@@ -24,6 +28,28 @@ void AV_ImageTexture::urlChanged()
 void AV_ImageTexture::propertyFailed()
 {
     OS_LOG_WARNING("texture", "%s shows no image: its decoder does not tell the image's size", getName());
+}
+
+namespace {
+
+/// The largest picture that the decoders take; they refuse a larger one themselves, before they decode it.
+constexpr uint64_t kMostDecodedPixels = uint64_t{8192} * 8192;
+
+} // namespace
+
+bool AV_ImageTexture::refusesToStart()
+{
+    const std::optional<ML_VideoSize> size = getContext()->get<kPropertyVideoSize>();
+    if (!size)
+        return false;
+    const uint64_t pixels = uint64_t{size->width} * size->height;
+    if (pixels > kMostDecodedPixels)
+        return false;
+    const uint64_t bytes = pixels * sizeof(uint32_t);
+    if (SG_NodeMemory::wouldFit(static_cast<size_t>(bytes)))
+        return false;
+    SG_NodeMemory::refuse();
+    return true;
 }
 
 OS_Status AV_ImageTexture::start(double time)

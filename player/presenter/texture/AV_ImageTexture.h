@@ -17,12 +17,16 @@ public:
     /// Only while it looks for its image.
     [[nodiscard]] bool changesUnasked() const override { return isWaiting(); }
     OS_Status render(RE_Renderer& renderer, double time) override;
+    [[nodiscard]] bool onlySetsUp() const override { return true; }
 
 private:
     OS_Status init() override;
     OS_Status destroy() override;
     void urlChanged() override;
     void propertyFailed() override;
+    /// A still image whose texels would pass scene.maxMemory, as its header tells, is refused before it is
+    /// decoded, with the bound's line: decoding it would take several times as much.
+    bool refusesToStart() override;
 
     [[nodiscard]] bool isWaiting() const { return !m_proxy && !hasFailed(); }
     void load();

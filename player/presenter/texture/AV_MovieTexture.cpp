@@ -6,6 +6,7 @@
 
 #include <array>
 #include <bit>
+#include <optional>
 
 namespace {
 
@@ -236,12 +237,19 @@ void AV_MovieTexture::blit(RE_GraphicRenderer& graphics, const UT_YUVPicture& pl
     const auto format = static_cast<UT_PixelFormat>(getScene().getScreenFourCC());
     const int bitsPerPixel = getScene().getScreenBitsPerPixel();
     const int pitch = graphics.getScreenPitch();
+    // Where the screen still shows the picture before this one, only what differs from it is converted.
+    const std::optional<UT_PreviousPicture> previous = getContext()->get<kPropertyPreviousPicture>();
+    const uint64_t shown = graphics.getScreenPicture();
+    const bool showsPrevious = previous && shown != 0 && shown == previous->number;
+    graphics.noteScreenPicture(0);
     // The surface has the size of the frame, which the host may have made another than the video's.
-    if (!UT_ConvertPixels(planes, format, bitsPerPixel, screen.data(), graphics.getWidth(),
-                          graphics.getHeight(), pitch)) {
+    if (!UT_ConvertChangedPixels(planes, showsPrevious ? &previous->planes : nullptr, format, bitsPerPixel,
+                                 screen.data(), graphics.getWidth(), graphics.getHeight(), pitch)) {
         const auto fourCC = std::bit_cast<std::array<char, 4>>(format);
         OS_LOG_WARNING("texture", "unsupported screen mode : %.4s / %d bits per pixels", fourCC.data(),
                        bitsPerPixel);
+    } else if (previous) {
+        graphics.noteScreenPicture(previous->lastNumber);
     }
     graphics.unlockScreenPixels();
 }

@@ -22,6 +22,7 @@ public:
     bool needRender(RE_Renderer& renderer) override;
     [[nodiscard]] bool changesUnasked() const override { return true; }
     OS_Status render(RE_Renderer& renderer, double time) override;
+    [[nodiscard]] bool onlySetsUp() const override { return true; }
     [[nodiscard]] bool canBlitDirectly() const override { return true; }
 
 private:

@@ -16,6 +16,7 @@ public:
     void update(SG_Field* field) override;
     bool needRender(RE_Renderer&) override { return takeChanged(); }
     OS_Status render(RE_Renderer& renderer, double time) override;
+    [[nodiscard]] bool onlySetsUp() const override { return true; }
     void endDraw(RE_GraphicRenderer& graphics) override;
 
 private:

@@ -87,6 +87,12 @@ AV_MediaResult AV_Texture::advanceMedia()
         OS_TRY(openMedia());
     if (!m_streamChecked)
         OS_TRY(checkStreamType());
+    if (!m_mediaStarted && refusesToStart()) {
+        // Nothing more of it is decoded, and no other URL is tried: the bound has said why.
+        releaseMedia();
+        m_failed = true;
+        return AV_MediaResult::kTryAgain;
+    }
     startMedia();
     return m_playing ? AV_MediaResult::kDone : checkForMediaPlaying();
 }

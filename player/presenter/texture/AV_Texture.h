@@ -25,6 +25,10 @@ public:
 
     virtual void endDraw(RE_GraphicRenderer& graphics) { graphics.setTexturing(false); }
 
+    /// Whether render() does no more than set the image up, which endDraw() undoes, so that a Shape that
+    /// draws nothing in the clip may be left out of the second pass.
+    [[nodiscard]] virtual bool onlySetsUp() const { return false; }
+
     /// Borrows the key of the appearance's MaterialKey, or null, until the next call.
     void setKey(const AV_ColorKey* key) { m_key = key; }
 
@@ -68,6 +72,9 @@ protected:
     /// is not there yet, and after a failure. A property that cannot be read is reported to propertyFailed().
     [[nodiscard]] std::shared_ptr<const AV_ImageProxy> fetchStillImage();
     virtual void propertyFailed() {}
+    /// Whether the media of the current URL, open and checked, is not to be started; the texture then fails
+    /// without trying another URL.
+    [[nodiscard]] virtual bool refusesToStart() { return false; }
 
     void setFailed() { m_failed = true; }
     void setCurrentUrl(std::string_view url) { m_currentUrl = url; }

@@ -40,6 +40,8 @@ public:
     std::span<uint8_t> lockScreenPixels() override { return m_bliter.lockScreenPixels(); }
     void unlockScreenPixels() override { m_bliter.unlockScreenPixels(); }
     int getScreenPitch() const override { return m_bliter.getScreenPitch(); }
+    uint64_t getScreenPicture() const override { return m_bliter.getScreenPicture(); }
+    void noteScreenPicture(uint64_t number) override { m_bliter.noteScreenPicture(number); }
     void refreshOverlay() override { m_bliter.refreshOverlay(); }
 
 protected:

@@ -217,6 +217,7 @@ void RE_DDBliter::bltImage(const RE_Rectangle& area)
 
 void RE_DDBliter::copyFrame(const RE_Rectangle& area)
 {
+    m_screenPicture = 0;
     const std::span<uint8_t> surface = lockScreenPixels();
     if (surface.empty()) {
         OS_LOG_WARNING("DirectX", "cannot lock the backbuffer");
@@ -315,6 +316,7 @@ bool RE_DDBliter::checkSurfaces()
         }
         OS_LOG_WARNING("DirectX", "%s", messages.lost);
         m_needsWholeFrame = true;
+        m_screenPicture = 0;
         if (surface->restore() == PL_DDResult::kOk)
             return true;
         OS_LOG_WARNING("DirectX", "%s", messages.notRestored);
@@ -340,7 +342,19 @@ std::span<uint8_t> RE_DDBliter::lockScreenPixels()
 {
     std::span<uint8_t> pixels;
     m_locked = target() && checkSurfaces() && RE_checkDD(target()->lock(pixels), "Cannot lock surface.");
+    m_lockedPixels = m_locked ? pixels.data() : nullptr;
     return pixels;
+}
+
+uint64_t RE_DDBliter::getScreenPicture() const
+{
+    return m_locked && m_lockedPixels == m_picturePixels ? m_screenPicture : 0;
+}
+
+void RE_DDBliter::noteScreenPicture(uint64_t number)
+{
+    m_screenPicture = m_locked ? number : 0;
+    m_picturePixels = m_lockedPixels;
 }
 
 void RE_DDBliter::unlockScreenPixels()

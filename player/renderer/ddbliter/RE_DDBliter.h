@@ -36,6 +36,8 @@ public:
     [[nodiscard]] std::span<uint8_t> lockScreenPixels();
     void unlockScreenPixels();
     [[nodiscard]] int getScreenPitch() const { return m_pitch; }
+    [[nodiscard]] uint64_t getScreenPicture() const;
+    void noteScreenPicture(uint64_t number);
     void refreshOverlay();
     /// @}
 
@@ -104,7 +106,12 @@ private:
     RE_ScreenFormat m_format; ///< of the target
     int m_pitch = 0;          ///< of the target
     bool m_locked = false;
+    const uint8_t* m_lockedPixels = nullptr;
     bool m_needsWholeFrame = true; ///< the target is new or was lost
+    /// The picture that video last wrote whole into the target, and where the target's pixels were then.
+    /// Whatever else writes, makes or loses the target forgets it.
+    uint64_t m_screenPicture = 0;
+    const uint8_t* m_picturePixels = nullptr;
 
     std::optional<uint32_t> m_colorKey; ///< in the screen's format
     int m_overlayFailures = 0;

@@ -39,6 +39,7 @@ bool fail(const char* category, const char* text)
 
 bool RE_DDBliter::initDirectDraw(bool overlayWanted, bool directAccess)
 {
+    m_screenPicture = 0;
     const PL_DisplayProfile& screen = PL_displayProfile();
     m_invalidSize = isTiny() || m_width > screen.screenWidth || m_height > screen.screenHeight;
     if (m_invalidSize)
@@ -228,6 +229,7 @@ uint32_t RE_DDBliter::matchColor(PL_DDSurface& surface, uint32_t color) const
 
 void RE_DDBliter::initBackBuffer()
 {
+    m_screenPicture = 0;
     const std::span<uint8_t> pixels = lockScreenPixels();
     if (pixels.empty()) {
         OS_LOG_WARNING("DirectX", "cannot initilize video memory");
@@ -247,6 +249,7 @@ void RE_DDBliter::initBackBuffer()
 void RE_DDBliter::releaseAll()
 {
     m_locked = false;
+    m_screenPicture = 0;
     m_overlay.reset();
     m_backBuffer.reset();
     m_primary.reset();

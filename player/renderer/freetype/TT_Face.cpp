@@ -9,8 +9,6 @@ namespace {
 
 /// Scenes choose the size, and a glyph's bitmap grows with its square.
 constexpr int kLargestSize = 2048;
-/// A cache that has grown beyond this starts afresh.
-constexpr size_t kMostCachedBytes = size_t{32} << 20;
 /// Roughly what an entry takes beside its pixels.
 constexpr size_t kEntryBytes = 256;
 /// At this many dots an inch, a point is a pixel.
@@ -88,12 +86,14 @@ std::optional<RE_Glyph> TT_Face::getGlyph(TT_Size size, uint8_t code)
     std::optional<TT_GlyphEntry> entry = selectSize(size) ? render(code) : std::nullopt;
     if (!entry)
         return std::nullopt;
-    if (m_cachedBytes > kMostCachedBytes) {
-        m_cache.clear();
-        m_cachedBytes = 0;
-    }
     m_cachedBytes += kEntryBytes + entry->glyph.pixels.size();
     return m_cache.try_emplace(key, std::move(*entry)).first->second.glyph;
+}
+
+void TT_Face::dropGlyphs()
+{
+    m_cache.clear();
+    m_cachedBytes = 0;
 }
 
 std::optional<RE_FontExtent> TT_Face::getExtent(TT_Size size)

@@ -44,6 +44,10 @@ public:
 
     /// The character, rendered now if need be; nothing when that fails.
     [[nodiscard]] std::optional<RE_Glyph> getGlyph(TT_Size size, uint8_t code);
+    /// The bytes that the rendered characters take.
+    [[nodiscard]] size_t getCachedBytes() const { return m_cachedBytes; }
+    /// Frees the rendered characters, which any glyph handed out before points into.
+    void dropGlyphs();
     [[nodiscard]] std::optional<RE_FontExtent> getExtent(TT_Size size);
 
 private:

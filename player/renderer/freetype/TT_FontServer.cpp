@@ -9,6 +9,14 @@
 #include <cmath>
 #include <utility>
 
+namespace {
+
+/// The rendered characters of all faces together, beyond which they start afresh. A glyph's bitmap grows with
+/// the square of its size: at 2048 pixels a capital takes 3 MB.
+constexpr size_t kMostCachedBytes = size_t{32} << 20;
+
+} // namespace
+
 struct TT_FontRecord {
     std::shared_ptr<TT_Face> face;
     TT_Size size = TT_Size::of(12, 12);
@@ -90,7 +98,31 @@ std::optional<RE_Glyph> TT_FontServer::getGlyph(int fontId, unsigned code)
     const TT_FontRecord* font = find(fontId);
     if (!font || !std::in_range<uint8_t>(code))
         return std::nullopt;
-    return font->face->getGlyph(font->size, static_cast<uint8_t>(code));
+    keepGlyphsWithinBound();
+    TT_Face& face = *font->face;
+    const size_t before = face.getCachedBytes();
+    std::optional<RE_Glyph> glyph = face.getGlyph(font->size, static_cast<uint8_t>(code));
+    m_cachedBytes += face.getCachedBytes() - before;
+    return glyph;
+}
+
+void TT_FontServer::keepGlyphsWithinBound()
+{
+    if (m_cachedBytes <= kMostCachedBytes)
+        return;
+    // Faces that have closed took their characters with them.
+    m_cachedBytes = 0;
+    for (const auto& [path, known] : m_faces) {
+        if (const std::shared_ptr<TT_Face> face = known.lock())
+            m_cachedBytes += face->getCachedBytes();
+    }
+    if (m_cachedBytes <= kMostCachedBytes)
+        return;
+    for (const auto& [path, known] : m_faces) {
+        if (const std::shared_ptr<TT_Face> face = known.lock())
+            face->dropGlyphs();
+    }
+    m_cachedBytes = 0;
 }
 
 std::optional<RE_GlyphBox> TT_FontServer::getGlyphMetrics(int fontId, unsigned code)

@@ -10,6 +10,10 @@ namespace {
 
 constexpr size_t kFirstCapacity = 128;
 constexpr size_t kOutlinePerVertex = 4;
+/// What drawing a line takes for each of its vertices at most, as measured on long polylines whose segments
+/// cross the frame: the corners and triangles of its outline and, filled by coverage, the table of their
+/// edges and the edges kept.
+constexpr size_t kStoragePerVertex = 1024;
 
 /// Anything shorter has no direction.
 constexpr double kTiny = 0.0001;
@@ -85,6 +89,10 @@ void RZ_LineProp::draw(RZ_Rasterizer& rasterizer, RZ_Primitive primitive, std::s
     m_bounds = {};
     if (vertices.size() < 2 || primitive < RZ_Primitive::kLine || primitive > RZ_Primitive::kLineLoop)
         return;
+    if (vertices.size() > rasterizer.m_lineStorageLimit / kStoragePerVertex) {
+        rasterizer.m_linesTooLarge = true;
+        return;
+    }
     outline(primitive, vertices, width, Grid::kPixels);
     if (isStrip(primitive))
         m_bounds = boundsOf(m_corners);

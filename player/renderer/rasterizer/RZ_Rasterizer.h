@@ -7,6 +7,8 @@
 #include "player/renderer/rasterizer/RZ_ScanConverter.h"
 
 #include <array>
+#include <cstddef>
+#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -45,6 +47,10 @@ public:
     void setLineWidth(float width) { m_lineWidth = width; }
     void setWideLines(bool on) { m_wideLines = on; }
     void setAntiAliasing(bool on) { m_antiAliasing = on; }
+    /// Bytes that the outline of one line primitive may take while it is drawn; one that would take more is
+    /// not drawn, and the next call to takeLinesTooLarge() says so.
+    void setLineStorageLimit(size_t bytes) { m_lineStorageLimit = bytes; }
+    [[nodiscard]] bool takeLinesTooLarge() { return std::exchange(m_linesTooLarge, false); }
 
     void begin(RZ_Primitive primitive);
     void setEdgeFlag(bool on) { m_edgeFlag = on; }
@@ -176,6 +182,8 @@ private:
 
     float m_lineWidth = 1;
     bool m_wideLines = false;
+    size_t m_lineStorageLimit = std::numeric_limits<size_t>::max();
+    bool m_linesTooLarge = false;
     RZ_LineProp m_lineProp;
     std::optional<RE_Rectangle> m_measured;
 

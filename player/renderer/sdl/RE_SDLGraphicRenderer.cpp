@@ -107,6 +107,7 @@ bool RE_SDLGraphicRenderer::init()
 void RE_SDLGraphicRenderer::close()
 {
     unlockScreenPixels();
+    m_screenPicture = 0;
     m_shownOn = {};
     setFrameBuffer({});
     m_surface.reset();
@@ -125,6 +126,7 @@ bool RE_SDLGraphicRenderer::resize(int width, int height)
     }
     m_surface.swap(surface);
     m_shownOn = {};
+    m_screenPicture = 0;
     const size_t words = static_cast<size_t>(width) * static_cast<size_t>(height);
     return changeFrame({static_cast<uint32_t*>(m_surface->pixels), words}, width, height);
 }
@@ -146,6 +148,7 @@ bool RE_SDLGraphicRenderer::flush(const RE_Rectangle& area)
         return true;
 
     m_shownOn = {};
+    m_screenPicture = 0;
     if (!m_surface || !blit(*m_surface, *screen, copied)) {
         OS_LOG_WARNING("SDL_VIDEO", "error in blit surface: %s", SDL_GetError());
         return false;
@@ -210,6 +213,19 @@ int RE_SDLGraphicRenderer::getScreenPitch() const
 {
     const SDL_Surface* screen = SDL_GetVideoSurface();
     return screen ? screen->pitch : 0;
+}
+
+uint64_t RE_SDLGraphicRenderer::getScreenPicture() const
+{
+    const SDL_Surface* screen = SDL_GetVideoSurface();
+    return screen && m_pictureOn.surface && identityOf(*screen) == m_pictureOn ? m_screenPicture : 0;
+}
+
+void RE_SDLGraphicRenderer::noteScreenPicture(uint64_t number)
+{
+    const SDL_Surface* screen = SDL_GetVideoSurface();
+    m_screenPicture = screen ? number : 0;
+    m_pictureOn = screen ? identityOf(*screen) : ScreenIdentity{};
 }
 
 void RE_SDLGraphicRenderer::refreshOverlay()

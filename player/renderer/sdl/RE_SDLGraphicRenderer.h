@@ -25,6 +25,8 @@ public:
     std::span<uint8_t> lockScreenPixels() override;
     void unlockScreenPixels() override;
     int getScreenPitch() const override;
+    uint64_t getScreenPicture() const override;
+    void noteScreenPicture(uint64_t number) override;
     void refreshOverlay() override;
     void setCursor(bool hand) override;
     void refreshCursor() override;
@@ -55,4 +57,8 @@ private:
     std::unique_ptr<SDL_Cursor, Deleter> m_arrowCursor;
     ScreenIdentity m_shownOn;        ///< empty until a flush has shown the whole frame
     SDL_Surface* m_locked = nullptr; ///< the window's surface between lockScreenPixels() and unlock
+    /// The picture that video last wrote whole into the window's surface, and that surface; a flush, a
+    /// resize or a close forgets it.
+    uint64_t m_screenPicture = 0;
+    ScreenIdentity m_pictureOn;
 };

@@ -178,6 +178,41 @@ TEST(Observers, AreToldNewestFirstWhateverTheyDoToTheList)
     EXPECT_EQ(order, "c");
 }
 
+TEST(Observers, ThatWatchFieldsOfANodeAreToldOfThoseTheyWatchFirstAndNotOfTheDeletion)
+{
+    std::string told;
+    struct Teller final : SG_Observer {
+        Teller(std::string& told, const char* tag) : told(told), tag(tag) {}
+        void update(SG_Field* field) override { told += tag + field->getName() + " "; }
+        void nodeDeleted(SG_Node*) override { told += tag + "deleted "; }
+        [[nodiscard]] bool watches(const SG_Field& field) const override
+        {
+            return field.getName() != "scale";
+        }
+        std::string& told;
+        std::string tag;
+    };
+    SG_NodeRef node = SG_NodeCreator().createNode("Transform2D");
+    auto& translation = *node->getFieldAs<SG_SFVec2f>("translation");
+    Teller watcher(told, "w:");
+    Teller observer(told, "o:");
+    // The observer comes first, and is told last.
+    translation.addObserver(observer);
+    node->addFieldWatcher(watcher);
+    node->addFieldWatcher(watcher);
+    node->removeFieldWatcher(watcher);
+
+    translation.setValue(1, 2);
+    node->getFieldAs<SG_SFVec2f>("scale")->setValue(2, 2);
+    node->getFieldAs<SG_SFFloat>("rotationAngle")->setValue(1);
+    EXPECT_EQ(std::exchange(told, {}), "w:translation o:translation w:rotationAngle ");
+
+    node->destroy();
+    translation.setValue(5, 6);
+    EXPECT_EQ(told, "");
+    node->removeFieldWatcher(watcher);
+}
+
 TEST(Observers, ThatLeaveAListFromAnotherListsNotificationAreNotTold)
 {
     SG_SFInt32 first;

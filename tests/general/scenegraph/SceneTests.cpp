@@ -212,6 +212,20 @@ TEST_F(Protos, NodesStopAtTheirMemoryWithOneLineAndFitAgainOnceFreed)
     EXPECT_EQ(node("G").getFieldAs<SG_MFNode>("children")->getCount(), 100);
 }
 
+TEST_F(Protos, ABodyBegunWhenTheNodesHaveTakenTheirMemoryEndsTheInput)
+{
+    EXPECT_TRUE(play("Group {}")); // The limit is read before it changes.
+    const ScopedConfig limit("scene.maxMemory", "1");
+    // The node that goes past the bound is made; the one after it is refused, which may be a body's own.
+    for (const std::string first : {"", "Group {} "}) {
+        SCOPED_TRACE(first);
+        const LogCapture ownLog;
+        std::ignore = parse(first + repeated("PROTO Q [] { Group {} } ", 40'000));
+        EXPECT_TRUE(parser.hasRunOutOfNodes());
+        EXPECT_EQ(ownLog.count("as much as scene.maxMemory allows: no more are made"), 1u);
+    }
+}
+
 TEST_F(Protos, ExponentialExpansionIsRefusedAndItsMemoryGivenBack)
 {
     std::string text = "PROTO P0 [] { PixelTexture { image 256 256 4 } }";

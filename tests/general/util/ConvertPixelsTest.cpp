@@ -110,9 +110,9 @@ TEST(ConvertPixels, WritesWhatPictureAndDestinationShareAndNoMore)
     for (const int depth : {2, 3, 4}) {
         for (const auto& [width, height] : {std::pair(100, 6), std::pair(120, 9), std::pair(3, 6)}) {
             Bytes expected(kStride * 10, kGuard), out = expected;
-            for (int row = 0; row < std::min(height, 7) && width >= 4; ++row) {
+            for (int row = 0; row < std::min(height, 7); ++row) {
                 for (int x = 0; x < std::min(width, 101); ++x) {
-                    uint32_t pixel = expectedPixel(planes.picture, x, std::min(row, 5));
+                    uint32_t pixel = expectedPixel(planes.picture, x, row);
                     if (depth == 2)
                         pixel = (pixel >> 8 & 0xF800) | (pixel >> 5 & 0x07E0) | (pixel >> 3 & 0x001F);
                     std::memcpy(&expected[static_cast<size_t>(row * kStride + x * depth)], &pixel,
@@ -131,8 +131,8 @@ TEST(ConvertPixels, IsExactAtEveryWidthWithoutWritingPastTheRows)
 {
     // The last step of a row that does not end on a whole step goes back over pixels that are done.
     constexpr uint32_t kGuard = 0x5A5A5A5A;
-    for (int width = 4; width <= 200; ++width) {
-        for (const int height : {4, 5}) {
+    for (int width = 1; width <= 200; ++width) {
+        for (const int height : {1, 2, 4, 5}) {
             const Planes planes(width, height);
             const int stride = width + 1;
             std::vector<uint32_t> out(static_cast<size_t>(stride * height), kGuard);
@@ -140,15 +140,66 @@ TEST(ConvertPixels, IsExactAtEveryWidthWithoutWritingPastTheRows)
                                          stride * 4));
             int wrong = 0;
             for (int row = 0; row < height; ++row) {
-                // An odd last row repeats the one above it.
-                const int source = row == height / 2 * 2 ? row - 1 : row;
                 for (int x = 0; x < stride; ++x) {
-                    const uint32_t expected = x < width ? expectedPixel(planes.picture, x, source) : kGuard;
+                    const uint32_t expected = x < width ? expectedPixel(planes.picture, x, row) : kGuard;
                     wrong += out[static_cast<size_t>(row * stride + x)] != expected;
                 }
             }
             ASSERT_EQ(wrong, 0) << width << " x " << height;
         }
+    }
+}
+
+TEST(ConvertPixels, RewritesOnlyWhatChangedAndEndsAsAWholeConversion)
+{
+    // A few samples change: in Y of either row of a pair, in U, in V, and in the last pixels of a row that
+    // does not end on a whole step.
+    constexpr uint32_t kUntouched = 0x12345678;
+    for (const auto& [width, height] :
+         {std::pair(256, 8), std::pair(176, 6), std::pair(1282, 5), std::pair(37, 4)}) {
+        const Planes before(width, height);
+        Planes after(width, height);
+        const auto lumaSize = static_cast<size_t>(after.picture.stride * height);
+        const auto chromaSize = static_cast<size_t>(after.picture.v - after.picture.u);
+        const auto chromaRow = static_cast<size_t>(after.picture.stride / 2);
+        const size_t lastChromaRow = chromaSize - chromaRow;
+        for (const size_t at : {size_t{5}, lumaSize / 2 + 40, lumaSize - 1, lumaSize + chromaRow + 20,
+                                lumaSize + chromaSize + lastChromaRow})
+            after.bytes[at] ^= 0x40;
+
+        const Picture whole = convert(after.picture);
+        Picture changed = convert(before.picture);
+        ASSERT_TRUE(UT_ConvertChangedPixels(after.picture, &before.picture, UT_PixelFormat::kRGBA, 32,
+                                            changed.pixels.data(), width, height, width * 4));
+        EXPECT_TRUE(changed.pixels == whole.pixels) << width << " x " << height;
+
+        // Over a destination that holds something else, it shows what it writes: every pixel whose samples
+        // changed, and not every pixel.
+        Picture marked(width, height);
+        std::ranges::fill(marked.pixels, kUntouched);
+        ASSERT_TRUE(UT_ConvertChangedPixels(after.picture, &before.picture, UT_PixelFormat::kRGBA, 32,
+                                            marked.pixels.data(), width, height, width * 4));
+        const Picture old = convert(before.picture);
+        int untouched = 0, wrong = 0;
+        for (size_t i = 0; i < whole.pixels.size(); ++i) {
+            untouched += marked.pixels[i] == kUntouched;
+            wrong += marked.pixels[i] != kUntouched && marked.pixels[i] != whole.pixels[i];
+            wrong += whole.pixels[i] != old.pixels[i] && marked.pixels[i] != whole.pixels[i];
+        }
+        EXPECT_EQ(wrong, 0) << width << " x " << height;
+        if (__builtin_cpu_supports("avx2") && width >= 64) {
+            EXPECT_GT(untouched, width * height / 2) << width << " x " << height;
+        }
+    }
+
+    // Without a previous picture, or with one of another size, everything is written.
+    const Planes planes(64, 4), smaller(62, 4);
+    Picture out(64, 4);
+    std::ranges::fill(out.pixels, kUntouched);
+    for (const UT_YUVPicture* previous : {static_cast<const UT_YUVPicture*>(nullptr), &smaller.picture}) {
+        ASSERT_TRUE(UT_ConvertChangedPixels(planes.picture, previous, UT_PixelFormat::kRGBA, 32,
+                                            out.pixels.data(), 64, 4, 64 * 4));
+        EXPECT_TRUE(out.pixels == convert(planes.picture).pixels);
     }
 }
 

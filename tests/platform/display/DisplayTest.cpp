@@ -271,6 +271,37 @@ TEST_F(Display, EveryFailureIsLoggedAndTheNextFlushShowsTheFrame)
     }
 }
 
+TEST_F(Display, DirectDrawKnowsThePictureInItsSurfaceOnlyWhileNothingElseHasWrittenIt)
+{
+    // Video that converts only what changed since the picture the surface holds relies on this.
+    start();
+    ASSERT_EQ(renderer->hasDirectScreenAccess().value().fourCC, kRGBA);
+    const auto noteAPicture = [this] {
+        ASSERT_FALSE(renderer->lockScreenPixels().empty());
+        renderer->noteScreenPicture(7);
+        renderer->unlockScreenPixels();
+        renderer->refreshOverlay();
+    };
+    const auto shown = [this] {
+        std::ignore = renderer->lockScreenPixels();
+        const uint64_t number = renderer->getScreenPicture();
+        renderer->unlockScreenPixels();
+        return number;
+    };
+    EXPECT_EQ(shown(), 0u);
+    noteAPicture();
+    EXPECT_EQ(shown(), 7u) << "showing it writes nothing into it";
+    EXPECT_TRUE(flushCorner());
+    EXPECT_EQ(shown(), 0u) << "the frame went over it";
+    noteAPicture();
+    PL_loseSurfaces();
+    EXPECT_EQ(shown(), 0u) << "a lost surface is restored empty";
+    noteAPicture();
+    ASSERT_TRUE(renderer->resize(kWidth, kHeight));
+    std::ignore = renderer->hasDirectScreenAccess();
+    EXPECT_EQ(shown(), 0u);
+}
+
 TEST_F(Display, OverlayShowsVideoUntilItFailsThreeTimes)
 {
     offerOverlays();

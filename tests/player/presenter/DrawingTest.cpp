@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -195,8 +196,10 @@ TEST(Drawing, AStillSceneSkipsItsPassesUntilSomethingChanges)
     std::string shapes;
     for (int i = 0; i < 50; ++i)
         shapes += box("0 0 1", "4 4");
-    Stage stage("Group { children [ DEF CLOCK TimeSensor { loop TRUE } " + shapes
-                + "DEF T Transform2D { children " + box("1 0 0", "10 10") + "} ] }");
+    // A background without an image has nothing to wait for either.
+    Stage stage(
+        "Group { children [ Background2D { backColor 0.1 0.1 0.1 } DEF CLOCK TimeSensor { loop TRUE } "
+        + shapes + "DEF T Transform2D { children " + box("1 0 0", "10 10") + "} ] }");
     stage.next();
     const uint64_t passes = stage.scene().countPasses();
     for (int frame = 0; frame < 5; ++frame)
@@ -225,9 +228,13 @@ TEST(Drawing, AFrameInWhichOneShapeMovesPreparesLittleMoreThanThatShape)
                 + "} ] }");
     stage.next();
     const uint64_t before = AV_Object::countPrepared();
+    const uint64_t renderedBefore = AV_Object::countRendered();
     stage.field<SG_SFVec2f>("T.translation").setValue(30, 20);
     const Picture moved = stage.next();
     EXPECT_LE(AV_Object::countPrepared() - before, 10u) << "the still shapes were walked";
+    // The boxes, and their shapes, that lie in the rectangle around the old and the new place of the red one,
+    // which is some 40 x 30 pixels: not the 500 others.
+    EXPECT_LE(AV_Object::countRendered() - renderedBefore, 2u * 25) << "the second pass visited them all";
     EXPECT_EQ(moved.at(190, 100), kRed);
     EXPECT_EQ(stage.redraw().pixels, moved.pixels);
 
@@ -251,6 +258,81 @@ TEST(Drawing, ShapesLeftOutOfTheFirstPassStillHideAndAreHidden)
         stage.field<SG_SFVec2f>("T.translation").setValue(static_cast<float>(x), 5);
         const Picture frame = stage.next();
         ASSERT_EQ(stage.redraw().pixels, frame.pixels) << "at " << x;
+    }
+}
+
+TEST(Drawing, AGroupOfManyChildrenDrawsWhatAFullFrameDraws)
+{
+    // Many children, so that the groups keep lists and areas, of all the kinds that draw in their own way:
+    // opaque boxes that hide what lies under them, circles, outlines, a translucent shape, an ordered group,
+    // a Switch, a layer and PROTO instances. Each frame after some changes must equal the same frame drawn
+    // in full.
+    // Scattered so that they overlap, and many lie across the edges of what a frame repaints.
+    std::string boxes;
+    for (int i = 0; i < 160; ++i) {
+        const std::string geometry = i % 3 == 0 ? "Circle { radius 9 }" : "Rectangle { size 17 11 }";
+        const char* colour = std::array{"1 0 0", "0 1 0", "0 0 1"}[i % 3];
+        boxes += UT_format("DEF S%d Transform2D { translation %d %d children %s } ", i, i * 37 % 300 - 150,
+                           i * 53 % 220 - 110, filledShape(colour, geometry).c_str());
+    }
+    std::string ordered;
+    for (int i = 0; i < 70; ++i)
+        ordered +=
+            UT_format("Transform2D { translation %d %d children %s } ", i % 10 * 6 - 30, i / 10 * 5 - 15,
+                      box(std::array{"1 1 0", "0 1 1", "1 0 1"}[i % 3], "12 12").c_str());
+    Stage stage(
+        "PROTO Tile [ exposedField SFVec2f at 0 0 ] { Transform2D { translation IS at children "
+        + box("1 1 1", "16 16") + "} } DEF G Group { children [ " + boxes + "DEF O OrderedGroup { children [ "
+        + ordered + "] } DEF W Switch { whichChoice 0 choice [ DEF WA Transform2D { children "
+        + box("0.5 0.5 0", "40 20")
+        + "} Transform2D { children Shape { geometry Circle { radius 15 } } } ] } "
+        + "DEF L Transform2D { translation 60 40 children Layer2D { size 60 40 background Background2D { "
+          "backColor 0.2 0 0.2 } children "
+        + box("0 0.5 0.5", "30 30") + "} } DEF P Tile { at -30 30 } DEF Q Tile { at 90 -60 } "
+        + R"(DEF F Transform2D { children Shape { appearance Appearance { material DEF FM Material2D {
+            emissiveColor 1 0.5 0 filled TRUE transparency 0.5 } } geometry Rectangle { size 50 30 } } }
+           DEF E Transform2D { children Shape { appearance Appearance { material Material2D { emissiveColor
+            0 1 0 lineProps LineProperties { lineColor 1 1 1 width 5 } } } geometry Circle { radius 12 } } }
+           Group { children [ TouchSensor { } )"
+        + box("0.3 0.3 0.3", "8 8") + "] } ] }");
+    ASSERT_TRUE(leavesNoTrace(stage));
+
+    std::minstd_rand random(7);
+    const auto number = [&](int low, int high) { return static_cast<float>(low + random() % (high - low)); };
+    const auto move = [&](const std::string& name) {
+        stage.field<SG_SFVec2f>(name + ".translation").setValue(number(-150, 150), number(-110, 110));
+    };
+    for (int frame = 0; frame < 40; ++frame) {
+        SCOPED_TRACE(frame);
+        // Two frames of changes, the second of which is compared, so that frames that leave out what has
+        // not changed follow each other.
+        for (int step = 0; step < 2; ++step) {
+            move(UT_format("S%d", static_cast<int>(random() % 160)));
+            switch (random() % 8) {
+            case 0: move("L"); break;
+            case 1:
+                stage.field<SG_SFInt32>("W.whichChoice").setValue(static_cast<int>(random() % 3) - 1);
+                break;
+            case 2:
+                stage.field<SG_MFFloat>("O.order").setValues(
+                    std::vector{number(0, 5), number(0, 5), number(0, 5), number(0, 5)});
+                break;
+            case 3: stage.field<SG_SFVec2f>("P.at").setValue(number(-100, 100), number(-100, 100)); break;
+            case 4: move("F"); break;
+            case 5: move("E"); break;
+            case 6: move("WA"); break;
+            default:
+                stage.field<SG_SFColor>("FM.emissiveColor").setValue(number(0, 2), 0, number(0, 2));
+                break;
+            }
+            if (frame % 10 == 3 && step == 0)
+                stage.field<SG_MFNode>("G.removeChildren").appendNode(&stage.node(UT_format("S%d", frame)));
+            if (frame % 10 == 7 && step == 0)
+                stage.field<SG_MFNode>("G.addChildren").appendNode(&stage.node(UT_format("S%d", frame - 4)));
+            if (step == 0)
+                stage.next();
+        }
+        ASSERT_TRUE(leavesNoTrace(stage));
     }
 }
 

@@ -306,6 +306,38 @@ TEST(Curve, WhosePathWouldPassTheMemoryOfTheScenesIsNotDrawn)
     }
 }
 
+TEST(IndexedLineSet2D, WhoseLinesWouldPassTheMemoryOfTheScenesAreNotDrawn)
+{
+    // One polyline of 20,000 segments: its outline and the edges of its coverage take some 20 MB while it is
+    // drawn, a width of its own or not.
+    std::minstd_rand random;
+    const auto coordinate = [&](int range) { return static_cast<int>(random() % (2 * range)) - range; };
+    std::string points, indices;
+    for (int i = 0; i <= 20'000; ++i) {
+        points += UT_format("%d %d, ", coordinate(40), coordinate(30));
+        indices += UT_format("%d ", i);
+    }
+    const std::string lines = "geometry IndexedLineSet2D { coord Coordinate2D { point [ " + points
+                              + " ] } coordIndex [ " + indices + " ] } }";
+    for (const std::string& material :
+         {std::string("emissiveColor 1 1 1"),
+          std::string("emissiveColor 1 1 1 lineProps LineProperties { lineColor 1 1 1 width 3 } ")}) {
+        const std::string shape =
+            "Shape { appearance Appearance { material Material2D { " + material + " } } " + lines;
+        {
+            const ScopedConfig limit("scene.maxMemory", "8");
+            const LogCapture log;
+            Stage stage(kSensor + shape + "] }");
+            stage.next();
+            EXPECT_TRUE(inkOf(stage.next()).isInverted()) << material;
+            EXPECT_EQ(log.count("as much as scene.maxMemory allows"), 1u);
+        }
+        Stage stage(kSensor + shape + "] }");
+        stage.next();
+        EXPECT_FALSE(inkOf(stage.next()).isInverted()) << material;
+    }
+}
+
 TEST(Curve, OfAHundredThousandLinesIsFilledInFull)
 {
     // An ellipse of that many lines, filled at low quality too: the tesselator gives up on more than 10,003.

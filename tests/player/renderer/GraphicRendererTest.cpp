@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace {
 
@@ -87,6 +88,32 @@ TEST(RectangleStack, AFullChainTakesOnlyWhatSwallowsPartOfIt)
     EXPECT_EQ(stack.top().size(), RE_RectangleStack::kMaxChainLength);
     stack.mergeIntoTop({0, 0, 500, 500});
     EXPECT_THAT(stack.top(), ElementsAre(RE_Rectangle(0, 0, 500, 500)));
+}
+
+TEST(RectangleStack, EachChainKeepsWhatItHeldWhenTheOnesAboveChange)
+{
+    // As a clip list is built: each chain is the one below it with one more rectangle merged in, often into a
+    // full chain that it leaves as it was, and sometimes one that swallows or flags rectangles of it.
+    std::minstd_rand random(3);
+    const auto coordinate = [&] { return static_cast<int>(random() % 200); };
+    RE_RectangleStack stack;
+    stack.push({-9, -9, -9, -9});
+    std::vector<std::vector<RE_Rectangle>> chains{{stack.top().begin(), stack.top().end()}};
+    for (int i = 0; i < 300; ++i) {
+        const int left = coordinate(), top = coordinate();
+        const int size = i % 50 == 49 ? 150 : 1 + static_cast<int>(random() % 20);
+        stack.duplicateTop();
+        stack.mergeIntoTop({left, top, left + size, top + (i % 7 == 0 ? 0 : size)});
+        stack.markFullFrame(i % 3 == 0 ? 99 : 199, 199);
+        chains.emplace_back(stack.top().begin(), stack.top().end());
+    }
+    for (size_t depth = chains.size(); depth-- > 0;) {
+        ASSERT_EQ(std::vector(stack.top().begin(), stack.top().end()), chains[depth]) << depth;
+        for (size_t i = 0; i < chains[depth].size(); ++i)
+            ASSERT_EQ(stack.top()[i].getFlag(), chains[depth][i].getFlag()) << depth;
+        stack.pop();
+    }
+    EXPECT_EQ(stack.size(), 0u);
 }
 
 TEST(GraphicRenderer, ClipListHoldsTheOccludersStillToBeDrawn)
@@ -241,6 +268,18 @@ TEST(FontServer, NeitherManyFontsNorHugeGlyphsFillTheMemory)
     for (unsigned code = 0xC0; code <= 0xFF; ++code)
         ASSERT_TRUE(server.getGlyph(0, code));
     EXPECT_LT(heapInUse(), before + 48 * kMegabyte);
+
+    // Large characters of every typeface and style share that bound: one each would take 40 MB of its own.
+    for (const char* family : {"arial", "times", "cour"}) {
+        for (const char* style : {"", "bd", "i", "bi"}) {
+            const int font = server.load(std::string(family) + style + ".ttf");
+            ASSERT_NE(font, kNoFont) << family << style;
+            server.setSize(font, 1024, 1024);
+            for (unsigned code = 0xC0; code <= 0xFF; ++code)
+                ASSERT_TRUE(server.getGlyph(font, code));
+        }
+    }
+    EXPECT_LT(heapInUse(), before + 48 * kMegabyte);
 }
 
 TEST(FontServer, SearchesItsFoldersAndReusesIds)
@@ -378,6 +417,35 @@ TEST_F(SDLDisplay, LendsAWindowOfTheFramesLayoutToVideoAndCopiesOnlyWhatChanged)
         ASSERT_TRUE(SDL_SetVideoMode(width, height, depth, SDL_SWSURFACE));
         EXPECT_FALSE(renderer->hasDirectScreenAccess()) << width << " x " << height << " x " << depth;
     }
+}
+
+TEST_F(SDLDisplay, KnowsThePictureInTheWindowOnlyWhileNothingElseHasWrittenIt)
+{
+    // Video that converts only what changed since the picture the window holds relies on this.
+    ASSERT_TRUE(SDL_SetVideoMode(352, 288, 32, SDL_SWSURFACE));
+    EXPECT_EQ(renderer->getScreenPicture(), 0u);
+    const auto noteAPicture = [this] {
+        std::ignore = renderer->lockScreenPixels();
+        renderer->noteScreenPicture(7);
+        renderer->unlockScreenPixels();
+        renderer->refreshOverlay();
+    };
+    noteAPicture();
+    EXPECT_EQ(renderer->getScreenPicture(), 7u);
+    renderer->refreshCursor();
+    EXPECT_EQ(renderer->getScreenPicture(), 7u) << "showing the window writes nothing into it";
+
+    EXPECT_TRUE(renderer->flush({0, 0, 1, 1}));
+    EXPECT_EQ(renderer->getScreenPicture(), 0u) << "the frame went over it";
+    noteAPicture();
+    ASSERT_TRUE(renderer->resize(352, 288));
+    EXPECT_EQ(renderer->getScreenPicture(), 0u);
+    noteAPicture();
+    ASSERT_TRUE(SDL_SetVideoMode(300, 200, 32, SDL_SWSURFACE));
+    EXPECT_EQ(renderer->getScreenPicture(), 0u) << "another window";
+    noteAPicture();
+    renderer->close();
+    EXPECT_EQ(renderer->getScreenPicture(), 0u);
 }
 
 TEST_F(SDLDisplay, SwitchesBetweenHandAndArrow)
