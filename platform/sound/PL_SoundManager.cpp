@@ -102,6 +102,12 @@ PL_SMResult PL_SMChannel::execute(const PL_SMCommand& command)
         if (m_current < m_entries.size() && m_entries[m_current].voice)
             ++m_current;
         return PL_SMResult::kOk;
+    case PL_SMCommand::Kind::kFlush: {
+        const bool playing = m_current < m_entries.size() && m_entries[m_current].voice;
+        m_entries.erase(m_entries.begin() + static_cast<ptrdiff_t>(m_current + (playing ? 1 : 0)),
+                        m_entries.end());
+        return PL_SMResult::kOk;
+    }
     case PL_SMCommand::Kind::kVolume:
         m_gains = {toGain(command.gains), toGain(command.gains >> 16)};
         return PL_SMResult::kOk;

@@ -35,6 +35,7 @@ struct PL_SMHeader {
 struct PL_SMCommand {
     enum class Kind : uint16_t {
         kQuiet = 3,     ///< Ends the sound in progress, and keeps the queue.
+        kFlush = 4,     ///< Drops what is queued after the sound in progress, callbacks included.
         kCallback = 13, ///< Hands the command to the channel's callback.
         kVolume = 46,   ///< Sets `gains`.
         kBuffer = 81,   ///< `data` points to a PL_SMHeader, whose samples are copied.
@@ -63,7 +64,7 @@ public:
 
     /// For buffers and callbacks. Never waits: a buffer that finds no room is refused.
     PL_SMResult queue(const PL_SMCommand& command);
-    /// For quiet and volume.
+    /// For quiet, flush and volume.
     PL_SMResult execute(const PL_SMCommand& command);
 
     /// How long the buffers queued and not yet played will sound, as the Sound Manager's channel status

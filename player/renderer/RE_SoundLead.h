@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
 
 /// How a streaming channel brings a block to its moment. Every back-end queues its sound ahead of the device,
 /// so each says when what it writes next will be heard, in stream time, and holds that against the block's
@@ -128,4 +131,91 @@ private:
     double m_last = 0;
     double m_played = 0;
     double m_elapsed = 0;
+};
+
+/// Where each sound of a renderer stood when its channel stopped, by the name of its stream, so that a start
+/// at about that time, which resumes the sound after a pause, goes on from where the device left it and lets
+/// nothing be heard twice: a device plays to its end what it was given and cannot take back, and the rest of
+/// its queue is taken back. The host resumes at the time it
+/// drew last, which may lie a frame before that, and a scene that is built again as it resumes gives the
+/// sound a new channel. Owned by the renderer; host thread only.
+class RE_StoppedSounds {
+public:
+    /// At a stop: the stream's clock then, and the stream time up to which the device has had the sound.
+    void stop(std::string name, double clock, double heardUntil)
+    {
+        // Sound given long before, or far ahead, says nothing of where the device is.
+        const double heard = std::abs(heardUntil - clock) < kFarthest ? heardUntil : clock;
+        forget(name);
+        if (m_stops.size() == kMostSounds)
+            m_stops.erase(m_stops.begin());
+        m_stops.push_back({std::move(name), clock, heard});
+    }
+
+    /// At a start, with the stream's clock: the stream time from which the sound goes on, when the start
+    /// resumes it.
+    [[nodiscard]] std::optional<double> resume(const std::string& name, double clock) const
+    {
+        // How far before the clock at the stop a host may resume, the frame it drew last, and how far the
+        // clock may have run on before the sound starts again, while the media start.
+        constexpr double kHostLag = 0.1;
+        const auto found = std::ranges::find(m_stops, name, &Stop::name);
+        if (found == m_stops.end() || clock < found->clock - kHostLag
+            || clock > std::max(found->clock, found->heardUntil) + kHostLag)
+            return std::nullopt;
+        return found->heardUntil;
+    }
+
+    /// Once the sound has gone on past its point, a later start there is a seek.
+    void forget(const std::string& name)
+    {
+        std::erase_if(m_stops, [&](const Stop& stop) { return stop.name == name; });
+    }
+
+private:
+    static constexpr double kFarthest = 0.5;
+    static constexpr size_t kMostSounds = 32;
+
+    struct Stop {
+        std::string name;
+        double clock = 0;
+        double heardUntil = 0;
+    };
+    std::vector<Stop> m_stops;
+};
+
+/// A channel's side of a resume: the point before which what it reads was heard before the stop.
+class RE_ResumePoint {
+public:
+    void begin(std::optional<double> from) { m_from = from; }
+
+    /// At each update, with the stream's clock: true when this ends the resume, once the clock has jumped
+    /// away from its point, to another sound.
+    bool follow(double clock)
+    {
+        if (!m_from || std::abs(clock - *m_from) < kFarthest)
+            return false;
+        m_from.reset();
+        return true;
+    }
+
+    /// A block that reaches past the point has been read: what follows it was not heard.
+    void take() { m_from.reset(); }
+
+    /// The stream time before which a block that is read is not to be heard, while a resume goes on.
+    [[nodiscard]] std::optional<double> from() const { return m_from; }
+
+    /// The bytes, whole frames, to cut from the start of a block stamped `timeStamp` of `format` so that it
+    /// begins where the resumed sound goes on; 0 unless a resume goes on.
+    [[nodiscard]] size_t bytesHeard(const RE_AudioFormat& format, double timeStamp) const
+    {
+        if (!m_from || !(*m_from > timeStamp))
+            return 0;
+        return static_cast<size_t>(std::lround((*m_from - timeStamp) * format.rate)) * format.frameBytes();
+    }
+
+private:
+    static constexpr double kFarthest = 0.5;
+
+    std::optional<double> m_from;
 };

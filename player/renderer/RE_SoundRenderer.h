@@ -2,6 +2,7 @@
 
 #include "lumisto/status.h"
 #include "player/renderer/RE_SoundChannel.h"
+#include "player/renderer/RE_SoundLead.h"
 
 #include <memory>
 
@@ -25,8 +26,14 @@ public:
     /// The master volume, from 0 to 1.
     virtual void setVolume(float volume) = 0;
 
+    /// Where the sounds of its channels stood when they stopped.
+    [[nodiscard]] RE_StoppedSounds& stoppedSounds() { return m_stoppedSounds; }
+
 protected:
     RE_SoundRenderer() = default;
+
+private:
+    RE_StoppedSounds m_stoppedSounds;
 };
 
 /// Gives a channel back to the renderer that made it.

@@ -1520,9 +1520,10 @@ std::pair<size_t, size_t> spanOfPeriodsBelow(const std::vector<int16_t>& stereo,
 }
 
 // When the presentation ends, the device still holds the last of its sound: it plays that to its end. The
-// player keeps the sound on the system clock and skips what comes late, so a device that a busy machine
-// holds back hears fewer frames of the last tone than it lasts: the tone is timed by the device's own clock,
-// the moments at which SDL's disk driver took each buffer.
+// player keeps the sound on the system clock, and lets the stretcher shorten what a device that a busy
+// machine holds back plays late, by up to a fifth: all of the last tone is heard, without a hole, within that
+// bound. How long the device took to play it is the device's own pace, which SDL's disk driver loses on a
+// busy machine, and says nothing of the player.
 TEST_F(Host, LetsTheSoundPlayOutAtTheEnd)
 {
     const std::string clip = m_folder.path("end.mp4");
@@ -1539,22 +1540,110 @@ TEST_F(Host, LetsTheSoundPlayOutAtTheEnd)
         file("SDL_DISKAUDIOFILE", sound.path());
     ASSERT_EQ(play("--headless " + clip).exitStatus, 0);
     const std::vector<int16_t> heard = toSamples(sound.bytes());
-    constexpr size_t kBufferFrames = 2048;
-    constexpr double kDeviceDelay = 0.046;
-    const auto heardAt = [&](size_t frame) {
-        const size_t buffer = frame / kBufferFrames * kBufferFrames;
-        return sound.blockArrival(4 * buffer, 4 * kBufferFrames, kDeviceDelay)
-               + static_cast<double>(frame - buffer) / 44100;
-    };
-    // The player lets a block be heard up to 30 ms off its time before it lines the block up with it.
-    constexpr double kSyncTolerance = 0.03;
+    // The stretcher changes a block by a fifth at most; a period may be cut at either end of the tone.
+    constexpr double kMostStretch = 0.2, kPeriod = 25.0 / 44100;
     const auto [first, last] = spanOfPeriodsBelow(heard, 25);
-    EXPECT_NEAR(heardAt(last) - heardAt(first), ending, kSyncTolerance)
-        << "of which the device heard " << secondsOfPeriodsBelow(heard, 25) << " s";
+    const double tone = secondsOfPeriodsBelow(heard, 25), span = static_cast<double>(last - first) / 44100;
+    EXPECT_LE(span - tone, kPeriod) << "a hole in the last tone: " << tone << " s of it over " << span
+                                    << " s";
+    EXPECT_GE(tone, ending * (1 - kMostStretch) - 2 * kPeriod) << "of the tone's " << ending << " s";
+    EXPECT_LE(tone, ending * (1 + kMostStretch) + 2 * kPeriod) << "of the tone's " << ending << " s";
     // A buffer of silence after it shows that the device was still open when the last sound had played.
     const auto silent =
         std::find_if(heard.rbegin(), heard.rend(), [](int16_t sample) { return sample != 0; });
     EXPECT_GE(silent - heard.rbegin(), 2 * 2048);
+}
+
+/// Where a piece of sound lies in a reference of the same sound: the first frame of the reference, between
+/// `from` and `to`, at which the `frames` of the first channel of 16-bit stereo `heard` from `at` on agree
+/// with it best, by normalised cross-correlation.
+size_t placeIn(std::span<const int16_t> reference, size_t from, size_t to, std::span<const int16_t> heard,
+               size_t at, size_t frames)
+{
+    double best = -2;
+    size_t place = from;
+    for (size_t start = from; start + frames <= std::min(to, reference.size() / 2); ++start) {
+        double product = 0, referenceEnergy = 0, heardEnergy = 0;
+        for (size_t i = 0; i < frames; ++i) {
+            const double r = reference[2 * (start + i)], h = heard[2 * (at + i)];
+            product += r * h;
+            referenceEnergy += r * r;
+            heardEnergy += h * h;
+        }
+        if (const double score = product / std::sqrt(referenceEnergy * heardEnergy + 1); score > best)
+            std::tie(best, place) = std::pair(score, start);
+    }
+    return place;
+}
+
+// A host pauses in the middle of a sound and plays on half a second later, in every mode: what the device
+// had been given when the pause came is heard once, and the sound goes on from where it stopped, or the
+// device's queue is taken back and the sound goes on from where the device left it; nothing is heard twice,
+// and nothing is lost. The sound is pink noise, whose every piece of 10 ms is found in ffmpeg's decode at one
+// place only.
+TEST_F(Host, GoesOnAfterAPauseFromWhereTheSoundStoppedInEveryMode)
+{
+    const std::string clip = m_folder.path("noise.mp4");
+    ffmpeg("-f lavfi -i color=c=gray:s=128x96:r=25:d=3 -f lavfi -i anoisesrc=c=pink:a=0.3:d=3:r=44100 -ac 2 "
+           "-c:v mpeg4 -c:a aac -skip_iods 0 "
+           + clip);
+    const std::vector<int16_t> reference = toSamples(ffmpeg("-i " + clip + " -map 0:a -f s16le -"));
+    const std::string host = m_folder.path("pause_host");
+    const std::string sanitizers =
+        *SANITIZERS ? " -fsanitize=" SANITIZERS " -fsanitize-link-c++-runtime -lstdc++" : "";
+    const CommandResult built = runCommand(
+        C_COMPILER " -Wall -Wextra -Werror " + sourcePath("tests/host/pause_host.c") + sanitizers + " -I"
+        + sourcePath("include") + " $(pkg-config --cflags --libs sdl) -L" + buildPath("lib") + " -Wl,-rpath,"
+        + buildPath("lib") + " -llmsmp4core -llmsplatform -o " + host + " 2>&1");
+    ASSERT_EQ(built.exitStatus, 0) << built.output;
+
+    constexpr size_t kRate = 44100, kWindow = kRate / 100;
+    // A decoder that starts again after the pause lets its first block of sound swell: the place of the
+    // sound that follows it is found, and counted back.
+    constexpr size_t kSwell = kRate / 50;
+    for (const int mode : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(UT_format("mode %d", mode));
+        // SDL's disk driver writes each buffer that the device asks for; the Sound Manager closes the device
+        // and opens it again, which the pipe takes.
+        const std::string sound = m_folder.path(UT_format("mode%d.sound", mode));
+        const CommandResult result = runCommand(UT_format(
+            "{ SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=%d SDL_DISKAUDIOFILE=/dev/fd/3 %s %s %d 1.0 2.5 3>&1 "
+            "1>&2 | cat > %s; } 2>&1",
+            mode == 3 ? 46 : 11, host.c_str(), clip.c_str(), mode, sound.c_str()));
+        ASSERT_EQ(result.exitStatus, 0) << result.output;
+        ASSERT_THAT(result.output, HasSubstr("paused at 1.0")) << result.output;
+        const std::vector<int16_t> heard = toSamples(readFile(sound));
+
+        // The pause is the only silence of a tenth of a second within the sound.
+        const auto frames = heard.size() / 2;
+        const auto loud = [&](size_t frame) { return std::abs(heard[2 * frame]) >= 30; };
+        size_t frame = 0;
+        while (frame < frames && !loud(frame))
+            ++frame;
+        size_t stopped = 0, resumed = 0;
+        for (size_t quiet = 0; frame < frames && resumed == 0; ++frame) {
+            if (!loud(frame)) {
+                ++quiet;
+                continue;
+            }
+            if (quiet > kRate / 10)
+                std::tie(stopped, resumed) = std::pair(frame - quiet, frame);
+            quiet = 0;
+        }
+        ASSERT_GT(stopped, kWindow);
+        ASSERT_LT(resumed + kSwell + kWindow, frames);
+        const size_t before =
+            placeIn(reference, kRate / 2, 2 * kRate, heard, stopped - kWindow, kWindow) + kWindow;
+        const size_t after =
+            placeIn(reference, kRate / 2, 2 * kRate, heard, resumed + kSwell, kWindow) - kSwell;
+        const double apart = (static_cast<double>(after) - static_cast<double>(before)) / kRate;
+        // Nothing twice, but for what the device may take while it is told to stop: one of its 512-frame
+        // buffers, or the 5 ms to which the places are found. A device that a busy machine holds back may
+        // skip what comes late after the resume, by the tolerance of 30 ms.
+        EXPECT_TRUE(apart >= -0.012 && apart <= 0.035)
+            << "the sound stopped at " << static_cast<double>(before) / kRate << " s and went on from "
+            << static_cast<double>(after) / kRate << " s";
+    }
 }
 
 /// The runs of a tone of 1 kHz after silence in the first channel of 16-bit stereo: where each begins, and

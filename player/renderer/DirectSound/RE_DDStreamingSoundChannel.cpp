@@ -51,6 +51,8 @@ OS_Status RE_DDStreamingSoundChannel::start(double /*time*/)
         m_block.resize(m_format.blockBytes());
     m_output.resize(kOutputBlocks * m_format.blockBytes());
     m_playing = true;
+    if (m_stream)
+        m_resume.begin(getOwner().stoppedSounds().resume(m_stream->getName(), m_stream->getTime()));
     {
         // What was queued before is silence now, and the next block is lined up with the clock again.
         const std::scoped_lock lock(m_mutex);
@@ -80,12 +82,38 @@ OS_Status RE_DDStreamingSoundChannel::stop()
     mute();
     stopPolling();
     const PL_DSResult result = stopBuffer();
+    notePlayedUntil();
     fillWithSilence();
     // A block held back for its moment is the stream's, and is heard after the next start.
     if (!m_blockHeld)
         m_block = std::vector<uint8_t>();
     m_output = std::vector<uint8_t>();
     return RE_toStatus(result);
+}
+
+/// Where the stopped device has come to in the stream, by what it has still to play of the data written last.
+void RE_DDStreamingSoundChannel::notePlayedUntil()
+{
+    // A channel stopped before it went on with a resumed sound leaves where that stood.
+    if (!m_stream || m_resume.from())
+        return;
+    const double clock = m_stream->getTime();
+    double heardUntil = clock;
+    PL_DSBuffer::Cursors cursors;
+    if (m_buffer->getCurrentPosition(cursors) == PL_DSResult::kOk) {
+        const std::scoped_lock lock(m_mutex);
+        size_t unplayed = (m_bufferBytes + m_fillPosition - cursors.play) % m_bufferBytes;
+        for (auto span = m_written.rbegin(); span != m_written.rend() && span->bytes > 0; ++span) {
+            if (unplayed <= span->bytes) {
+                heardUntil = span->end
+                             - (span->end - span->begin) * static_cast<double>(unplayed)
+                                   / static_cast<double>(span->bytes);
+                break;
+            }
+            unplayed -= span->bytes;
+        }
+    }
+    getOwner().stoppedSounds().stop(m_stream->getName(), clock, heardUntil);
 }
 
 void RE_DDStreamingSoundChannel::stopPolling()
@@ -107,6 +135,8 @@ OS_Status RE_DDStreamingSoundChannel::update(double /*time*/)
     if (!m_playing)
         return kOk;
     const double time = m_stream->getTime();
+    if (m_resume.follow(time))
+        getOwner().stoppedSounds().forget(m_stream->getName());
     if (time == m_lastStreamTime && time != 0) {
         // The device plays on meanwhile.
         m_pace.restart();
@@ -222,6 +252,7 @@ void RE_DDStreamingSoundChannel::restartAt(double time)
     if (m_buffer->setCurrentPosition(m_fillPosition) == PL_DSResult::kOk)
         m_cursors.play = m_fillPosition;
     m_lastPoll = {m_cursors.play, m_fillPosition, false};
+    m_written = {};
     m_streamEnd.reset();
     m_pace.restart();
 }
@@ -237,10 +268,20 @@ void RE_DDStreamingSoundChannel::checkSync(double time)
 OS_Status RE_DDStreamingSoundChannel::readBlock()
 {
     double timeStamp = 0;
-    OS_TRY(m_stream->read(m_block, m_stream->getTime(), timeStamp));
-    m_lastTimeStamp = m_blockTimeStamp = timeStamp;
+    m_block.resize(m_format.blockBytes());
+    const double time = std::max(m_stream->getTime(), m_resume.from().value_or(0));
+    OS_TRY(m_stream->read(m_block, time, timeStamp));
+    // A resume goes on from the block that holds its point, and what it finds heard already is not heard
+    // again.
+    while (m_resume.from() && timeStamp + m_format.blockDuration() <= *m_resume.from())
+        OS_TRY(m_stream->read(m_block, time, timeStamp));
+    m_lastTimeStamp = timeStamp;
     m_follows = m_streamEnd && std::abs(timeStamp - *m_streamEnd) <= RE_SoundLead::kToleratedSeconds;
     m_streamEnd = timeStamp + m_format.blockDuration();
+    const size_t heard = std::min(m_block.size(), m_resume.bytesHeard(m_format, timeStamp));
+    m_block.erase(m_block.begin(), m_block.begin() + static_cast<ptrdiff_t>(heard));
+    m_blockTimeStamp = timeStamp + m_format.seconds(static_cast<double>(heard));
+    m_resume.take();
     return kOk;
 }
 
@@ -313,6 +354,8 @@ OS_Status RE_DDStreamingSoundChannel::write(std::span<const uint8_t> bytes)
         OS_TRY(RE_toStatus(check(m_buffer->lock(m_fillPosition, bytes.size(), regions), "Buffer Lock")));
     }
 
+    const double writtenFrom = m_fillTime;
+    const size_t writtenBytes = regions.first.size() + regions.second.size();
     // After any other failure the regions are empty, and cannot be unlocked.
     for (const std::span<uint8_t> region : {regions.first, regions.second}) {
         std::ranges::copy(bytes.first(region.size()), region.begin());
@@ -323,6 +366,10 @@ OS_Status RE_DDStreamingSoundChannel::write(std::span<const uint8_t> bytes)
         m_fillTime = m_paddedUntil;
     } else if (m_lastTimeStamp >= 0) {
         m_fillTime = m_lastTimeStamp + m_format.blockDuration();
+    }
+    if (writtenBytes > 0) {
+        std::rotate(m_written.begin(), m_written.begin() + 1, m_written.end());
+        m_written.back() = {writtenBytes, writtenFrom, m_fillTime};
     }
     return m_buffer->unlock(regions) == PL_DSResult::kOk ? kOk : kInternalError;
 }

@@ -7,6 +7,7 @@
 #include "player/renderer/RE_SoundLead.h"
 #include "player/renderer/RE_SoundStretcher.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -45,6 +46,7 @@ private:
 
     [[nodiscard]] size_t blocksToHold() const override;
     void stopPolling();
+    void notePlayedUntil();
     [[nodiscard]] bool hasOvertaken(size_t playCursor) const;
 
     [[nodiscard]] bool readCursors();
@@ -59,6 +61,7 @@ private:
     void mute();
 
     bool m_playing = false;
+    RE_ResumePoint m_resume;
     RE_SoundStretcher m_stretcher;
     RE_DevicePace m_pace;
     std::vector<uint8_t> m_block;
@@ -81,6 +84,13 @@ private:
     /// Guards the five members below, and every write to the buffer while the thread runs.
     OS_Mutex m_mutex;
     size_t m_fillPosition = 0;
+    /// The stream time that the data written last spans, the latest last.
+    struct Written {
+        size_t bytes = 0;
+        double begin = 0;
+        double end = 0;
+    };
+    std::array<Written, 16> m_written{};
     PL_DSBuffer::Cursors m_cursors; ///< At the last update.
     std::optional<size_t> m_endMarker;
     PollState m_lastPoll;

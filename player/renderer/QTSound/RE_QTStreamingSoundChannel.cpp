@@ -1,5 +1,7 @@
 #include "player/renderer/QTSound/RE_QTStreamingSoundChannel.h"
 
+#include "player/renderer/RE_SoundRenderer.h"
+
 #include "general/os/OS_Config.h"
 #include "general/os/OS_Debug.h"
 #include "general/util/UT_Numbers.h"
@@ -63,6 +65,8 @@ OS_Status RE_QTStreamingSoundChannel::open(RE_AudioStream& stream)
 OS_Status RE_QTStreamingSoundChannel::start(double /*time*/)
 {
     m_playing = true;
+    if (m_stream)
+        m_resume.begin(getOwner().stoppedSounds().resume(m_stream->getName(), m_stream->getTime()));
     // The next block is lined up with the clock again.
     m_streamEnd.reset();
     m_pace.restart();
@@ -72,8 +76,26 @@ OS_Status RE_QTStreamingSoundChannel::start(double /*time*/)
 
 OS_Status RE_QTStreamingSoundChannel::stop()
 {
-    m_playing = false;
+    if (!std::exchange(m_playing, false))
+        return kOk;
+    if (!m_device || !m_stream) {
+        sendQuiet();
+        return kOk;
+    }
+    const double clock = m_stream->getTime();
+    const double heardUntil = playedUntil(m_device->secondsQueued(), clock);
     sendQuiet();
+    // Taken back with their callbacks, the buffers are free.
+    m_device->execute({PL_SMCommand::Kind::kFlush});
+    for (Buffer& buffer : m_buffers)
+        buffer.free.store(true, std::memory_order_release);
+    m_pending.clear();
+    m_pendingFrom.reset();
+    m_queuedSpans = {};
+    m_blockHeld = false;
+    // A channel stopped before it went on with a resumed sound leaves where that stood.
+    if (!m_resume.from())
+        getOwner().stoppedSounds().stop(m_stream->getName(), clock, heardUntil);
     return kOk;
 }
 
@@ -83,6 +105,8 @@ OS_Status RE_QTStreamingSoundChannel::update(double /*time*/)
         return kOk;
     // The device plays on while the clock stands still, which says nothing of its pace.
     const double time = m_stream->getTime();
+    if (m_resume.follow(time))
+        getOwner().stoppedSounds().forget(m_stream->getName());
     // Nor does a device that has run out of sound at the end of the stream.
     if (time == m_lastTime || m_ended)
         m_pace.restart();
@@ -113,9 +137,37 @@ bool RE_QTStreamingSoundChannel::refill()
     const size_t length = std::min(capacity(), m_pending.size());
     if (length == 0)
         return false;
+    noteQueuedSpan(length);
     queueSamples(std::span(m_pending).first(length));
     m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<ptrdiff_t>(length));
     return true;
+}
+
+/// Notes what stream time the buffer about to be queued spans, from where the pending samples begin and end;
+/// the stretcher makes that differ from their length.
+void RE_QTStreamingSoundChannel::noteQueuedSpan(size_t length)
+{
+    // Pending samples end at the end of the last block read, or before one that waits behind silence.
+    const double end = m_blockHeld ? m_timeStamp : m_streamEnd.value_or(m_stream->getTime());
+    const double pendingSeconds = m_format.seconds(static_cast<double>(m_pending.size()));
+    const double begin = m_pendingFrom.value_or(end - pendingSeconds);
+    const double seconds = m_format.seconds(static_cast<double>(length));
+    const double share = pendingSeconds > 0 ? std::min(seconds / pendingSeconds, 1.0) : 1;
+    m_pendingFrom = begin + (end - begin) * share;
+    std::rotate(m_queuedSpans.begin(), m_queuedSpans.begin() + 1, m_queuedSpans.end());
+    m_queuedSpans.back() = {begin, *m_pendingFrom, seconds};
+}
+
+/// The stream time up to which the device has played, `unplayed` seconds before the end of its queue.
+double RE_QTStreamingSoundChannel::playedUntil(double unplayed, double clock) const
+{
+    for (auto span = m_queuedSpans.rbegin(); span != m_queuedSpans.rend() && span->end > span->begin;
+         ++span) {
+        if (unplayed <= span->seconds)
+            return span->end - (span->end - span->begin) * unplayed / span->seconds;
+        unplayed -= span->seconds;
+    }
+    return clock;
 }
 
 /// Reads until more than a buffer is pending, or pads it with silence, when the pending samples begin to be
@@ -165,12 +217,22 @@ double RE_QTStreamingSoundChannel::secondsToEnd()
 
 bool RE_QTStreamingSoundChannel::readBlock()
 {
-    const OS_Status status = m_stream->read(m_block, m_stream->getTime(), m_timeStamp);
+    m_block.resize(m_format.blockBytes());
+    const double time = std::max(m_stream->getTime(), m_resume.from().value_or(0));
+    OS_Status status = m_stream->read(m_block, time, m_timeStamp);
+    // A resume goes on from the block that holds its point.
+    while (status == kOk && m_resume.from() && m_timeStamp + m_format.blockDuration() <= *m_resume.from())
+        status = m_stream->read(m_block, time, m_timeStamp);
     m_ended = status == kEndOfStream;
     if (status != kOk)
         return false;
     m_follows = m_streamEnd && std::abs(m_timeStamp - *m_streamEnd) <= RE_SoundLead::kToleratedSeconds;
     m_streamEnd = m_timeStamp + m_format.blockDuration();
+    // What a resume finds heard already is not heard again.
+    const size_t heard = std::min(m_block.size(), m_resume.bytesHeard(m_format, m_timeStamp));
+    m_block.erase(m_block.begin(), m_block.begin() + static_cast<ptrdiff_t>(heard));
+    m_timeStamp += m_format.seconds(static_cast<double>(heard));
+    m_resume.take();
     return true;
 }
 

@@ -19,7 +19,8 @@ public:
 
     OS_Status open(RE_AudioStream& stream) override;
     OS_Status start(double time) override;
-    /// Ends the buffer in progress; the one behind it is still heard.
+    /// Ends the buffer in progress and takes back those queued behind it, so that the sound stops where the
+    /// clock stands, and a resume goes on from there.
     OS_Status stop() override;
     OS_Status update(double time) override;
     OS_Status setBufferLength(float) override { return kOk; }
@@ -38,6 +39,8 @@ private:
     static void onBufferPlayed(const PL_SMCommand& command);
 
     [[nodiscard]] bool refill();
+    void noteQueuedSpan(size_t length);
+    [[nodiscard]] double playedUntil(double unplayed, double clock) const;
     void gatherBlocks(double heardAt);
     /// Into m_block; false when the stream has none.
     [[nodiscard]] bool readBlock();
@@ -60,6 +63,16 @@ private:
     /// m_block waits behind silence for its moment.
     bool m_blockHeld = false;
     bool m_ended = false; ///< The last read met the end of the stream.
+    RE_ResumePoint m_resume;
+    /// The stream time at which the pending samples begin, once the first buffer has been queued.
+    std::optional<double> m_pendingFrom;
+    /// The stream time that the buffers queued last span, the latest last; as many as the device can hold.
+    struct Span {
+        double begin = 0;
+        double end = 0;
+        double seconds = 0; ///< How long the buffer lasts; the last of a stream may be short.
+    };
+    std::array<Span, 4> m_queuedSpans{};
     /// The samples of the next buffer. Between fills, what the last one had no room for.
     std::vector<uint8_t> m_pending;
 };

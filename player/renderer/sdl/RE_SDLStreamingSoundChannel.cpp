@@ -77,6 +77,8 @@ OS_Status RE_SDLStreamingSoundChannel::start(double /*time*/)
 {
     if (m_ring.empty())
         return kOk;
+    if (m_stretcher)
+        m_resume.begin(getOwner().stoppedSounds().resume(m_stream->getName(), m_stream->getTime()));
     const RE_SDLAudioLock lock;
     for (Entry& entry : m_ring)
         entry.clear();
@@ -88,8 +90,16 @@ OS_Status RE_SDLStreamingSoundChannel::start(double /*time*/)
 
 OS_Status RE_SDLStreamingSoundChannel::stop()
 {
-    const RE_SDLAudioLock lock;
-    m_playing = false;
+    bool wasPlaying = false;
+    double mixedUntil = 0;
+    {
+        const RE_SDLAudioLock lock;
+        wasPlaying = std::exchange(m_playing, false);
+        mixedUntil = m_mixedUntil;
+    }
+    // A channel stopped before it went on with a resumed sound leaves where that stood.
+    if (wasPlaying && m_stretcher && !m_resume.from())
+        getOwner().stoppedSounds().stop(m_stream->getName(), m_stream->getTime(), mixedUntil);
     return kOk;
 }
 
@@ -105,6 +115,8 @@ OS_Status RE_SDLStreamingSoundChannel::update(double /*time*/)
     if (m_ring.empty())
         return kOk;
     const Clock clock{m_stream->getTime(), RE_SDLSoundRenderer::now()};
+    if (m_resume.follow(clock.media))
+        getOwner().stoppedSounds().forget(m_stream->getName());
 
     double heardAt = 0;
     size_t endIndex = 0;
@@ -196,7 +208,7 @@ OS_Status RE_SDLStreamingSoundChannel::fill(size_t& index, size_t endIndex, cons
 /// Reads the next block that is not over by the time it would be heard.
 OS_Status RE_SDLStreamingSoundChannel::readOnTime(const Clock& clock, double heardAt, double& timeStamp)
 {
-    const double due = clock.mediaAt(heardAt);
+    const double due = std::max(clock.mediaAt(heardAt), m_resume.from().value_or(0));
     OS_TRY(m_stream->read(m_converter.input(), due, timeStamp));
     // The first block of a sound that begins again is heard whole, however late, and those after it follow
     // as late as it is allowed.
@@ -209,10 +221,18 @@ OS_Status RE_SDLStreamingSoundChannel::readOnTime(const Clock& clock, double hea
 /// Converts the block just read into the entry, and answers when the entry after it will be heard.
 double RE_SDLStreamingSoundChannel::fillEntry(Entry& entry, const Clock& clock, double heardAt)
 {
-    const std::span<const uint8_t> block = m_converter.convert();
-    const double timeStamp = entry.timeStamp;
+    std::span<const uint8_t> block = m_converter.convert();
+    double timeStamp = entry.timeStamp;
     entry.clear();
+    // What a resume finds heard already is not heard again.
+    if (m_next == Follows::kNothing) {
+        const size_t heard = std::min(block.size(), m_resume.bytesHeard(kSDLOutputFormat, timeStamp));
+        block = block.subspan(heard);
+        timeStamp += kSDLOutputFormat.seconds(static_cast<double>(heard));
+        m_resume.take();
+    }
     entry.timeStamp = timeStamp;
+    entry.seconds = kSDLOutputFormat.seconds(static_cast<double>(block.size()));
     if (!m_stretcher) {
         std::ranges::copy(block, entry.buffer.begin());
         entry.length = block.size();
@@ -240,7 +260,7 @@ double RE_SDLStreamingSoundChannel::fillEntry(Entry& entry, const Clock& clock, 
             UT_saturate<int64_t>(static_cast<double>(block.size()) - kSDLOutputFormat.bytes(lateness));
         entry.length = m_stretcher->stretch(block, entry.buffer, target);
     }
-    m_queuedUntil = timeStamp + m_blockDuration;
+    m_queuedUntil = timeStamp + entry.seconds;
     return start + static_cast<double>(entry.length) / kFrameBytes / m_framesPerSecond;
 }
 
@@ -280,6 +300,9 @@ bool RE_SDLStreamingSoundChannel::mix(std::span<uint8_t> output, double heardAt)
         entry.readOffset += count;
         done += count;
         mixed = true;
+        m_mixedUntil =
+            entry.timeStamp
+            + entry.seconds * static_cast<double>(entry.readOffset) / static_cast<double>(entry.length);
     }
     return mixed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "player/renderer/RE_SoundChannel.h"
+#include "player/renderer/RE_SoundLead.h"
+#include "player/renderer/RE_SoundRenderer.h"
 #include "player/renderer/RE_SoundStretcher.h"
 #include "player/renderer/sdl/RE_SDLAudioConverter.h"
 
@@ -17,7 +18,8 @@ class RE_SDLSoundRenderer;
 /// before it. A block that is off by little is stretched towards its time; one that is further off, or that
 /// begins the sound, is given the moment it is due, and mix() lines it up there: it leaves silence before a
 /// block that is early, as after an empty edit or a gap in the stream, and skips what is late, but for the
-/// start of a sound. A block late by all its length is never queued.
+/// start of a sound. A block late by all its length is never queued. What mix() has handed to the device
+/// when the channel stops is heard to its end, so a resume after a pause goes on after it.
 ///
 /// The entry at the read index is being played, and those after it up to the write index are queued; the
 /// rest are the host thread's, which fills them without a lock. Equal indices therefore mean a full ring.
@@ -51,6 +53,8 @@ private:
         size_t length = 0;
         size_t readOffset = 0;
         double timeStamp = 0;
+        /// The stream's seconds that the entry holds, however it was stretched.
+        double seconds = 0;
         /// When the first frame is to be heard, for a block that does not simply follow the one before.
         std::optional<double> due;
         /// Played whole even when late: the first block of a sound, which the device can take only when it
@@ -60,6 +64,7 @@ private:
         void clear()
         {
             length = readOffset = 0;
+            seconds = 0;
             due.reset();
             wholeWhenLate = false;
         }
@@ -100,6 +105,10 @@ private:
     Follows m_next = Follows::kNothing;
     /// How much later than the tolerance a sound begun again may be heard and still follow on.
     double m_lateAllowed = 0;
+    /// The stream time up to which mix() has given the device the sound; the device plays all of it, a stop
+    /// included. Under the audio lock.
+    double m_mixedUntil = 0;
+    RE_ResumePoint m_resume;
 
     std::vector<Entry> m_ring; ///< Empty unless open() succeeded.
     size_t m_readIndex = 0;
