@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -36,7 +37,10 @@ constexpr double kTimeTolerance = 1e-9;
 /// streams keep their own time.
 constexpr auto kShortestStepWait = 100ms;
 
-volatile std::sig_atomic_t g_interrupted = 0;
+/// A signal may arrive on any thread of the process, the library's among them, so the flag is an atomic
+/// that is free of locks, which a signal handler may set.
+std::atomic<int> g_interrupted = 0;
+static_assert(std::atomic<int>::is_always_lock_free);
 
 /// The first signal ends the loop; a second one ends the process, should a server keep the player waiting.
 void catchInterrupts()

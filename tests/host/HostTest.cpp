@@ -1239,11 +1239,11 @@ struct TimedRun {
     {}
 
     /// When the player put out each frame that turned white.
-    std::vector<double> flashes()
+    std::vector<TimedPipe::Moment> flashes()
     {
         constexpr size_t kFrameBytes = 128 * 96 * 4;
         const Bytes& bytes = frames.bytes();
-        std::vector<double> times;
+        std::vector<TimedPipe::Moment> times;
         bool white = false;
         for (size_t at = 0; at + kFrameBytes <= bytes.size(); at += kFrameBytes) {
             const bool now = bytes[at + (48 * 128 + 64) * 4] > 128;
@@ -1256,7 +1256,7 @@ struct TimedRun {
 
     /// When the device played that frame of what it took: it takes a buffer at a time, and plays it from then
     /// on.
-    [[nodiscard]] double heardAt(size_t frame) const
+    [[nodiscard]] TimedPipe::Moment heardAt(size_t frame) const
     {
         const size_t buffer = frame / bufferFrames * bufferFrames;
         return sound.blockArrival(4 * buffer, 4 * bufferFrames, deviceDelay / 1000.0)
@@ -1264,9 +1264,9 @@ struct TimedRun {
     }
 
     /// When the device took each beep.
-    std::vector<double> beeps()
+    std::vector<TimedPipe::Moment> beeps()
     {
-        std::vector<double> times;
+        std::vector<TimedPipe::Moment> times;
         for (const size_t onset : soundOnsets(toSamples(sound.bytes()), 2))
             times.push_back(heardAt(onset));
         return times;
@@ -1281,14 +1281,16 @@ struct TimedRun {
 
 /// Whether a flash came as long after its beep as it is meant to. The player lets a block of sound be heard
 /// up to 30 ms off its time, and the flash, a picture long, is on time anywhere in its picture's 40 ms; the
-/// pipes time what comes through them to within 10 ms.
-testing::AssertionResult comeTogether(double heard, double shown, double apart = 0)
+/// pipes time each to within what their readers saw, which a busy machine makes wider.
+testing::AssertionResult comeTogether(const TimedPipe::Moment& heard, const TimedPipe::Moment& shown,
+                                      double apart = 0)
 {
-    constexpr double kSoundSeconds = 0.03, kPictureSeconds = 0.04, kTimingSeconds = 0.01;
-    const double late = shown - heard - apart;
-    if (late >= -kSoundSeconds - kTimingSeconds && late <= kPictureSeconds + kSoundSeconds + kTimingSeconds)
+    constexpr double kSoundSeconds = 0.03, kPictureSeconds = 0.04;
+    const TimedPipe::Moment late = shown.since(heard + apart);
+    if (late.canLieWithin(-kSoundSeconds, kPictureSeconds + kSoundSeconds))
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "the flash came " << late << " s after its time against the beep";
+    return testing::AssertionFailure() << "the flash came " << late.earliest << " to " << late.latest
+                                       << " s after its time against the beep";
 }
 
 /// Whether each beep that a run heard came with the flash that ffmpeg shows with it, of a clip whose flashes
@@ -1298,7 +1300,7 @@ void expectBeepsWithFlashes(TimedRun& run, const std::vector<double>& flashes,
 {
     const CommandResult result = run.process.wait();
     EXPECT_EQ(result.exitStatus, 0) << result.output;
-    const std::vector<double> shown = run.flashes(), heard = run.beeps();
+    const std::vector<TimedPipe::Moment> shown = run.flashes(), heard = run.beeps();
     ASSERT_EQ(shown.size(), flashes.size() - missesFirstFlash) << name;
     ASSERT_EQ(heard.size(), beeps.size()) << name;
     for (size_t beep = 0; beep < beeps.size(); ++beep) {
@@ -1425,18 +1427,18 @@ TEST_F(Host, FollowsADeviceFarOffWithoutBreakingTheSound)
         ASSERT_LT(first, end.base());
         const auto offset = static_cast<size_t>(first - samples.begin()) / 2;
         const ToneBreaks heard = toneBreaksOf(std::span(first, end.base()), 2);
-        const std::vector<double> shownAt = run.flashes();
+        const std::vector<TimedPipe::Moment> shownAt = run.flashes();
         ASSERT_EQ(shownAt.size(), flashes.size()) << run.bufferFrames;
         ASSERT_GE(heard.onsets.size(), flashes.size()) << testing::PrintToString(heard.onsets);
         double farthest = 0;
         for (size_t beep = 1; beep < flashes.size(); ++beep) {
-            const double heardAt = run.heardAt(offset + heard.onsets[beep]);
+            const TimedPipe::Moment heardAt = run.heardAt(offset + heard.onsets[beep]);
             const double apart = flashes[beep] - static_cast<double>(expected.onsets[beep]) / 44100;
             EXPECT_TRUE(comeTogether(heardAt, shownAt[beep], apart))
                 << run.sound.path() << ", beep " << beep << " of the tones heard at "
                 << testing::PrintToString(heard.onsets) << " against ffmpeg's "
                 << testing::PrintToString(expected.onsets);
-            farthest = std::max(farthest, std::abs(shownAt[beep] - heardAt - apart));
+            farthest = std::max(farthest, std::abs(shownAt[beep].since(heardAt + apart).middle()));
         }
         // The encoder smooths the turns from one tone to the other, which ffmpeg's decode shows as breaks
         // too.
@@ -1470,24 +1472,34 @@ TEST_F(Host, KeepsTheBeatOfTheSoundUnderPacketLoss)
     const CommandResult result = run.process.wait();
     EXPECT_EQ(result.exitStatus, 0) << result.output;
 
-    const std::vector<double> heard = run.beeps(), shown = run.flashes();
+    const std::vector<TimedPipe::Moment> heard = run.beeps(), shown = run.flashes();
+    const auto middles = [](const std::vector<TimedPipe::Moment>& moments) {
+        std::vector<double> times;
+        for (const TimedPipe::Moment& moment : moments)
+            times.push_back(moment.middle());
+        return testing::PrintToString(times);
+    };
     ASSERT_GE(heard.size(), 4u);
     // The first, at the start, comes when the device next asks for sound, up to a buffer late. A lost
     // packet may carry a whole beep away; those that come keep the beat.
     for (size_t beep = 2; beep < heard.size(); ++beep) {
-        const double seconds = heard[beep] - heard[1];
-        EXPECT_GE(seconds, 0.5) << testing::PrintToString(heard);
-        EXPECT_NEAR(seconds, std::round(seconds), 0.04) << testing::PrintToString(heard);
+        const TimedPipe::Moment seconds = heard[beep].since(heard[1]);
+        const double beat = std::round(seconds.middle());
+        EXPECT_GE(beat, 1.0) << middles(heard);
+        EXPECT_TRUE(seconds.canLieWithin(beat - 0.04, beat + 0.04))
+            << seconds.earliest << " to " << seconds.latest << " s in " << middles(heard);
     }
     // Loss may also cost a flash, or bring one late, which is the picture's concern; those that come on time
     // come with their beep.
     for (size_t flash = 1; flash < shown.size(); ++flash) {
-        if (const double seconds = shown[flash] - shown[0]; std::abs(seconds - std::round(seconds)) > 0.1)
+        if (const double seconds = shown[flash].since(shown[0]).middle();
+            std::abs(seconds - std::round(seconds)) > 0.1)
             continue;
-        const auto near =
-            std::ranges::min_element(heard, {}, [&](double beep) { return std::abs(beep - shown[flash]); });
+        const auto near = std::ranges::min_element(heard, {}, [&](const TimedPipe::Moment& beep) {
+            return std::abs(beep.middle() - shown[flash].middle());
+        });
         EXPECT_TRUE(comeTogether(*near, shown[flash]))
-            << flash << ": " << testing::PrintToString(heard) << " against " << testing::PrintToString(shown);
+            << flash << ": " << middles(heard) << " against " << middles(shown);
     }
 }
 

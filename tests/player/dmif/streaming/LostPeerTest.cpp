@@ -2,9 +2,11 @@
 
 #include "general/util/UT_Text.h"
 #include "tests/player/dmif/streaming/Viewer.h"
+#include "tests/support/Picture.h"
 #include "tests/support/net/PrivateNetwork.h"
 #include "tests/support/net/ScriptedServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <gmock/gmock.h>
@@ -159,32 +161,53 @@ private:
     Process m_process;
 };
 
-// Before, the player ran on for ever, silently, after the sender had stopped.
+/// Whether the last whole picture that lumisto-play has written so far shows a frame of the clip.
+bool showsTheClip(const ClipFrames& frames, const std::string& path)
+{
+    const Bytes written = fileExists(path) ? readFile(path) : Bytes();
+    constexpr size_t kPictureSize = size_t{176} * 144 * 4;
+    if (written.size() < kPictureSize)
+        return false;
+    const size_t whole = written.size() / kPictureSize * kPictureSize;
+    const std::span<const uint8_t> last = std::span(written).subspan(whole - kPictureSize, kPictureSize);
+    return frames.identify(splitPictures(last, 176, 144).at(0)) >= 0;
+}
+
+// Before, the player ran on for ever, silently, after the sender had stopped. How soon the player starts
+// and how many of the pictures it keeps up with depend on the machine's load; what is judged is what the
+// sender sent: the sender stops only once pictures show, and after a goodbye the player has shown the
+// clip's pictures in order up to the last one sent.
 TEST(FFmpegLive, EndsWhenTheSenderStopsOrSaysGoodbye)
 {
     RUN_IN_PRIVATE_NETWORK();
     const StreamClip clip = makeSmallClip(3);
+    const ClipFrames frames(clip);
     const TempDir folder;
     {
         const FFmpegSender sender(clip, folder, true);
-        const PlayerRun run = play(folder.path("stream.sdp"), "", [&] {
-            std::this_thread::sleep_for(2s);
+        const std::string shown = folder.path("looped");
+        const PlayerRun run = play(folder.path("stream.sdp"), "--frames " + shown, [&] {
+            EXPECT_TRUE(waitUntil([&] { return showsTheClip(frames, shown); }));
             sender.process().sendSignal(SIGSTOP);
         });
         sender.process().sendSignal(SIGKILL);
         EXPECT_EQ(run.result.exitStatus, 0) << run.result.output;
         EXPECT_EQ(run.result.output, "");
-        EXPECT_LT(run.length, 10s);
     }
 
-    // ffmpeg's RTCP BYE at its end ends the presentation before any silence could.
+    // ffmpeg's RTCP BYE at its end ends the presentation before any silence could: the silence time-out
+    // alone would take 30 s after the clip's 3.
     const FFmpegSender sender(clip, folder, false);
+    const std::string shown = folder.path("once");
     const PlayerRun run =
-        play(folder.path("stream.sdp"), "--set network.silenceTimeout=30 --frames " + folder.path("frames"));
+        play(folder.path("stream.sdp"), "--set network.silenceTimeout=30 --frames " + shown);
     EXPECT_EQ(run.result.exitStatus, 0) << run.result.output;
     EXPECT_EQ(run.result.output, "");
-    EXPECT_LT(run.length, 10s);
-    EXPECT_GT(ClipFrames(clip).identifyAll(folder.path("frames")).size(), 40u);
+    EXPECT_LT(run.length, 20s);
+    const std::vector<int> numbers = frames.identifyAll(shown);
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_TRUE(std::ranges::is_sorted(numbers)) << testing::PrintToString(numbers);
+    EXPECT_EQ(numbers.back(), frames.size() - 1) << "the last picture sent";
 }
 
 // Before, a stepped run of a live source waited for ever for its first step.

@@ -384,6 +384,7 @@ private:
         must(answer.result == kOk, "played");
         m_start = answer.start;
         m_previous.reset();
+        m_setBack = false;
     }
 
     void pauseAndResume(double time)
@@ -425,15 +426,21 @@ private:
         }
     }
 
-    /// A clock that steps over what it holds makes it overdue at once.
+    /// A clock that steps over what it holds makes it overdue at once. A sender report moves the clock by at
+    /// most the player's small step, except that the first one after a play may set it back in full, to a
+    /// sender that began after the clock did, which holds the presentation but loses nothing. The session's
+    /// clock counts whole milliseconds, so that two readings may lie one apart more than the time between.
     void checkPace(double video, std::chrono::steady_clock::time_point time, double uncertainty)
     {
-        constexpr double kLargestStep = 0.025;
+        constexpr double kLargestStep = 0.02, kClockResolution = 0.001;
         if (!m_previous || video <= m_start)
             return;
         const double elapsed = std::chrono::duration<double>(time - m_previous->time).count();
-        if (std::fabs(video - m_previous->clock - elapsed)
-            > kLargestStep + uncertainty + m_previous->uncertainty)
+        const double step = video - m_previous->clock - elapsed;
+        const double bound = kLargestStep + kClockResolution + uncertainty + m_previous->uncertainty;
+        if (step < -bound && !std::exchange(m_setBack, true))
+            return;
+        if (std::fabs(step) > bound)
             fault(UT_format("the clock stepped from %.3f s to %.3f s in %.3f s", m_previous->clock, video,
                             elapsed));
     }
@@ -482,6 +489,7 @@ private:
     double m_start = 0.0;
     double m_resumedAt = 0.0;
     bool m_paused = false;
+    bool m_setBack = false; ///< Whether the clock was set back since the last play.
     std::optional<Reading> m_previous;
     int64_t m_newestVideoTime = 0;
     std::vector<Unit> m_videoUnits;

@@ -113,7 +113,9 @@ TEST_P(ServerRules, LumistoPlayKeepsEveryPacketOfALargePicture)
 
 // A host that plays through the blocking entry, as examples/minimal_host.c does. Before, the wait looked at
 // the buffers only every 100 ms, while the stream's clock started as soon as they were full: the first
-// drawing came at 0.099 s, and pictures 0 and 1 were never shown.
+// drawing came at 0.099 s, and pictures 0 and 1 were never shown. The clock must start when the wait
+// returns: at the first drawing it shows no more than the time since then, within a picture, and the
+// picture due then. How long a busy machine keeps the host from drawing is not the player's to judge.
 TEST_P(ServerRules, ABlockingPlayDrawsTheFirstPicture)
 {
     const StreamClip clip = makeSmallClip(2);
@@ -123,7 +125,13 @@ TEST_P(ServerRules, ABlockingPlayDrawsTheFirstPicture)
         ASSERT_EQ(viewer.player.call(&Block::setProperty, "network.bufferSize", buffer), kOk);
         viewer.useOwnClock();
         viewer.player.start(server.url());
-        EXPECT_EQ(viewer.stepNow(), 0) << "at " << viewer.ownTime << " s with a buffer of " << buffer << " s";
+        const auto started = std::chrono::steady_clock::now();
+        const int shown = viewer.stepNow();
+        const double since =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_LE(viewer.ownTime, since + Player::kFrameDuration) << "with a buffer of " << buffer << " s";
+        EXPECT_EQ(shown, static_cast<int>(viewer.ownTime / Player::kFrameDuration))
+            << "at " << viewer.ownTime << " s with a buffer of " << buffer << " s";
     }
 }
 
