@@ -1658,6 +1658,115 @@ TEST_F(Host, GoesOnAfterAPauseFromWhereTheSoundStoppedInEveryMode)
     }
 }
 
+/// The runs of a tone of 1 kHz after silence in the first channel of 16-bit stereo: where each begins, and
+/// how long it lasts, in frames.
+std::vector<std::pair<size_t, size_t>> tonesOf(std::span<const int16_t> stereo)
+{
+    constexpr size_t kGap = 441;
+    std::vector<std::pair<size_t, size_t>> tones;
+    for (size_t frame = 0, quiet = kGap; frame < stereo.size() / 2; ++frame) {
+        if (std::abs(stereo[2 * frame]) < 3000) {
+            ++quiet;
+            continue;
+        }
+        if (quiet >= kGap)
+            tones.emplace_back(frame, 0);
+        tones.back().second = frame - tones.back().first;
+        quiet = 0;
+    }
+    return tones;
+}
+
+/// An elementary stream file of AAC, as a movie description's track names it, from ADTS.
+Bytes aacTrackFromADTS(const Bytes& adts)
+{
+    const auto word = [](Bytes& out, uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<uint8_t>(value >> shift));
+    };
+    const auto element = [](uint8_t tag, const Bytes& body) {
+        const auto size = static_cast<uint32_t>(body.size());
+        Bytes out{tag, static_cast<uint8_t>(0x80 | (size >> 21 & 127)),
+                  static_cast<uint8_t>(0x80 | (size >> 14 & 127)),
+                  static_cast<uint8_t>(0x80 | (size >> 7 & 127)), static_cast<uint8_t>(size & 127)};
+        out.insert(out.end(), body.begin(), body.end());
+        return out;
+    };
+    const int profile = (adts[2] >> 6) + 1, rateIndex = adts[2] >> 2 & 15,
+              channels = (adts[2] & 1) << 2 | adts[3] >> 6;
+    Bytes fields{0x40, 5 << 2 | 1, 1, 0, 0, 0, 0x10, 0, 0, 0, 8, 0, 0};
+    const Bytes info = element(5, {static_cast<uint8_t>(profile << 3 | rateIndex >> 1),
+                                   static_cast<uint8_t>((rateIndex & 1) << 7 | channels << 3)});
+    fields.insert(fields.end(), info.begin(), info.end());
+    const Bytes config = element(4, fields);
+    Bytes out{'m', 'a', 'g', 'n', 'e', 't', 0, 0, 'm', 'p', '4', 'a'};
+    word(out, 44100);
+    word(out, static_cast<uint32_t>(config.size()));
+    out.insert(out.end(), config.begin(), config.end());
+    for (size_t at = 0, unit = 0; at + 7 <= adts.size(); ++unit) {
+        const size_t length =
+            static_cast<size_t>((adts[at + 3] & 3) << 11 | adts[at + 4] << 3 | adts[at + 5] >> 5);
+        word(out, static_cast<uint32_t>(length - 7));
+        word(out, static_cast<uint32_t>(unit * 1024));
+        word(out, static_cast<uint32_t>(unit * 1024));
+        word(out, 1);
+        out.insert(out.end(), adts.begin() + static_cast<ptrdiff_t>(at + 7),
+                   adts.begin() + static_cast<ptrdiff_t>(at + length));
+        at += length;
+    }
+    return out;
+}
+
+// A looping AudioClip begins again once its end has been heard: each loop is heard whole, its tone of 0.4 s
+// as long as the first, one period of the clip after the one before. A channel that took the start of the
+// next loop for late sound cut it: 0.1 to 0.28 s in mode 4, 12 to 23 ms in mode 3.
+TEST_F(Host, HearsEachLoopOfASoundWholeInModes3And4)
+{
+    const std::string tone = m_folder.path("tone.aac");
+    ffmpeg("-f lavfi -i aevalsrc='if(lt(t\\,0.4)\\,0.5*sin(2*PI*1000*t)\\,0)':s=44100:d=1 -ac 2 -c:a aac -f "
+           "adts "
+           + tone);
+    const Bytes adts = readFile(tone);
+    ASSERT_GT(adts.size(), 7u);
+    m_folder.write("sound.mmf", aacTrackFromADTS(adts));
+    m_folder.write("scene.wrl", R"(Sound2D { source AudioClip { url "od:5" loop TRUE } })");
+    const std::string movie = m_folder.write("movie.mtx", R"(<mp4movie duration="4200" timescale="1000">
+        <initialobjectdescriptor id="1"> <ESDescriptor id="1"/> <ESDescriptor id="2"/> </initialobjectdescriptor>
+        <track id="1"> <media type="odsm"/> <ObjectDescriptor id="5"> <ESDescriptor id="3"/> </ObjectDescriptor> </track>
+        <track id="2" dependsOn="1"> <media src="scene.wrl"/> </track>
+        <track id="3"> <media src="sound.mmf"/> </track> </mp4movie>)");
+    const std::vector<std::pair<size_t, size_t>> decoded =
+        tonesOf(toSamples(ffmpeg("-i " + tone + " -f s16le -ac 2 -")));
+    ASSERT_EQ(decoded.size(), 1u);
+    // 45 blocks of 1024 frames.
+    constexpr size_t kPeriod = 45 * 1024;
+    // The player lets a block be heard 30 ms off its time, and the stretcher takes up the rest. Mode 3 begins
+    // the next loop behind what its device still holds, up to a buffer of 46 ms and a host's frame, and its
+    // stretcher shortens the loop by as much to bring it back to its time.
+    const struct {
+        int mode, delay;
+        double tolerance;
+    } modes[] = {{3, 46, 0.1}, {4, 11, 0.04}};
+    // Each loop begins when the media time has passed the end of the last, and is heard as soon as the device
+    // can take it: as late as a host's frame and the device's buffer.
+    constexpr double kLateStart = 0.1 * 44100;
+    for (const auto& [mode, delay, seconds] : modes) {
+        const auto tolerance = static_cast<size_t>(seconds * 44100);
+        TimedPipe sound(m_folder.path(UT_format("sound%d", mode)));
+        const ScopedVariable driver("SDL_AUDIODRIVER", "disk"),
+            wait("SDL_DISKAUDIODELAY", std::to_string(delay)), file("SDL_DISKAUDIOFILE", sound.path());
+        ASSERT_EQ(play(UT_format("--headless --mode %d --until 4.2 ", mode) + movie).exitStatus, 0);
+        const std::vector<std::pair<size_t, size_t>> heard = tonesOf(toSamples(sound.bytes()));
+        ASSERT_GE(heard.size(), 4u) << "mode " << mode;
+        for (size_t loop = 1; loop < 4; ++loop) {
+            EXPECT_GE(heard[loop].second + tolerance, decoded[0].second)
+                << "mode " << mode << ", loop " << loop;
+            EXPECT_NEAR(static_cast<double>(heard[loop].first - heard[loop - 1].first), kPeriod, kLateStart)
+                << "mode " << mode << ", loop " << loop;
+        }
+    }
+}
+
 TEST_F(Host, EndsCleanlyOnAnInterrupt)
 {
     Process process(m_player + "--headless --until 1000 --frames " + m_frames + " " + makeClip(1));

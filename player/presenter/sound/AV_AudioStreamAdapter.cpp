@@ -1,6 +1,7 @@
 #include "player/presenter/sound/AV_AudioStreamAdapter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -16,14 +17,24 @@ OS_Status AV_AudioStreamAdapter::read(std::span<uint8_t> block, double /*time*/,
         return kInternalError;
     OS_TRY(m_context.getPlayStatus());
     const double now = m_context.getMediaTime();
-    const OS_Status status = m_context.decodeAudio(now + m_lead, timeStamp, block);
-    if (status == kOk)
-        m_decodedUntil =
-            timeStamp + (m_bytesPerSecond > 0 ? static_cast<double>(block.size()) / m_bytesPerSecond : 0);
+    OS_Status status = m_context.decodeAudio(now + m_lead, timeStamp, block);
+    // A track may be given a duration shorter than its samples: those past its end are not heard, and the
+    // block that runs over it is silent from there.
+    const double end = getEnd();
+    if (status == kOk && timeStamp >= end)
+        status = kEndOfStream;
+    if (status == kOk) {
+        const double length = m_bytesPerSecond > 0 ? static_cast<double>(block.size()) / m_bytesPerSecond : 0;
+        m_decodedUntil = std::min(timeStamp + length, end);
+        if (timeStamp + length > end && m_frameBytes > 0) {
+            const auto frames = static_cast<size_t>(
+                std::lround((end - timeStamp) * m_bytesPerSecond / static_cast<double>(m_frameBytes)));
+            std::ranges::fill(block.subspan(std::min(block.size(), frames * m_frameBytes)), 0);
+        }
+    }
     // A channel reads ahead of what is heard, and takes a step back of the media time for a seek, dropping
-    // what it holds: the next loop begins once the media time has reached the end of the last block, or the
-    // end of the media, which may come first.
-    if (status == kEndOfStream && m_loop && now >= std::min(m_decodedUntil, getEnd())) {
+    // what it holds: the next loop begins once the media time has reached the end of the last block.
+    if (status == kEndOfStream && m_loop && now >= m_decodedUntil) {
         m_context.restart();
         m_decodedUntil = 0;
     }
@@ -48,7 +59,8 @@ OS_Status AV_AudioStreamAdapter::getFormat(RE_AudioFormat& format)
 
     format = {static_cast<int32_t>(rate), static_cast<int32_t>(channels),
               static_cast<int32_t>(framesPerBlock), static_cast<int32_t>(bytesPerSample)};
-    m_bytesPerSecond = static_cast<double>(rate) * channels * bytesPerSample;
+    m_frameBytes = format.frameBytes();
+    m_bytesPerSecond = static_cast<double>(rate) * static_cast<double>(m_frameBytes);
     m_lead = m_bytesPerSecond != 0 ? kLeadBytes / m_bytesPerSecond : 0;
     return status;
 }

@@ -26,6 +26,7 @@ private:
     AV_MediaContext& m_context;
     double m_lead = 0; ///< Seconds by which decoding may run ahead of the media time.
     double m_bytesPerSecond = 0;
-    double m_decodedUntil = 0; ///< The media time at which the last block read ends.
+    size_t m_frameBytes = 0;
+    double m_decodedUntil = 0; ///< The media time at which the last block read, or the media, end.
     bool m_loop = false;
 };

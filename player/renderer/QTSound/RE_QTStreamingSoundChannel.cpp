@@ -107,7 +107,8 @@ OS_Status RE_QTStreamingSoundChannel::update(double /*time*/)
     const double time = m_stream->getTime();
     if (m_resume.follow(time))
         getOwner().stoppedSounds().forget(m_stream->getName());
-    if (time == m_lastTime)
+    // Nor does a device that has run out of sound at the end of the stream.
+    if (time == m_lastTime || m_ended)
         m_pace.restart();
     else
         m_pace.played(time, m_queuedAfterUpdate - m_device->secondsQueued());
@@ -116,49 +117,55 @@ OS_Status RE_QTStreamingSoundChannel::update(double /*time*/)
     for (Buffer& buffer : m_buffers) {
         if (!buffer.free.exchange(false, std::memory_order_acquire))
             continue;
-        refill();
+        if (!refill()) {
+            buffer.free.store(true, std::memory_order_relaxed);
+            break;
+        }
         m_device->queue({.kind = PL_SMCommand::Kind::kCallback, .data = &buffer});
     }
     m_queuedAfterUpdate = m_device->secondsQueued();
     return kOk;
 }
 
-void RE_QTStreamingSoundChannel::refill()
+/// Queues the next buffer, unless the stream has ended and left nothing to queue.
+bool RE_QTStreamingSoundChannel::refill()
 {
     // The buffer is heard after those queued before it, and the device's latency after that.
     const double heardAt =
         m_stream->getTime() + m_device->secondsQueued() / m_pace.pace() + m_latency * 0.001;
     gatherBlocks(heardAt);
-    noteQueuedSpan();
-    queueSamples(std::span(m_pending).first(capacity()));
-    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<ptrdiff_t>(capacity()));
+    const size_t length = std::min(capacity(), m_pending.size());
+    if (length == 0)
+        return false;
+    noteQueuedSpan(length);
+    queueSamples(std::span(m_pending).first(length));
+    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<ptrdiff_t>(length));
+    return true;
 }
 
 /// Notes what stream time the buffer about to be queued spans, from where the pending samples begin and end;
 /// the stretcher makes that differ from their length.
-void RE_QTStreamingSoundChannel::noteQueuedSpan()
+void RE_QTStreamingSoundChannel::noteQueuedSpan(size_t length)
 {
     // Pending samples end at the end of the last block read, or before one that waits behind silence.
     const double end = m_blockHeld ? m_timeStamp : m_streamEnd.value_or(m_stream->getTime());
     const double pendingSeconds = m_format.seconds(static_cast<double>(m_pending.size()));
     const double begin = m_pendingFrom.value_or(end - pendingSeconds);
-    const double share =
-        pendingSeconds > 0 ? std::min(m_format.seconds(static_cast<double>(capacity())) / pendingSeconds, 1.0)
-                           : 1;
+    const double seconds = m_format.seconds(static_cast<double>(length));
+    const double share = pendingSeconds > 0 ? std::min(seconds / pendingSeconds, 1.0) : 1;
     m_pendingFrom = begin + (end - begin) * share;
     std::rotate(m_queuedSpans.begin(), m_queuedSpans.begin() + 1, m_queuedSpans.end());
-    m_queuedSpans.back() = {begin, *m_pendingFrom};
+    m_queuedSpans.back() = {begin, *m_pendingFrom, seconds};
 }
 
 /// The stream time up to which the device has played, `unplayed` seconds before the end of its queue.
 double RE_QTStreamingSoundChannel::playedUntil(double unplayed, double clock) const
 {
-    const double bufferSeconds = m_format.seconds(static_cast<double>(capacity()));
     for (auto span = m_queuedSpans.rbegin(); span != m_queuedSpans.rend() && span->end > span->begin;
          ++span) {
-        if (unplayed <= bufferSeconds)
-            return span->end - (span->end - span->begin) * unplayed / bufferSeconds;
-        unplayed -= bufferSeconds;
+        if (unplayed <= span->seconds)
+            return span->end - (span->end - span->begin) * unplayed / span->seconds;
+        unplayed -= span->seconds;
     }
     return clock;
 }
@@ -177,7 +184,10 @@ void RE_QTStreamingSoundChannel::gatherBlocks(double heardAt)
     };
     while (m_pending.size() <= capacity()) {
         if (!m_blockHeld && !readBlock()) {
-            m_pending.resize(std::max(capacity(), m_pending.size() + m_block.size()), silence);
+            // Past the end, silence would only delay what comes next: a loop that begins again, which is to
+            // follow on from the end.
+            if (!m_ended)
+                m_pending.resize(std::max(capacity(), m_pending.size() + m_block.size()), silence);
             break;
         }
         if (!m_follows || m_timeStamp - heardAfterPending() > RE_SoundLead::kToleratedSeconds) {

@@ -38,8 +38,8 @@ private:
 
     static void onBufferPlayed(const PL_SMCommand& command);
 
-    void refill();
-    void noteQueuedSpan();
+    [[nodiscard]] bool refill();
+    void noteQueuedSpan(size_t length);
     [[nodiscard]] double playedUntil(double unplayed, double clock) const;
     void gatherBlocks(double heardAt);
     /// Into m_block; false when the stream has none.
@@ -70,6 +70,7 @@ private:
     struct Span {
         double begin = 0;
         double end = 0;
+        double seconds = 0; ///< How long the buffer lasts; the last of a stream may be short.
     };
     std::array<Span, 4> m_queuedSpans{};
     /// The samples of the next buffer. Between fills, what the last one had no room for.

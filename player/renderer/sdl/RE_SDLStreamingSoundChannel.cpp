@@ -84,6 +84,7 @@ OS_Status RE_SDLStreamingSoundChannel::start(double /*time*/)
         entry.clear();
     m_writeIndex = after(m_readIndex);
     m_next = Follows::kNothing;
+    m_lateAllowed = 0;
     return kOk;
 }
 
@@ -130,6 +131,10 @@ OS_Status RE_SDLStreamingSoundChannel::update(double /*time*/)
             m_next == Follows::kQueue && std::abs(clock.mediaAt(heardAt) - m_queuedUntil) > kJumpSeconds;
         if (m_playing && m_stretcher && (jumped || astray)) {
             dropQueue();
+            // A clock that steps back begins a sound again, as a loop does once its end has been heard: its
+            // first block is not to lose its beginning.
+            if (clock.media < m_lastTime)
+                m_next = Follows::kBeginsAgain;
             heardAt = queueEnd(clock.system);
         }
         endIndex = m_readIndex;
@@ -181,6 +186,7 @@ void RE_SDLStreamingSoundChannel::dropQueue()
     current.readOffset = current.length;
     m_writeIndex = after(m_readIndex);
     m_next = Follows::kDroppedQueue;
+    m_lateAllowed = 0;
 }
 
 /// Fills the host thread's entries from `index` up to `endIndex`, the read index when the update began, as
@@ -204,7 +210,10 @@ OS_Status RE_SDLStreamingSoundChannel::readOnTime(const Clock& clock, double hea
 {
     const double due = std::max(clock.mediaAt(heardAt), m_resume.from().value_or(0));
     OS_TRY(m_stream->read(m_converter.input(), due, timeStamp));
-    while (m_stretcher && due - timeStamp > m_blockDuration)
+    // The first block of a sound that begins again is heard whole, however late, and those after it follow
+    // as late as it is allowed.
+    const double passed = m_blockDuration + (m_lateAllowed > 0 ? kToleratedSeconds + m_lateAllowed : 0);
+    while (m_stretcher && m_next != Follows::kBeginsAgain && due - timeStamp > passed)
         OS_TRY(m_stream->read(m_converter.input(), due, timeStamp));
     return kOk;
 }
@@ -232,12 +241,18 @@ double RE_SDLStreamingSoundChannel::fillEntry(Entry& entry, const Clock& clock, 
 
     const double lateness = clock.mediaAt(heardAt) - timeStamp;
     double start = heardAt;
-    if (const Follows follows = std::exchange(m_next, Follows::kQueue);
-        follows != Follows::kQueue || std::abs(lateness) > kToleratedSeconds) {
+    const Follows follows = std::exchange(m_next, Follows::kQueue);
+    // A sound that begins again while the device still plays what it took before is heard whole, as late as
+    // that, and the stretcher brings it back to its time.
+    if (follows == Follows::kBeginsAgain)
+        m_lateAllowed = std::max(lateness, 0.0);
+    else if (follows == Follows::kQueue)
+        m_lateAllowed = std::clamp(lateness - kToleratedSeconds, 0.0, m_lateAllowed);
+    if (follows != Follows::kQueue || std::abs(lateness) > kToleratedSeconds + m_lateAllowed) {
         std::ranges::copy(block, entry.buffer.begin());
         entry.length = block.size();
         entry.due = clock.systemAt(timeStamp);
-        entry.wholeWhenLate = follows == Follows::kNothing;
+        entry.wholeWhenLate = follows == Follows::kNothing || follows == Follows::kBeginsAgain;
         if (entry.isLinedUp(heardAt))
             start = *entry.due;
     } else {

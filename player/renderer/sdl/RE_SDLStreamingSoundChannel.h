@@ -99,9 +99,12 @@ private:
     double m_queuedUntil = 0; ///< The stream time at the end of the last block queued.
     double m_framesPerSecond = kSDLOutputFormat.rate; ///< The device's, as the update began.
     bool m_paceKnown = false;                         ///< Whether that was measured.
-    /// What the next block follows: nothing since start(), the queue, or nothing since the queue was dropped.
-    enum class Follows { kNothing, kQueue, kDroppedQueue };
+    /// What the next block follows: nothing since start(), the queue, nothing since the queue was dropped, or
+    /// nothing since the clock stepped back, as a loop does when it begins again.
+    enum class Follows { kNothing, kQueue, kDroppedQueue, kBeginsAgain };
     Follows m_next = Follows::kNothing;
+    /// How much later than the tolerance a sound begun again may be heard and still follow on.
+    double m_lateAllowed = 0;
     /// The stream time up to which mix() has given the device the sound; the device plays all of it, a stop
     /// included. Under the audio lock.
     double m_mixedUntil = 0;

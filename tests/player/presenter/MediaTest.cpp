@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -706,15 +707,14 @@ TEST_F(OwnClock, ALoopingSoundPlaysToItsEndBeforeItBeginsAgain)
         Sound2D { source AudioClip { url "od:5" loop TRUE } })");
 
     // The media end with their last block, or before it where the track is given a shorter duration: the
-    // samples past that end are read, and the loop begins when they run out, within the channel's reading
-    // ahead, and not once they would have been heard.
+    // samples past that end are not heard, and the loop begins once the media time reaches it.
     constexpr double kReadAhead = 0.4;
+    constexpr double kLate = 0.1;
     const struct {
         const char* duration;
         double end;
-        double late;
-    } cases[] = {{"", streamEnd, 0.1}, {R"(duration="1500")", 1.5, kReadAhead + 0.1}};
-    for (const auto& [duration, end, late] : cases) {
+    } cases[] = {{"", streamEnd}, {R"(duration="1500")", 1.5}};
+    for (const auto& [duration, end] : cases) {
         Stage stage(
             Stage::File{m_folder.write("movie.mtx", UT_format(R"(<mp4movie duration="30000" timescale="1000">
             <initialobjectdescriptor id="1"> <ESDescriptor id="1"/> <ESDescriptor id="2"/> </initialobjectdescriptor>
@@ -736,7 +736,22 @@ TEST_F(OwnClock, ALoopingSoundPlaysToItsEndBeforeItBeginsAgain)
         ASSERT_EQ(loops.size(), 2u) << testing::PrintToString(loops) << " against media of " << end << " s";
         for (size_t loop = 0; loop < loops.size(); ++loop) {
             EXPECT_GE(loops[loop], static_cast<double>(loop + 1) * end - 1e-6) << loop << ", " << end;
-            EXPECT_LE(loops[loop], static_cast<double>(loop + 1) * end + late) << loop << ", " << end;
+            EXPECT_LE(loops[loop], static_cast<double>(loop + 1) * end + kLate) << loop << ", " << end;
+        }
+        // No block begins past the end, and the one that runs over it is silent from there.
+        const size_t blockSamples = channel.format.blockBytes() / 2;
+        for (size_t read = 0; read < channel.reads.size(); ++read) {
+            const double stamp = channel.reads[read].second;
+            ASSERT_LT(stamp, end - 1e-6) << read;
+            const auto heard = static_cast<size_t>(std::lround((end - stamp) * channel.format.rate))
+                               * static_cast<size_t>(channel.format.channels);
+            const auto block = channel.samples.begin() + static_cast<ptrdiff_t>(read * blockSamples);
+            if (heard < blockSamples) {
+                EXPECT_TRUE(std::all_of(block + static_cast<ptrdiff_t>(heard),
+                                        block + static_cast<ptrdiff_t>(blockSamples),
+                                        [](int16_t sample) { return sample == 0; }))
+                    << "the block at " << stamp << " s runs on past " << end << " s";
+            }
         }
     }
 }

@@ -45,6 +45,9 @@ public:
             m_clock.advance(milliseconds - m_elapsed);
             m_elapsed = milliseconds;
             stream.time = speed * now + (now >= jumpAt ? jumpBy : 0);
+            // A loop begins again as its media time steps back.
+            if (loops && now >= jumpAt && !std::exchange(m_looped, true))
+                stream.nextBlock = 0;
             std::ignore = channel.update(now);
         }
         return output;
@@ -83,12 +86,14 @@ public:
     }
 
     double jumpAt = 1e9, jumpBy = 0;
+    bool loops = false;          ///< The stream begins again at the jump.
     std::vector<double> heardAt; ///< Of each buffer mixed by play().
     ScriptedStream stream;
 
 private:
     OS_ManualClock m_clock;
     uint64_t m_elapsed = 0;
+    bool m_looped = false;
     const double m_origin = RE_SDLSoundRenderer::now();
 
 public:
@@ -206,6 +211,39 @@ TEST(SDLChannel, HearsEachBeepWhenTheClockShowsItsTime)
             const double beep = heard + (heard >= playback.jumpAt ? example.jumpBy : 0) - example.firstTime;
             EXPECT_NEAR(beep, std::round(beep), 0.04) << example.name << ", heard at " << heard;
         }
+    }
+}
+
+// A looping sound begins again once the end of its last block has been heard, and its media time steps back
+// by its length: the device has still to play what it took before, so that the first block of the next loop
+// looks late, but it begins a sound, and is heard whole after the end, at whatever moment of the host's frame
+// and of the device's buffer the loop begins.
+TEST(SDLChannel, BeginsALoopWithItsFirstBlockWhole)
+{
+    constexpr size_t kBlocks = 45;
+    const double end = kBlocks * kStereo.blockDuration();
+    for (int late = 0; late < 48; late += 4) {
+        Playback playback(kStereo, noise(kBlocks));
+        playback.jumpAt = end + late / 1000.0;
+        playback.jumpBy = -end;
+        playback.loops = true;
+        const Bytes output = playback.play(2 * end, 60);
+
+        // The first blocks heard after the silence that ends the first loop, against the stream.
+        const auto silence = std::search_n(output.begin(), output.end(), 64, 0);
+        ASSERT_NE(silence, output.end()) << late;
+        const auto next = std::find_if(silence, output.end(), [](uint8_t byte) { return byte != 0; });
+        constexpr size_t kFollowing = 4;
+        ASSERT_GT(output.end() - next, static_cast<ptrdiff_t>(kFollowing * kStereo.blockBytes())) << late;
+        std::vector<ptrdiff_t> places;
+        for (size_t block = 0; block < kFollowing; ++block) {
+            const auto heard = next + static_cast<ptrdiff_t>(block * kStereo.blockBytes());
+            places.push_back(
+                std::search(playback.stream.data.begin(), playback.stream.data.end(), heard, heard + 64)
+                - playback.stream.data.begin());
+        }
+        EXPECT_EQ(places, (std::vector<ptrdiff_t>{0, 4096, 8192, 12288}))
+            << "the loop that begins " << late << " ms after the end loses a part of its start";
     }
 }
 

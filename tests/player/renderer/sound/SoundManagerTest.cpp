@@ -36,6 +36,25 @@ TEST(SoundManager, CutsWhatIsLateAndWaitsBehindSilenceWhenEarly)
     EXPECT_EQ(thirdBuffer(-0.3), (std::vector<double>{12, -1, -1}));
 }
 
+// A looping sound begins again once its end has been heard: its media time steps back to the start, and the
+// first block of the next loop is heard whole, next to the end, and not behind the silence of the buffers
+// queued past the end, which would make it look late and cut it.
+TEST(SoundManager, ALoopThatBeginsAgainFollowsOnFromItsEnd)
+{
+    constexpr size_t kBlocks = 20;
+    SoundRig rig(createSoundRenderer, noise(kBlocks));
+    rig.startStreaming();
+    rig.play(kBlocks + 1);
+    rig.stream.time -= kBlocks * kStereo.blockDuration();
+    rig.stream.nextBlock = 0;
+    rig.nextUpdate = rig.stream.time; // The host's next frame.
+    std::vector<double> heard = rig.locate(rig.play(8));
+    std::erase(heard, -1);
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(std::vector(heard.begin(), heard.begin() + 3), (std::vector<double>{0, 1, 2}))
+        << testing::PrintToString(heard);
+}
+
 TEST(SoundManager, PlaysSilenceWhileTheStreamHasNothing)
 {
     SoundRig rig(createSoundRenderer, Bytes(100000, 0xC0), {kRate, 1, 1024, 1});
