@@ -38,7 +38,11 @@ public:
 
     void swap(SG_OwnedOrLent& other) noexcept { std::swap(m_bits, other.m_bits); }
 
-    [[nodiscard]] const T* get() const { return reinterpret_cast<const T*>(m_bits & ~kOwned); }
+    [[nodiscard]] const T* get() const
+    {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the address with its tag bit cleared
+        return reinterpret_cast<const T*>(m_bits & ~kOwned);
+    }
     [[nodiscard]] const T& operator*() const { return *get(); }
     [[nodiscard]] const T* operator->() const { return get(); }
     [[nodiscard]] bool owns() const { return (m_bits & kOwned) != 0; }

@@ -138,7 +138,11 @@ private:
         NamesRef& operator=(const NamesRef&) = delete;
         ~NamesRef();
 
-        [[nodiscard]] const Names* get() const { return reinterpret_cast<const Names*>(m_bits & ~kCounted); }
+        [[nodiscard]] const Names* get() const
+        {
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the address with its tag bit cleared
+            return reinterpret_cast<const Names*>(m_bits & ~kCounted);
+        }
 
         /// Hands this reference's count to the keeper that it returns, and borrows from then on; null when it
         /// counts nothing.
