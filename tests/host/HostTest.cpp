@@ -1176,6 +1176,17 @@ std::vector<size_t> soundOnsets(std::span<const int16_t> samples, size_t channel
     return onsets;
 }
 
+/// Compiles a host in C from one source, with the sanitizers of the library that it links, warnings as
+/// errors.
+CommandResult compileHostInC(const std::string& source, const std::string& libraries,
+                             const std::string& program)
+{
+    const std::string sanitizers =
+        *SANITIZERS ? " -fsanitize=" SANITIZERS " -fsanitize-link-c++-runtime -lstdc++" : "";
+    return runCommand(C_COMPILER " -Wall -Wextra -Werror " + sourcePath(source) + sanitizers + " " + libraries
+                      + " -o " + program + " 2>&1");
+}
+
 std::vector<int16_t> toSamples(const Bytes& bytes)
 {
     std::vector<int16_t> samples(bytes.size() / 2);
@@ -1601,12 +1612,11 @@ TEST_F(Host, GoesOnAfterAPauseFromWhereTheSoundStoppedInEveryMode)
            + clip);
     const std::vector<int16_t> reference = toSamples(ffmpeg("-i " + clip + " -map 0:a -f s16le -"));
     const std::string host = m_folder.path("pause_host");
-    const std::string sanitizers =
-        *SANITIZERS ? " -fsanitize=" SANITIZERS " -fsanitize-link-c++-runtime -lstdc++" : "";
-    const CommandResult built = runCommand(
-        C_COMPILER " -Wall -Wextra -Werror " + sourcePath("tests/host/pause_host.c") + sanitizers + " -I"
-        + sourcePath("include") + " $(pkg-config --cflags --libs sdl) -L" + buildPath("lib") + " -Wl,-rpath,"
-        + buildPath("lib") + " -llmsmp4core -llmsplatform -o " + host + " 2>&1");
+    const CommandResult built = compileHostInC(
+        "tests/host/pause_host.c",
+        "-I" + sourcePath("include") + " $(pkg-config --cflags --libs sdl) -L" + buildPath("lib")
+            + " -Wl,-rpath," + buildPath("lib") + " -llmsmp4core -llmsplatform",
+        host);
     ASSERT_EQ(built.exitStatus, 0) << built.output;
 
     constexpr size_t kRate = 44100, kWindow = kRate / 100;
@@ -2100,12 +2110,9 @@ TEST_F(Host, AnInstalledCopyServesAHostInCAndWritesNothingIntoItself)
 
     const ScopedVariable packages("PKG_CONFIG_PATH", prefix + "/lib/pkgconfig");
     const std::string program = m_folder.path("minimal_host");
-    const std::string sanitizers =
-        *SANITIZERS ? " -fsanitize=" SANITIZERS " -fsanitize-link-c++-runtime -lstdc++" : "";
-    ASSERT_EQ(runCommand(C_COMPILER " -Wall -Wextra -Werror " + sourcePath("examples/minimal_host.c")
-                         + sanitizers + " $(pkg-config --cflags --libs lumisto sdl) -o " + program)
-                  .exitStatus,
-              0);
+    const CommandResult minimal =
+        compileHostInC("examples/minimal_host.c", "$(pkg-config --cflags --libs lumisto sdl)", program);
+    ASSERT_EQ(minimal.exitStatus, 0) << minimal.output;
     EXPECT_EQ(runCommand(program + " " + m_clip + " 2>&1").output, m_clip + ": no error\n");
     // Under the shipped configuration a refused file gives the host its status and no line of the library.
     const std::string empty = m_folder.write("empty.mp4", "");
@@ -2113,10 +2120,9 @@ TEST_F(Host, AnInstalledCopyServesAHostInCAndWritesNothingIntoItself)
 
     // A window that a host in C makes, and the statistics overlay that it reads.
     const std::string windowHost = m_folder.path("window_host");
-    ASSERT_EQ(runCommand(C_COMPILER " -Wall -Wextra -Werror " + sourcePath("tests/host/window_host.c")
-                         + sanitizers + " $(pkg-config --cflags --libs lumisto) -o " + windowHost)
-                  .exitStatus,
-              0);
+    const CommandResult windowBuilt =
+        compileHostInC("tests/host/window_host.c", "$(pkg-config --cflags --libs lumisto)", windowHost);
+    ASSERT_EQ(windowBuilt.exitStatus, 0) << windowBuilt.output;
     const ScopedVariable overlay("MPEG4_CONFIG",
                                  m_folder.write("overlay.cfg", "trace.off=*\nwarning.off=*\n"
                                                                "info.off=*\nmedia.debugger=true\n"));
@@ -2141,10 +2147,9 @@ TEST_F(Host, AnInstalledCopyServesAHostInCAndWritesNothingIntoItself)
 
     // Audio services of a host in C, which hears the tone at its pitch.
     const std::string soundHost = m_folder.path("sound_host");
-    ASSERT_EQ(runCommand(C_COMPILER " -Wall -Wextra -Werror " + sourcePath("tests/host/sound_host.c")
-                         + sanitizers + " $(pkg-config --cflags --libs lumisto sdl) -o " + soundHost)
-                  .exitStatus,
-              0);
+    const CommandResult soundBuilt =
+        compileHostInC("tests/host/sound_host.c", "$(pkg-config --cflags --libs lumisto sdl)", soundHost);
+    ASSERT_EQ(soundBuilt.exitStatus, 0) << soundBuilt.output;
     const CommandResult heard = runCommand(soundHost + " " + m_clip + " 0.9 " + m_frames + " 2>&1");
     ASSERT_EQ(heard.exitStatus, 0) << heard.output;
     EXPECT_THAT(heard.output, testing::StartsWith("stream: 2 channels, 16 bits, 44100 Hz\n")) << heard.output;
