@@ -215,14 +215,15 @@ OS_Status DL_SynthesizeScene(MP4Movie& movie)
     DL_TRY_MP4(MP4GetMovieProfileAndLevels(movie, levels));
     if (levels.scene != kNoProfileRequired)
         return kOk;
-    OS_LOG_WARNING(nullptr,
-                   "Movie has sceneProfile=0xFF, attempting to automatically add BIFS & OD track...");
+    // 0xFF is "no capability required" (ISO/IEC 14496-1), as every file that names no scene has it: a trace,
+    // not a warning.
+    OS_LOG_TRACE(nullptr, "Movie has sceneProfile=0xFF, attempting to automatically add BIFS & OD track...");
 
     Survey survey;
     OS_TRY(surveyMovie(movie, survey));
     if (survey.hasSceneTrack) {
-        OS_LOG_WARNING(nullptr, "Bailing from BIFS/OD track creation because a BIFS track was found "
-                                "(even though sceneProfile=0xFF!!!)");
+        OS_LOG_TRACE(nullptr, "Bailing from BIFS/OD track creation because a BIFS track was found "
+                              "(even though sceneProfile=0xFF!!!)");
         return kOk;
     }
     if (!survey.videoTrack && !survey.audioTrack) {
