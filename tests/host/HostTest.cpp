@@ -266,7 +266,8 @@ TEST_F(Host, ShowsTheJPEGAndJPEG2000PicturesOfAnImageTextureAndNamesOtherFormats
     for (const char* shown : {"picture.jpeg", "picture.jp2", "codestream.j2c"}) {
         SCOPED_TRACE(shown);
         const std::string picture = m_folder.path(shown);
-        ffmpeg(source + (std::string_view(shown).ends_with(".j2c") ? "-c:v jpeg2000 -f image2pipe " : "")
+        ffmpeg(source
+               + (std::string_view(shown).ends_with(".j2c") ? "-c:v jpeg2000 -format j2k -f image2pipe " : "")
                + picture);
         const CommandResult result =
             play("--headless --step 0.1 --until 0.1 --frames " + m_frames + " " + scene(picture));
