@@ -4,6 +4,7 @@
 #include "general/os/OS_File.h"
 #include "general/os/OS_Text.h"
 #include "general/util/UT_MMFInputStream.h"
+#include "general/util/UT_Text.h"
 #include "general/util/UT_WholeFileInputStream.h"
 #include "player/dmif/DL_VideoSize.h"
 
@@ -45,7 +46,7 @@ const PictureSignature* findPictureSignature(const std::string& path)
     std::array<uint8_t, kLongestSignature> start{};
     const OS_File file = OS_openRegularFile(path);
     const size_t read = file ? OS_readAt(file.get(), 0, start) : 0;
-    const std::string_view bytes(reinterpret_cast<const char*>(start.data()), read);
+    const std::string_view bytes = UT_asText(std::span<const uint8_t>(start).first(read));
     for (const PictureSignature& signature : kPictureSignatures) {
         if (bytes.substr(std::min(signature.offset, bytes.size())).starts_with(signature.bytes))
             return &signature;
