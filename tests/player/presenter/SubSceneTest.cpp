@@ -84,7 +84,7 @@ TEST(SteppedInlines, KeepToTheHostsTimeAndNotToTheWallClock)
     }
 }
 
-TEST_F(Inlines, FollowTheirStreamAndBeginAgainAfterAPause)
+TEST_F(Inlines, FollowTheirStreamAndGoOnAfterAPause)
 {
     const ScopedConfig dump("inlinedump.output", m_player.folder().path("dump.xml"));
     write("inner.wrl", kPixels + kJumpingSquare);
@@ -97,7 +97,7 @@ TEST_F(Inlines, FollowTheirStreamAndBeginAgainAfterAPause)
     m_player.pause();
     m_player.play(1.1);
     m_player.stepTo(1.5);
-    EXPECT_EQ(redColumn(m_player), 160);
+    EXPECT_EQ(redColumn(m_player), 260) << "the inlined scene is not built again";
     ASSERT_EQ(m_player.call(&CL_HostBlock::close), kOk);
     EXPECT_THAT(readText(m_player.folder().path("dump.xml")), testing::HasSubstr("Transform2D"));
 }
