@@ -169,7 +169,17 @@ TEST(Client, PlaysOnAfterAPauseWithTheSceneAsItStands)
 {
     Player player;
     const LogCapture log;
-    player.showScene(kStatefulScene);
+    // A host may pause before it first plays.
+    const std::string scene = player.folder().write(
+        "scene.wrl",
+        std::string("BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 pixelHeight 240 }")
+            + kStatefulScene);
+    ASSERT_EQ(player.call(&Block::open, scene.c_str()), kOk);
+    player.resize(320, 240);
+    ASSERT_EQ(player.call(&Block::init, 0u, 0u, nullptr), kOk);
+    ASSERT_EQ(player.call(&Block::pause, 0.0), kOk);
+    player.play(0.0);
+    player.step(0.0);
     player.stepTo(1.2);
     player.click(240, 120);
     player.stepTo(3.0);
