@@ -12,7 +12,7 @@ class Tidy : public testing::Test {
 protected:
     Tidy()
     {
-        for (const char* file : {".ci/tidy", ".clang-tidy"}) {
+        for (const char* file : {".ci/tidy", ".ci/check-includes", ".clang-tidy"}) {
             std::filesystem::create_directories(std::filesystem::path(m_repository.path(file)).parent_path());
             std::filesystem::copy_file(sourcePath(file), m_repository.path(file));
         }
@@ -20,12 +20,14 @@ protected:
         for (const char* file : {"general/os/A.cpp", "general/os/B.cpp"}) {
             m_repository.write(file, "int value() { return 0; }\n");
             commands += "{\n  \"directory\": \"" + m_repository.path() + "\",\n  \"command\": \"clang++ "
-                        + "-std=c++20 -I. -c " + file + "\",\n  \"file\": \"" + m_repository.path(file)
-                        + "\"\n},\n";
+                        + "-std=c++20 -I. -Iinclude -c " + file + "\",\n  \"file\": \""
+                        + m_repository.path(file) + "\"\n},\n";
         }
         commands.resize(commands.size() - 2);
         m_repository.write("build-asan/compile_commands.json", commands + "\n]\n");
         m_repository.write(".gitignore", "build-asan/\n");
+        m_repository.write("CMakeLists.txt", "add_subdirectory(general/os)\n");
+        m_repository.write("general/os/CMakeLists.txt", "lumisto_component(os)\n");
         for (const char* folder : {"codec", "player", "platform", "decoders", "host"})
             std::filesystem::create_directory(m_repository.path(folder));
         git("init -q -b main");
@@ -125,6 +127,25 @@ TEST_F(Tidy, ChecksEverySourceWhenTheChecksChange)
         << result.output;
 }
 
+// So does a folder's own .clang-tidy, when it comes, changes or goes.
+TEST_F(Tidy, ChecksEverySourceWhenAFolderChangesItsChecks)
+{
+    m_repository.write("general/os/.clang-tidy",
+                       "Checks: '-*,misc-unused-using-decls'\nInheritParentConfig: false\n");
+    m_repository.write("general/os/A.cpp", kFinding);
+    commit("A finding that the checks of the folder leave alone");
+    ASSERT_EQ(git("update-ref refs/worktree/ci-passed HEAD").exitStatus, 0);
+    ASSERT_EQ(tidy().exitStatus, 0);
+
+    ASSERT_EQ(git("rm -q general/os/.clang-tidy").exitStatus, 0);
+    commit("The folder takes the checks of all");
+    const CommandResult result = tidy();
+    EXPECT_NE(result.exitStatus, 0);
+    EXPECT_THAT(result.output, testing::HasSubstr("clang-tidy: all 2 sources"));
+    EXPECT_THAT(result.output, testing::HasSubstr("A.cpp:1:25: error: use nullptr [modernize-use-nullptr"))
+        << result.output;
+}
+
 // A header changed alone brings in the sources that include it, in quotes or in angle brackets, and those
 // that include it only through another header, as the headers of templates are.
 TEST_F(Tidy, ChecksTheSourcesThatIncludeAChangedHeaderHoweverFarAway)
@@ -141,6 +162,24 @@ TEST_F(Tidy, ChecksTheSourcesThatIncludeAChangedHeaderHoweverFarAway)
     EXPECT_NE(result.exitStatus, 0);
     EXPECT_THAT(result.output, testing::HasSubstr("clang-tidy: 1 sources changed since"));
     EXPECT_THAT(result.output, testing::HasSubstr("Inner.h:2:30: error: use nullptr [modernize-use-nullptr"))
+        << result.output;
+}
+
+// A C header of include/ is included by its name from there, and brings in its includers as the others do.
+TEST_F(Tidy, ChecksTheSourcesThatIncludeAChangedHeaderOfTheHosts)
+{
+    m_repository.write("include/lumisto/rates.h", "#pragma once\nstatic const double LUMISTO_RATE = 3.0;\n");
+    m_repository.write("include/lumisto/client.h", "#pragma once\n#include <lumisto/rates.h>\n");
+    m_repository.write("general/os/A.cpp", "#include \"lumisto/client.h\"\n"
+                                           "double scaled(double x) { return LUMISTO_RATE / 2 * x; }\n");
+    commit("Headers for hosts");
+    ASSERT_EQ(git("update-ref refs/worktree/ci-passed HEAD").exitStatus, 0);
+    m_repository.write("include/lumisto/rates.h", "#pragma once\nenum { LUMISTO_RATE = 3 };\n");
+    commit("The rate is whole");
+    const CommandResult result = tidy();
+    EXPECT_NE(result.exitStatus, 0);
+    EXPECT_THAT(result.output, testing::HasSubstr("clang-tidy: 1 sources changed since"));
+    EXPECT_THAT(result.output, testing::HasSubstr("A.cpp:2:34: error: result of integer division"))
         << result.output;
 }
 
