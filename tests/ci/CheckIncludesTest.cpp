@@ -80,6 +80,10 @@ TEST_F(CheckIncludes, FindsAnIncludeUpALayerOrThroughAPrivateLink)
         {"general/util/CMakeLists.txt", "lumisto_component(util DEPENDS media)\n",
          "general/util/CMakeLists.txt: the links of util come back to it: util -> media -> util; a "
          "component links only those below it"},
+        // A folder of media on the include path would let <ML_MediaObject.h> pass for a header of the system.
+        {"general/util/CMakeLists.txt",
+         "target_include_directories(util PRIVATE ${PROJECT_SOURCE_DIR}/player/media)\n",
+         "general/util/CMakeLists.txt:2: an include folder of its own; include by the path from the root"},
         // The search for the sources that a changed header reaches looks for its path from the root.
         {"general/util/UT_Text.cpp", "#include \"UT_Text.h\"\n",
          "general/util/UT_Text.cpp:1: \"UT_Text.h\" is named from its own folder; name it from the root: "
