@@ -151,7 +151,8 @@ TEST_F(Tidy, ChecksEverySourceWhenAFolderChangesItsChecks)
 TEST_F(Tidy, ChecksTheSourcesThatIncludeAChangedHeaderHoweverFarAway)
 {
     m_repository.write("general/os/Inner.h", "#pragma once\ninline int* inner() { return nullptr; }\n");
-    m_repository.write("general/os/Outer.h", "#pragma once\n#include <general/os/Inner.h>\n");
+    m_repository.write("general/os/Outer.h",
+                       "#pragma once\n#if 1\n#  include <general/os/Inner.h>\n#endif\n");
     m_repository.write("general/os/A.cpp", "#include \"general/os/Outer.h\"\n"
                                            "bool value() { return inner() != nullptr; }\n");
     commit("Headers");
