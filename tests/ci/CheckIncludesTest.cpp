@@ -88,6 +88,10 @@ TEST_F(CheckIncludes, FindsAnIncludeUpALayerOrThroughAPrivateLink)
         {"general/util/UT_Text.cpp", "#include \"UT_Text.h\"\n",
          "general/util/UT_Text.cpp:1: \"UT_Text.h\" is named from its own folder; name it from the root: "
          "\"general/util/UT_Text.h\""},
+        {"include/lumisto/client.h", "#include \"general/os/OS_Log.h\"\n",
+         "include/lumisto/client.h:1: a header for hosts includes general/os/OS_Log.h; it knows the player "
+         "only "
+         "through include/lumisto"},
         {"examples/host.c", "#include \"../general/os/OS_Log.h\"\n",
          "examples/host.c:3: a host in C includes general/os/OS_Log.h; it knows the player only through "
          "include/lumisto"},
