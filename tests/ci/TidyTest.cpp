@@ -85,6 +85,31 @@ TEST_F(Tidy, ChecksEverythingSinceTheLastPassOnMain)
     EXPECT_THAT(result.output, testing::HasSubstr("no source of the player changed since"));
 }
 
+// A commit made while .ci/run goes on, after its clang-tidy, was not checked: the run records the commit it
+// began with, so that the next run checks the later one.
+TEST_F(Tidy, StartsAfterTheCommitThatARunOfCITested)
+{
+    std::filesystem::copy_file(sourcePath(".ci/run"), m_repository.path(".ci/run"));
+    m_repository.write("scripts/format", "#!/bin/sh\n");
+    m_repository.write("scripts/test", "#!/bin/sh\n[ \"$1\" = tsan ] || exit 0\n"
+                                       "echo 'int* pointer() { return 0; }' > general/os/B.cpp\n"
+                                       "git -c user.name=CI -c user.email=ci@localhost commit -qam Later\n");
+    for (const char* script : {"scripts/format", "scripts/test"})
+        std::filesystem::permissions(m_repository.path(script), std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add);
+    commit("The steps of CI");
+    ASSERT_EQ(git("update-ref refs/worktree/ci-passed HEAD").exitStatus, 0);
+    const std::string tested = git("rev-parse HEAD").output;
+
+    const CommandResult run = runCommand(m_repository.path(".ci/run") + " 2>&1");
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(git("rev-parse refs/worktree/ci-passed").output, tested);
+    const CommandResult result = tidy();
+    EXPECT_NE(result.exitStatus, 0);
+    EXPECT_THAT(result.output, testing::HasSubstr("B.cpp:1:25: error: use nullptr [modernize-use-nullptr"))
+        << result.output;
+}
+
 // Without a record of a pass, as in a fresh clone, or with one that lies on another line of history, every
 // source is checked.
 TEST_F(Tidy, ChecksEverySourceWithoutAPassBehindHead)
