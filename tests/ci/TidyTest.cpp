@@ -191,6 +191,23 @@ TEST_F(Tidy, ChecksTheSourcesThatIncludeAChangedHeaderHoweverFarAway)
         << result.output;
 }
 
+// The findings in a header are shown in every folder that the player's top CMakeLists.txt adds, not only in
+// those that .clang-tidy names.
+TEST_F(Tidy, ShowsTheFindingsInTheHeadersOfEveryFolderOfThePlayer)
+{
+    m_repository.write("CMakeLists.txt", "add_subdirectory(general/os)\nadd_subdirectory(services)\n");
+    m_repository.write("services/CMakeLists.txt", "lumisto_component(services DEPENDS os)\n");
+    m_repository.write("services/SV_Service.h", "#pragma once\ninline int* service() { return 0; }\n");
+    m_repository.write("general/os/A.cpp", "#include \"services/SV_Service.h\"\n"
+                                           "bool value() { return service() != nullptr; }\n");
+    commit("A folder more");
+    const CommandResult result = tidy();
+    EXPECT_NE(result.exitStatus, 0);
+    EXPECT_THAT(result.output,
+                testing::HasSubstr("SV_Service.h:2:32: error: use nullptr [modernize-use-nullptr"))
+        << result.output;
+}
+
 // A C header of include/ is included by its name from there, and brings in its includers as the others do.
 TEST_F(Tidy, ChecksTheSourcesThatIncludeAChangedHeaderOfTheHosts)
 {
