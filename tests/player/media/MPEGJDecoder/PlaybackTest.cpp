@@ -178,7 +178,8 @@ TEST(MPEGJHandler, FollowsTheObjectDescriptors)
     };
     // The text scene decoder that a client registers: the registry keeps the first decoder of a name for the
     // process, and the presentations of the tests beside this one decode text scenes.
-    ASSERT_EQ(OS_registerInternalLibrary("lmsmp4wrl", "ML_WRLDecoder_Setup", ML_WRLDecoder_Setup), kOk);
+    [[maybe_unused]] static const OS_Status registered =
+        OS_registerInternalLibrary("lmsmp4wrl", "ML_WRLDecoder_Setup", ML_WRLDecoder_Setup);
     const auto sceneStream = [](uint16_t id) {
         return FakeStream{id, OD_StreamType::kSceneDescription, OD_ObjectType::kTextScene, 1};
     };
