@@ -351,9 +351,13 @@ TEST(Script, MovesAndRecoloursAShapeOnAClick)
 TEST(Script, LetsTheHostUnloadTheLibraryOrExitAtAnyTime)
 {
     const TempDir folder;
+    // The first call runs for 50 ms, so that the watchdog, which looks in every eighth of the frame's
+    // script time, asks the engine to interrupt it: a host that exits then shuts down that engine under it.
     const std::string scene =
         folder.write("scene.wrl", "BIFSConfig { pixelMetric TRUE pixelWidth 32 pixelHeight 32 }"
-                                      + sceneWith("function initialize() { Browser.setDescription('up'); }"
+                                      + sceneWith("function initialize() {"
+                                                  "    for (var t = Date.now(); Date.now() < t + 50;);"
+                                                  "    Browser.setDescription('up'); }"
                                                   "function shutdown() { Browser.setDescription('down'); }"));
     // LeakSanitizer cannot see into the heap of an engine that is still running.
     constexpr const char* kUnchecked = "ASAN_OPTIONS=detect_leaks=0";
