@@ -519,12 +519,13 @@ TEST(HostileScript, CannotTakeMemoryBeyondTheBoundInOneStep)
             "%sMPEG4_CONFIG=%s timeout 120 %s --headless --step 0.05 --until 2.5 %s 2>&1", kSanitizer,
             configuration.c_str(), buildPath("bin/lumisto-play").c_str(), scene.c_str()));
         EXPECT_EQ(result.exitStatus, 0) << result.output;
-        // A Script's errors come in the words of the scene's, after its file's name.
+        // A Script's errors come in the words of the scene's, after its file's name, and its line too when
+        // a check between steps stopped it before a step's own failure did (which one is first varies).
         size_t errors = 0;
         for (size_t start = 0, end = 0; (end = result.output.find('\n', start)) != std::string::npos;
              start = end + 1) {
             const std::string_view line(result.output.data() + start, end - start);
-            errors += line.find("[error:") != std::string_view::npos || line.starts_with(scene + ": ");
+            errors += line.find("[error:") != std::string_view::npos || line.starts_with(scene + ":");
         }
         EXPECT_EQ(errors, 1u) << result.output;
         EXPECT_THAT(result.output, HasSubstr("script stopped at 128 MB of storage"));
