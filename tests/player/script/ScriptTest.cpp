@@ -1,3 +1,4 @@
+#include "general/os/OS_File.h"
 #include "tests/player/script/Fixture.h"
 #include "tests/support/Process.h"
 #include "tests/support/bifs/SceneStream.h"
@@ -351,12 +352,16 @@ TEST(Script, MovesAndRecoloursAShapeOnAClick)
 TEST(Script, LetsTheHostUnloadTheLibraryOrExitAtAnyTime)
 {
     const TempDir folder;
-    // The first call runs for 50 ms, so that the watchdog, which looks in every eighth of the frame's
-    // script time, asks the engine to interrupt it: a host that exits then shuts down that engine under it.
+    // The first call runs for 0.3 s, so that the watchdog, which looks every eighth of a second when a frame
+    // grants its scripts 10 s, asks the engine to interrupt it: a host that exits then shuts that engine
+    // down under it. The frame keeps time for the scripts' shutdown.
+    std::string configuration;
+    ASSERT_EQ(OS_readFile(std::getenv("MPEG4_CONFIG"), configuration), kOk);
+    const std::string settings = folder.write("mpeg4.cfg", configuration + "script.frameTime=10\n");
     const std::string scene =
         folder.write("scene.wrl", "BIFSConfig { pixelMetric TRUE pixelWidth 32 pixelHeight 32 }"
                                       + sceneWith("function initialize() {"
-                                                  "    for (var t = Date.now(); Date.now() < t + 50;);"
+                                                  "    for (var t = Date.now(); Date.now() < t + 300;);"
                                                   "    Browser.setDescription('up'); }"
                                                   "function shutdown() { Browser.setDescription('down'); }"));
     // LeakSanitizer cannot see into the heap of an engine that is still running.
@@ -369,8 +374,8 @@ TEST(Script, LetsTheHostUnloadTheLibraryOrExitAtAnyTime)
                  {kUnchecked, "exit", "<up>"},
                  {kUnchecked, "destroy-at-exit", "<up>"}};
     for (const auto& [environment, way, titles] : cases) {
-        const CommandResult result =
-            runCommand(UT_format("%s " LEAVING_HOST " %s %s", environment, way, scene.c_str()));
+        const CommandResult result = runCommand(UT_format("MPEG4_CONFIG=%s %s " LEAVING_HOST " %s %s",
+                                                          settings.c_str(), environment, way, scene.c_str()));
         EXPECT_EQ(result.exitStatus, 0) << way;
         EXPECT_THAT(result.output, testing::EndsWith(UT_format("titles: %s\n", titles))) << way;
     }
