@@ -213,7 +213,12 @@ TEST_P(EachTransport, LumistoPlayGetsTheSoundFramesThatFFmpegGetsAndCallsNoneLos
         expected.emplace_back(OS_parseInteger(OS_trim(OS_takeField(line, ','))), pts);
     }
     ASSERT_GT(expected.size(), 80u);
-    ASSERT_EQ(received.size(), expected.size());
+    const std::string_view said = result.output;
+    ASSERT_EQ(received.size(), expected.size())
+        << "the last unit given to the decoder: "
+        << dump.substr(std::min(dump.size(), dump.rfind("es=101 ok=")))
+        << "the end of what lumisto-play said: "
+        << said.substr(said.size() - std::min<size_t>(said.size(), 2000));
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(received[i].first, expected[i].first) << "frame " << i;
         // GStreamer rounds its time stamps to the tick, ffmpeg to the frame, and ffmpeg's may move by a tick
