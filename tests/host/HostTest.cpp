@@ -1777,6 +1777,49 @@ TEST_F(Host, HearsEachLoopOfASoundWholeInModes3And4)
     }
 }
 
+// A stopTime ends the sound of an AudioClip where it falls in the sound, as ffmpeg's decode places it, in
+// every mode: the media clock may run behind the scene's, and each device still holds sound when the scene
+// comes to the stop. The channels cut it there, leaving 0 to 7 ms of the 27 ms of a beep that begins before
+// the stop.
+TEST_F(Host, EndsASoundAtItsStopTimeInEveryMode)
+{
+    const std::string beeps = m_folder.path("beeps.aac");
+    ffmpeg(
+        "-f lavfi -i aevalsrc='if(lt(mod(t\\,1)\\,0.1)\\,0.5*sin(2*PI*1000*t)\\,0)':s=44100:d=3 -ac 2 -c:a "
+        "aac -f adts "
+        + beeps);
+    const Bytes adts = readFile(beeps);
+    ASSERT_GT(adts.size(), 7u);
+    m_folder.write("sound.mmf", aacTrackFromADTS(adts));
+    constexpr double kStop = 2.05;
+    m_folder.write("scene.wrl",
+                   UT_format("Sound2D { source AudioClip { url \"od:5\" stopTime %g } }", kStop));
+    const std::string movie = m_folder.write("movie.mtx", R"(<mp4movie duration="3000" timescale="1000">
+        <initialobjectdescriptor id="1"> <ESDescriptor id="1"/> <ESDescriptor id="2"/> </initialobjectdescriptor>
+        <track id="1"> <media type="odsm"/> <ObjectDescriptor id="5"> <ESDescriptor id="3"/> </ObjectDescriptor> </track>
+        <track id="2" dependsOn="1"> <media src="scene.wrl"/> </track>
+        <track id="3"> <media src="sound.mmf"/> </track> </mp4movie>)");
+    const std::vector<std::pair<size_t, size_t>> decoded =
+        tonesOf(toSamples(ffmpeg("-i " + beeps + " -f s16le -ac 2 -")));
+    ASSERT_EQ(decoded.size(), 3u);
+    const double heardBeforeStop = kStop - static_cast<double>(decoded[2].first) / 44100;
+    ASSERT_GT(heardBeforeStop, 0.02);
+    for (const int mode : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(UT_format("mode %d", mode));
+        TimedPipe sound(m_folder.path(UT_format("sound%d", mode)));
+        const ScopedVariable driver("SDL_AUDIODRIVER", "disk"),
+            wait("SDL_DISKAUDIODELAY", mode == 3 ? "46" : "11"), file("SDL_DISKAUDIOFILE", sound.path());
+        ASSERT_EQ(play(UT_format("--headless --mode %d --until 3 ", mode) + movie).exitStatus, 0);
+        const std::vector<std::pair<size_t, size_t>> heard = tonesOf(toSamples(sound.bytes()));
+        EXPECT_EQ(heard.size(), 3u) << "a tone missing, or one heard after the stop";
+        if (heard.size() < 3)
+            continue;
+        // The stretcher may have changed the tone by a fifth, in whole periods of 1 ms.
+        EXPECT_NEAR(static_cast<double>(heard[2].second) / 44100, heardBeforeStop,
+                    heardBeforeStop / 5 + 0.001);
+    }
+}
+
 TEST_F(Host, EndsCleanlyOnAnInterrupt)
 {
     Process process(m_player + "--headless --until 1000 --frames " + m_frames + " " + makeClip(1));

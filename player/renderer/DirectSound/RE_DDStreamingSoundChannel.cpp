@@ -35,6 +35,7 @@ OS_Status RE_DDStreamingSoundChannel::open(RE_AudioStream& stream)
     m_fillPosition = 0;
     m_endMarker.reset();
     m_blockHeld = false;
+    m_ended = false;
     m_streamEnd.reset();
     OS_TRY(openBuffer(stream, PL_DSBufferDescription::kExactPosition));
     m_stretcher.init(m_format.channels, m_format.bytesPerSample, m_format.rate);
@@ -270,11 +271,13 @@ OS_Status RE_DDStreamingSoundChannel::readBlock()
     double timeStamp = 0;
     m_block.resize(m_format.blockBytes());
     const double time = std::max(m_stream->getTime(), m_resume.from().value_or(0));
-    OS_TRY(m_stream->read(m_block, time, timeStamp));
+    OS_Status status = m_stream->read(m_block, time, timeStamp);
     // A resume goes on from the block that holds its point, and what it finds heard already is not heard
     // again.
-    while (m_resume.from() && timeStamp + m_format.blockDuration() <= *m_resume.from())
-        OS_TRY(m_stream->read(m_block, time, timeStamp));
+    while (status == kOk && m_resume.from() && timeStamp + m_format.blockDuration() <= *m_resume.from())
+        status = m_stream->read(m_block, time, timeStamp);
+    m_ended = status == kEndOfStream;
+    OS_TRY(status);
     m_lastTimeStamp = timeStamp;
     m_follows = m_streamEnd && std::abs(timeStamp - *m_streamEnd) <= RE_SoundLead::kToleratedSeconds;
     m_streamEnd = timeStamp + m_format.blockDuration();

@@ -264,6 +264,14 @@ double RE_SDLStreamingSoundChannel::fillEntry(Entry& entry, const Clock& clock, 
     return start + static_cast<double>(entry.length) / kFrameBytes / m_framesPerSecond;
 }
 
+bool RE_SDLStreamingSoundChannel::hasPlayedItsEnd()
+{
+    if (!m_ended)
+        return false;
+    const RE_SDLAudioLock lock;
+    return !hasSound();
+}
+
 double RE_SDLStreamingSoundChannel::queuedSeconds() const
 {
     if (!m_playing || m_ring.empty())
