@@ -80,9 +80,11 @@ OS_Status RE_DDStreamingSoundChannel::stop()
 {
     if (!std::exchange(m_playing, false))
         return kOk;
-    mute();
     stopPolling();
+    // The device plays on unmuted up to the stop, so that all it has played was heard, and a resume goes
+    // on from its cursor.
     const PL_DSResult result = stopBuffer();
+    mute();
     notePlayedUntil();
     fillWithSilence();
     // A block held back for its moment is the stream's, and is heard after the next start.

@@ -83,10 +83,10 @@ OS_Status RE_QTStreamingSoundChannel::stop()
         return kOk;
     }
     const double clock = m_stream->getTime();
-    const double heardUntil = playedUntil(m_device->secondsQueued(), clock);
-    sendQuiet();
+    // Where the device stands as it stops: what it plays while it is asked is heard, and is not to be heard
+    // again after a resume.
+    const double heardUntil = playedUntil(m_device->quietAndFlush(), clock);
     // Taken back with their callbacks, the buffers are free.
-    m_device->execute({PL_SMCommand::Kind::kFlush});
     for (Buffer& buffer : m_buffers)
         buffer.free.store(true, std::memory_order_release);
     m_pending.clear();
