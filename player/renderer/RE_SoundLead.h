@@ -152,6 +152,18 @@ public:
         m_stops.push_back({std::move(name), clock, heard});
     }
 
+    /// The host paused at `time`, the time it drew last: the sounds that stopped with the pause are to go on
+    /// where they stopped when the host plays on from there, though their clocks had run on. A host that a
+    /// busy machine holds back draws late, and may show a time long behind the sound.
+    void pausedAt(double time)
+    {
+        constexpr double kLongestHostLag = 2;
+        for (Stop& stop : m_stops) {
+            if (stop.clock >= time && stop.clock <= time + kLongestHostLag)
+                stop.clock = time;
+        }
+    }
+
     /// At a start, with the stream's clock: the stream time from which the sound goes on, when the start
     /// resumes it.
     [[nodiscard]] std::optional<double> resume(const std::string& name, double clock) const

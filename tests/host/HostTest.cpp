@@ -1602,8 +1602,9 @@ size_t placeIn(std::span<const int16_t> reference, size_t from, size_t to, std::
 // A host pauses in the middle of a sound and plays on half a second later, in every mode: what the device
 // had been given when the pause came is heard once, and the sound goes on from where it stopped, or the
 // device's queue is taken back and the sound goes on from where the device left it; nothing is heard twice,
-// and nothing is lost. The sound is pink noise, whose every piece of 10 ms is found in ffmpeg's decode at one
-// place only.
+// and nothing is lost. So for a host that pauses and plays on at a time 0.3 s behind the sound, the time of
+// a frame it drew long before, where modes 3 and 4 went on from that time, and 0.3 s were heard twice. The
+// sound is pink noise, whose every piece of 10 ms is found in ffmpeg's decode at one place only.
 TEST_F(Host, GoesOnAfterAPauseFromWhereTheSoundStoppedInEveryMode)
 {
     const std::string clip = m_folder.path("noise.mp4");
@@ -1623,17 +1624,21 @@ TEST_F(Host, GoesOnAfterAPauseFromWhereTheSoundStoppedInEveryMode)
     // A decoder that starts again after the pause lets its first block of sound swell: the place of the
     // sound that follows it is found, and counted back.
     constexpr size_t kSwell = kRate / 50;
-    for (const int mode : {0, 1, 2, 3, 4}) {
-        SCOPED_TRACE(UT_format("mode %d", mode));
+    const struct {
+        int mode;
+        double lag;
+    } runs[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {0, 0.3}, {1, 0.3}, {2, 0.3}, {3, 0.3}, {4, 0.3}};
+    for (const auto& [mode, lag] : runs) {
+        SCOPED_TRACE(UT_format("mode %d, the host %g s behind", mode, lag));
         // SDL's disk driver writes each buffer that the device asks for; the Sound Manager closes the device
         // and opens it again, which the pipe takes.
         const std::string sound = m_folder.path(UT_format("mode%d.sound", mode));
         const CommandResult result = runCommand(UT_format(
-            "{ SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=%d SDL_DISKAUDIOFILE=/dev/fd/3 %s %s %d 1.0 2.5 3>&1 "
-            "1>&2 | cat > %s; } 2>&1",
-            mode == 3 ? 46 : 11, host.c_str(), clip.c_str(), mode, sound.c_str()));
+            "{ SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=%d SDL_DISKAUDIOFILE=/dev/fd/3 %s %s %d 1.0 2.5 %g "
+            "3>&1 1>&2 | cat > %s; } 2>&1",
+            mode == 3 ? 46 : 11, host.c_str(), clip.c_str(), mode, lag, sound.c_str()));
         ASSERT_EQ(result.exitStatus, 0) << result.output;
-        ASSERT_THAT(result.output, HasSubstr("paused at 1.0")) << result.output;
+        ASSERT_THAT(result.output, HasSubstr(lag > 0 ? "paused at 0.7" : "paused at 1.0")) << result.output;
         const std::vector<int16_t> heard = toSamples(readFile(sound));
 
         // The pause is the only silence of a tenth of a second within the sound.
