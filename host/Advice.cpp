@@ -157,8 +157,8 @@ std::string explainFile(const std::filesystem::path& path, OS_Status status)
     }
     if (status == kInternalError && extension == ".sdp") {
         std::string advice =
-            "no MPEG-4 Systems presentation in this description; the player needs the SDP of "
-            "an MPEG-4 Systems server, with its a=mpeg4-iod line";
+            "the description has no initial object descriptor, so it is no MPEG-4 Systems presentation; the "
+            "player needs the SDP of an MPEG-4 Systems server, with its a=mpeg4-iod line";
         if (describesStreams(path))
             advice +=
                 "; scripts/complete-sdp adds it to an SDP of MPEG-4 video and AAC, such as ffmpeg writes";
@@ -171,44 +171,25 @@ enum class Picture { kNone, kJPEG, kJPEG2000, kOther };
 
 Picture pictureKind(const std::filesystem::path& path)
 {
-    constexpr std::array<std::pair<std::string_view, Picture>, 5> kSignatures = {{
+    constexpr std::array<std::pair<std::string_view, Picture>, 8> kSignatures = {{
         {"\xFF\xD8\xFF", Picture::kJPEG},
         {std::string_view("\0\0\0\x0CjP  ", 8), Picture::kJPEG2000},
         {"\xFF\x4F\xFF\x51", Picture::kJPEG2000},
         {"\x89PNG", Picture::kOther},
         {"GIF8", Picture::kOther},
+        {"BM", Picture::kOther},
+        {std::string_view("II*\0", 4), Picture::kOther},
+        {std::string_view("MM\0*", 4), Picture::kOther},
     }};
-    const std::string start = readStart(path, 8);
+    constexpr size_t kWebPAt = 8;
+    const std::string start = readStart(path, 12);
     for (const auto& [signature, kind] : kSignatures) {
         if (start.starts_with(signature))
             return kind;
     }
-    return Picture::kNone;
-}
-
-/// A picture is no presentation of its own, whatever the status that refused it.
-std::string explainPicture(const std::filesystem::path& path)
-{
-    const std::string kInAScene =
-        "name it in the url of an ImageTexture of a .wrl scene (" + documentPath("text-scenes.md") + ")";
-    switch (pictureKind(path)) {
-    case Picture::kNone: return {};
-    case Picture::kJPEG:
-        if (extensionOf(path) == ".jpg")
-            return std::string("a picture alone has no scene to be shown in; ").append(kInAScene);
-        return std::string("a JPEG picture, which the player knows only by the name .jpg: rename it, and ")
-            .append(kInAScene);
-    case Picture::kJPEG2000:
-        return std::string(
-                   "a JPEG 2000 picture, which the player cannot read; make a JPEG of it with: ffmpeg "
-                   "-i INPUT OUTPUT.jpg, and ")
-            .append(kInAScene);
-    case Picture::kOther:
-        return std::string("a picture that the player cannot read; it reads JPEG: make one with: ffmpeg -i "
-                           "INPUT OUTPUT.jpg, and ")
-            .append(kInAScene);
-    }
-    return {};
+    return start.starts_with("RIFF") && start.substr(std::min(kWebPAt, start.size())).starts_with("WEBP")
+               ? Picture::kOther
+               : Picture::kNone;
 }
 
 std::string explainStream(OS_Status status)
@@ -248,6 +229,23 @@ std::string explainURL(const std::string& scheme, OS_Status status)
 }
 
 } // namespace
+
+std::string explainPicture(const std::filesystem::path& path)
+{
+    const std::string kInAScene =
+        "name it in the url of an ImageTexture of a .wrl scene (" + documentPath("text-scenes.md") + ")";
+    switch (pictureKind(path)) {
+    case Picture::kNone: return {};
+    case Picture::kJPEG:
+    case Picture::kJPEG2000:
+        return std::string("a picture alone has no scene to be shown in; ").append(kInAScene);
+    case Picture::kOther:
+        return std::string("a picture that the player cannot read; it reads JPEG and JPEG 2000: make a JPEG "
+                           "of it with: ffmpeg -i INPUT OUTPUT.jpg, and ")
+            .append(kInAScene);
+    }
+    return {};
+}
 
 std::string explainMisnamedFile(const std::filesystem::path& path)
 {
@@ -299,6 +297,9 @@ std::string explainFailure(const std::string& source, OS_Status status, const Pl
         advice = "stream " + std::to_string(undecodable.front().esId) + " is "
                  + explainUndecodable(undecodable.front());
     }
+    // What the library refuses with its internal error is no fault of its own: the reason alone says it.
+    if (status == kInternalError && !advice.empty())
+        return advice;
     if (!advice.empty())
         line.append("; ").append(advice);
     return line;

@@ -25,3 +25,7 @@ struct PlayerReasons {
 /// What a local file is when its first bytes say another kind than its name, which the player goes by: "an
 /// MP4 file named .wrl, ...: rename it to end in .mp4"; empty when they agree, or say nothing known.
 [[nodiscard]] std::string explainMisnamedFile(const std::filesystem::path& path);
+
+/// What a local file is when it is a picture, which is no presentation of its own, whatever its format: where
+/// to name it instead, or that the player cannot read it; empty for any other file.
+[[nodiscard]] std::string explainPicture(const std::filesystem::path& path);

@@ -151,6 +151,9 @@ void Playback::open()
     if (const auto file = localFile(m_options.source)) {
         if (std::string misnamed = explainMisnamedFile(*file); !misnamed.empty())
             throw Failure(misnamed);
+        // The player would refuse a picture of a format that it does not show with a line of its own first.
+        if (std::string picture = explainPicture(*file); !picture.empty())
+            throw Failure(picture);
     }
     check(openPresentation(*m_player, m_options.source));
     if (m_duration > 0.0 && m_options.start >= m_duration)

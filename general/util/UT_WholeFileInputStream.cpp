@@ -15,6 +15,7 @@ constexpr uint32_t kTimeScale = 1000;
 constexpr uint32_t kSceneStream = 3;
 constexpr uint32_t kVisualStream = 4;
 constexpr uint32_t kJPEGObjectType = 0x6C;
+constexpr uint32_t kJPEG2000ObjectType = 0x6E;
 constexpr uint32_t kTextSceneObjectType = 0xC4;
 
 /// Above the raw bytes of the largest picture that the decoders take, 8192 x 8192 in 24 bits.
@@ -113,17 +114,28 @@ OS_Status UT_WholeFileInputStream::nextTimeStamp(int64_t& time)
     return kOk;
 }
 
-OS_Status UT_JPEGInputStream::open(UT_StreamInfo& info)
+OS_Status UT_PictureInputStream::openPicture(UT_StreamInfo& info, uint32_t objectTypeIndication)
 {
     if (const OS_Status status = read(info, kPictureLimit); status != kOk) {
         OS_LOG_WARNING(nullptr, "Failed to open %s", m_fileName.c_str());
         return status;
     }
-    m_decoderSpecificInfo = describeJPEG(m_bytes);
-    info.objectTypeIndication = kJPEGObjectType;
+    info.objectTypeIndication = objectTypeIndication;
     info.streamType = kVisualStream;
+    return kOk;
+}
+
+OS_Status UT_JPEGInputStream::open(UT_StreamInfo& info)
+{
+    OS_TRY(openPicture(info, kJPEGObjectType));
+    m_decoderSpecificInfo = describeJPEG(m_bytes);
     info.decoderSpecificInfo = m_decoderSpecificInfo;
     return kOk;
+}
+
+OS_Status UT_JPEG2000InputStream::open(UT_StreamInfo& info)
+{
+    return openPicture(info, kJPEG2000ObjectType);
 }
 
 OS_Status UT_TextSceneInputStream::open(UT_StreamInfo& info)

@@ -43,15 +43,33 @@ private:
 /// The largest scene file. A script file that a scene names is held to it as well.
 inline constexpr UT_WholeFileInputStream::Limit UT_kSceneFileLimit = {"media.maxSceneFile", 64, "scene"};
 
-/// A JPEG image. Its seven bytes of decoder specific info are the offset of the baseline frame header, the
-/// height, the width and the component count, or zeros.
-class UT_JPEGInputStream final : public UT_WholeFileInputStream {
+/// A still picture, held to media.maxPictureFile.
+class UT_PictureInputStream : public UT_WholeFileInputStream {
 public:
     using UT_WholeFileInputStream::UT_WholeFileInputStream;
-    OS_Status open(UT_StreamInfo& info) override;
 
     /// The bytes of the file, from open() until its unit is given back.
     [[nodiscard]] std::span<const uint8_t> getPicture() const { return m_bytes; }
+
+protected:
+    /// Reads the file as a visual stream of this object type.
+    OS_Status openPicture(UT_StreamInfo& info, uint32_t objectTypeIndication);
+};
+
+/// A JPEG image. Its seven bytes of decoder specific info are the offset of the baseline frame header, the
+/// height, the width and the component count, or zeros.
+class UT_JPEGInputStream final : public UT_PictureInputStream {
+public:
+    using UT_PictureInputStream::UT_PictureInputStream;
+    OS_Status open(UT_StreamInfo& info) override;
+};
+
+/// A JPEG 2000 image (ISO/IEC 15444-1), a JP2 file or a bare codestream, which describes itself: it has no
+/// decoder specific info.
+class UT_JPEG2000InputStream final : public UT_PictureInputStream {
+public:
+    using UT_PictureInputStream::UT_PictureInputStream;
+    OS_Status open(UT_StreamInfo& info) override;
 };
 
 /// A text scene. Its decoder specific info is the text of its BIFSConfig block.

@@ -405,9 +405,11 @@ OS_Status ML_MediaObject::decode(double time, UT_DecodedUnit& decoded)
     const int esId = m_primary->getESD().ES_ID;
     switch (status) {
     case kOk:
+        // A decoder that holds back a picture for its B-frames, or a sound read ahead to its end, takes more
+        // than one unit in a normal play: a trace, not a warning.
         if (taken > 1)
-            OS_LOG_WARNING(nullptr, "Buffer skip at %f (decoder %s ES %d skipped %u frames)", time, name,
-                           esId, taken - 1);
+            OS_LOG_TRACE(nullptr, "Buffer skip at %f (decoder %s ES %d skipped %u frames)", time, name, esId,
+                         taken - 1);
         break;
     case kNoData:
         if (taken == 0 && getPlayEnd() >= 0.0 && getPlayEnd() <= time)

@@ -252,6 +252,46 @@ TEST_F(Host, ShowsAStillPictureTrackWholeAtItsOwnSize)
     }
 }
 
+// An ImageTexture shows a JPEG under either name, and JPEG 2000 as a JP2 file or a bare codestream, as ffmpeg
+// decodes them; a picture of another format is named for what it is, not for a failed read.
+TEST_F(Host, ShowsTheJPEGAndJPEG2000PicturesOfAnImageTextureAndNamesOtherFormats)
+{
+    const auto scene = [&](const std::string& picture) {
+        return m_folder.write("scene.wrl", "BIFSConfig { pixelMetric TRUE  hasSize TRUE  pixelWidth 160  "
+                                           "pixelHeight 120 }\nShape { appearance Appearance { texture "
+                                           "ImageTexture { url \""
+                                               + picture + "\" } } geometry Bitmap { } }\n");
+    };
+    const std::string source = "-f lavfi -i testsrc2=s=160x120 -frames:v 1 ";
+    for (const char* shown : {"picture.jpeg", "picture.jp2", "codestream.j2c"}) {
+        SCOPED_TRACE(shown);
+        const std::string picture = m_folder.path(shown);
+        ffmpeg(source
+               + (std::string_view(shown).ends_with(".j2c") ? "-c:v jpeg2000 -format j2k -f image2pipe " : "")
+               + picture);
+        const CommandResult result =
+            play("--headless --step 0.1 --until 0.1 --frames " + m_frames + " " + scene(picture));
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.output, "");
+        const Picture expected =
+            decodePicture("-i " + picture + " -sws_flags accurate_rnd+full_chroma_int", 160, 120);
+        EXPECT_GT(psnr(splitPictures(readFile(m_frames), 160, 120).back(), expected), 40.0);
+    }
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"picture.png", "PNG"}, {"picture.gif", "GIF"}, {"png-named.jpg", "PNG"}};
+    for (const auto& [name, format] : refused) {
+        const std::string picture = m_folder.path(name);
+        ffmpeg(source + (std::string_view(name).ends_with(".jpg") ? "-f image2 -c:v png " : "") + picture);
+        const CommandResult result = play("--headless --until 0.1 " + scene(picture));
+        EXPECT_EQ(result.exitStatus, 0) << name;
+        EXPECT_THAT(result.output, HasSubstr(picture + " is a " + format
+                                             + " picture, a format that the player does not show: it shows "
+                                               "JPEG and JPEG 2000"));
+        EXPECT_EQ(std::ranges::count(result.output, '\n'), 1) << result.output;
+    }
+}
+
 // Every key of the configuration that docs/configuration.md documents can be given with --set, so that the
 // keys that the player takes and the documents cannot drift apart. (The user's own settings, after them,
 // belong in a file of their own.)
@@ -402,7 +442,8 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
         {withoutIod,
          "invalid media (MP4); the player needs MPEG-4 video, AAC and an initial object descriptor"},
         {m_folder.write("empty.sdp", ""),
-         "internal error; no MPEG-4 Systems presentation in this description"},
+         "empty.sdp: the description has no initial object descriptor, so it is no MPEG-4 Systems "
+         "presentation"},
         {m_folder.write("noise.sdp", "\x01\x7f\xfe garbage =\n"), "with its a=mpeg4-iod line"},
         {plainSdp,
          "with its a=mpeg4-iod line; scripts/complete-sdp adds it to an SDP of MPEG-4 video and AAC"},
@@ -421,15 +462,17 @@ TEST_F(Host, SaysWhatWouldPlayInsteadOfWhatItRefuses)
          "name"},
         {m_folder.write("dot.m4e", "url=.\n"), "dot.m4e names ., which is a folder"},
         {picture, ": a picture alone has no scene to be shown in; name it in the url of an ImageTexture"},
-        {jpegNamed, ": a JPEG picture, which the player knows only by the name .jpg: rename it"},
-        {jpeg2000, ": a JPEG 2000 picture, which the player cannot read; make a JPEG of it with: ffmpeg -i"},
-        {png, ": a picture that the player cannot read; it reads JPEG"},
+        {jpegNamed, ": a picture alone has no scene to be shown in; name it in the url of an ImageTexture"},
+        {jpeg2000, ": a picture alone has no scene to be shown in; name it in the url of an ImageTexture"},
+        {png, ": a picture that the player cannot read; it reads JPEG and JPEG 2000: make a JPEG of it"},
     };
     for (const auto& [source, advice] : cases) {
         const CommandResult result = play("--headless " + source);
         EXPECT_EQ(result.exitStatus, 1) << source;
         EXPECT_THAT(result.output, testing::StartsWith("lumisto-play: " + source + ": "));
         EXPECT_THAT(result.output, HasSubstr(advice));
+        // What the library refuses as an internal error is no fault of its own, and is not called one.
+        EXPECT_THAT(result.output, Not(HasSubstr("internal error"))) << source;
         EXPECT_EQ(std::ranges::count(result.output, '\n'), 1) << result.output;
         EXPECT_LT(result.cpuSeconds, 1.0) << source;
     }
@@ -614,18 +657,17 @@ TEST_F(Host, SaysWhatIsWrongWithADescriptionByName)
                + picture + "\"/> </track>\n</mp4movie>\n";
     };
     constexpr const char* kSceneless =
-        "internal error; the presentation has no scene: its stream of type 4 plays only in a scene's "
+        "the presentation has no scene: its stream of type 4 plays only in a scene's "
         "ImageTexture, MovieTexture or AudioClip; a description names its scene as a track";
     makeClip(1);
     const std::pair<std::string, std::string> cases[] = {
         {variant("missing.mtx", "picture.jpg", "nothere.jpg"),
          "file not found; track 3 names nothere.jpg, which is not there"},
         {variant("od.mtx", "<ESDescriptor id=\"3\"/>", "<ESDescriptor id=\"7\"/>"),
-         "internal error; object descriptor 5 names stream 7, which no track has"},
+         "od.mtx: object descriptor 5 names stream 7, which no track has"},
         {variant("iod.mtx", "<ESDescriptor id=\"2\"/>", "<ESDescriptor id=\"9\"/>"),
-         "internal error; the initial object descriptor names stream 9, which no track has"},
-        {variant("twice.mtx", "<track id=\"3\">", "<track id=\"2\">"),
-         "internal error; two tracks have the id 2"},
+         "iod.mtx: the initial object descriptor names stream 9, which no track has"},
+        {variant("twice.mtx", "<track id=\"3\">", "<track id=\"2\">"), "twice.mtx: two tracks have the id 2"},
         {variant("cut.mtx", "</mp4movie>", ""),
          "i/o error; the XML is not well-formed: no element found at line 10"},
         {m_folder.write("empty.mtx", ""), "i/o error; the movie description is empty"},
@@ -654,6 +696,8 @@ TEST_F(Host, SaysWhatIsWrongWithADescriptionByName)
         EXPECT_EQ(result.exitStatus, 1) << source;
         EXPECT_THAT(result.output, testing::StartsWith("lumisto-play: " + source + ": "));
         EXPECT_THAT(result.output, HasSubstr(advice));
+        // What the library refuses as an internal error is no fault of its own, and is not called one.
+        EXPECT_THAT(result.output, Not(HasSubstr("internal error"))) << source;
         EXPECT_EQ(std::ranges::count(result.output, '\n'), 1) << result.output;
     }
     // A chain of eight is followed, and the description at its end plays.

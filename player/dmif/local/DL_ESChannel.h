@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+class UT_PictureInputStream;
+
 /// The access units of one UT_InputStream, delayed by a start offset.
 ///
 /// The channel does not describe its stream: the session puts what open() reports into the object descriptors
@@ -24,8 +26,10 @@ public:
 
     ~DL_ESChannel() override { close(); }
 
-    /// Opens a text scene (".wrl"), a JPEG image (".jpg") or else an MMF file. The decoder specific info in
-    /// `info` is valid until the channel is closed. Everything else needs an open channel.
+    /// Opens a text scene (".wrl"), a JPEG image (".jpg", ".jpeg", or a JPEG under any name), a JPEG 2000
+    /// image, or else an MMF file. A picture of another format is refused with kNoDecoderForObjectType and
+    /// one line. The decoder specific info in `info` is valid until the channel is closed. Everything else
+    /// needs an open channel.
     OS_Status open(const std::string& path, uint32_t esId, Timing timing, UT_StreamInfo& info);
     OS_Status open(std::unique_ptr<UT_InputStream> stream, uint32_t esId, Timing timing, UT_StreamInfo& info);
     void close();
@@ -41,10 +45,13 @@ public:
     std::span<const uint8_t> getDecoderSpecificInfo() const override { return {}; }
     OD_StreamType getStreamType() const override { return OD_StreamType::kUnknown; }
     std::string getName() const override { return m_name; }
-    /// The size that a JPEG picture's frame header gives, read before the picture is decoded.
+    /// The size that the header of a JPEG or JPEG 2000 picture gives, read before the picture is decoded.
     [[nodiscard]] const std::optional<DL_VideoSize>& getPictureSize() const { return m_pictureSize; }
 
 private:
+    OS_Status openPicture(std::unique_ptr<UT_PictureInputStream> stream, uint32_t esId, Timing timing,
+                          UT_StreamInfo& info);
+
     OS_Status seek(int64_t time, int64_t& reached) override;
     OS_Status findRandomAccessPoint(int64_t time, int64_t& found) override;
 

@@ -29,6 +29,9 @@ constexpr std::array<uint8_t, 15> kScene = {0xC0, 0x11, 0xA4, 0xCD, 0x54, 0x11, 
 /// OrderedGroup { children [ Sound2D { source AudioClip { url "od:4" } } ] }: the same without the Shape,
 /// for a movie that has no video, whose MovieTexture would name an object that is not there.
 constexpr std::array<uint8_t, 8> kSoundScene = {0xC0, 0x11, 0xA5, 0x02, 0x21, 0x54, 0x04, 0xF0};
+/// OrderedGroup { children [ Shape { ... MovieTexture { url "od:3" } ... } ] }: the same without the Sound2D,
+/// for a movie that has no sound, whose AudioClip would name an object that is not there.
+constexpr std::array<uint8_t, 10> kVideoScene = {0xC0, 0x11, 0xA4, 0xCD, 0x54, 0x11, 0x40, 0x3D, 0x04, 0xC0};
 
 /// The size of a scene whose video states none.
 constexpr uint32_t kFallbackWidth = 352;
@@ -198,7 +201,9 @@ OS_Status addTracks(MP4Movie& movie, const Survey& survey)
     OS_TRY(addTrack(movie, {.trackID = kSceneTrackID, .dependsOnTrack = kODTrackID, .syncTrack = kODTrackID},
                     OD_StreamType::kSceneDescription, OD_ObjectType::kSystems,
                     makeBIFSConfig(survey.width, survey.height),
-                    survey.videoTrack ? MP4Bytes(kScene) : MP4Bytes(kSoundScene)));
+                    !survey.videoTrack   ? MP4Bytes(kSoundScene)
+                    : !survey.audioTrack ? MP4Bytes(kVideoScene)
+                                         : MP4Bytes(kScene)));
 
     MP4Track* odTrack = nullptr;
     DL_TRY_MP4(MP4GetMovieTrack(movie, kODTrackID, odTrack));
@@ -215,14 +220,15 @@ OS_Status DL_SynthesizeScene(MP4Movie& movie)
     DL_TRY_MP4(MP4GetMovieProfileAndLevels(movie, levels));
     if (levels.scene != kNoProfileRequired)
         return kOk;
-    OS_LOG_WARNING(nullptr,
-                   "Movie has sceneProfile=0xFF, attempting to automatically add BIFS & OD track...");
+    // 0xFF is "no capability required" (ISO/IEC 14496-1), as every file that names no scene has it: a trace,
+    // not a warning.
+    OS_LOG_TRACE(nullptr, "Movie has sceneProfile=0xFF, attempting to automatically add BIFS & OD track...");
 
     Survey survey;
     OS_TRY(surveyMovie(movie, survey));
     if (survey.hasSceneTrack) {
-        OS_LOG_WARNING(nullptr, "Bailing from BIFS/OD track creation because a BIFS track was found "
-                                "(even though sceneProfile=0xFF!!!)");
+        OS_LOG_TRACE(nullptr, "Bailing from BIFS/OD track creation because a BIFS track was found "
+                              "(even though sceneProfile=0xFF!!!)");
         return kOk;
     }
     if (!survey.videoTrack && !survey.audioTrack) {

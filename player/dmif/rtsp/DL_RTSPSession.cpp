@@ -274,7 +274,13 @@ OS_Status DL_RTSPSession::onDescribeAnswer(const DL_RTSPMessage& answer, std::st
 OS_Status DL_RTSPSession::onIODAnswer(const DL_RTSPMessage& answer, std::string_view body)
 {
     OS_TRY(checkStatus(answer));
-    OS_TRY(checkContentType(answer, {kIODType, "application/mp4-iod"}));
+    if (const OS_Status status = checkContentType(answer, {kIODType, "application/mp4-iod"}); status != kOk) {
+        OS_LOG_WARNING("RTSPSession",
+                       "%s has no initial object descriptor: its description holds no a=mpeg4-iod line, and "
+                       "the server answers the request for one with %.*s",
+                       m_url.c_str(), OS_VIEW_ARGS(answer.getHeader("Content-Type").value_or("")));
+        return status;
+    }
     m_connection->iod.assign(body.begin(), body.end());
     m_listener.OnOpenDone(kOk, &m_connection->description, m_connection->iod);
     return kOk;

@@ -1,6 +1,7 @@
 #include "player/dmif/streaming/DL_SDPSession.h"
 
 #include "general/os/OS_Debug.h"
+#include "general/util/UT_URL.h"
 
 void DL_SDPSession::Open(std::string_view url)
 {
@@ -16,8 +17,14 @@ OS_Status DL_SDPSession::load(std::string_view url)
     const DL_Source source{std::string(url), m_data};
     OS_TRY(source.readAll(m_text));
     OS_TRY(m_description.parseText(m_text));
-    if (!m_description.getIOD())
+    if (!m_description.getIOD()) {
+        OS_LOG_WARNING(
+            nullptr,
+            "%s has no initial object descriptor: no a=mpeg4-iod line holds one as a data: URL, so it "
+            "describes no MPEG-4 Systems presentation",
+            UT_removeUserInfo(url).c_str());
         return kInternalError;
+    }
     m_dispatcher.schedule(DL_TransportSet::kTickInterval, *this);
     return kOk;
 }

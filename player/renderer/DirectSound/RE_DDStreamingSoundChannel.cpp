@@ -237,7 +237,7 @@ void RE_DDStreamingSoundChannel::detectSeek(double time)
 {
     const double last = std::exchange(m_lastStreamTime, time);
     if (time + kSeekBackSeconds < last || time - last > kSeekForwardBlocks * m_format.blockDuration()) {
-        OS_LOG_WARNING(m_logCategory, "seek detect %g %g", last, time);
+        OS_LOG_TRACE(m_logCategory, "seek detect %g %g", last, time);
         // A block held from before the seek is not what is due now.
         m_blockHeld = false;
         restartAt(time);

@@ -22,7 +22,7 @@ constexpr size_t kMostGrowth = 2;
 RE_QTStreamingSoundChannel::RE_QTStreamingSoundChannel(RE_SoundRenderer& owner)
     : RE_QTSoundChannel(owner), m_latency(static_cast<float>(OS_getConfigDouble("qtsound.latency", 0)))
 {
-    OS_LOG_WARNING("qtsound", "Latency set to %g ms", m_latency);
+    OS_LOG_TRACE("qtsound", "Latency set to %g ms", m_latency);
     std::unique_ptr<PL_SMChannel> device;
     if (PL_SMChannel::open(onBufferPlayed, device) == PL_SMResult::kOk)
         m_device = std::move(device);

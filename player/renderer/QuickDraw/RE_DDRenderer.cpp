@@ -26,8 +26,8 @@ void RE_DDRenderer::followPort()
     PL_Window* port = PL_getPort();
     if (m_window || port == m_boundPort)
         return;
-    OS_LOG_WARNING("DirectX", "the graphic port has changed %p %p", static_cast<void*>(port),
-                   static_cast<void*>(m_boundPort));
+    OS_LOG_TRACE("DirectX", "the graphic port has changed %p %p", static_cast<void*>(port),
+                 static_cast<void*>(m_boundPort));
     m_boundPort = port;
     m_bliter.setWindow(port);
 }

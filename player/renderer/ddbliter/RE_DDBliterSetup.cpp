@@ -44,7 +44,7 @@ bool RE_DDBliter::initDirectDraw(bool overlayWanted, bool directAccess)
     m_invalidSize = isTiny() || m_width > screen.screenWidth || m_height > screen.screenHeight;
     if (m_invalidSize)
         return false;
-    OS_LOG_WARNING("DirectX", "screen size : %d %d ", screen.screenWidth, screen.screenHeight);
+    OS_LOG_TRACE("DirectX", "screen size : %d %d ", screen.screenWidth, screen.screenHeight);
 
     if (!m_window)
         return fail("DirectX", "NULL window");
@@ -82,7 +82,7 @@ bool RE_DDBliter::chooseInterface()
 {
     for (const Interface& interface : kInterfaces) {
         if (RE_checkDD(m_directDraw->queryInterface(interface.number), interface.refusal)) {
-            OS_LOG_WARNING("DirectX", "DirectDraw%d interface successfully created", interface.number);
+            OS_LOG_TRACE("DirectX", "DirectDraw%d interface successfully created", interface.number);
             return true;
         }
     }
@@ -150,13 +150,12 @@ bool RE_DDBliter::createBackBuffer()
     m_pitch = description.pitch;
 
     RE_logSurfaceCaps(description.caps);
-    OS_LOG_WARNING("DirectX", "back buffer in video memory: %s",
-                   description.caps & PL_DDSurfaceDesc::kLocalVideoMemory ? "yes" : "no");
-    OS_LOG_WARNING("DirectX", "the back video DD surface has a pitch of %d (width is %d)\n", m_pitch,
-                   m_width);
+    OS_LOG_TRACE("DirectX", "back buffer in video memory: %s",
+                 description.caps & PL_DDSurfaceDesc::kLocalVideoMemory ? "yes" : "no");
+    OS_LOG_TRACE("DirectX", "the back video DD surface has a pitch of %d (width is %d)\n", m_pitch, m_width);
     if (!checkSurfaces())
         return false;
-    OS_LOG_WARNING("createBackBuffer", "creation ok");
+    OS_LOG_TRACE("createBackBuffer", "creation ok");
     return true;
 }
 
@@ -170,7 +169,7 @@ bool RE_DDBliter::createBitmap()
     if (!released)
         return fail("createBitmap", "cannot release DC");
     m_memoryDC->selectObject(*m_frame);
-    OS_LOG_WARNING("createBitmap", "creation ok");
+    OS_LOG_TRACE("createBitmap", "creation ok");
     return true;
 }
 
@@ -192,8 +191,8 @@ bool RE_DDBliter::createOverlay(bool directAccess)
     }
     if (!m_overlay)
         return false;
-    OS_LOG_WARNING("createOverlay", "overlay created with size %d %d, fourCC=%s and %d bits/pixel", m_width,
-                   m_height, RE_fourCCText(m_format.fourCC).c_str(), m_format.bitsPerPixel);
+    OS_LOG_TRACE("createOverlay", "overlay created with size %d %d, fourCC=%s and %d bits/pixel", m_width,
+                 m_height, RE_fourCCText(m_format.fourCC).c_str(), m_format.bitsPerPixel);
 
     PL_DDCaps driver;
     PL_DDCaps emulation;
@@ -204,9 +203,9 @@ bool RE_DDBliter::createOverlay(bool directAccess)
         m_colorKey = matchColor(*m_primary, kColorKey);
 
     const int computedPitch = m_format.bitsPerPixel * m_width / 8;
-    OS_LOG_WARNING("createOverlay", "board pitch: %d, computed pitch: %d", m_pitch, computedPitch);
-    OS_LOG_WARNING("DirectX", "overlay pitch: %d (width:%d) use pitch: %d\n", m_pitch, m_width,
-                   m_pitch > computedPitch);
+    OS_LOG_TRACE("createOverlay", "board pitch: %d, computed pitch: %d", m_pitch, computedPitch);
+    OS_LOG_TRACE("DirectX", "overlay pitch: %d (width:%d) use pitch: %d\n", m_pitch, m_width,
+                 m_pitch > computedPitch);
     return true;
 }
 

@@ -83,32 +83,33 @@ bool RE_checkDD(PL_DDResult result, const char* text)
     return result == PL_DDResult::kOk;
 }
 
+// What the device offers and what was made of it are traces: the same on every run, and no news to a user.
 void RE_logDriverCaps(const PL_DDCaps& driver, const PL_DDCaps& emulation, const PL_DDPixelFormat& screen)
 {
     const auto can = [&](uint32_t flag) { return yesNo(driver.has(flag)); };
-    OS_LOG_WARNING("DirectX", "HAL can blit: %s, can stretch: %s", can(PL_DDCaps::kBlt),
-                   can(PL_DDCaps::kBltStretch));
-    OS_LOG_WARNING("DirectX", "Overlay : %s, can stretch: %s, can clip: %s, fourCC: %s",
-                   can(PL_DDCaps::kOverlay), can(PL_DDCaps::kOverlayStretch),
-                   yesNo(!driver.has(PL_DDCaps::kOverlayCantClip)), can(PL_DDCaps::kOverlayFourCC));
-    OS_LOG_WARNING("DirectX", "HEL can blit: %s, can strecth: %s", yesNo(emulation.has(PL_DDCaps::kBlt)),
-                   yesNo(emulation.has(PL_DDCaps::kBltStretch)));
-    OS_LOG_WARNING("DirectX", "Hardware support : %s, GDI support sysblit %s, GDI share %s",
-                   driver.has(PL_DDCaps::kNoHardware) ? "NO" : "YES", can(PL_DDCaps::kCanBltSysMem),
-                   can(PL_DDCaps::kGDI));
-    OS_LOG_WARNING("DirectX", "Total video mem avail.: %d, video free:%d\n", driver.videoMemoryTotal,
-                   driver.videoMemoryFree);
-    OS_LOG_WARNING("DirectX", "Main surface depth: %d bits/pixels\n", screen.bitsPerPixel);
-    OS_LOG_WARNING("DirectX", "\tRed mask: %8X\n", screen.redMask);
-    OS_LOG_WARNING("DirectX", "\tGreen mask: %8X\n", screen.greenMask);
-    OS_LOG_WARNING("DirectX", "\tBlue mask: %8X\n", screen.blueMask);
+    OS_LOG_TRACE("DirectX", "HAL can blit: %s, can stretch: %s", can(PL_DDCaps::kBlt),
+                 can(PL_DDCaps::kBltStretch));
+    OS_LOG_TRACE("DirectX", "Overlay : %s, can stretch: %s, can clip: %s, fourCC: %s",
+                 can(PL_DDCaps::kOverlay), can(PL_DDCaps::kOverlayStretch),
+                 yesNo(!driver.has(PL_DDCaps::kOverlayCantClip)), can(PL_DDCaps::kOverlayFourCC));
+    OS_LOG_TRACE("DirectX", "HEL can blit: %s, can strecth: %s", yesNo(emulation.has(PL_DDCaps::kBlt)),
+                 yesNo(emulation.has(PL_DDCaps::kBltStretch)));
+    OS_LOG_TRACE("DirectX", "Hardware support : %s, GDI support sysblit %s, GDI share %s",
+                 driver.has(PL_DDCaps::kNoHardware) ? "NO" : "YES", can(PL_DDCaps::kCanBltSysMem),
+                 can(PL_DDCaps::kGDI));
+    OS_LOG_TRACE("DirectX", "Total video mem avail.: %d, video free:%d\n", driver.videoMemoryTotal,
+                 driver.videoMemoryFree);
+    OS_LOG_TRACE("DirectX", "Main surface depth: %d bits/pixels\n", screen.bitsPerPixel);
+    OS_LOG_TRACE("DirectX", "\tRed mask: %8X\n", screen.redMask);
+    OS_LOG_TRACE("DirectX", "\tGreen mask: %8X\n", screen.greenMask);
+    OS_LOG_TRACE("DirectX", "\tBlue mask: %8X\n", screen.blueMask);
 }
 
 void RE_logSurfaceCaps(uint32_t caps)
 {
     for (const SurfaceCap& cap : kSurfaceCaps) {
         if ((caps & cap.flag) == cap.flag)
-            OS_LOG_WARNING("DirectX", "%s", cap.name);
+            OS_LOG_TRACE("DirectX", "%s", cap.name);
     }
 }
 

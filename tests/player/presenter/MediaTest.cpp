@@ -81,12 +81,12 @@ TEST_F(Media, AFileMayLackItsSoundOrItsVideo)
         ffmpeg("-i " + m_path + " -" + option + " -c copy -skip_iods 0 " + path);
         return Stage::File{path};
     };
+    // Either has nothing to say of what the file lacks.
     Stage silent(without("an"));
     EXPECT_GT(psnr(silent.next(), reference(1)), 40);
     EXPECT_TRUE(silent.sound.channels.empty());
-    EXPECT_TRUE(m_log.contains("plays nothing: none of its urls could be opened (1 tried)"));
+    EXPECT_FALSE(m_log.contains("plays nothing")) << m_log.text();
 
-    // Sound alone has no picture to name, and nothing to say about one.
     const size_t errors = m_log.count("[error");
     Stage dark(without("vn"));
     EXPECT_EQ(dark.next().count(0), dark.picture().pixels.size());

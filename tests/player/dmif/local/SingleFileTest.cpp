@@ -105,9 +105,48 @@ TEST(ESSession, NeverHandsOutADescriptorWithAWrappedField)
     EXPECT_EQ(Presentation(dir.url("overflows")).initStatus(), kInternalError);
     EXPECT_EQ(log.count("Assert: m_iodLength < (1 << 14)"), 1U);
 
-    dir.write("a.jpeg", "not an MMF file");
-    EXPECT_EQ(Presentation(dir.url("a.jpeg")).initStatus(), kIoError);
+    dir.write("a.dat", "not an MMF file");
+    EXPECT_EQ(Presentation(dir.url("a.dat")).initStatus(), kIoError);
     EXPECT_EQ(Presentation(dir.url("missing.wrl")).initStatus(), kFileNotFound);
+}
+
+// A JPEG goes by its name or its first bytes, JPEG 2000 by its first bytes, and a picture of a format that no
+// decoder takes is refused as such, as a stream of an object type without a decoder is.
+TEST(ESSession, TellsAPictureByItsNameOrItsFirstBytes)
+{
+    const TempDir dir;
+    const std::string picture = "-f lavfi -i testsrc=s=32x24 -frames 1 ";
+    const Bytes jpeg = ffmpeg(picture + "-f mjpeg -");
+    const struct {
+        const char* name;
+        Bytes bytes;
+        OS_Status status;
+        OD_ObjectType type;
+    } cases[] = {
+        {"a.jpeg", jpeg, kOk, OD_ObjectType::kJPEG},
+        {"a.jpg", bytesOf("damaged"), kOk, OD_ObjectType::kJPEG},
+        {"jpeg.mmf", jpeg, kOk, OD_ObjectType::kJPEG},
+        {"a.jp2", ffmpeg(picture + "-c:v jpeg2000 -f image2pipe -format jp2 -"), kOk,
+         OD_ObjectType::kJPEG2000},
+        {"a.j2k", ffmpeg(picture + "-c:v jpeg2000 -format j2k -f image2pipe -"), kOk,
+         OD_ObjectType::kJPEG2000},
+        {"a.png", ffmpeg(picture + "-c:v png -f image2pipe -"), kNoDecoderForObjectType, {}},
+        {"png.jpg", ffmpeg(picture + "-c:v png -f image2pipe -"), kNoDecoderForObjectType, {}},
+        {"a.gif", ffmpeg(picture + "-f gif -"), kNoDecoderForObjectType, {}},
+    };
+    for (const auto& [name, bytes, status, type] : cases) {
+        const LogCapture log;
+        dir.write(name, bytes);
+        const Presentation image(dir.url(name));
+        EXPECT_EQ(image.initStatus(), status) << name;
+        if (status == kOk)
+            EXPECT_EQ(image.iod().getESD(0)->decoderConfig.objectTypeIndication, type) << name;
+        else
+            EXPECT_EQ(
+                log.count(" picture, a format that the player does not show: it shows JPEG and JPEG 2000"),
+                1U)
+                << name;
+    }
 }
 
 TEST(ESChannel, KeepsItsTimingWhenTheTimeScaleIsZero)
