@@ -199,7 +199,26 @@ private:
 /// A channel's side of a resume: the point before which what it reads was heard before the stop.
 class RE_ResumePoint {
 public:
-    void begin(std::optional<double> from) { m_from = from; }
+    /// At a start. Whether it resumes a sound is settled by the stream's clock once the stream plays, at an
+    /// update: as the channel starts, the media may not have started yet, and a clock of 0 would make a
+    /// resume look like a seek to the beginning.
+    void expect()
+    {
+        m_expected = true;
+        m_from.reset();
+    }
+
+    /// At each update, before anything is read.
+    void settle(const RE_StoppedSounds& stops, RE_AudioStream& stream)
+    {
+        if (!m_expected || !stream.isPlaying())
+            return;
+        m_expected = false;
+        m_from = stops.resume(stream.getName(), stream.getTime());
+    }
+
+    /// Whether a resume may still go on: a channel stopped meanwhile leaves where the sound stood before.
+    [[nodiscard]] bool mayGoOn() const { return m_expected || m_from; }
 
     /// At each update, with the stream's clock: true when this ends the resume, once the clock has jumped
     /// away from its point, to another sound.
@@ -230,4 +249,5 @@ private:
     static constexpr double kFarthest = 0.5;
 
     std::optional<double> m_from;
+    bool m_expected = false;
 };

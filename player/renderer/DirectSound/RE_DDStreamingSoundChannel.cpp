@@ -52,8 +52,7 @@ OS_Status RE_DDStreamingSoundChannel::start(double /*time*/)
         m_block.resize(m_format.blockBytes());
     m_output.resize(kOutputBlocks * m_format.blockBytes());
     m_playing = true;
-    if (m_stream)
-        m_resume.begin(getOwner().stoppedSounds().resume(m_stream->getName(), m_stream->getTime()));
+    m_resume.expect();
     {
         // What was queued before is silence now, and the next block is lined up with the clock again.
         const std::scoped_lock lock(m_mutex);
@@ -98,7 +97,7 @@ OS_Status RE_DDStreamingSoundChannel::stop()
 void RE_DDStreamingSoundChannel::notePlayedUntil()
 {
     // A channel stopped before it went on with a resumed sound leaves where that stood.
-    if (!m_stream || m_resume.from())
+    if (!m_stream || m_resume.mayGoOn())
         return;
     const double clock = m_stream->getTime();
     double heardUntil = clock;
@@ -137,6 +136,7 @@ OS_Status RE_DDStreamingSoundChannel::update(double /*time*/)
 {
     if (!m_playing)
         return kOk;
+    m_resume.settle(getOwner().stoppedSounds(), *m_stream);
     const double time = m_stream->getTime();
     if (m_resume.follow(time))
         getOwner().stoppedSounds().forget(m_stream->getName());

@@ -168,9 +168,9 @@ TEST_P(MixedOutput, KeepsEachPieceNearItsTimeOnADeviceFarBehindOrAhead)
 Bytes soundOf(const Bytes& heard)
 {
     Bytes sound;
-    for (size_t at = 0; at + 4 <= heard.size(); at += 4) {
-        if (!std::all_of(&heard[at], &heard[at + 4], [](uint8_t byte) { return byte == 0; }))
-            sound.insert(sound.end(), &heard[at], &heard[at + 4]);
+    for (auto frame = heard.begin(); heard.end() - frame >= 4; frame += 4) {
+        if (!std::all_of(frame, frame + 4, [](uint8_t byte) { return byte == 0; }))
+            sound.insert(sound.end(), frame, frame + 4);
     }
     return sound;
 }
