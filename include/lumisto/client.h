@@ -93,7 +93,9 @@ struct CL_HostBlock {
                           uint32_t length);
 
     /** Starts the media, unless they run already, waits for their buffers, and starts the scene. Whether the
-     * media did start is told by isReady. */
+     * media did start is told by isReady. After a pause, a time at most half a second before the one drawn
+     * last (or a tenth after it) goes on with the scene as it stands; any other time builds the scene there,
+     * as a seek does. */
     OS_Status (*play)(CL_HostBlock* block, double time);
 
     /** Stops the scene and the media, and records the time as the position. */

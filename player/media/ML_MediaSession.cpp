@@ -18,6 +18,10 @@ constexpr uint32_t kClosePollMilliseconds = 100;
 constexpr double kNoHostTime = -3.0;
 constexpr double kDefaultMaxJitter = 5.0;
 constexpr float kContinuousStreamMargin = 0.01f;
+// Seconds before and after the clock at a stop within which a start resumes there, rather than seeks: a host
+// plays on from the time that it drew last, which may lie a few frames back.
+constexpr double kResumeLag = 0.5;
+constexpr double kResumeLead = 0.1;
 
 std::atomic<uint32_t> g_lastSerial = 0;
 
@@ -79,7 +83,10 @@ void ML_MediaSession::start()
         return;
     m_started = true;
     m_loopLag = 0.0;
-    m_state->start(getPosition(), m_requested.end);
+    const double position = getPosition();
+    const std::optional<double> stoppedAt = std::exchange(m_stoppedAt, std::nullopt);
+    m_resumes = stoppedAt && position >= *stoppedAt - kResumeLag && position <= *stoppedAt + kResumeLead;
+    m_state->start(position, m_requested.end);
 }
 
 void ML_MediaSession::stop()
@@ -88,6 +95,7 @@ void ML_MediaSession::stop()
         return;
     m_started = false;
     m_loopLag = 0.0;
+    m_stoppedAt = m_clockTime;
     m_state->stop();
     if (m_prerollOnPlay)
         m_state->preroll(getPosition());
@@ -100,6 +108,8 @@ void ML_MediaSession::restart(double lag)
     m_clockTime = 0.0;
     m_started = true;
     m_loopLag = lag;
+    m_stoppedAt.reset();
+    m_resumes = false; // Each loop plays its media again.
     m_state->start(getPosition(), m_requested.end);
     // A loop that waited for the next step would last a step longer than its media, and seem to stop for a
     // moment.
@@ -289,7 +299,7 @@ void ML_MediaSession::startStreams(bool prerolling)
         std::ignore = m_hostClock->start(m_hostClock, m_playRange.start);
     for (const auto& stream : m_streams) {
         if (stream->isAttached() && !stream->isPlaying())
-            stream->play(m_playRange.start, m_playRange.end, prerolling);
+            stream->play(m_playRange.start, m_playRange.end, prerolling, m_resumes);
     }
 }
 

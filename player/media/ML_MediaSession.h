@@ -157,6 +157,9 @@ private:
     float m_requestedSpeed = 1.0f;
     bool m_prerollOnPlay = false;
     bool m_started = false;
+    /// The clock at the last stop, until the next start; that start resumes when it begins about there.
+    std::optional<double> m_stoppedAt;
+    bool m_resumes = false; ///< The streams go on where the last stop left them.
     Range m_playRange;
     double m_loopLag = 0.0; ///< Seconds into the range at which the clock starts again.
 

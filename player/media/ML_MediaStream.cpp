@@ -5,6 +5,7 @@
 #include "player/dmif/DL_Channel.h"
 
 #include <tuple>
+#include <utility>
 
 ML_MediaStream::ML_MediaStream(const OD_ESDescriptor& esd, DL_Channel& channel, const ML_Clock* clock)
     : m_esd(esd),
@@ -18,6 +19,8 @@ ML_MediaStream::~ML_MediaStream()
 {
     if (isPlaying())
         stop();
+    if (m_decoder && m_decoderHeld)
+        std::ignore = m_decoder->stop();
     if (m_decoder)
         m_decoder->close();
 }
@@ -58,12 +61,17 @@ void ML_MediaStream::attachDone(OS_Status status)
     m_state = status == kOk ? State::kAttached : State::kDetached;
 }
 
-void ML_MediaStream::play(double start, double end, bool clockOnly)
+void ML_MediaStream::play(double start, double end, bool clockOnly, bool resumes)
 {
     OS_ASSERT_TEXT(m_state == State::kAttached, "m_state == ATTACHED");
     if (!clockOnly || getStreamType() == OD_StreamType::kObjectDescriptor) {
-        m_buffer.start(end);
-        std::ignore = m_decoder->start(); // A decoder that could not start says so when it decodes.
+        const bool held = std::exchange(m_decoderHeld, false);
+        resumes = resumes && held;
+        if (held && !resumes)
+            std::ignore = m_decoder->stop();
+        if (!resumes)
+            std::ignore = m_decoder->start(); // A decoder that could not start says so when it decodes.
+        m_buffer.start(end, resumes);
         m_state = State::kPlaying;
     }
     m_channelClock.start(start);
@@ -74,7 +82,9 @@ void ML_MediaStream::play(double start, double end, bool clockOnly)
 void ML_MediaStream::stop()
 {
     OS_ASSERT_TEXT(m_state == State::kPlaying, "m_state == PLAYING");
-    std::ignore = m_decoder->stop();
+    m_decoderHeld = changesWhatLasts();
+    if (!m_decoderHeld)
+        std::ignore = m_decoder->stop();
     m_buffer.stop();
     m_state = State::kAttached;
     m_channelClock.stop();
@@ -97,6 +107,12 @@ OS_Status ML_MediaStream::decode(double time, UT_DecodedUnit& decoded)
         countFrame();
     m_hasAnswered |= status != kNoData;
     return status;
+}
+
+bool ML_MediaStream::changesWhatLasts() const
+{
+    return getStreamType() == OD_StreamType::kSceneDescription
+           || getStreamType() == OD_StreamType::kObjectDescriptor;
 }
 
 void ML_MediaStream::countFrame()

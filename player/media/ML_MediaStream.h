@@ -25,8 +25,11 @@ public:
     void attach();
     void attachDone(OS_Status status);
 
-    /// With `clockOnly`, as in a preroll, only an object-descriptor stream begins to decode.
-    void play(double start, double end, bool clockOnly);
+    /// With `clockOnly`, as in a preroll, only an object-descriptor stream begins to decode. A play that
+    /// `resumes` goes on where the last stop left the media: a stream whose units change what lasts, a
+    /// scene or the object descriptors, then passes over the units that it has given its decoder, which
+    /// keeps its state. Any other play begins afresh from what the channel delivers.
+    void play(double start, double end, bool clockOnly, bool resumes = false);
     void stop();
 
     /// kNotReady until the channel's set-up has been answered, then that answer.
@@ -56,6 +59,8 @@ private:
     enum class State { kCreated, kDetached, kAttaching, kAttached, kPlaying };
 
     void countFrame();
+    /// Whether what the units do lasts after them, so that a unit applied twice does it twice.
+    [[nodiscard]] bool changesWhatLasts() const;
 
     OD_ESDescriptor m_esd;
     DL_Channel& m_channel;
@@ -69,4 +74,6 @@ private:
     uint32_t m_framesSincePlay = 0;
     uint32_t m_framesInTotal = 0;
     bool m_hasAnswered = false; ///< A decode since the last play gave a unit, the end or a failure.
+    /// A decoder whose stop waits for the next play, which may resume with the state that it holds.
+    bool m_decoderHeld = false;
 };

@@ -7,6 +7,7 @@
 #include "general/util/UT_URL.h"
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -42,7 +43,9 @@ private:
 };
 
 /// Reads commands in the text scene format. One access unit may hold commands for many times, so the
-/// decoder keeps the unit, and the first command that was not due, from one call to the next.
+/// decoder keeps the unit's text, and the first command that was not due, from one call to the next. The
+/// text is a copy, so that the channel can go on while it is read; and so it lasts through a stop after
+/// which the player resumes, when the decoder goes on where it stood.
 class ML_WRLDecoder final : public ML_SceneDecoder {
 public:
     OS_Status open(const ML_DecoderOpenParams& params) override;
@@ -59,7 +62,8 @@ private:
     [[nodiscard]] std::string getTextName() const;
 
     SG_Parser m_parser;
-    UT_AccessUnit m_unit;
+    std::vector<uint8_t> m_text;
+    int64_t m_unitCts = 0;
     std::optional<ParserInput> m_input;
     SG_Ref<SG_UpdateNode> m_pending;
     double m_lastCommandTime = 0.0;
@@ -120,8 +124,12 @@ OS_Status ML_WRLDecoder::readAhead(double time, uint32_t flag)
     if (m_pending)
         return kOk;
     if (!m_input) {
-        OS_TRY(fetch(time, flag, m_unit));
-        m_input.emplace(m_parser, m_unit.data, getTextName());
+        UT_AccessUnit unit;
+        OS_TRY(fetch(time, flag, unit));
+        m_text.assign(unit.data.begin(), unit.data.end());
+        m_unitCts = unit.cts;
+        unit.release();
+        m_input.emplace(m_parser, m_text, getTextName());
     }
     m_pending = m_parser.parseUpdate();
     if (m_parser.hasRunOutOfNodes() || m_parser.wasInterrupted()) {
@@ -154,7 +162,7 @@ std::string ML_WRLDecoder::getTextName() const
 void ML_WRLDecoder::releaseUnit()
 {
     m_input.reset();
-    m_unit.release();
+    m_text = {};
 }
 
 // "absoluteTime" counts from the access unit, so that a unit can be placed anywhere in a stream.
@@ -163,7 +171,7 @@ double ML_WRLDecoder::getDueTime(const SG_UpdateNode& command) const
     const double milliseconds = command.time().getValue();
     const double offset =
         milliseconds != 0.0 ? milliseconds * kSecondsPerMillisecond : command.timeStamp().getValue();
-    return offset + (command.absoluteTime().getValue() ? toSeconds(m_unit.cts) : m_lastCommandTime);
+    return offset + (command.absoluteTime().getValue() ? toSeconds(m_unitCts) : m_lastCommandTime);
 }
 
 } // namespace

@@ -70,11 +70,17 @@ ML_MediaDecodingBuffer::ML_MediaDecodingBuffer(const OD_ESDescriptor& esd, DL_Ch
       m_assemblySize(esd.decoderConfig.bufferSizeDB)
 {}
 
-void ML_MediaDecodingBuffer::start(double endTime)
+void ML_MediaDecodingBuffer::start(double endTime, bool resumes)
 {
     m_endTime = endTime;
     m_started = true;
     m_deliveredCount = 0;
+    if (!resumes)
+        m_handedOut.reset();
+    m_passingOver = resumes ? m_handedOut : std::nullopt;
+    // The decoder is where the last run left it, and needs no random access point to go on.
+    if (m_passingOver)
+        m_waitRAP = false;
 }
 
 void ML_MediaDecodingBuffer::stop()
@@ -93,6 +99,10 @@ OS_Status ML_MediaDecodingBuffer::fetchAccessUnit(double time, uint32_t, ML_Acce
     const double now = m_clock.getTime(OS_getMilliseconds());
     for (;;) {
         OS_TRY(holdDueUnit(time));
+        if (wasHandedOut(*m_au)) {
+            dropHeldUnit();
+            continue;
+        }
         bool skipped = false;
         OS_TRY(skipIfLate(time, now, skipped));
         m_lastClockTime = now;
@@ -161,6 +171,21 @@ bool ML_MediaDecodingBuffer::admit(const DL_Packet& unit)
     return true;
 }
 
+/// While a resumed run passes over what the last one handed out. Units come in DTS order, and those of one
+/// DTS in the order of before.
+bool ML_MediaDecodingBuffer::wasHandedOut(const DL_Packet& unit)
+{
+    if (!m_passingOver)
+        return false;
+    if (unit.DTS < m_passingOver->dts || (unit.DTS == m_passingOver->dts && m_passingOver->count > 0)) {
+        if (unit.DTS == m_passingOver->dts)
+            --m_passingOver->count;
+        return true;
+    }
+    m_passingOver.reset();
+    return false;
+}
+
 ML_AccessUnit ML_MediaDecodingBuffer::handOut()
 {
     const DL_Packet& unit = *m_au;
@@ -172,6 +197,10 @@ ML_AccessUnit ML_MediaDecodingBuffer::handOut()
         m_frameDuration = std::min(m_frameDuration, ticks / unit.TimeScale);
     m_lastCTS = unit.CTS;
 
+    if (m_handedOut && m_handedOut->dts == unit.DTS)
+        ++m_handedOut->count;
+    else
+        m_handedOut = Place{unit.DTS, 1};
     ++m_deliveredCount;
     return {std::exchange(m_au, nullptr), data, unit.DTS, unit.CTS, unit.RandomAccessPoint};
 }

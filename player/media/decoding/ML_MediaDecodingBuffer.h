@@ -2,6 +2,7 @@
 
 #include "player/media/decoding/ML_AccessUnitSource.h"
 
+#include <optional>
 #include <vector>
 
 class DL_Channel;
@@ -28,7 +29,10 @@ public:
     ~ML_MediaDecodingBuffer() { dropHeldUnit(); }
 
     /// The first unit beyond the end time, unless that is negative, gives kEndOfStream and ends the run.
-    void start(double endTime);
+    /// A run that `resumes` the last one goes on after the units that it handed out: a channel that plays
+    /// again from where it stopped delivers from the random access point before, and a decoder that kept
+    /// its state has had those units already.
+    void start(double endTime, bool resumes = false);
     /// The next run begins at a random access point.
     void stop();
 
@@ -45,6 +49,7 @@ private:
     [[nodiscard]] bool mayTakeAnotherUnit(double time);
     OS_Status skipIfLate(double time, double now, bool& skipped);
     [[nodiscard]] bool admit(const DL_Packet& unit);
+    [[nodiscard]] bool wasHandedOut(const DL_Packet& unit);
     ML_AccessUnit handOut();
     std::span<const uint8_t> join(const DL_Packet& chain);
     void dropHeldUnit();
@@ -68,5 +73,14 @@ private:
     double m_burstTime = 0.0;
     uint32_t m_burstLength = 0;
     int64_t m_lastCTS = 0;
+
+    /// The last unit handed out since the last run that did not resume, by its DTS, with the number of units
+    /// of that DTS handed out before it and with it.
+    struct Place {
+        int64_t dts = 0;
+        uint32_t count = 0;
+    };
+    std::optional<Place> m_handedOut;
+    std::optional<Place> m_passingOver; ///< What a resumed run has yet to pass over.
     double m_frameDuration = kLongestFrameDuration;
 };

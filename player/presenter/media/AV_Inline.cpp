@@ -33,10 +33,24 @@ void AV_Inline::update(SG_Field* field)
         AV_MediaCreator::update(field);
 }
 
+OS_Status AV_Inline::start(double time)
+{
+    OS_TRY(AV_MediaCreator::start(time));
+    if (m_state == State::kReady) {
+        m_media->start();
+        m_media->finishPreroll();
+    }
+    return kOk;
+}
+
 OS_Status AV_Inline::stop()
 {
     const OS_Status status = AV_MediaCreator::stop();
-    close();
+    // The whole scene pauses, and this one with it; anything else takes the Inline out of the scene.
+    if (m_state == State::kReady && !getScene().isStarted())
+        m_media->stop();
+    else
+        close();
     return status;
 }
 

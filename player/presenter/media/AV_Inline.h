@@ -4,8 +4,9 @@
 
 /// Shows the presentation of the first of its URLs that opens, as a scene of its own within this one.
 ///
-/// URLs are relative to the top scene. Opening takes a step in each first pass; stopping closes everything,
-/// so that the presentation begins again at the next start.
+/// URLs are relative to the top scene. Opening takes a step in each first pass. When the whole scene pauses,
+/// a presentation that plays pauses with it and goes on, with its scene as it stands, when the scene plays
+/// on; any other stop closes everything, so that the presentation begins again at the next start.
 class AV_Inline final : public AV_MediaCreator {
 public:
     AV_Inline(AV_Object& parent, SG_Node* node, AV_Object* layer);
@@ -13,6 +14,7 @@ public:
     [[nodiscard]] ML_MediaObject* getMainMediaObject() const override { return m_media.get(); }
 
     void update(SG_Field* field) override;
+    OS_Status start(double time) override;
     OS_Status stop() override;
     void prepare(RE_Renderer& renderer, bool parentChanged) override;
     /// It opens its scene step by step in the first pass.

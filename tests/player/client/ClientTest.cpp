@@ -131,6 +131,92 @@ TEST(Client, ASeekWhilePausedShowsTheTargetUntilPlay)
     EXPECT_GT(psnr(player.frame(), pictureOf(clip, static_cast<int>(player.time() / 0.04 + 1e-6))), 40.0);
 }
 
+// A counting Script, a square that a click lights, and commands at 2 s and 4 s, which a Script hears.
+constexpr const char* kStatefulScene = R"(
+    Update { action "SCENEREPLACE" node Group { children [
+        DEF T TimeSensor { cycleInterval 0.5 loop TRUE }
+        Transform2D { translation -80 0 children Shape {
+            appearance Appearance { material DEF PAINT Material2D { emissiveColor 1 0 0 filled TRUE } }
+            geometry Rectangle { size 60 60 } } }
+        Transform2D { translation 80 0 children [ DEF TOUCH TouchSensor {} Shape {
+            appearance Appearance { material DEF LAMP Material2D { emissiveColor 0 0 0 filled TRUE } }
+            geometry Rectangle { size 60 60 } } ] }
+        DEF S Script {
+            eventIn SFTime cycle  eventIn SFTime touched  eventIn SFColor painted  eventOut SFColor lamp
+            field SFInt32 count 0  field SFBool on FALSE
+            url "javascript:
+                function initialize() { print('initialize'); }
+                function cycle(t) { print('count ' + ++count + ' at ' + t); }
+                function painted(c) { print('painted ' + c.r + ' ' + c.g + ' ' + c.b); }
+                function touched() { on = !on; lamp = on ? new SFColor(1, 1, 1) : new SFColor(0, 0, 0); }" }
+        ] }
+        value "ROUTE T.cycleTime TO S.cycle  ROUTE TOUCH.touchTime TO S.touched
+               ROUTE S.lamp TO LAMP.emissiveColor  ROUTE PAINT.emissiveColor_changed TO S.painted" }
+    Update { action "REPLACE" what "FIELD" time 2000 absoluteTime TRUE ID "PAINT.emissiveColor" value "0 1 0" }
+    Update { action "REPLACE" what "FIELD" time 4000 absoluteTime TRUE ID "PAINT.emissiveColor" value "0 0 1" })";
+
+/// The Script's lines that begin with the word.
+std::vector<std::string> linesOf(const LogCapture& log, std::string_view word)
+{
+    std::vector<std::string> lines = printedLines(log.text());
+    std::erase_if(lines, [&](const std::string& line) { return !line.starts_with(word); });
+    return lines;
+}
+
+// Playing on where the media paused goes on with the scene as it stands, however often; a seek while paused
+// builds it at the target, once.
+TEST(Client, PlaysOnAfterAPauseWithTheSceneAsItStands)
+{
+    Player player;
+    const LogCapture log;
+    // A host may pause before it first plays.
+    const std::string scene = player.folder().write(
+        "scene.wrl",
+        std::string("BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 pixelHeight 240 }")
+            + kStatefulScene);
+    ASSERT_EQ(player.call(&Block::open, scene.c_str()), kOk);
+    player.resize(320, 240);
+    ASSERT_EQ(player.call(&Block::init, 0u, 0u, nullptr), kOk);
+    ASSERT_EQ(player.call(&Block::pause, 0.0), kOk);
+    player.play(0.0);
+    player.step(0.0);
+    player.stepTo(1.2);
+    player.click(240, 120);
+    player.stepTo(3.0);
+    EXPECT_EQ(player.pixel(240, 120), 0xFFFFFFu);
+    EXPECT_EQ(player.pixel(80, 120), 0x00FF00u);
+
+    for (const double later : {0.0, 0.2, 0.0, 0.2}) {
+        const double time = player.time();
+        player.pause();
+        player.step(time);
+        player.play(time);
+        player.stepTo(time + later);
+    }
+    EXPECT_EQ(player.pixel(240, 120), 0xFFFFFFu) << "what the click changed is kept";
+    EXPECT_EQ(player.pixel(80, 120), 0x00FF00u);
+    player.stepTo(4.2);
+    EXPECT_EQ(player.pixel(80, 120), 0x0000FFu);
+    EXPECT_THAT(linesOf(log, "initialize"), testing::SizeIs(1));
+    EXPECT_THAT(linesOf(log, "painted"), testing::ElementsAre("painted 0 1 0", "painted 0 0 1"));
+    // The sensor goes on from where it stood, and the Script counts on.
+    EXPECT_THAT(linesOf(log, "count"),
+                testing::ElementsAre("count 1 at 0", "count 2 at 0.5", "count 3 at 1", "count 4 at 1.5",
+                                     "count 5 at 2", "count 6 at 2.5", "count 7 at 3", "count 8 at 3.5",
+                                     "count 9 at 4"));
+
+    player.pause();
+    ASSERT_EQ(player.call(&Block::seek, 1.0), kOk);
+    EXPECT_EQ(player.pixel(240, 120), 0x000000u) << "the scene is built again at the target";
+    EXPECT_EQ(player.pixel(80, 120), 0xFF0000u);
+    player.play(1.0);
+    player.stepTo(2.2);
+    EXPECT_EQ(player.pixel(80, 120), 0x00FF00u);
+    EXPECT_THAT(linesOf(log, "initialize"), testing::SizeIs(2));
+    EXPECT_THAT(linesOf(log, "painted"),
+                testing::ElementsAre("painted 0 1 0", "painted 0 0 1", "painted 0 1 0"));
+}
+
 TEST(Client, TakesARelativeFileURLFromTheWorkingFolderAsFFmpegDoes)
 {
     Player player;

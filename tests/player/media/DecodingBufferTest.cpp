@@ -82,6 +82,29 @@ TEST(DecodingBuffer, EndsOnceAtTheEndTimeAndRestartsAtARandomAccessPoint)
     EXPECT_EQ(rig.fetchAll(9.0), Times{2003});
 }
 
+// A channel plays again from its random access point; a run that resumes goes on after what it had handed
+// out, two units of one time included, without waiting for a random access point. Any other run begins
+// afresh.
+TEST(DecodingBuffer, ResumesAfterTheUnitsItHandedOut)
+{
+    const auto notRandom = [](int64_t time) { return FakeUnit{.time = time, .isRandomAccessPoint = false}; };
+    Rig rig({{0}, notRandom(0), notRandom(2000), notRandom(2000), notRandom(4000)}, -1.0,
+            OD_StreamType::kSceneDescription);
+    EXPECT_EQ(rig.fetchAll(0.0), (Times{0, 0}));
+    rig.buffer.stop();
+    rig.channel.next = 0;
+    rig.buffer.start(-1.0, true);
+    EXPECT_EQ(rig.fetchAll(3.0), (Times{2000, 2000}));
+
+    for (const bool resumes : {true, false}) {
+        rig.buffer.stop();
+        rig.channel.next = 0;
+        rig.buffer.start(-1.0, resumes);
+        EXPECT_EQ(rig.fetchAll(5.0), resumes ? Times{4000} : (Times{0, 0, 2000, 2000, 4000})) << resumes;
+        EXPECT_EQ(rig.channel.onLoan, 0);
+    }
+}
+
 TEST(DecodingBuffer, SpreadsAFloodOfUnitsOverSeveralStepsAndLosesNone)
 {
     constexpr size_t kBurst = ML_MediaDecodingBuffer::kLongestBurst;

@@ -84,7 +84,7 @@ TEST(SteppedInlines, KeepToTheHostsTimeAndNotToTheWallClock)
     }
 }
 
-TEST_F(Inlines, FollowTheirStreamAndBeginAgainAfterAPause)
+TEST_F(Inlines, FollowTheirStreamAndGoOnAfterAPause)
 {
     const ScopedConfig dump("inlinedump.output", m_player.folder().path("dump.xml"));
     write("inner.wrl", kPixels + kJumpingSquare);
@@ -97,7 +97,7 @@ TEST_F(Inlines, FollowTheirStreamAndBeginAgainAfterAPause)
     m_player.pause();
     m_player.play(1.1);
     m_player.stepTo(1.5);
-    EXPECT_EQ(redColumn(m_player), 160);
+    EXPECT_EQ(redColumn(m_player), 260) << "the inlined scene is not built again";
     ASSERT_EQ(m_player.call(&CL_HostBlock::close), kOk);
     EXPECT_THAT(readText(m_player.folder().path("dump.xml")), testing::HasSubstr("Transform2D"));
 }
@@ -268,7 +268,8 @@ protected:
     }
 };
 
-TEST_F(BinaryScenes, AConditionalDeletesTheButtonThatFiresIt)
+/// A red square whose TouchSensor fires a Conditional that deletes the square.
+void writeButton(const TempDir& folder)
 {
     constexpr uint32_t kButton = 1;
     constexpr uint32_t kSensor = 2;
@@ -280,11 +281,29 @@ TEST_F(BinaryScenes, AConditionalDeletesTheButtonThatFiresIt)
     out.node("Conditional", kConditional).field("buffer").string(UT_asText(deletion.bytes())).end();
     writeSquare(out).end().end().bits("1 1  0").outField(kSensor, "TouchSensor", "isActive");
     out.inField(kConditional, "Conditional", "activate").bits("0  0");
-    m_player.folder().write("scene.mmf", sceneFile(out));
+    folder.write("scene.mmf", sceneFile(out));
+}
 
+TEST_F(BinaryScenes, AConditionalDeletesTheButtonThatFiresIt)
+{
+    writeButton(m_player.folder());
     start("scene.mmf");
     EXPECT_EQ(redColumn(m_player), 160);
     m_player.click(160, 120);
+    EXPECT_EQ(redColumn(m_player), -1);
+}
+
+// Playing on where the scene paused does not build it again from its stream.
+TEST_F(BinaryScenes, WhatAClickDeletedStaysDeletedWhenThePlayGoesOnAfterAPause)
+{
+    writeButton(m_player.folder());
+    start("scene.mmf");
+    m_player.stepTo(0.4);
+    m_player.click(160, 120);
+    m_player.stepTo(1.0);
+    m_player.pause();
+    m_player.play(1.0);
+    m_player.stepTo(1.2);
     EXPECT_EQ(redColumn(m_player), -1);
 }
 

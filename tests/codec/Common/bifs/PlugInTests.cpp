@@ -228,7 +228,8 @@ TEST(TextDecoder, HandsOutCommandsAsTheyFallDue)
     stream.queue(UT_asBytes(unit), 10.0);
 
     EXPECT_EQ(stream.decode(10.0).status, kNoData);
-    EXPECT_TRUE(stream.isUnitOnLoan());
+    // The decoder reads a copy of the text, so that the channel can go on, and a pause can pass.
+    EXPECT_FALSE(stream.isUnitOnLoan());
     const std::tuple<double, size_t, double> steps[] = {{10.6, 2, 11.5}, {11.5, 1, 12.5}, {13.0, 1, 12.5}};
     for (const auto& [time, commands, reported] : steps) {
         const SceneStream::Result result = stream.decode(time);
