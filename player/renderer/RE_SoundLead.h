@@ -185,7 +185,9 @@ public:
     }
 
 private:
-    static constexpr double kFarthest = 0.5;
+    /// A host that a busy machine holds back between its frames leaves the device playing what it was given
+    /// ahead, well over a tenth of a second of it; a channel queues less than this.
+    static constexpr double kFarthest = 2;
     static constexpr size_t kMostSounds = 32;
 
     struct Stop {
@@ -246,7 +248,8 @@ public:
     }
 
 private:
-    static constexpr double kFarthest = 0.5;
+    /// As far as a device may be from the clock at a stop.
+    static constexpr double kFarthest = 2;
 
     std::optional<double> m_from;
     bool m_expected = false;
