@@ -110,6 +110,8 @@ OS_Status UT_CookieJar::save()
     if (!std::exchange(m_loaded, false) || --shared.loadedJars > 0)
         return kOk;
 
+    // As the cookies, the id is read again by the next jar, from the folder that holds them then.
+    shared.playerID.clear();
     std::string text;
     for (const UT_Cookie& cookie : std::exchange(shared.cookies, {})) {
         if (cookie.isCurrent())

@@ -1952,6 +1952,22 @@ TEST_F(Host, EndsWithinASecondOfATerminationWhileReadingDrawingOrDecodingALargeS
     }
 }
 
+// The memory bounds below are judged by the player's peak, which must not grow with what earlier tests in
+// the same process left this one holding.
+TEST(Commands, TellThePeakOfMemoryOfWhatTheyRunAloneHoweverMuchTheTestHolds)
+{
+    constexpr size_t kHeldMegabytes = 256;
+    const std::vector<uint8_t> held(kHeldMegabytes << 20, 1);
+    EXPECT_LT(runCommand("true").peakKilobytes, 32 << 10);
+    constexpr long kTakenMegabytes = 96;
+    const CommandResult taken = runCommand(
+        UT_format("python3 -c 'taken = bytearray(%ld << 20); print(len(taken) >> 20)'", kTakenMegabytes));
+    EXPECT_EQ(taken.output, UT_format("%ld\n", kTakenMegabytes));
+    EXPECT_GT(taken.peakKilobytes, kTakenMegabytes << 10);
+    EXPECT_LT(taken.peakKilobytes, (kTakenMegabytes + 32) << 10);
+    EXPECT_EQ(held[held.size() / 2], 1);
+}
+
 TEST_F(Host, KeepsAHugeSceneWithinTheMemoryOfTheScenes)
 {
     // A quarter of what a scene file may be, against a quarter of the bound.

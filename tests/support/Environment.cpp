@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <tuple>
 
@@ -45,10 +46,16 @@ void isolateEnvironment(bool keepLog)
 
 std::string readLog(size_t from)
 {
-    std::string text;
-    if (OS_readFile(privateFolder().path("log"), text) != kOk)
+    // From the position on only: the log of a whole test program grows to megabytes, which a test that
+    // counts its allocations would otherwise count too.
+    std::ifstream file(privateFolder().path("log"), std::ios::binary | std::ios::ate);
+    const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : 0;
+    if (size <= static_cast<std::streamoff>(from) || !file.seekg(static_cast<std::streamoff>(from)))
         return {};
-    return text.substr(std::min(from, text.size()));
+    std::string text(static_cast<size_t>(size) - from, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(file.gcount()));
+    return text;
 }
 
 size_t LogCapture::count(std::string_view part) const

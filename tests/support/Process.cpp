@@ -109,7 +109,21 @@ CommandResult Process::wait()
 
 CommandResult runCommand(const std::string& command)
 {
-    return Process(command).wait();
+    // A forked child counts the pages that it shares with this process until it runs another program, so
+    // the kernel's peak of the shell is at least what this process held then, which grows from test to
+    // test. GNU time, small as it starts the shell, tells the peak of the shell and what it runs alone.
+    const TempDir folder;
+    const std::string peakFile = folder.path("peak");
+    std::string quoted = "'";
+    for (const char c : command)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    CommandResult result =
+        Process("exec /usr/bin/time -q -f %M -o " + peakFile + " /bin/sh -c " + quoted + " sh").wait();
+    std::istringstream peak(readText(peakFile));
+    if (!(peak >> result.peakKilobytes))
+        throw std::runtime_error("no peak of memory measured for " + command);
+    return result;
 }
 
 Bytes ffmpeg(const std::string& arguments)

@@ -7,10 +7,10 @@
 #include <string>
 
 struct CommandResult {
-    int exitStatus = 0;    ///< 128 plus the signal when one ended it
-    std::string output;    ///< standard output; add "2>&1" for standard error too
-    double cpuSeconds = 0; ///< user and system time, with that of its children
-    long peakKilobytes = 0;
+    int exitStatus = 0;     ///< 128 plus the signal when one ended it
+    std::string output;     ///< standard output; add "2>&1" for standard error too
+    double cpuSeconds = 0;  ///< user and system time, with that of its children
+    long peakKilobytes = 0; ///< of the command alone when it comes from runCommand
 };
 
 /// A shell command running in the background, in a process group that is killed with this object.

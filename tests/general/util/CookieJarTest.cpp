@@ -87,4 +87,29 @@ TEST_F(Cookies, ALaterJarStillGetsThePlayerID)
     EXPECT_EQ(second.getPlayerID(), readText(m_home.path("Quorvan/playerid.txt")));
 }
 
+TEST_F(Cookies, AJarAfterTheLastOneWentReadsThePlayerIDFromItsFolder)
+{
+    std::optional<std::string> id;
+    {
+        UT_CookieJar jar;
+        ASSERT_EQ(jar.load("rtsp://a/", false, true, true), kOk);
+        id = jar.getPlayerID();
+    }
+    UT_CookieJar again;
+    ASSERT_EQ(again.load("rtsp://a/", false, true, true), kOk);
+    EXPECT_EQ(again.getPlayerID(), id);
+
+    const TempDir other;
+    const ScopedVariable home("XDG_CONFIG_HOME", other.path());
+    UT_CookieJar elsewhere;
+    ASSERT_EQ(elsewhere.load("rtsp://a/", false, true, true), kOk);
+    EXPECT_EQ(elsewhere.getPlayerID(), id) << "a jar still loaded keeps the id for the process";
+    std::ignore = again.save();
+    std::ignore = elsewhere.save();
+    UT_CookieJar last;
+    ASSERT_EQ(last.load("rtsp://a/", false, true, true), kOk);
+    EXPECT_NE(last.getPlayerID(), id);
+    EXPECT_EQ(last.getPlayerID(), readText(other.path("Quorvan/playerid.txt")));
+}
+
 } // namespace

@@ -255,7 +255,9 @@ TEST_F(Session, ANetworkStreamFollowsItsChannelFromTheStartTimeOn)
 
 TEST_F(Session, DrivesAndReleasesAHostClock)
 {
+    // The callbacks take no state of their own; a repeat of the test begins with no calls.
     static std::string calls;
+    calls.clear();
     ML_HostClock host{
         .release = [](ML_HostClock*) { calls += "release"; },
         .start = [](ML_HostClock*,

@@ -24,7 +24,11 @@ public:
     Playback(RE_AudioFormat format, Bytes data)
         : stream(format, std::move(data)),
           channel(*static_cast<RE_SDLStreamingSoundChannel*>(renderer.createChannel(false)))
-    {}
+    {
+        // The test mixes in the device's place. SDL_MixAudio takes the format of the device that is open,
+        // and mixes nothing while SDL's audio runs without one, as the display back-end leaves it.
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
 
     /// Updates and mixes as they would interleave in real time, while the stream's clock runs at `speed`
     /// and the device hears `pace` seconds of sound in a second.

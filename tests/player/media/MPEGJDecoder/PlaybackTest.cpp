@@ -1,12 +1,13 @@
+#include "codec/Common/bifs/BI_Decoders.h"
 #include "general/os/OS_Library.h"
 #include "general/scenegraph/SG_Scene.h"
 #include "general/util/UT_Text.h"
 #include "player/client/CL_Client.h"
 #include "player/media/MPEGJDecoder/ML_MPEGJDecoder.h"
-#include "tests/player/media/EchoDecoder.h"
 #include "tests/player/media/MPEGJDecoder/Application.h"
 #include "tests/support/bifs/BifsWriter.h"
 #include "tests/support/delivery/Delivery.h"
+#include "tests/support/media/FakeDelivery.h"
 #include "tests/support/player/Player.h"
 
 #include <gtest/gtest.h>
@@ -175,14 +176,21 @@ TEST(MPEGJHandler, FollowsTheObjectDescriptors)
     const auto application = [](uint16_t id) {
         return FakeStream{id, OD_StreamType::kMPEGJ, OD_ObjectType::kSystems, 1};
     };
+    // The text scene decoder that a client registers: the registry keeps the first decoder of a name for the
+    // process, and the presentations of the tests beside this one decode text scenes.
+    [[maybe_unused]] static const OS_Status registered =
+        OS_registerInternalLibrary("lmsmp4wrl", "ML_WRLDecoder_Setup", ML_WRLDecoder_Setup);
+    const auto sceneStream = [](uint16_t id) {
+        return FakeStream{id, OD_StreamType::kSceneDescription, OD_ObjectType::kTextScene, 1};
+    };
     const LogCapture log;
     Application app;
     SG_Scene scene;
     FakeDelivery delivery;
-    delivery.iod = encodeIOD({{1, OD_StreamType::kObjectDescriptor}, echoStream(2, 1)});
+    delivery.iod = encodeIOD({{1, OD_StreamType::kObjectDescriptor}, sceneStream(2)});
     // Descriptor 4 lacks its channel, 5 is a scene in the first place, and only 6 can run.
     delivery.addChannel(1, {{0, encodeODUpdate({{4, {application(9)}},
-                                                {5, {echoStream(4, 1), application(5)}},
+                                                {5, {sceneStream(4), application(5)}},
                                                 {6, {application(3), application(6)}}})},
                             {1000, fromHex("02 02 0180")}});
     delivery.addChannel(3, {{0, bytesOf("one")}});

@@ -1,3 +1,5 @@
+#include "codec/Common/bifs/BI_Decoders.h"
+#include "general/os/OS_Library.h"
 #include "general/util/UT_Properties.h"
 #include "general/util/UT_Text.h"
 #include "platform/PL_Failures.h"
@@ -75,7 +77,12 @@ class Overlay : public testing::Test {
 protected:
     Overlay()
     {
-        delivery.iod = encodeIOD({{1, OD_StreamType::kObjectDescriptor}, echoStream(2, 1)});
+        // The text scene decoder that a client registers: the registry keeps the first decoder of a name
+        // for the process, and the playback tests beside these start clients.
+        [[maybe_unused]] static const OS_Status registered =
+            OS_registerInternalLibrary("lmsmp4wrl", "ML_WRLDecoder_Setup", ML_WRLDecoder_Setup);
+        delivery.iod = encodeIOD({{1, OD_StreamType::kObjectDescriptor},
+                                  {2, OD_StreamType::kSceneDescription, OD_ObjectType::kTextScene, 1}});
         delivery.addChannel(1);
         UT_Properties properties;
         properties.setString("key", "value");
@@ -202,7 +209,7 @@ TEST_F(Overlay, FollowsKeysAndTheWheel)
 
     press(' ');
     EXPECT_THAT(lines().at(0), testing::EndsWith("Bld  info"));
-    EXPECT_THAT(lines().at(1), testing::EndsWith("   0    1    1  fake;lmsmp4wrl;"));
+    EXPECT_THAT(lines().at(1), testing::EndsWith("   0    1    1  fake;lmsmp4wrl;pm=0"));
     press('4');
     EXPECT_THAT(lines(), ElementsAre(Pair(0, "")));
     press(' ');
