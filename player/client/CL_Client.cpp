@@ -257,6 +257,8 @@ OS_Status CL_Client::seek(double time)
 OS_Status CL_Client::seekWhilePaused(double time)
 {
     std::ignore = pause(time);
+    // A target shortly before the time of the pause is a seek all the same: the scene is built there.
+    m_mediaObj->forgetStop();
     OS_Status status = playFrom(time, false);
     if (status == kOk) {
         std::ignore = m_scene->start(time);
