@@ -1,4 +1,5 @@
 #include "general/mp4/src/descriptors/MP4Descriptors.h"
+#include "general/mp4/src/descriptors/MP4ES_Descriptor.h"
 #include "general/mp4/src/descriptors/MP4SLConfigDescriptor.h"
 #include "general/mp4/src/io/MP4InputStream.h"
 #include "general/util/UT_BitReader.h"
@@ -6,6 +7,7 @@
 #include "player/media/od/OD_Dump.h"
 #include "player/media/od/OD_ODDecoder.h"
 #include "player/media/od/OD_ODSet.h"
+#include "tests/general/mp4/Fixtures.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/Environment.h"
 #include "tests/support/Process.h"
@@ -14,6 +16,21 @@
 
 using testing::ElementsAre;
 using testing::HasSubstr;
+
+/// A failed comparison shows the fields that differ by name.
+void PrintTo(const UT_SLConfig& sl, std::ostream* out)
+{
+    *out << UT_format("{predefined %u, flags %d%d%d%d%d%d%d%d, timeStampResolution %u, OCRResolution %u, "
+                      "lengths %u %u %u %u %u %u %u, timeScale %u, durations %u %u, start %llu %llu}",
+                      sl.predefined, sl.useAccessUnitStartFlag, sl.useAccessUnitEndFlag,
+                      sl.useRandomAccessPointFlag, sl.hasRandomAccessUnitsOnlyFlag, sl.usePaddingFlag,
+                      sl.useTimeStampsFlag, sl.useIdleFlag, sl.durationFlag, sl.timeStampResolution,
+                      sl.OCRResolution, sl.timeStampLength, sl.OCRLength, sl.AU_Length,
+                      sl.instantBitrateLength, sl.degradationPriorityLength, sl.AU_seqNumLength,
+                      sl.packetSeqNumLength, sl.timeScale, sl.accessUnitDuration, sl.compositionUnitDuration,
+                      static_cast<unsigned long long>(sl.startDecodingTimeStamp),
+                      static_cast<unsigned long long>(sl.startCompositionTimeStamp));
+}
 
 namespace {
 
@@ -218,7 +235,8 @@ TEST(ODDecoder, PredefinedLayoutsSurviveTheCopyIntoASet)
 }
 
 // The MP4 library reads the SLConfig of a file's ES descriptor, this decoder that of an object-descriptor
-// stream; both must give one layout, the one that ISO/IEC 14496-1 sets for a predefined value.
+// stream; both must give one layout, the one that ISO/IEC 14496-1 sets for a predefined value. The MP4
+// library's is read from the sample description of a file, as the player meets it.
 TEST(ODDecoder, ReadsAnSLConfigAsTheMP4LibraryDoes)
 {
     const std::string custom = "00 A5 00015F90 000003E8 21 07 10 08 5A97 00000258 0014 0015";
@@ -239,11 +257,13 @@ TEST(ODDecoder, ReadsAnSLConfigAsTheMP4LibraryDoes)
         ASSERT_EQ(decoded.getESDCount(), 1U) << test.body;
         EXPECT_EQ(decoded.getESD(0)->slConfig, test.expected) << test.body;
 
-        const Bytes bytes = fromHex(descriptor);
-        MP4MemoryInputStream stream(bytes);
-        MP4DescriptorPtr parsed;
-        ASSERT_EQ(MP4Descriptors_parseDescriptor(stream, parsed), MP4Status::kOk) << test.body;
-        EXPECT_EQ(MP4_takeAs<MP4SLConfigDescriptor>(parsed)->settings, test.expected) << test.body;
+        SmallFile file;
+        file.esDescriptor = ::descriptor(3, "0000 00" + kDecoderConfig + descriptor);
+        const MemoryMovie movie(file);
+        MP4ES_Descriptor* stored = nullptr;
+        ASSERT_EQ(MP4GetMediaESD(mediaOf(*movie, 1), 1, stored), MP4Status::kOk) << test.body;
+        ASSERT_TRUE(stored->slConfig) << test.body;
+        EXPECT_EQ(stored->slConfig->settings, test.expected) << test.body;
     }
 }
 
