@@ -247,7 +247,9 @@ OS_Status CL_Client::playFrom(double time, bool noWait)
 
 OS_Status CL_Client::seek(double time)
 {
-    if (m_mediaObj && m_mediaObj->getPlayStart() == time)
+    // Paused, the media stand at the time shown, and the play start is where the last play began, to which a
+    // seek back is a seek all the same.
+    if (m_mediaObj && (m_paused ? m_mediaObj->getMediaTime() : m_mediaObj->getPlayStart()) == time)
         return kOk;
     return m_paused && m_initialised && m_mediaObj ? seekWhilePaused(time) : playFrom(time, false);
 }

@@ -129,6 +129,12 @@ TEST(Client, ASeekWhilePausedShowsTheTargetUntilPlay)
     }
     EXPECT_NEAR(player.time(), 1.8, 0.021);
     EXPECT_GT(psnr(player.frame(), pictureOf(clip, static_cast<int>(player.time() / 0.04 + 1e-6))), 40.0);
+
+    // Back to where the last play began.
+    ASSERT_EQ(player.call(&Block::pause, player.time()), kOk);
+    ASSERT_EQ(player.call(&Block::seek, 1.6), kOk);
+    EXPECT_GT(psnr(player.frame(), pictureOf(clip, 40)), 40.0);
+    EXPECT_DOUBLE_EQ(player.stepOnItsClock(), 1.6);
 }
 
 // A counting Script, a square that a click lights, and commands at 2 s and 4 s, which a Script hears.
