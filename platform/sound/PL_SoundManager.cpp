@@ -4,6 +4,7 @@
 #include "platform/sound/PL_SoundMemory.h"
 
 #include <atomic>
+#include <tuple>
 
 namespace {
 
@@ -97,6 +98,21 @@ void PL_SMChannel::append(Entry entry)
 PL_SMResult PL_SMChannel::execute(const PL_SMCommand& command)
 {
     const auto lock = PL_Mixer::get().lock();
+    return executeLocked(command);
+}
+
+double PL_SMChannel::quietAndFlush()
+{
+    const auto lock = PL_Mixer::get().lock();
+    const double seconds = secondsQueuedLocked();
+    std::ignore = executeLocked({PL_SMCommand::Kind::kFlush});
+    std::ignore = executeLocked({PL_SMCommand::Kind::kQuiet});
+    return seconds;
+}
+
+/// Under the mixer's lock.
+PL_SMResult PL_SMChannel::executeLocked(const PL_SMCommand& command)
+{
     switch (command.kind) {
     case PL_SMCommand::Kind::kQuiet:
         if (m_current < m_entries.size() && m_entries[m_current].voice)
@@ -118,6 +134,11 @@ PL_SMResult PL_SMChannel::execute(const PL_SMCommand& command)
 double PL_SMChannel::secondsQueued() const
 {
     const auto lock = PL_Mixer::get().lock();
+    return secondsQueuedLocked();
+}
+
+double PL_SMChannel::secondsQueuedLocked() const
+{
     double seconds = 0;
     for (size_t i = m_current; i < m_entries.size(); ++i) {
         const Entry& entry = m_entries[i];

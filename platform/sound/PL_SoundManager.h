@@ -66,6 +66,10 @@ public:
     PL_SMResult queue(const PL_SMCommand& command);
     /// For quiet, flush and volume.
     PL_SMResult execute(const PL_SMCommand& command);
+    /// A quiet and a flush at once, with no sound played between them, and before them what
+    /// secondsQueued() would answer: a caller that is to go on later from where the device left the sound
+    /// learns where that is, without missing what the device plays while it asks.
+    [[nodiscard]] double quietAndFlush();
 
     /// How long the buffers queued and not yet played will sound, as the Sound Manager's channel status
     /// tells a caller how far the channel has come.
@@ -80,6 +84,8 @@ private:
     };
 
     PL_SMResult queueBuffer(const PL_SMHeader& header);
+    PL_SMResult executeLocked(const PL_SMCommand& command);
+    [[nodiscard]] double secondsQueuedLocked() const;
     void append(Entry entry);
     void mixInto(std::span<float> sum) override;
 

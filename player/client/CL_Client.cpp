@@ -15,6 +15,7 @@
 #include "player/presenter/AV_Scene.h"
 #include "player/renderer/RE_BackEnds.h"
 #include "player/renderer/RE_Renderer.h"
+#include "player/renderer/RE_SoundRenderer.h"
 
 #include <algorithm>
 #include <mutex>
@@ -281,6 +282,8 @@ OS_Status CL_Client::pause(double time)
         return kOk;
 
     std::ignore = m_scene->stop();
+    if (RE_SoundRenderer* sound = m_renderer ? m_renderer->getSoundRenderer() : nullptr)
+        sound->stoppedSounds().pausedAt(time);
     if (m_mediaObj) {
         m_mediaObj->stop();
         m_mediaObj->play(time, kOpenEnd, 0.0f, false);

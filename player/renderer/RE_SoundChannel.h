@@ -30,6 +30,10 @@ public:
     /// Sizes a buffered channel, before open(). Streaming channels ignore it.
     virtual OS_Status setBufferLength(float seconds) = 0;
 
+    /// Whether the stream has ended and the device has played all that it was given of it, so that a stop
+    /// cuts nothing off the end of the sound. A channel that cannot tell answers true.
+    [[nodiscard]] virtual bool hasPlayedItsEnd() { return true; }
+
     [[nodiscard]] RE_SoundRenderer& getOwner() const { return m_owner; }
 
 protected:

@@ -152,6 +152,18 @@ public:
         m_stops.push_back({std::move(name), clock, heard});
     }
 
+    /// The host paused at `time`, the time it drew last: the sounds that stopped with the pause are to go on
+    /// where they stopped when the host plays on from there, though their clocks had run on. A host that a
+    /// busy machine holds back draws late, and may show a time long behind the sound.
+    void pausedAt(double time)
+    {
+        constexpr double kLongestHostLag = 2;
+        for (Stop& stop : m_stops) {
+            if (stop.clock >= time && stop.clock <= time + kLongestHostLag)
+                stop.clock = time;
+        }
+    }
+
     /// At a start, with the stream's clock: the stream time from which the sound goes on, when the start
     /// resumes it.
     [[nodiscard]] std::optional<double> resume(const std::string& name, double clock) const
@@ -173,7 +185,9 @@ public:
     }
 
 private:
-    static constexpr double kFarthest = 0.5;
+    /// A host that a busy machine holds back between its frames leaves the device playing what it was given
+    /// ahead, well over a tenth of a second of it; a channel queues less than this.
+    static constexpr double kFarthest = 2;
     static constexpr size_t kMostSounds = 32;
 
     struct Stop {
@@ -187,7 +201,26 @@ private:
 /// A channel's side of a resume: the point before which what it reads was heard before the stop.
 class RE_ResumePoint {
 public:
-    void begin(std::optional<double> from) { m_from = from; }
+    /// At a start. Whether it resumes a sound is settled by the stream's clock once the stream plays, at an
+    /// update: as the channel starts, the media may not have started yet, and a clock of 0 would make a
+    /// resume look like a seek to the beginning.
+    void expect()
+    {
+        m_expected = true;
+        m_from.reset();
+    }
+
+    /// At each update, before anything is read.
+    void settle(const RE_StoppedSounds& stops, RE_AudioStream& stream)
+    {
+        if (!m_expected || !stream.isPlaying())
+            return;
+        m_expected = false;
+        m_from = stops.resume(stream.getName(), stream.getTime());
+    }
+
+    /// Whether a resume may still go on: a channel stopped meanwhile leaves where the sound stood before.
+    [[nodiscard]] bool mayGoOn() const { return m_expected || m_from; }
 
     /// At each update, with the stream's clock: true when this ends the resume, once the clock has jumped
     /// away from its point, to another sound.
@@ -215,7 +248,9 @@ public:
     }
 
 private:
-    static constexpr double kFarthest = 0.5;
+    /// As far as a device may be from the clock at a stop.
+    static constexpr double kFarthest = 2;
 
     std::optional<double> m_from;
+    bool m_expected = false;
 };

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -41,6 +43,22 @@ int64_t sumOfAmplitudes(std::span<const int16_t> samples)
     for (const int16_t sample : samples)
         sum += std::abs(sample);
     return sum;
+}
+
+/// Where the run of `length` samples begins whose sum of amplitudes is the smallest, the first of equals.
+size_t quietestFrames(std::span<const int16_t> samples, size_t length)
+{
+    if (length >= samples.size())
+        return 0;
+    int64_t sum = sumOfAmplitudes(samples.first(length));
+    int64_t smallest = sum;
+    size_t begin = 0;
+    for (size_t end = length; end < samples.size(); ++end) {
+        sum += std::abs(samples[end]) - std::abs(samples[end - length]);
+        if (sum < smallest)
+            std::tie(smallest, begin) = std::pair(sum, end + 1 - length);
+    }
+    return begin;
 }
 
 int64_t averageAmplitude(std::span<const int16_t> samples)
@@ -145,11 +163,15 @@ RE_SoundStretcher::Edit RE_SoundStretcher::planEdit(int64_t targetFrames)
         return unchanged;
 
     if (averageAmplitude(m_signal) < kQuietAmplitude) {
+        // A quiet block may still hold the edge of a sound, which is not to be cut off nor heard twice: the
+        // frames dropped or repeated are its quietest.
         const auto length =
             static_cast<size_t>(std::clamp<int64_t>(targetFrames, 0, 2 * std::ssize(m_signal)));
+        const size_t edited = length <= count ? count - length : length - count;
+        const size_t begin = quietestFrames(m_signal, edited);
         if (length <= count)
-            return {FrameRange{0, length}, FrameRange{}};
-        return {FrameRange{0, count}, FrameRange{0, length - count}};
+            return {FrameRange{0, begin}, FrameRange{begin + edited, count - begin - edited}};
+        return {FrameRange{0, begin + edited}, FrameRange{begin, count - begin}};
     }
 
     const int found = findPeriod(m_signal);

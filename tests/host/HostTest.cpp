@@ -1646,8 +1646,9 @@ size_t placeIn(std::span<const int16_t> reference, size_t from, size_t to, std::
 // A host pauses in the middle of a sound and plays on half a second later, in every mode: what the device
 // had been given when the pause came is heard once, and the sound goes on from where it stopped, or the
 // device's queue is taken back and the sound goes on from where the device left it; nothing is heard twice,
-// and nothing is lost. The sound is pink noise, whose every piece of 10 ms is found in ffmpeg's decode at one
-// place only.
+// and nothing is lost. So for a host that pauses and plays on at a time 0.3 s behind the sound, the time of
+// a frame it drew long before, where modes 3 and 4 went on from that time, and 0.3 s were heard twice. The
+// sound is pink noise, whose every piece of 10 ms is found in ffmpeg's decode at one place only.
 TEST_F(Host, GoesOnAfterAPauseFromWhereTheSoundStoppedInEveryMode)
 {
     const std::string clip = m_folder.path("noise.mp4");
@@ -1667,17 +1668,21 @@ TEST_F(Host, GoesOnAfterAPauseFromWhereTheSoundStoppedInEveryMode)
     // A decoder that starts again after the pause lets its first block of sound swell: the place of the
     // sound that follows it is found, and counted back.
     constexpr size_t kSwell = kRate / 50;
-    for (const int mode : {0, 1, 2, 3, 4}) {
-        SCOPED_TRACE(UT_format("mode %d", mode));
+    const struct {
+        int mode;
+        double lag;
+    } runs[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {0, 0.3}, {1, 0.3}, {2, 0.3}, {3, 0.3}, {4, 0.3}};
+    for (const auto& [mode, lag] : runs) {
+        SCOPED_TRACE(UT_format("mode %d, the host %g s behind", mode, lag));
         // SDL's disk driver writes each buffer that the device asks for; the Sound Manager closes the device
         // and opens it again, which the pipe takes.
         const std::string sound = m_folder.path(UT_format("mode%d.sound", mode));
         const CommandResult result = runCommand(UT_format(
-            "{ SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=%d SDL_DISKAUDIOFILE=/dev/fd/3 %s %s %d 1.0 2.5 3>&1 "
-            "1>&2 | cat > %s; } 2>&1",
-            mode == 3 ? 46 : 11, host.c_str(), clip.c_str(), mode, sound.c_str()));
+            "{ SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=%d SDL_DISKAUDIOFILE=/dev/fd/3 %s %s %d 1.0 2.5 %g "
+            "3>&1 1>&2 | cat > %s; } 2>&1",
+            mode == 3 ? 46 : 11, host.c_str(), clip.c_str(), mode, lag, sound.c_str()));
         ASSERT_EQ(result.exitStatus, 0) << result.output;
-        ASSERT_THAT(result.output, HasSubstr("paused at 1.0")) << result.output;
+        ASSERT_THAT(result.output, HasSubstr(lag > 0 ? "paused at 0.7" : "paused at 1.0")) << result.output;
         const std::vector<int16_t> heard = toSamples(readFile(sound));
 
         // The pause is the only silence of a tenth of a second within the sound.
@@ -1818,6 +1823,49 @@ TEST_F(Host, HearsEachLoopOfASoundWholeInModes3And4)
             EXPECT_NEAR(static_cast<double>(heard[loop].first - heard[loop - 1].first), kPeriod, kLateStart)
                 << "mode " << mode << ", loop " << loop;
         }
+    }
+}
+
+// A stopTime ends the sound of an AudioClip where it falls in the sound, as ffmpeg's decode places it, in
+// every mode: the media clock may run behind the scene's, and each device still holds sound when the scene
+// comes to the stop. The channels cut it there, leaving 0 to 7 ms of the 27 ms of a beep that begins before
+// the stop.
+TEST_F(Host, EndsASoundAtItsStopTimeInEveryMode)
+{
+    const std::string beeps = m_folder.path("beeps.aac");
+    ffmpeg(
+        "-f lavfi -i aevalsrc='if(lt(mod(t\\,1)\\,0.1)\\,0.5*sin(2*PI*1000*t)\\,0)':s=44100:d=3 -ac 2 -c:a "
+        "aac -f adts "
+        + beeps);
+    const Bytes adts = readFile(beeps);
+    ASSERT_GT(adts.size(), 7u);
+    m_folder.write("sound.mmf", aacTrackFromADTS(adts));
+    constexpr double kStop = 2.05;
+    m_folder.write("scene.wrl",
+                   UT_format("Sound2D { source AudioClip { url \"od:5\" stopTime %g } }", kStop));
+    const std::string movie = m_folder.write("movie.mtx", R"(<mp4movie duration="3000" timescale="1000">
+        <initialobjectdescriptor id="1"> <ESDescriptor id="1"/> <ESDescriptor id="2"/> </initialobjectdescriptor>
+        <track id="1"> <media type="odsm"/> <ObjectDescriptor id="5"> <ESDescriptor id="3"/> </ObjectDescriptor> </track>
+        <track id="2" dependsOn="1"> <media src="scene.wrl"/> </track>
+        <track id="3"> <media src="sound.mmf"/> </track> </mp4movie>)");
+    const std::vector<std::pair<size_t, size_t>> decoded =
+        tonesOf(toSamples(ffmpeg("-i " + beeps + " -f s16le -ac 2 -")));
+    ASSERT_EQ(decoded.size(), 3u);
+    const double heardBeforeStop = kStop - static_cast<double>(decoded[2].first) / 44100;
+    ASSERT_GT(heardBeforeStop, 0.02);
+    for (const int mode : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(UT_format("mode %d", mode));
+        TimedPipe sound(m_folder.path(UT_format("sound%d", mode)));
+        const ScopedVariable driver("SDL_AUDIODRIVER", "disk"),
+            wait("SDL_DISKAUDIODELAY", mode == 3 ? "46" : "11"), file("SDL_DISKAUDIOFILE", sound.path());
+        ASSERT_EQ(play(UT_format("--headless --mode %d --until 3 ", mode) + movie).exitStatus, 0);
+        const std::vector<std::pair<size_t, size_t>> heard = tonesOf(toSamples(sound.bytes()));
+        EXPECT_EQ(heard.size(), 3u) << "a tone missing, or one heard after the stop";
+        if (heard.size() < 3)
+            continue;
+        // The stretcher may have changed the tone by a fifth, in whole periods of 1 ms.
+        EXPECT_NEAR(static_cast<double>(heard[2].second) / 44100, heardBeforeStop,
+                    heardBeforeStop / 5 + 0.001);
     }
 }
 

@@ -1,11 +1,12 @@
 /* A host in C that pauses and resumes, in any mode, as a player's pause button does.
  *
- *     pause_host SOURCE MODE PAUSES SECONDS
+ *     pause_host SOURCE MODE PAUSES SECONDS [LAG]
  *
  * plays the source in that mode (SDL's window in kModeSDL, one of the platform's in the others) on the
  * player's own clock until it has drawn SECONDS, and at each of the comma-separated PAUSES, a media time,
  * pauses at the time that was drawn last, keeps stepping for half a second, and plays on from there. It
- * prints the time of each pause, and the status at the end.
+ * prints the time of each pause, and the status at the end. With LAG it pauses and plays on that many
+ * seconds before the time drawn last, as a host does that shows the time of a frame it drew long before.
  */
 #define _POSIX_C_SOURCE 199309L
 
@@ -37,7 +38,7 @@ static OS_Status holdPaused(CL_HostBlock* player, double shown)
 }
 
 static OS_Status play(CL_HostBlock* player, PL_Window** window, const double* pauses, int pauseCount,
-                      double seconds)
+                      double seconds, double lag)
 {
     OS_Status status = player->open(player, player->hostData);
     uint32_t width = 0;
@@ -59,14 +60,14 @@ static OS_Status play(CL_HostBlock* player, PL_Window** window, const double* pa
     for (double shown = 0.0; status == kOk && shown < seconds; sleepAStep()) {
         status = player->idle(player, CL_OWN_CLOCK, &shown);
         if (status == kOk && next < pauseCount && shown >= pauses[next])
-            status = holdPaused(player, shown), ++next;
+            status = holdPaused(player, shown - lag), ++next;
     }
     return status;
 }
 
 int main(int argc, char** argv)
 {
-    if (argc != 5)
+    if (argc != 5 && argc != 6)
         return 2;
     double pauses[kMostPauses];
     int pauseCount = 0;
@@ -81,7 +82,8 @@ int main(int argc, char** argv)
         return 2;
 
     PL_Window* window = NULL;
-    const OS_Status status = play(&player, &window, pauses, pauseCount, atof(argv[4]));
+    const OS_Status status =
+        play(&player, &window, pauses, pauseCount, atof(argv[4]), argc == 6 ? atof(argv[5]) : 0.0);
     printf("%s: %s\n", argv[1], OS_getErrorString(status));
     player.destroy(&player);
     if (window)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <js/Initialization.h>
 #include <js/Promise.h>
+#include <mutex>
 
 namespace {
 
@@ -24,6 +25,10 @@ constexpr float kWatchPeriodSeconds = 0.125f;
 const JSClass globalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
 
 std::atomic<bool> g_available = false;
+/// Orders the engine's shut-down, when a host exits or unloads the library, after each watchdog's request to
+/// interrupt a script: the request locks a mutex that the shut-down destroys, and a host may exit while the
+/// watchdogs run on. Constant-initialised and never destroyed, it outlasts them.
+std::mutex g_shutdown;
 std::atomic<bool> g_bounded = false; ///< Whether every allocation of the engine is counted.
 
 /// A script runs only when the scene calls it, so the reactions of promises are dropped. To keep them would
@@ -76,7 +81,12 @@ struct Library {
 
     ~Library()
     {
-        if (g_available.exchange(false))
+        bool wasAvailable = false;
+        {
+            const std::scoped_lock lock(g_shutdown);
+            wasAvailable = g_available.exchange(false);
+        }
+        if (wasAvailable)
             JS_ShutDown();
         OS_unboundAllocations();
     }
@@ -279,7 +289,10 @@ void ES_Engine::watchTime()
     const float period = std::clamp(static_cast<float>(shortestCall.count() / kLooksPerCall), kShortestPeriod,
                                     kWatchPeriodSeconds);
     while (OS_conditionTimedWait(m_stop, period) == OS_WaitResult::kTimedOut) {
-        if (m_depth > 0 && isAvailable())
+        if (m_depth == 0)
+            continue;
+        const std::scoped_lock lock(g_shutdown);
+        if (isAvailable())
             JS_RequestInterruptCallback(m_cx);
     }
 }

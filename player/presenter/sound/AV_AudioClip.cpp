@@ -3,6 +3,8 @@
 #include "general/os/OS_Debug.h"
 #include "player/presenter/media/AV_MediaCreator.h"
 
+#include <utility>
+
 OS_Status AV_AudioClip::readFields()
 {
     OS_TRY(AV_SoundSource::readFields());
@@ -16,10 +18,23 @@ OS_Status AV_AudioClip::destroy()
     return kOk;
 }
 
+namespace {
+
+/// A sound that becomes active this soon after its startTime, at the first frame that comes to it, plays
+/// from that time.
+constexpr double kFrameAfterStart = 0.1;
+/// How long after the media time of its stop a sound is stopped however far its device has come: a channel
+/// queues less.
+constexpr double kLongestPlayOut = 1;
+
+} // namespace
+
 void AV_AudioClip::update(SG_Field* field)
 {
     if (field != m_url) {
         AV_SoundSource::update(field);
+        if (isStopTime(field) && isActive())
+            placeStop();
         return;
     }
     releaseMedia();
@@ -57,18 +72,48 @@ void AV_AudioClip::tick(double time)
     }
 }
 
-/// "isActive" is sent last, since its routes may take the media away.
+/// "isActive" is sent last, since its routes may take the media away. At its stopTime the sound is heard up
+/// to the media time that the stop places, which the device may not have played yet: the media and the
+/// channel stop once it has.
 void AV_AudioClip::followTimeRange(double time)
 {
     if (!isActive() && getRange().isActiveAt(time)) {
+        finishStop();
         m_context->start();
+        m_mediaOrigin = m_context->getMediaTime();
+        m_sceneOrigin = time - getRange().start < kFrameAfterStart ? getRange().start : time;
+        placeStop();
         std::ignore = start(time);
         setActive(true);
     } else if (isActive() && getRange().isPastStop(time)) {
-        m_context->stop();
-        std::ignore = stop();
+        m_stopping = true;
         setActive(false);
     }
+    if (m_stopping && m_context && hasHeardItsStop())
+        finishStop();
+}
+
+/// Tells the adapter where the sound ends, by the media time at which the stopTime falls.
+void AV_AudioClip::placeStop()
+{
+    const AV_TimeRange& range = getRange();
+    setMediaStop(range.stop > range.start ? std::optional(m_mediaOrigin + range.stop - m_sceneOrigin)
+                                          : std::nullopt);
+}
+
+bool AV_AudioClip::hasHeardItsStop()
+{
+    const double stop = m_mediaOrigin + getRange().stop - m_sceneOrigin;
+    return !getChannel() || getChannel()->hasPlayedItsEnd() || m_context->getPlayStatus() != kOk
+           || m_context->getMediaTime() > stop + kLongestPlayOut;
+}
+
+void AV_AudioClip::finishStop()
+{
+    if (!std::exchange(m_stopping, false))
+        return;
+    m_context->stop();
+    std::ignore = stop();
 }
 
 /// The adapter is made even without a channel, so that a back-end that has none to give is asked only once.
@@ -105,6 +150,7 @@ bool AV_AudioClip::openNextUrl()
 
 void AV_AudioClip::releaseMedia()
 {
+    m_stopping = false;
     if (!m_context)
         return;
     disconnect();

@@ -19,7 +19,12 @@ private:
     OS_Status destroy() override;
     void openChannel(RE_SoundRenderer& sound, double time) override;
 
+    [[nodiscard]] bool playsOnWhenInactive() const override { return m_stopping; }
+
     void followTimeRange(double time);
+    void placeStop();
+    [[nodiscard]] bool hasHeardItsStop();
+    void finishStop();
     void openUrlFrom(int index);
     [[nodiscard]] bool openNextUrl();
     void releaseMedia();
@@ -27,6 +32,11 @@ private:
     SG_MFString* m_url = nullptr;
     int m_urlIndex = 0;
     AV_ContextHandle m_context;
+    /// The media time and the time in the scene from which the sound plays, since it last became active.
+    double m_mediaOrigin = 0;
+    double m_sceneOrigin = 0;
+    /// Past its stopTime, while the device plays what it holds up to the stop.
+    bool m_stopping = false;
 };
 
 /// An AudioSource is an AudioClip without "loop" and "isActive".

@@ -19,8 +19,9 @@ OS_Status AV_AudioStreamAdapter::read(std::span<uint8_t> block, double /*time*/,
     const double now = m_context.getMediaTime();
     OS_Status status = m_context.decodeAudio(now + m_lead, timeStamp, block);
     // A track may be given a duration shorter than its samples: those past its end are not heard, and the
-    // block that runs over it is silent from there.
-    const double end = getEnd();
+    // block that runs over it is silent from there. So for a stop.
+    const double mediaEnd = getEnd();
+    const double end = std::min(mediaEnd, m_stop.value_or(mediaEnd));
     if (status == kOk && timeStamp >= end)
         status = kEndOfStream;
     if (status == kOk) {
@@ -34,7 +35,10 @@ OS_Status AV_AudioStreamAdapter::read(std::span<uint8_t> block, double /*time*/,
     }
     // A channel reads ahead of what is heard, and takes a step back of the media time for a seek, dropping
     // what it holds: the next loop begins once the media time has reached the end of the last block.
-    if (status == kEndOfStream && m_loop && now >= m_decodedUntil) {
+    if (status == kEndOfStream && m_loop && now >= m_decodedUntil && end == mediaEnd) {
+        // The stop lies that much nearer in the loop that begins.
+        if (m_stop)
+            *m_stop -= mediaEnd - std::max(m_context.getMediaObject().getPlayStart(), 0.0);
         m_context.restart();
         m_decodedUntil = 0;
     }

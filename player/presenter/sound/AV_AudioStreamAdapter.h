@@ -3,6 +3,8 @@
 #include "player/presenter/media/AV_MediaContext.h"
 #include "player/renderer/RE_AudioStream.h"
 
+#include <optional>
+
 /// Lets a sound channel pull its samples from a media context, which must outlive it.
 class AV_AudioStreamAdapter final : public RE_AudioStream {
 public:
@@ -11,6 +13,9 @@ public:
     OS_Status read(std::span<uint8_t> block, double time, double& timeStamp) override;
     OS_Status getFormat(RE_AudioFormat& format) override;
     void setLoop(bool loop) override { m_loop = loop; }
+    /// The media time at which the sound is to stop, as a stopTime places it, or none: nothing after it is
+    /// handed out, and a loop does not begin again past it.
+    void setStop(std::optional<double> mediaTime) { m_stop = mediaTime; }
 
     double getTime() override { return isPlaying() ? m_context.getMediaTime() : 0; }
     bool isUnsynchronised() override;
@@ -29,4 +34,5 @@ private:
     size_t m_frameBytes = 0;
     double m_decodedUntil = 0; ///< The media time at which the last block read, or the media, end.
     bool m_loop = false;
+    std::optional<double> m_stop;
 };

@@ -69,6 +69,7 @@ void AV_SoundSource::connect(RE_SoundChannelHandle channel)
 {
     m_adapter = std::make_unique<AV_AudioStreamAdapter>(*getMediaContext());
     m_adapter->setLoop(m_loop && m_loop->getValue());
+    m_adapter->setStop(m_mediaStop);
     m_channel = std::move(channel);
     if (m_channel)
         std::ignore = m_channel->open(*m_adapter);
@@ -78,6 +79,13 @@ void AV_SoundSource::applyPanAndVolume()
 {
     std::ignore = m_channel->setPan(m_pan);
     std::ignore = m_channel->setVolume(m_volume);
+}
+
+void AV_SoundSource::setMediaStop(std::optional<double> mediaTime)
+{
+    m_mediaStop = mediaTime;
+    if (m_adapter)
+        m_adapter->setStop(mediaTime);
 }
 
 void AV_SoundSource::disconnect()

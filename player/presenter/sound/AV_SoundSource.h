@@ -4,6 +4,8 @@
 #include "player/presenter/media/AV_TimeRange.h"
 #include "player/presenter/sound/AV_AudioStreamAdapter.h"
 
+#include <optional>
+
 /// The source of a Sound2D. It follows its own time range and feeds a sound channel, both from render().
 ///
 /// Only the node's primary object plays. The others pass their volume and pan on to it, and when it is
@@ -53,6 +55,8 @@ protected:
     /// Makes the adapter on the media context, and opens the channel on it unless that is null.
     void connect(RE_SoundChannelHandle channel);
     void applyPanAndVolume();
+    /// Where the adapter is to end the sound, in media time, now and for an adapter made later.
+    void setMediaStop(std::optional<double> mediaTime);
     /// Lets the channel and the adapter go, and those of the AudioBuffers around this source, which may play
     /// the same media. It has to come before the media context is released.
     void disconnect();
@@ -66,6 +70,7 @@ private:
 
     std::unique_ptr<AV_AudioStreamAdapter> m_adapter;
     RE_SoundChannelHandle m_channel;
+    std::optional<double> m_mediaStop;
     float m_volume = 1;
     float m_pan = 0.5f;
     bool m_audible = false;

@@ -35,6 +35,7 @@ OS_Status RE_DDStreamingSoundChannel::open(RE_AudioStream& stream)
     m_fillPosition = 0;
     m_endMarker.reset();
     m_blockHeld = false;
+    m_ended = false;
     m_streamEnd.reset();
     OS_TRY(openBuffer(stream, PL_DSBufferDescription::kExactPosition));
     m_stretcher.init(m_format.channels, m_format.bytesPerSample, m_format.rate);
@@ -51,8 +52,7 @@ OS_Status RE_DDStreamingSoundChannel::start(double /*time*/)
         m_block.resize(m_format.blockBytes());
     m_output.resize(kOutputBlocks * m_format.blockBytes());
     m_playing = true;
-    if (m_stream)
-        m_resume.begin(getOwner().stoppedSounds().resume(m_stream->getName(), m_stream->getTime()));
+    m_resume.expect();
     {
         // What was queued before is silence now, and the next block is lined up with the clock again.
         const std::scoped_lock lock(m_mutex);
@@ -79,9 +79,11 @@ OS_Status RE_DDStreamingSoundChannel::stop()
 {
     if (!std::exchange(m_playing, false))
         return kOk;
-    mute();
     stopPolling();
+    // The device plays on unmuted up to the stop, so that all it has played was heard, and a resume goes
+    // on from its cursor.
     const PL_DSResult result = stopBuffer();
+    mute();
     notePlayedUntil();
     fillWithSilence();
     // A block held back for its moment is the stream's, and is heard after the next start.
@@ -95,7 +97,7 @@ OS_Status RE_DDStreamingSoundChannel::stop()
 void RE_DDStreamingSoundChannel::notePlayedUntil()
 {
     // A channel stopped before it went on with a resumed sound leaves where that stood.
-    if (!m_stream || m_resume.from())
+    if (!m_stream || m_resume.mayGoOn())
         return;
     const double clock = m_stream->getTime();
     double heardUntil = clock;
@@ -134,6 +136,7 @@ OS_Status RE_DDStreamingSoundChannel::update(double /*time*/)
 {
     if (!m_playing)
         return kOk;
+    m_resume.settle(getOwner().stoppedSounds(), *m_stream);
     const double time = m_stream->getTime();
     if (m_resume.follow(time))
         getOwner().stoppedSounds().forget(m_stream->getName());
@@ -270,11 +273,13 @@ OS_Status RE_DDStreamingSoundChannel::readBlock()
     double timeStamp = 0;
     m_block.resize(m_format.blockBytes());
     const double time = std::max(m_stream->getTime(), m_resume.from().value_or(0));
-    OS_TRY(m_stream->read(m_block, time, timeStamp));
+    OS_Status status = m_stream->read(m_block, time, timeStamp);
     // A resume goes on from the block that holds its point, and what it finds heard already is not heard
     // again.
-    while (m_resume.from() && timeStamp + m_format.blockDuration() <= *m_resume.from())
-        OS_TRY(m_stream->read(m_block, time, timeStamp));
+    while (status == kOk && m_resume.from() && timeStamp + m_format.blockDuration() <= *m_resume.from())
+        status = m_stream->read(m_block, time, timeStamp);
+    m_ended = status == kEndOfStream;
+    OS_TRY(status);
     m_lastTimeStamp = timeStamp;
     m_follows = m_streamEnd && std::abs(timeStamp - *m_streamEnd) <= RE_SoundLead::kToleratedSeconds;
     m_streamEnd = timeStamp + m_format.blockDuration();

@@ -32,6 +32,7 @@ public:
     /// buffer holds its end ahead of the play cursor. Once the stream's node is gone, only this and the
     /// polling thread touch the channel.
     [[nodiscard]] double secondsToEnd();
+    bool hasPlayedItsEnd() override { return m_ended && !(secondsToEnd() > 0); }
 
 private:
     /// Where the end marker lies as seen from the play cursor.
@@ -61,6 +62,7 @@ private:
     void mute();
 
     bool m_playing = false;
+    bool m_ended = false; ///< The last read met the end of the stream.
     RE_ResumePoint m_resume;
     RE_SoundStretcher m_stretcher;
     RE_DevicePace m_pace;

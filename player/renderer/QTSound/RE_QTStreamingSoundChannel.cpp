@@ -65,8 +65,7 @@ OS_Status RE_QTStreamingSoundChannel::open(RE_AudioStream& stream)
 OS_Status RE_QTStreamingSoundChannel::start(double /*time*/)
 {
     m_playing = true;
-    if (m_stream)
-        m_resume.begin(getOwner().stoppedSounds().resume(m_stream->getName(), m_stream->getTime()));
+    m_resume.expect();
     // The next block is lined up with the clock again.
     m_streamEnd.reset();
     m_pace.restart();
@@ -83,10 +82,10 @@ OS_Status RE_QTStreamingSoundChannel::stop()
         return kOk;
     }
     const double clock = m_stream->getTime();
-    const double heardUntil = playedUntil(m_device->secondsQueued(), clock);
-    sendQuiet();
+    // Where the device stands as it stops: what it plays while it is asked is heard, and is not to be heard
+    // again after a resume.
+    const double heardUntil = playedUntil(m_device->quietAndFlush(), clock);
     // Taken back with their callbacks, the buffers are free.
-    m_device->execute({PL_SMCommand::Kind::kFlush});
     for (Buffer& buffer : m_buffers)
         buffer.free.store(true, std::memory_order_release);
     m_pending.clear();
@@ -94,7 +93,7 @@ OS_Status RE_QTStreamingSoundChannel::stop()
     m_queuedSpans = {};
     m_blockHeld = false;
     // A channel stopped before it went on with a resumed sound leaves where that stood.
-    if (!m_resume.from())
+    if (!m_resume.mayGoOn())
         getOwner().stoppedSounds().stop(m_stream->getName(), clock, heardUntil);
     return kOk;
 }
@@ -104,6 +103,7 @@ OS_Status RE_QTStreamingSoundChannel::update(double /*time*/)
     if (!m_playing || !m_stream || !m_device)
         return kOk;
     // The device plays on while the clock stands still, which says nothing of its pace.
+    m_resume.settle(getOwner().stoppedSounds(), *m_stream);
     const double time = m_stream->getTime();
     if (m_resume.follow(time))
         getOwner().stoppedSounds().forget(m_stream->getName());

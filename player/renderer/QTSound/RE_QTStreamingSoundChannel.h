@@ -29,6 +29,7 @@ public:
     /// what the last buffer had no room for, since no update will. Once the stream's node is gone, only this
     /// and the device touch the channel.
     [[nodiscard]] double secondsToEnd();
+    bool hasPlayedItsEnd() override { return m_ended && !(secondsToEnd() > 0); }
 
 private:
     struct Buffer {

@@ -78,7 +78,7 @@ OS_Status RE_SDLStreamingSoundChannel::start(double /*time*/)
     if (m_ring.empty())
         return kOk;
     if (m_stretcher)
-        m_resume.begin(getOwner().stoppedSounds().resume(m_stream->getName(), m_stream->getTime()));
+        m_resume.expect();
     const RE_SDLAudioLock lock;
     for (Entry& entry : m_ring)
         entry.clear();
@@ -98,7 +98,7 @@ OS_Status RE_SDLStreamingSoundChannel::stop()
         mixedUntil = m_mixedUntil;
     }
     // A channel stopped before it went on with a resumed sound leaves where that stood.
-    if (wasPlaying && m_stretcher && !m_resume.from())
+    if (wasPlaying && m_stretcher && !m_resume.mayGoOn())
         getOwner().stoppedSounds().stop(m_stream->getName(), m_stream->getTime(), mixedUntil);
     return kOk;
 }
@@ -114,6 +114,7 @@ OS_Status RE_SDLStreamingSoundChannel::update(double /*time*/)
 {
     if (m_ring.empty())
         return kOk;
+    m_resume.settle(getOwner().stoppedSounds(), *m_stream);
     const Clock clock{m_stream->getTime(), RE_SDLSoundRenderer::now()};
     if (m_resume.follow(clock.media))
         getOwner().stoppedSounds().forget(m_stream->getName());
@@ -262,6 +263,14 @@ double RE_SDLStreamingSoundChannel::fillEntry(Entry& entry, const Clock& clock, 
     }
     m_queuedUntil = timeStamp + entry.seconds;
     return start + static_cast<double>(entry.length) / kFrameBytes / m_framesPerSecond;
+}
+
+bool RE_SDLStreamingSoundChannel::hasPlayedItsEnd()
+{
+    if (!m_ended)
+        return false;
+    const RE_SDLAudioLock lock;
+    return !hasSound();
 }
 
 double RE_SDLStreamingSoundChannel::queuedSeconds() const

@@ -42,6 +42,7 @@ public:
     /// How long the sound in the ring that is not mixed yet lasts. Under the audio lock.
     [[nodiscard]] double queuedSeconds() const;
     [[nodiscard]] bool hasSound() const { return queuedSeconds() > 0; }
+    bool hasPlayedItsEnd() override;
 
     /// Adds the next samples to the device's buffer, whose first frame is heard at `heardAt`, and answers
     /// whether it added any. Called on the audio thread, under the audio lock, with a buffer of silence.

@@ -278,12 +278,12 @@ TEST(Curve, WhoseTrianglesWouldPassTheMemoryOfTheScenesIsNotFilled)
 TEST(Curve, WhosePathWouldPassTheMemoryOfTheScenesIsNotDrawn)
 {
     // Cubics that each cross the frame: the rasterizer cuts each into dozens of pieces, and those into
-    // edges: some 40 MB in all.
+    // edges: some 10 MB in all. (Drawn in full, many more take minutes under a sanitizer on a busy machine.)
     std::minstd_rand random;
     const auto coordinate = [&](int range) { return static_cast<int>(random() % (2 * range)) - range; };
     std::string points = "0 0";
     std::string types = "type [";
-    for (int i = 0; i < 20'000; ++i) {
+    for (int i = 0; i < 5'000; ++i) {
         for (int k = 0; k < 3; ++k)
             points += UT_format(", %d %d", coordinate(150), coordinate(110));
         types += " 2";
@@ -294,7 +294,7 @@ TEST(Curve, WhosePathWouldPassTheMemoryOfTheScenesIsNotDrawn)
           "Shape { appearance Appearance { material Material2D { emissiveColor 1 1 1 } } geometry "
               + curve(points, types) + " }"}) {
         {
-            const ScopedConfig limit("scene.maxMemory", "8");
+            const ScopedConfig limit("scene.maxMemory", "2");
             const LogCapture log;
             Stage stage(kSensor + shape + "] }");
             stage.next();

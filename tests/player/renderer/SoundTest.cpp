@@ -472,6 +472,19 @@ TEST(Stretcher, CutsQuietBlocksAnywhereAndLeavesAperiodicOnesAlone)
     EXPECT_EQ(stretch(stretcher, noise(1), 100000), noise(1));
     EXPECT_EQ(stretcher.findPeriod(tone(300, 20000)), RE_SoundStretcher::kNoPeriod);
 
+    // The end of a sound in a quiet block, as at a stop, is neither heard twice nor cut off: the quietest
+    // frames are.
+    RE_SoundStretcher eager;
+    eager.init(1, 2, kRate);
+    eager.setBounds(0.001f, 0.0001f);
+    Samples edge(1000);
+    std::ranges::fill(std::span(edge).first(9), 11000);
+    for (const int64_t change : {300, -300}) {
+        const Samples stretched = toSamples(stretch(eager, toBytes(edge), change));
+        EXPECT_EQ(stretched.size(), edge.size() + change / 2) << change;
+        EXPECT_EQ(std::ranges::count(stretched, 11000), 9) << change;
+    }
+
     EXPECT_EQ(stretcher.init(3, 2, kRate), -1);
     EXPECT_EQ(stretcher.init(2, 3, kRate), -2);
     EXPECT_EQ(stretch(stretcher, quiet, 100000), quiet);

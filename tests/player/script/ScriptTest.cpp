@@ -1,3 +1,4 @@
+#include "general/os/OS_File.h"
 #include "tests/player/script/Fixture.h"
 #include "tests/support/Process.h"
 #include "tests/support/bifs/SceneStream.h"
@@ -351,9 +352,17 @@ TEST(Script, MovesAndRecoloursAShapeOnAClick)
 TEST(Script, LetsTheHostUnloadTheLibraryOrExitAtAnyTime)
 {
     const TempDir folder;
+    // The first call runs for 0.3 s, so that the watchdog, which looks every eighth of a second when a frame
+    // grants its scripts 10 s, asks the engine to interrupt it: a host that exits then shuts that engine
+    // down under it. The frame keeps time for the scripts' shutdown.
+    std::string configuration;
+    ASSERT_EQ(OS_readFile(std::getenv("MPEG4_CONFIG"), configuration), kOk);
+    const std::string settings = folder.write("mpeg4.cfg", configuration + "script.frameTime=10\n");
     const std::string scene =
         folder.write("scene.wrl", "BIFSConfig { pixelMetric TRUE pixelWidth 32 pixelHeight 32 }"
-                                      + sceneWith("function initialize() { Browser.setDescription('up'); }"
+                                      + sceneWith("function initialize() {"
+                                                  "    for (var t = Date.now(); Date.now() < t + 300;);"
+                                                  "    Browser.setDescription('up'); }"
                                                   "function shutdown() { Browser.setDescription('down'); }"));
     // LeakSanitizer cannot see into the heap of an engine that is still running.
     constexpr const char* kUnchecked = "ASAN_OPTIONS=detect_leaks=0";
@@ -365,8 +374,8 @@ TEST(Script, LetsTheHostUnloadTheLibraryOrExitAtAnyTime)
                  {kUnchecked, "exit", "<up>"},
                  {kUnchecked, "destroy-at-exit", "<up>"}};
     for (const auto& [environment, way, titles] : cases) {
-        const CommandResult result =
-            runCommand(UT_format("%s " LEAVING_HOST " %s %s", environment, way, scene.c_str()));
+        const CommandResult result = runCommand(UT_format("MPEG4_CONFIG=%s %s " LEAVING_HOST " %s %s",
+                                                          settings.c_str(), environment, way, scene.c_str()));
         EXPECT_EQ(result.exitStatus, 0) << way;
         EXPECT_THAT(result.output, testing::EndsWith(UT_format("titles: %s\n", titles))) << way;
     }
@@ -515,12 +524,13 @@ TEST(HostileScript, CannotTakeMemoryBeyondTheBoundInOneStep)
             "%sMPEG4_CONFIG=%s timeout 120 %s --headless --step 0.05 --until 2.5 %s 2>&1", kSanitizer,
             configuration.c_str(), buildPath("bin/lumisto-play").c_str(), scene.c_str()));
         EXPECT_EQ(result.exitStatus, 0) << result.output;
-        // A Script's errors come in the words of the scene's, after its file's name.
+        // A Script's errors come in the words of the scene's, after its file's name, and its line too when
+        // a check between steps stopped it before a step's own failure did (which one is first varies).
         size_t errors = 0;
         for (size_t start = 0, end = 0; (end = result.output.find('\n', start)) != std::string::npos;
              start = end + 1) {
             const std::string_view line(result.output.data() + start, end - start);
-            errors += line.find("[error:") != std::string_view::npos || line.starts_with(scene + ": ");
+            errors += line.find("[error:") != std::string_view::npos || line.starts_with(scene + ":");
         }
         EXPECT_EQ(errors, 1u) << result.output;
         EXPECT_THAT(result.output, HasSubstr("script stopped at 128 MB of storage"));

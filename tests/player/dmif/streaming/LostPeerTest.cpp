@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <gmock/gmock.h>
+#include <optional>
+#include <string>
 #include <thread>
 #include <tuple>
 
@@ -161,6 +164,21 @@ private:
     Process m_process;
 };
 
+/// Whether a UDP socket of this network is bound to the port, as the kernel lists them.
+bool isBoundUDPPort(uint16_t port)
+{
+    const std::string wanted = UT_format(":%04X", port);
+    for (const char* list : {"/proc/net/udp", "/proc/net/udp6"}) {
+        std::ifstream in(list);
+        std::string line, slot, local;
+        std::getline(in, line); // the column names
+        while (in >> slot >> local && std::getline(in, line))
+            if (local.ends_with(wanted))
+                return true;
+    }
+    return false;
+}
+
 /// Whether the last whole picture that lumisto-play has written so far shows a frame of the clip.
 bool showsTheClip(const ClipFrames& frames, const std::string& path)
 {
@@ -196,11 +214,17 @@ TEST(FFmpegLive, EndsWhenTheSenderStopsOrSaysGoodbye)
     }
 
     // ffmpeg's RTCP BYE at its end ends the presentation before any silence could: the silence time-out
-    // alone would take 30 s after the clip's 3.
-    const FFmpegSender sender(clip, folder, false);
+    // alone would take 30 s after the clip's 3. The sender starts once the player's ports are bound, with
+    // the description of the first, which is the same: a player that a busy machine starts later than the
+    // clip's 3 s would otherwise find only the goodbye.
+    const TempDir elsewhere;
+    std::optional<FFmpegSender> sender;
     const std::string shown = folder.path("once");
     const PlayerRun run =
-        play(folder.path("stream.sdp"), "--set network.silenceTimeout=30 --frames " + shown);
+        play(folder.path("stream.sdp"), "--set network.silenceTimeout=30 --frames " + shown, [&] {
+            EXPECT_TRUE(waitUntil([] { return isBoundUDPPort(6970) && isBoundUDPPort(6972); }));
+            sender.emplace(clip, elsewhere, false);
+        });
     EXPECT_EQ(run.result.exitStatus, 0) << run.result.output;
     EXPECT_EQ(run.result.output, "");
     EXPECT_LT(run.length, 20s);

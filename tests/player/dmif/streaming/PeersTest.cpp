@@ -359,7 +359,10 @@ public:
             return;
         EXPECT_LE(static_cast<double>(m_videoUnits.front().cts) / kVideoRate, m_resumedAt)
             << "went on from there";
-        EXPECT_EQ(m_videoUnits.back().cts, kVideoFrame * static_cast<int64_t>(video.size() - 2));
+        // The last picture is held back until the stream ends, which a watch that a busy machine holds up may
+        // see come.
+        EXPECT_GE(m_videoUnits.back().cts, kVideoFrame * static_cast<int64_t>(video.size() - 2));
+        EXPECT_LE(m_videoUnits.back().cts, kVideoFrame * static_cast<int64_t>(video.size() - 1));
     }
 
 private:

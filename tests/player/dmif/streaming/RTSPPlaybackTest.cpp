@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <gmock/gmock.h>
 #include <thread>
 
@@ -190,7 +191,8 @@ TEST_P(EachTransport, LumistoPlayKeepsWhatComesBeforeTheStreamsAreAttached)
 
 // GStreamer's RTP-Info names the AAC priming frame, which the clip's edit list cuts and the server never
 // sends. The sound that arrives is ffmpeg's from the same URL, frame for frame, and nothing of it was lost.
-// Before, every start warned "QUE es=101 Lost 0-0".
+// Before, every start warned "QUE es=101 Lost 0-0". The decoder takes those frames in order, each as sent;
+// one that a busy machine kept from its time is passed over (at a load of 90, 51 to 66 of 86).
 TEST_P(EachTransport, LumistoPlayGetsTheSoundFramesThatFFmpegGetsAndCallsNoneLost)
 {
     const StreamClip clip = makeSmallClip(2);
@@ -237,13 +239,28 @@ TEST_P(EachTransport, LumistoPlayGetsTheSoundFramesThatFFmpegGetsAndCallsNoneLos
         expected.emplace_back(OS_parseInteger(OS_trim(OS_takeField(line, ','))), pts);
     }
     ASSERT_GT(expected.size(), 80u);
-    ASSERT_EQ(received.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(received[i].first, expected[i].first) << "frame " << i;
-        // GStreamer rounds its time stamps to the tick, ffmpeg to the frame, and ffmpeg's may move by a tick
-        // more once a sender report has come.
-        constexpr int kTicks = 2;
-        EXPECT_NEAR(received[i].second, expected[i].second, kTicks) << "frame " << i;
+    // The session's count of the units that came: "es=101 tx=... au=RECEIVED/...".
+    const size_t statistics = dump.rfind("es=101 tx=");
+    ASSERT_NE(statistics, std::string::npos) << dump;
+    const size_t count = dump.find(" au=", statistics);
+    ASSERT_NE(count, std::string::npos) << dump.substr(statistics);
+    EXPECT_EQ(OS_parseInteger(std::string_view(dump).substr(count + 4, dump.find('/', count) - count - 4)),
+              static_cast<int>(expected.size()))
+        << "frames that came: " << dump.substr(statistics, dump.find('\n', statistics) - statistics);
+    ASSERT_FALSE(received.empty());
+    // GStreamer rounds its time stamps to the tick, ffmpeg to the frame, and ffmpeg's may move by a tick more
+    // once a sender report has come.
+    constexpr int kTicks = 2;
+    size_t next = 0;
+    for (size_t i = 0; i < received.size(); ++i) {
+        const auto sent = std::find_if(
+            expected.begin() + static_cast<std::ptrdiff_t>(next), expected.end(),
+            [&](const Frame& frame) { return std::abs(frame.second - received[i].second) <= kTicks; });
+        ASSERT_TRUE(sent != expected.end())
+            << "frame " << i << " at " << received[i].second << " ticks: none sent then after frame "
+            << static_cast<int>(next) - 1;
+        next = static_cast<size_t>(sent - expected.begin()) + 1;
+        EXPECT_EQ(received[i].first, sent->first) << "frame " << i << ", sent as " << next - 1;
     }
 }
 

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <gmock/gmock.h>
 #include <iterator>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -111,11 +113,25 @@ TEST_P(ServerRules, LumistoPlayKeepsEveryPacketOfALargePicture)
     EXPECT_TRUE(std::ranges::any_of(expected, [&](const Picture& p) { return psnr(*first, p) > 40.0; }));
 }
 
+/// The media time at which the first drawing went past pictures whose time had gone by, as the player's line
+/// about it says, and how many it passed; none when it showed the first that it decoded.
+std::optional<std::pair<double, int>> firstSkipOf(const LogCapture& log)
+{
+    static const std::regex skip(
+        R"(Buffer skip at ([0-9.]+) \(decoder \S*video\S* ES \d+ skipped (\d+) frames\))");
+    std::smatch found;
+    const std::string text = log.text();
+    if (!std::regex_search(text, found, skip))
+        return std::nullopt;
+    return std::pair(std::stod(found[1].str()), std::stoi(found[2].str()));
+}
+
 // A host that plays through the blocking entry, as examples/minimal_host.c does. Before, the wait looked at
 // the buffers only every 100 ms, while the stream's clock started as soon as they were full: the first
-// drawing came at 0.099 s, and pictures 0 and 1 were never shown. The clock must start when the wait
-// returns: at the first drawing it shows no more than the time since then, within a picture, and the
-// picture due then. How long a busy machine keeps the host from drawing is not the player's to judge.
+// drawing came at 0.099 s, and pictures 0 and 1 were never shown. Each stream's clock follows its sender from
+// when its buffer was full, which the wait sees within its poll on a quiet machine and later on a busy one:
+// the first drawing shows picture 0, or the picture due by the video's clock, having passed only the pictures
+// whose time had gone by, which the player reports. No clock may have started before the play.
 TEST_P(ServerRules, ABlockingPlayDrawsTheFirstPicture)
 {
     const StreamClip clip = makeSmallClip(2);
@@ -124,14 +140,21 @@ TEST_P(ServerRules, ABlockingPlayDrawsTheFirstPicture)
         Viewer viewer(clip, GetParam());
         ASSERT_EQ(viewer.player.call(&Block::setProperty, "network.bufferSize", buffer), kOk);
         viewer.useOwnClock();
+        const auto called = std::chrono::steady_clock::now();
         viewer.player.start(server.url());
-        const auto started = std::chrono::steady_clock::now();
         const int shown = viewer.stepNow();
-        const double since =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        EXPECT_LE(viewer.ownTime, since + Player::kFrameDuration) << "with a buffer of " << buffer << " s";
-        EXPECT_EQ(shown, static_cast<int>(viewer.ownTime / Player::kFrameDuration))
-            << "at " << viewer.ownTime << " s with a buffer of " << buffer << " s";
+        const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - called).count();
+        EXPECT_LE(viewer.ownTime, since) << "with a buffer of " << buffer << " s";
+        const auto skip = firstSkipOf(viewer.log);
+        if (!skip) {
+            EXPECT_EQ(shown, 0) << "at " << viewer.ownTime << " s with a buffer of " << buffer << " s";
+            continue;
+        }
+        const auto [videoTime, passed] = *skip;
+        EXPECT_LE(videoTime, since) << "with a buffer of " << buffer << " s";
+        EXPECT_EQ(shown, static_cast<int>(videoTime / Player::kFrameDuration))
+            << "at " << videoTime << " s of the video with a buffer of " << buffer << " s";
+        EXPECT_EQ(passed, shown) << "pictures passed, with a buffer of " << buffer << " s";
     }
 }
 

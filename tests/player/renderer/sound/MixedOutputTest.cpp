@@ -3,6 +3,7 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/Process.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -163,6 +164,61 @@ TEST_P(MixedOutput, KeepsEachPieceNearItsTimeOnADeviceFarBehindOrAhead)
 
 // A presentation that closes as its sound ends: the channel goes while the device has the end of the sound
 // still to play, and closing waits until the device has been given all of it, however slowly it asks.
+/// The frames of 16-bit stereo that are not silent: noise() has none that are.
+Bytes soundOf(const Bytes& heard)
+{
+    Bytes sound;
+    for (auto frame = heard.begin(); heard.end() - frame >= 4; frame += 4) {
+        if (!std::all_of(frame, frame + 4, [](uint8_t byte) { return byte == 0; }))
+            sound.insert(sound.end(), frame, frame + 4);
+    }
+    return sound;
+}
+
+// A pause comes while the device plays on its own thread, and the sound goes on after it from where the
+// device stopped: each piece of the stream is heard once, none lost. A channel that read the place it
+// stopped at apart from stopping the device missed the buffers played in between, heard them again after
+// the resume, or muted them and lost them.
+TEST_P(MixedOutput, GoesOnAfterAPauseFromWhatTheDevicePlayedWhileItStopped)
+{
+    SoundRig rig(factory, noise(600));
+    rig.startStreaming();
+    Bytes heard = rig.play(20);
+    constexpr size_t kMostSteps = 8, kStepSamples = SoundRig::kStepBytes / 2;
+    for (int pause = 0; pause < 20; ++pause) {
+        Samples played(kMostSteps * kStepSamples);
+        std::atomic<bool> stopped = false;
+        std::atomic<size_t> steps = 0;
+        std::thread device([&] {
+            for (size_t step = 0; step < kMostSteps && (step == 0 || !stopped); steps = ++step)
+                PL_Mixer::get().render(std::span(played).subspan(step * kStepSamples, kStepSamples));
+        });
+        while (steps == 0)
+            std::this_thread::yield();
+        const double clock = rig.stream.time;
+        EXPECT_EQ(rig.channel->stop(), kOk);
+        stopped = true;
+        device.join();
+        played.resize(steps * kStepSamples);
+        const Bytes bytes = toBytes(played);
+        heard.insert(heard.end(), bytes.begin(), bytes.end());
+
+        // The clock has followed what the device played, and the media start again from where the host
+        // paused.
+        rig.stream.time += kStereo.seconds(static_cast<double>(soundOf(bytes).size()));
+        rig.stream.nextBlock = static_cast<size_t>(clock / kStereo.blockDuration());
+        EXPECT_EQ(rig.channel->start(0), kOk);
+        const Bytes resumed = rig.play(10);
+        heard.insert(heard.end(), resumed.begin(), resumed.end());
+    }
+    const Bytes sound = soundOf(heard);
+    ASSERT_LE(sound.size(), rig.stream.data.size());
+    const auto [heardAt, streamAt] = std::ranges::mismatch(sound, rig.stream.data);
+    EXPECT_EQ(heardAt, sound.end()) << "what was heard parts from the stream after "
+                                    << kStereo.seconds(static_cast<double>(heardAt - sound.begin())) << " s";
+    EXPECT_GT(sound.size(), 200 * kStereo.blockBytes());
+}
+
 TEST_P(MixedOutput, ClosingWaitsUntilASlowDeviceHasTakenTheEndOfTheSound)
 {
     SoundRig rig(factory, noise(60));
