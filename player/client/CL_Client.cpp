@@ -248,7 +248,9 @@ OS_Status CL_Client::playFrom(double time, bool noWait)
 
 OS_Status CL_Client::seek(double time)
 {
-    if (m_mediaObj && m_mediaObj->getPlayStart() == time)
+    // Paused, the media stand at the time shown, and the play start is where the last play began, to which a
+    // seek back is a seek all the same.
+    if (m_mediaObj && (m_paused ? m_mediaObj->getMediaTime() : m_mediaObj->getPlayStart()) == time)
         return kOk;
     return m_paused && m_initialised && m_mediaObj ? seekWhilePaused(time) : playFrom(time, false);
 }
@@ -258,6 +260,8 @@ OS_Status CL_Client::seek(double time)
 OS_Status CL_Client::seekWhilePaused(double time)
 {
     std::ignore = pause(time);
+    // A target shortly before the time of the pause is a seek all the same: the scene is built there.
+    m_mediaObj->forgetStop();
     OS_Status status = playFrom(time, false);
     if (status == kOk) {
         std::ignore = m_scene->start(time);

@@ -19,8 +19,8 @@ protected:
 /// through its clock; none while the root counts wall-clock time. The sessions of the tree share it.
 using ML_HostPace = std::optional<double>;
 
-/// The media time of a delivery channel, which for a network stream follows the sender. It stands at its
-/// start time while stopped, and never falls below it.
+/// The media time of a delivery channel, which for a network stream follows the sender. It never falls below
+/// its start time, and stands while stopped where it was at the last step before the stop.
 class ML_ChannelClock final : public ML_Clock {
 public:
     explicit ML_ChannelClock(DL_Channel& channel) : m_channel(channel) {}
@@ -33,7 +33,12 @@ public:
         m_startTime = time;
         m_running = true;
     }
-    void stop() { m_running = false; }
+    void stop(uint64_t lastStep)
+    {
+        if (m_running)
+            m_startTime = getTime(lastStep);
+        m_running = false;
+    }
 
 private:
     DL_Channel& m_channel;

@@ -372,6 +372,12 @@ void ML_MediaObject::stop()
         m_session->stop();
 }
 
+void ML_MediaObject::forgetStop()
+{
+    if (m_session)
+        m_session->forgetStop();
+}
+
 void ML_MediaObject::restart()
 {
     if (m_started)

@@ -95,6 +95,9 @@ public:
     void finishPreroll();
     /// A child on its parent's session leaves that session playing.
     void stop();
+    /// The next start, wherever it begins, plays the media afresh from their position, as a seek does: the
+    /// scene is built there anew instead of going on as the last stop left it.
+    void forgetStop();
     /// Starts a started object again from the beginning of its range, or, when it has run past the end of
     /// its range, as far into the range as it has: each loop of a looping media lasts as long as the range.
     void restart();

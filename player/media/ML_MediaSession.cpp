@@ -309,7 +309,7 @@ void ML_MediaSession::stopStreams()
         std::ignore = m_hostClock->stop(m_hostClock);
     for (const auto& stream : m_streams) {
         if (stream->isPlaying())
-            stream->stop();
+            stream->stop(m_lastStep);
     }
 }
 

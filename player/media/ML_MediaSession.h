@@ -26,10 +26,11 @@ public:
     /// Closes the delivery and waits for that. The streams have been removed by then.
     ~ML_MediaSession() override;
 
-    /// These four are described at ML_MediaObject.
+    /// These five are described at ML_MediaObject.
     void play(double start, double end, float speed, bool prerollOnPlay);
     void start();
     void stop();
+    void forgetStop() { m_stoppedAt.reset(); }
     /// A restart that ends a loop begins `lag` seconds into the range, the time by which the last loop has
     /// overrun its end.
     void restart(double lag = 0.0);

@@ -18,7 +18,7 @@ ML_MediaStream::ML_MediaStream(const OD_ESDescriptor& esd, DL_Channel& channel, 
 ML_MediaStream::~ML_MediaStream()
 {
     if (isPlaying())
-        stop();
+        stop(0); // where the clock stands no longer matters
     if (m_decoder && m_decoderHeld)
         std::ignore = m_decoder->stop();
     if (m_decoder)
@@ -79,7 +79,7 @@ void ML_MediaStream::play(double start, double end, bool clockOnly, bool resumes
     m_hasAnswered = false;
 }
 
-void ML_MediaStream::stop()
+void ML_MediaStream::stop(uint64_t lastStep)
 {
     OS_ASSERT_TEXT(m_state == State::kPlaying, "m_state == PLAYING");
     m_decoderHeld = changesWhatLasts();
@@ -87,7 +87,7 @@ void ML_MediaStream::stop()
         std::ignore = m_decoder->stop();
     m_buffer.stop();
     m_state = State::kAttached;
-    m_channelClock.stop();
+    m_channelClock.stop(lastStep);
 }
 
 bool ML_MediaStream::isReady() const

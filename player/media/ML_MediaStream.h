@@ -30,7 +30,8 @@ public:
     /// scene or the object descriptors, then passes over the units that it has given its decoder, which
     /// keeps its state. Any other play begins afresh from what the channel delivers.
     void play(double start, double end, bool clockOnly, bool resumes = false);
-    void stop();
+    /// The time of the last step of the session, at which the clock then stands.
+    void stop(uint64_t lastStep);
 
     /// kNotReady until the channel's set-up has been answered, then that answer.
     OS_Status getStatus() const { return m_attachStatus; }

@@ -102,8 +102,13 @@ SG_UpdateNode* SG_UpdateFrame::nextUpdate()
 bool SG_UpdateFrame::apply(SG_Scene& scene)
 {
     bool allSucceeded = true;
-    for (const auto& command : m_commands)
+    for (const auto& command : m_commands) {
+        // A route passes one value in a cascade. Each command is an event of its own, so that what is routed
+        // from a field that several commands change, in one frame or in one unit, hears each of them and
+        // ends with the value that the field holds.
+        scene.nextCascade();
         allSucceeded &= processUpdate(*command, scene);
+    }
     return allSucceeded;
 }
 

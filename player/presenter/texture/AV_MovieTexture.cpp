@@ -126,10 +126,17 @@ void AV_MovieTexture::step(RE_GraphicRenderer& graphics)
 /// Whether the video should run.
 bool AV_MovieTexture::followTimeRange(double time)
 {
+    // A movie whose media have not started yet, or never will, as when its url cannot be opened, keeps to its
+    // range too, and tells each change once.
+    const bool toldActive = m_isActive && m_isActive->getValue();
     if (!isMediaStarted()) {
-        if (m_ended || !m_range.isActiveAt(time))
+        if (m_ended || !m_range.isActiveAt(time)) {
+            if (toldActive && m_range.isPastStop(time))
+                send(m_isActive, false);
             return false;
-        send(m_isActive, true);
+        }
+        if (!toldActive)
+            send(m_isActive, true);
     } else if (m_range.isPastStop(time)) {
         stopMedia();
         send(m_isActive, false);

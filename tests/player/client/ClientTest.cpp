@@ -129,6 +129,12 @@ TEST(Client, ASeekWhilePausedShowsTheTargetUntilPlay)
     }
     EXPECT_NEAR(player.time(), 1.8, 0.021);
     EXPECT_GT(psnr(player.frame(), pictureOf(clip, static_cast<int>(player.time() / 0.04 + 1e-6))), 40.0);
+
+    // Back to where the last play began.
+    ASSERT_EQ(player.call(&Block::pause, player.time()), kOk);
+    ASSERT_EQ(player.call(&Block::seek, 1.6), kOk);
+    EXPECT_GT(psnr(player.frame(), pictureOf(clip, 40)), 40.0);
+    EXPECT_DOUBLE_EQ(player.stepOnItsClock(), 1.6);
 }
 
 // A counting Script, a square that a click lights, and commands at 2 s and 4 s, which a Script hears.
@@ -215,6 +221,19 @@ TEST(Client, PlaysOnAfterAPauseWithTheSceneAsItStands)
     EXPECT_THAT(linesOf(log, "initialize"), testing::SizeIs(2));
     EXPECT_THAT(linesOf(log, "painted"),
                 testing::ElementsAre("painted 0 1 0", "painted 0 0 1", "painted 0 1 0"));
+
+    // A target a few tenths before the pause, within the span in which a play would go on, is a seek too.
+    player.click(240, 120);
+    player.stepTo(2.3);
+    ASSERT_EQ(player.pixel(240, 120), 0xFFFFFFu);
+    player.pause();
+    ASSERT_EQ(player.call(&Block::seek, 1.9), kOk);
+    EXPECT_EQ(player.pixel(240, 120), 0x000000u) << "the scene is built again at the target";
+    EXPECT_EQ(player.pixel(80, 120), 0xFF0000u) << "the command of 2 s is not due at 1.9 s";
+    player.play(1.9);
+    player.stepTo(2.1);
+    EXPECT_EQ(player.pixel(80, 120), 0x00FF00u);
+    EXPECT_THAT(linesOf(log, "initialize"), testing::SizeIs(3));
 }
 
 TEST(Client, TakesARelativeFileURLFromTheWorkingFolderAsFFmpegDoes)

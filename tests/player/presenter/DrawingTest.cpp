@@ -2,7 +2,7 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/Environment.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <cmath>
 #include <random>
@@ -412,6 +412,24 @@ TEST(SceneRoot, FollowsTheUpdatesOfItsStream)
         EXPECT_LT(dump.find("Rectangle", dump.find("Rectangle") + 30), dump.size())
             << "two dumps in " << dump;
     }
+}
+
+TEST(SceneRoot, TellsWhatIsRoutedFromAFieldOfEachCommandThatChangesIt)
+{
+    // The first frame at 2.5 applies the commands of 1 s and 2 s together, as a seek or a late frame does;
+    // those of 2 s come in one unit.
+    const std::string scene = R"(Update { action "SCENEREPLACE" node Group { children [
+            DEF T Transform2D { children Shape { geometry Rectangle { size 20 20 }
+                appearance Appearance { material Material2D { filled TRUE emissiveColor 1 0 0 } } } }
+            DEF S Script { eventIn SFVec2f moved  url "javascript: function moved(v) { print('moved ' + v[0]); }" }
+        ] } value "ROUTE T.translation_changed TO S.moved" }
+        Update { time 1000 absoluteTime TRUE action "REPLACE" what "FIELD" ID "T.translation" value "10 0" }
+        Update { time 2000 absoluteTime TRUE action "REPLACE" what "FIELD" ID "T.translation" value "20 0" }
+        Update { time 2000 absoluteTime TRUE action "REPLACE" what "FIELD" ID "T.translation" value "30 0" })";
+    const LogCapture log;
+    Stage stage(scene);
+    EXPECT_EQ(stage.at(2.5).at(160 + 30 + 9, 120), kRed);
+    EXPECT_THAT(printedLines(log.text()), testing::ElementsAre("moved 10", "moved 20", "moved 30"));
 }
 
 TEST(SceneRoot, NeedsAnOpenSceneStream)

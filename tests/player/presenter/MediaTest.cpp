@@ -324,6 +324,23 @@ TEST_F(Media, MovieKeepsToItsTimeRangeAndTriesItsUrlsInOrder)
     EXPECT_EQ(maxDifference(stage.redraw(), last), 0);
 }
 
+// A movie tells once that it becomes active and once that it stops, also while its media are not there yet,
+// or never come.
+TEST_F(Media, AMovieSaysOnceThatItIsActiveAndOnceThatItStops)
+{
+    for (const char* url : {"od:3", "nothere.mp4"}) {
+        Stage stage(makeClip());
+        stage.replaceScene(UT_format(R"(Group { children [ Shape { geometry Bitmap { } appearance Appearance {
+            texture DEF V MovieTexture { url "%s" startTime 0.2 stopTime 0.6 } } } ] })",
+                                     url));
+        std::vector<bool> told;
+        SG_SFBool& isActive = stage.field<SG_SFBool>("V.isActive");
+        const FieldWatcher watcher(isActive, [&] { told.push_back(isActive.getValue()); });
+        playTo(stage, 1.0);
+        EXPECT_EQ(told, (std::vector<bool>{true, false})) << url;
+    }
+}
+
 TEST_F(Media, WhatCannotBeOpenedIsSaidOnceWithItsUrlAndWhy)
 {
     const std::string broken = m_folder.write("broken.jpg", "not a picture");

@@ -120,6 +120,30 @@ TEST_P(EachTransport, ShowsThePictureOfTheScenesTime)
     EXPECT_GT(judged, 10);
 }
 
+// A host on the player's own clock that pauses at the time drawn last is told that time while paused, with
+// the picture of it, and plays on from there.
+TEST_P(EachTransport, ReportsTheTimeOfThePauseWhilePaused)
+{
+    const StreamClip clip = makeSmallClip(3);
+    const GStreamerServer server(clip, Description::kComplete);
+    Viewer viewer(clip, GetParam());
+    viewer.useOwnClock();
+    viewer.player.start(server.url());
+    ASSERT_TRUE(waitUntil([&] { return viewer.stepNow() >= 0 && viewer.ownTime >= 1.0; }, 20s));
+    const double paused = viewer.ownTime;
+    ASSERT_EQ(viewer.player.call(&Block::pause, paused), kOk);
+    for (int step = 0; step < 5; ++step) {
+        std::this_thread::sleep_for(20ms);
+        const int shown = viewer.stepNow();
+        // The sender's clock may have moved on by the time that the pause reads it.
+        EXPECT_NEAR(viewer.ownTime, paused, Player::kFrameDuration) << step;
+        EXPECT_NEAR(shown, paused / Player::kFrameDuration, 1.0) << "picture " << shown << " at " << paused;
+    }
+    viewer.player.play(paused);
+    ASSERT_TRUE(waitUntil([&] { return viewer.stepNow() >= 0 && viewer.ownTime >= paused + 0.2; }, 20s));
+    EXPECT_LT(viewer.ownTime, paused + 1.0);
+}
+
 TEST_P(EachTransport, ClosesPromptlyWhenTheServerIsKilled)
 {
     const StreamClip clip = makeSmallClip(10);
