@@ -1778,6 +1778,20 @@ Bytes aacTrackFromADTS(const Bytes& adts)
     return out;
 }
 
+/// A movie of `milliseconds` whose scene, the text `scene`, plays the AAC track of `adts` as object 5.
+std::string writeSoundScene(const TempDir& folder, const Bytes& adts, const std::string& scene,
+                            int milliseconds)
+{
+    folder.write("sound.mmf", aacTrackFromADTS(adts));
+    folder.write("scene.wrl", scene);
+    return folder.write("movie.mtx", UT_format(R"(<mp4movie duration="%d" timescale="1000">
+        <initialobjectdescriptor id="1"> <ESDescriptor id="1"/> <ESDescriptor id="2"/> </initialobjectdescriptor>
+        <track id="1"> <media type="odsm"/> <ObjectDescriptor id="5"> <ESDescriptor id="3"/> </ObjectDescriptor> </track>
+        <track id="2" dependsOn="1"> <media src="scene.wrl"/> </track>
+        <track id="3"> <media src="sound.mmf"/> </track> </mp4movie>)",
+                                               milliseconds));
+}
+
 // A looping AudioClip begins again once its end has been heard: each loop is heard whole, its tone of 0.4 s
 // as long as the first, one period of the clip after the one before. A channel that took the start of the
 // next loop for late sound cut it: 0.1 to 0.28 s in mode 4, 12 to 23 ms in mode 3.
@@ -1789,13 +1803,8 @@ TEST_F(Host, HearsEachLoopOfASoundWholeInModes3And4)
            + tone);
     const Bytes adts = readFile(tone);
     ASSERT_GT(adts.size(), 7u);
-    m_folder.write("sound.mmf", aacTrackFromADTS(adts));
-    m_folder.write("scene.wrl", R"(Sound2D { source AudioClip { url "od:5" loop TRUE } })");
-    const std::string movie = m_folder.write("movie.mtx", R"(<mp4movie duration="4200" timescale="1000">
-        <initialobjectdescriptor id="1"> <ESDescriptor id="1"/> <ESDescriptor id="2"/> </initialobjectdescriptor>
-        <track id="1"> <media type="odsm"/> <ObjectDescriptor id="5"> <ESDescriptor id="3"/> </ObjectDescriptor> </track>
-        <track id="2" dependsOn="1"> <media src="scene.wrl"/> </track>
-        <track id="3"> <media src="sound.mmf"/> </track> </mp4movie>)");
+    const std::string movie =
+        writeSoundScene(m_folder, adts, R"(Sound2D { source AudioClip { url "od:5" loop TRUE } })", 4200);
     const std::vector<std::pair<size_t, size_t>> decoded =
         tonesOf(toSamples(ffmpeg("-i " + tone + " -f s16le -ac 2 -")));
     ASSERT_EQ(decoded.size(), 1u);
@@ -1841,15 +1850,9 @@ TEST_F(Host, EndsASoundAtItsStopTimeInEveryMode)
         + beeps);
     const Bytes adts = readFile(beeps);
     ASSERT_GT(adts.size(), 7u);
-    m_folder.write("sound.mmf", aacTrackFromADTS(adts));
     constexpr double kStop = 2.05;
-    m_folder.write("scene.wrl",
-                   UT_format("Sound2D { source AudioClip { url \"od:5\" stopTime %g } }", kStop));
-    const std::string movie = m_folder.write("movie.mtx", R"(<mp4movie duration="3000" timescale="1000">
-        <initialobjectdescriptor id="1"> <ESDescriptor id="1"/> <ESDescriptor id="2"/> </initialobjectdescriptor>
-        <track id="1"> <media type="odsm"/> <ObjectDescriptor id="5"> <ESDescriptor id="3"/> </ObjectDescriptor> </track>
-        <track id="2" dependsOn="1"> <media src="scene.wrl"/> </track>
-        <track id="3"> <media src="sound.mmf"/> </track> </mp4movie>)");
+    const std::string movie = writeSoundScene(
+        m_folder, adts, UT_format("Sound2D { source AudioClip { url \"od:5\" stopTime %g } }", kStop), 3000);
     const std::vector<std::pair<size_t, size_t>> decoded =
         tonesOf(toSamples(ffmpeg("-i " + beeps + " -f s16le -ac 2 -")));
     ASSERT_EQ(decoded.size(), 3u);
