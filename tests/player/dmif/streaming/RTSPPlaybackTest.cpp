@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <gmock/gmock.h>
@@ -137,7 +138,9 @@ TEST_P(EachTransport, ReportsTheTimeOfThePauseWhilePaused)
         const int shown = viewer.stepNow();
         // The sender's clock may have moved on by the time that the pause reads it.
         EXPECT_NEAR(viewer.ownTime, paused, Player::kFrameDuration) << step;
-        EXPECT_NEAR(shown, paused / Player::kFrameDuration, 1.0) << "picture " << shown << " at " << paused;
+        // The picture due at the pause, or the one before it, which a busy machine may not have replaced yet.
+        const int due = static_cast<int>(std::floor(paused / Player::kFrameDuration));
+        EXPECT_TRUE(shown == due || shown == due - 1) << "picture " << shown << " at " << paused;
     }
     viewer.player.play(paused);
     ASSERT_TRUE(waitUntil([&] { return viewer.stepNow() >= 0 && viewer.ownTime >= paused + 0.2; }, 20s));
