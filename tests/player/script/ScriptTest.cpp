@@ -499,6 +499,8 @@ TEST(HostileScript, CannotTakeMemoryBeyondTheBoundInOneStep)
     constexpr long kMarginMegabytes = 64;
     constexpr const char* kSanitizer = "";
 #endif
+    // A call may run for a minute of the processor, so that the bound of storage comes first also under a
+    // sanitizer, whatever else the machine runs.
     const std::string configuration =
         folder.write("mpeg4.cfg", "trace.off=*\ninfo.off=*\nwarning.on=javascript\n"
                                   "script.callTime=60\nscript.maxMemory=128\n");
@@ -515,8 +517,9 @@ TEST(HostileScript, CannotTakeMemoryBeyondTheBoundInOneStep)
         {"fill", "new Array(1e8).fill(0).length"},
         {"repeat", "(() => { const a = []; for (let i = 0; i < 1000; ++i)"
                    " a.push(('x'.repeat(1 << 19) + i).toUpperCase()); return a.length; })()"},
-        {"buffers", "(() => { const a = []; for (let i = 0; i < 100; ++i)"
-                    " a.push(new Uint8Array(1e7).fill(1)); return a.length; })()"},
+        // Copies of a buffer, whose pages the copy writes: a fill in script code would cost seconds.
+        {"buffers", "(() => { const a = [], zeros = new ArrayBuffer(1e7); for (let i = 0; i < 100; ++i)"
+                    " a.push(zeros.slice(0)); return a.length; })()"},
     };
     for (const auto& [name, code] : cases) {
         SCOPED_TRACE(name);
@@ -643,6 +646,7 @@ TEST(HostileScript, ThatRunsOutOfTimeIsSwitchedOffAndTheSceneKeepsItsFrameRate)
 
 TEST(HostileScript, InABacklogCostAFrameEachAfterTheFirst)
 {
+    const long longStart = turnsFor(0.3);
     constexpr int kCount = 20;
     constexpr double kFrameTime = 0.05;
     const ScopedConfig callTime("script.callTime", "1");
@@ -669,8 +673,9 @@ TEST(HostileScript, InABacklogCostAFrameEachAfterTheFirst)
     // A frame whose calls end in time gives the full time back, and one long start may use it.
     stage.next();
     stage.next();
-    Stage other(R"(DEF L Script { field SFInt32 n 0  url "javascript: function initialize() {
-        for (const end = Date.now() + 300; Date.now() < end;) {} n = 1; }" })");
+    Stage other(UT_format(R"(DEF L Script { field SFInt32 n 0  url "javascript: function initialize() {
+        for (var i = 0; i < %ld; ++i); n = 1; }" })",
+                          longStart));
     other.next();
     EXPECT_EQ(other.field<SG_SFInt32>("L.n").getValue(), 1) << log.text();
     EXPECT_EQ(log.count("switched off"), static_cast<size_t>(kCount)) << log.text();
