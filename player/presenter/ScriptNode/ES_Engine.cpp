@@ -327,10 +327,12 @@ bool ES_Engine::checkLimits()
             ES_ERROR("scripts stopped: the process is asked to end");
         return false;
     }
-    if (!m_outOfTime && WallClock::now() >= m_wallDeadline)
-        m_waitedTooLong = true;
-    if (m_outOfTime || m_waitedTooLong || Clock::now() >= m_deadline) {
-        m_outOfTime = true;
+    if (!m_outOfTime) {
+        const bool hasRunOut = Clock::now() >= m_deadline;
+        m_waitedTooLong = !hasRunOut && WallClock::now() >= m_wallDeadline;
+        m_outOfTime = hasRunOut || m_waitedTooLong;
+    }
+    if (m_outOfTime) {
         m_frameRanOut = true;
         m_isAfterRunaway = true;
         return false;
