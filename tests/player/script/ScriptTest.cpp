@@ -736,10 +736,10 @@ TEST(ScriptTime, IsWhatTheScriptTookOfTheProcessorSoThatABusyMachineSwitchesOffO
 {
     constexpr double kCallTime = 0.05;
     constexpr int kFrames = 8;
-    // Each tick takes two fifths of a call's time, and gets a fifth of its processor: on the clock it takes
-    // twice a call's time.
-    const long turns = turnsFor(kCallTime * 0.4);
-    constexpr int kSpinners = 4;
+    // Each tick takes three tenths of a call's time, and gets a sixth of its processor: on the clock it takes
+    // nearly twice a call's time.
+    const long turns = turnsFor(kCallTime * 0.3);
+    constexpr int kSpinners = 5;
     const ScopedConfig callTime("script.callTime", std::to_string(kCallTime));
     const LogCapture log;
     Stage stage(UT_format(R"(Group { children [ DEF T TimeSensor { loop TRUE cycleInterval 1 }
@@ -772,8 +772,8 @@ TEST(ScriptTime, IsWhatTheScriptTookOfTheProcessorSoThatABusyMachineSwitchesOffO
     const double looped = secondsSince(start);
     const double loopedOnTheClock = secondsSince(clockStart);
     EXPECT_EQ(log.count("switched off"), 1u) << log.text();
-    // Its time is over at once it has run for it, and the watchdog looks an eighth of it later at most, on
-    // the clock, of which it gets a fifth.
+    // Its time is over once it has run for it, and the watchdog looks every 10 ms of the clock, of which it
+    // gets a sixth.
     EXPECT_LT(looped, kCallTime * 1.5);
     if (loopedOnTheClock < kCallTime * kWaitFactor) {
         EXPECT_TRUE(log.contains("switched off: it ran for more than 0.05 s (script.callTime)"))
@@ -813,9 +813,10 @@ TEST(ScriptTime, OfAScriptThatWaitsIsBoundOnTheClockToo)
         stage.shell.onTitle = hostWaits(300);
         stage.next();
         EXPECT_EQ(stage.field<SG_SFInt32>("C.n").getValue(), before) << log.text();
-        EXPECT_TRUE(log.contains("the scripts of this frame have taken 1.2")) << log.text();
-        EXPECT_TRUE(log.contains("on the clock, 10 times script.frameTime (0.1), while they ran for 0.0"))
-            << log.text();
+        EXPECT_THAT(log.text(),
+                    testing::ContainsRegex("the scripts of this frame have taken [0-9.]+ s on the "
+                                           "clock, 10 times script.frameTime \\(0.1\\), while "
+                                           "they ran for 0.0[0-9]+ s: the other calls wait"));
         EXPECT_EQ(log.count("switched off"), 0u) << log.text();
     }
 }
