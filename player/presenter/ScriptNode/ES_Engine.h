@@ -19,8 +19,8 @@
 /// scene keeps its frame rate. A SIGINT or SIGTERM stops whatever runs, and every later call.
 ///
 /// Script time is the processor time of the thread, so that other work on a busy machine does not switch a
-/// Script off. What a script calls may wait without using the processor (the log's output, the host's
-/// title and links, media that a url opens), so each bound holds on the wall clock too, at kWaitFactor
+/// Script off. What a script does may wait without using the processor (the output of the log, the host's
+/// title and links, the file that its url names), so each bound holds on the wall clock too, at kWaitFactor
 /// times its length.
 ///
 /// Memory is bounded by script.maxMemory over all that the engine library allocates, outside its heap too,
