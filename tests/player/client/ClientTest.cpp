@@ -236,6 +236,43 @@ TEST(Client, PlaysOnAfterAPauseWithTheSceneAsItStands)
     EXPECT_THAT(linesOf(log, "initialize"), testing::SizeIs(3));
 }
 
+// A host that waits for the buffers itself starts the media elsewhere after a pause to seek, as lumisto-play
+// does: a target shortly before the pause is built as it stands at that time, not kept as a resume would.
+TEST(Client, StartsTheMediaElsewhereAfterAPauseToSeek)
+{
+    Player player;
+    const std::string scene = player.folder().write(
+        "scene.wrl",
+        std::string("BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 pixelHeight 240 }")
+            + R"(Update { action "SCENEREPLACE" node Shape {
+                 appearance Appearance { material DEF PAINT Material2D { emissiveColor 1 0 0 filled TRUE } }
+                 geometry Rectangle { size 60 60 } } }
+             Update { action "REPLACE" what "FIELD" time 200 absoluteTime TRUE ID "PAINT.emissiveColor"
+                 value "0 1 0" })");
+    player.start(scene);
+    const auto seekFromThePause = [&](double target) {
+        player.pause();
+        ASSERT_EQ(player.call(&Block::playFrom, target, 1u), kOk);
+        for (int frame = 0; frame < 100 && !player.call(&Block::isReady, nullptr); ++frame)
+            ASSERT_EQ(player.call(&Block::idle, CL_OWN_CLOCK, nullptr), kOk);
+        player.play(target);
+        player.step(target + 0.01);
+    };
+    player.stepTo(0.3);
+    ASSERT_EQ(player.pixel(160, 120), 0x00FF00u);
+    seekFromThePause(0.0);
+    EXPECT_EQ(player.pixel(160, 120), 0xFF0000u) << "the command of 0.2 s is undone";
+    player.stepTo(0.3);
+    EXPECT_EQ(player.pixel(160, 120), 0x00FF00u);
+    seekFromThePause(0.1);
+    EXPECT_EQ(player.pixel(160, 120), 0xFF0000u);
+
+    // Where it paused, it goes on.
+    player.stepTo(0.3);
+    seekFromThePause(player.time());
+    EXPECT_EQ(player.pixel(160, 120), 0x00FF00u);
+}
+
 TEST(Client, TakesARelativeFileURLFromTheWorkingFolderAsFFmpegDoes)
 {
     Player player;
