@@ -292,6 +292,26 @@ TEST_F(Host, ShowsTheJPEGAndJPEG2000PicturesOfAnImageTextureAndNamesOtherFormats
     }
 }
 
+// A MovieTexture or an AudioClip that names a file of video and sound is told what that is: a presentation,
+// which an Inline brings in, as ffplay would play the file.
+TEST_F(Host, SaysWhatAFileThatAMediaNodeNamesIsInsteadOfAStream)
+{
+    makeClip(1);
+    const std::string scene = m_folder.write(
+        "scene.wrl",
+        "Shape { appearance Appearance { texture MovieTexture { url \"a.mp4\" } } geometry Bitmap "
+        "{ } }\nSound2D { source AudioClip { url \"a.mp4\" } }\n");
+    const CommandResult result = play("--headless --step 0.1 --until 0.5 " + scene);
+    EXPECT_EQ(result.exitStatus, 0);
+    for (const char* line :
+         {R"(MovieTexture at scene line 1: "a.mp4" is a presentation with a scene, not a video )"
+          R"(or picture stream: an Inline brings a presentation into the scene)",
+          R"(AudioClip at scene line 2: "a.mp4" is a presentation with a scene, not a sound )"
+          R"(stream: an Inline brings a presentation into the scene)"})
+        EXPECT_THAT(result.output, HasSubstr(line));
+    EXPECT_EQ(std::ranges::count(result.output, '\n'), 2) << result.output;
+}
+
 // Every key of the configuration that docs/configuration.md documents can be given with --set, so that the
 // keys that the player takes and the documents cannot drift apart. (The user's own settings, after them,
 // belong in a file of their own.)
