@@ -273,6 +273,44 @@ TEST(Client, StartsTheMediaElsewhereAfterAPauseToSeek)
     EXPECT_EQ(player.pixel(160, 120), 0x00FF00u);
 }
 
+// Built at a seek target, the scene tells a Script of each command that changed the field, in the order of
+// play: the commands of 1 s and 2 s, two of them in one unit.
+TEST(Client, TellsAScriptOfEachCommandBeforeTheTargetOfASeek)
+{
+    Player player;
+    const LogCapture log;
+    const std::string scene = player.folder().write(
+        "scene.wrl",
+        std::string("BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 pixelHeight 240 }")
+            + R"(Update { action "SCENEREPLACE" node Group { children [
+                DEF T Transform2D { children Shape { geometry Rectangle { size 20 20 } } }
+                DEF S Script { eventIn SFVec2f moved
+                    url "javascript: function moved(v) { print('moved ' + v[0]); }" } ] }
+                value "ROUTE T.translation_changed TO S.moved" }
+            Update { time 1000 absoluteTime TRUE action "REPLACE" what "FIELD" ID "T.translation" value "10 0" }
+            Update { time 2000 absoluteTime TRUE action "REPLACE" what "FIELD" ID "T.translation" value "20 0" }
+            Update { time 2000 absoluteTime TRUE action "REPLACE" what "FIELD" ID "T.translation" value "30 0" }
+            Update { time 3000 absoluteTime TRUE action "REPLACE" what "FIELD" ID "T.translation" value "40 0" })");
+    player.start(scene);
+    player.stepTo(1.5);
+    player.pause();
+    ASSERT_EQ(player.call(&Block::seek, 2.5), kOk);
+    player.play(2.5);
+    player.stepTo(3.2);
+    // Once as it played up to the pause, then again as the scene is built at the target.
+    EXPECT_THAT(linesOf(log, "moved"),
+                testing::ElementsAre("moved 10", "moved 10", "moved 20", "moved 30", "moved 40"));
+
+    player.pause();
+    ASSERT_EQ(player.call(&Block::playFrom, 2.4, 1u), kOk);
+    for (int frame = 0; frame < 100 && !player.call(&Block::isReady, nullptr); ++frame)
+        ASSERT_EQ(player.call(&Block::idle, CL_OWN_CLOCK, nullptr), kOk);
+    player.play(2.4);
+    player.step(2.45);
+    EXPECT_THAT(linesOf(log, "moved"), testing::ElementsAre("moved 10", "moved 10", "moved 20", "moved 30",
+                                                            "moved 40", "moved 10", "moved 20", "moved 30"));
+}
+
 TEST(Client, TakesARelativeFileURLFromTheWorkingFolderAsFFmpegDoes)
 {
     Player player;
