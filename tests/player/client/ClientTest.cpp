@@ -311,6 +311,27 @@ TEST(Client, TellsAScriptOfEachCommandBeforeTheTargetOfASeek)
                                                             "moved 40", "moved 10", "moved 20", "moved 30"));
 }
 
+// A host that plays on a little before its pause has the scene go on as it stands, and the scene's time does
+// not run back for it: each cycle of the TimeSensor is told once.
+TEST(Client, TellsEachCycleOnceWhenThePlayGoesOnALittleBeforeThePause)
+{
+    Player player;
+    const LogCapture log;
+    const std::string scene = player.folder().write(
+        "scene.wrl",
+        std::string("BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 pixelHeight 240 }")
+            + kStatefulScene);
+    player.start(scene);
+    player.stepTo(2.2);
+    player.pause();
+    player.play(1.9);
+    player.stepTo(2.6);
+    EXPECT_THAT(linesOf(log, "initialize"), testing::SizeIs(1));
+    EXPECT_THAT(linesOf(log, "count"),
+                testing::ElementsAre("count 1 at 0", "count 2 at 0.5", "count 3 at 1", "count 4 at 1.5",
+                                     "count 5 at 2", "count 6 at 2.5"));
+}
+
 TEST(Client, TakesARelativeFileURLFromTheWorkingFolderAsFFmpegDoes)
 {
     Player player;
