@@ -292,6 +292,32 @@ TEST_F(Host, ShowsTheJPEGAndJPEG2000PicturesOfAnImageTextureAndNamesOtherFormats
     }
 }
 
+// An Inline's presentation runs from when the Inline came into the scene, whether the scene played up to a
+// time or was built there: at 1.75 s, the Inline that a Switch shows from 1 s is 0.75 s into its movie, and
+// one there from the start 1.75 s.
+TEST_F(Host, ShowsAnInlinedMovieAtTheSameTimeWhenTheSceneIsBuiltLater)
+{
+    makeClip(3, "-skip_iods 0 -an");
+    const std::pair<const char*, double> scenes[] = {
+        {R"(Update { action "SCENEREPLACE" node DEF SW Switch { whichChoice -1 choice Inline { url "a.mp4" } } }
+            Update { action "REPLACE" what "FIELD" time 1000 absoluteTime TRUE ID "SW.whichChoice" value "0" })",
+         0.72},
+        {R"(Update { action "SCENEREPLACE" node Inline { url "a.mp4" } })", 1.72}};
+    for (const auto& [scene, movieTime] : scenes) {
+        const std::string path = m_folder.write(
+            "scene.wrl", std::string("BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 "
+                                     "pixelHeight 240 }\n")
+                             + scene);
+        for (const char* start : {"0", "1.5"}) {
+            SCOPED_TRACE(std::string(scene).substr(0, 60) + " from " + start);
+            const CommandResult result = play(std::string("--headless --step 0.25 --until 2 --start ") + start
+                                              + " --frames " + m_frames + " " + path);
+            ASSERT_EQ(result.exitStatus, 0) << result.output;
+            EXPECT_GT(psnr(frames().back(), reference(movieTime)), 40.0);
+        }
+    }
+}
+
 // A MovieTexture or an AudioClip that names a file of video and sound is told what that is: a presentation,
 // which an Inline brings in, as ffplay would play the file.
 TEST_F(Host, SaysWhatAFileThatAMediaNodeNamesIsInsteadOfAStream)
