@@ -1814,9 +1814,10 @@ TEST_F(Host, HearsEachLoopOfASoundBackToBackInEveryMode)
     constexpr double kRate = 44100;
     const double period = static_cast<double>(samples.size() / 2) / kRate;
     const double toneSeconds = static_cast<double>(decoded[0].second) / kRate;
-    // The player keeps each block of sound within 10 ms of its time on a device whose pace is off, as the
-    // disk driver's is, and both ends of a tone as close.
-    constexpr double kOff = 0.02;
+    // The player keeps each block of sound within 10 ms of its time, so two moments of it lie 20 ms from
+    // their places at most; a device that runs fast, as the disk driver does at 11 ms for a buffer of 11.6,
+    // is followed once the sound is that far off, a few milliseconds later.
+    constexpr double kOff = 0.025;
     for (const int mode : {0, 1, 2, 3, 4}) {
         SCOPED_TRACE(UT_format("mode %d", mode));
         const int delay = mode == 3 ? 46 : 11;
