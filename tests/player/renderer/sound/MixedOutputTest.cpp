@@ -15,6 +15,8 @@ namespace {
 class MixedOutput : public testing::TestWithParam<bool> {
 protected:
     RE_SoundFactory& factory = GetParam() ? createDDSoundRenderer : createSoundRenderer;
+
+    void goOnAfterPauses(double clockSpeed, double updateSeconds, size_t blocksBefore);
 };
 
 INSTANTIATE_TEST_SUITE_P(Of, MixedOutput, testing::Bool(),
@@ -178,12 +180,24 @@ Bytes soundOf(const Bytes& heard)
 // A pause comes while the device plays on its own thread, and the sound goes on after it from where the
 // device stopped: each piece of the stream is heard once, none lost. A channel that read the place it
 // stopped at apart from stopping the device missed the buffers played in between, heard them again after
-// the resume, or muted them and lost them.
+// the resume, or muted them and lost them. So on a device a little fast, as SDL's disk driver is, where the
+// channel lets noise, which it cannot stretch, wait behind silence now and then, and at times has nothing to
+// write: a channel that took such an update for a block written placed what followed a block late.
 TEST_P(MixedOutput, GoesOnAfterAPauseFromWhatTheDevicePlayedWhileItStopped)
 {
+    goOnAfterPauses(1, 0.035, 20);
+    // A host that steps more often than the device asks, which finds no room to write at times.
+    goOnAfterPauses(0.95, 0.01, 60);
+}
+
+void MixedOutput::goOnAfterPauses(double clockSpeed, double updateSeconds, size_t blocksBefore)
+{
+    SCOPED_TRACE(clockSpeed);
     SoundRig rig(factory, noise(600));
+    rig.clockSpeed = clockSpeed;
+    rig.updateSeconds = updateSeconds;
     rig.startStreaming();
-    Bytes heard = rig.play(20);
+    Bytes heard = rig.play(blocksBefore);
     constexpr size_t kMostSteps = 8, kStepSamples = SoundRig::kStepBytes / 2;
     for (int pause = 0; pause < 20; ++pause) {
         Samples played(kMostSteps * kStepSamples);
@@ -205,7 +219,7 @@ TEST_P(MixedOutput, GoesOnAfterAPauseFromWhatTheDevicePlayedWhileItStopped)
 
         // The clock has followed what the device played, and the media start again from where the host
         // paused.
-        rig.stream.time += kStereo.seconds(static_cast<double>(soundOf(bytes).size()));
+        rig.stream.time += clockSpeed * kStereo.seconds(static_cast<double>(soundOf(bytes).size()));
         rig.stream.nextBlock = static_cast<size_t>(clock / kStereo.blockDuration());
         EXPECT_EQ(rig.channel->start(0), kOk);
         const Bytes resumed = rig.play(10);
