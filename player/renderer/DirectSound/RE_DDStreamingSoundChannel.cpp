@@ -86,7 +86,8 @@ OS_Status RE_DDStreamingSoundChannel::stop()
     mute();
     notePlayedUntil();
     fillWithSilence();
-    // A block held back for its moment is the stream's, and is heard after the next start.
+    // A block held back for its moment is the stream's, and is heard after the next start unless that
+    // resumes the sound from where the device stopped.
     if (!m_blockHeld)
         m_block = std::vector<uint8_t>();
     m_output = std::vector<uint8_t>();
@@ -136,7 +137,12 @@ OS_Status RE_DDStreamingSoundChannel::update(double /*time*/)
 {
     if (!m_playing)
         return kOk;
+    const bool settling = m_resume.mayGoOn() && !m_resume.from();
     m_resume.settle(getOwner().stoppedSounds(), *m_stream);
+    // The media give the sound again from where it stopped: a block held for its moment at the stop lies
+    // further on, and would be heard before what comes first.
+    if (settling && m_resume.from())
+        m_blockHeld = false;
     const double time = m_stream->getTime();
     if (m_resume.follow(time))
         getOwner().stoppedSounds().forget(m_stream->getName());

@@ -233,6 +233,40 @@ void MixedOutput::goOnAfterPauses(double clockSpeed, double updateSeconds, size_
     EXPECT_GT(sound.size(), 200 * kStereo.blockBytes());
 }
 
+// A block that waits behind silence for its time, here after a gap in the stream, when a pause comes while
+// the device still plays what comes before the gap: the media give the sound again from where the device
+// stopped, and it goes on from there. A channel that kept the waiting block played it first, and cut what
+// came before it as late.
+TEST_P(MixedOutput, GoesOnAfterAPauseFromBeforeABlockThatWaitedForItsTime)
+{
+    constexpr size_t kGap = 60, kGapBlocks = 9;
+    for (size_t pausedAt = kGap - 18; pausedAt < kGap; pausedAt += 2) {
+        SoundRig rig(factory, noise(200));
+        for (size_t block = kGap; block < kGap + kGapBlocks; ++block)
+            rig.stream.lost.push_back(block);
+        rig.startStreaming();
+        Bytes heard = rig.play(pausedAt);
+        const double clock = rig.stream.time;
+        EXPECT_EQ(rig.channel->stop(), kOk);
+        rig.stream.nextBlock = static_cast<size_t>(clock / kStereo.blockDuration());
+        EXPECT_EQ(rig.channel->start(0), kOk);
+        const Bytes resumed = rig.play(60);
+        heard.insert(heard.end(), resumed.begin(), resumed.end());
+
+        Bytes stream = blocksOf(rig.stream.data, 0, kGap);
+        const Bytes after = blocksOf(rig.stream.data, kGap + kGapBlocks, 40);
+        stream.insert(stream.end(), after.begin(), after.end());
+        const Bytes sound = soundOf(heard);
+        const size_t compared = std::min(sound.size(), stream.size());
+        const auto parts = std::ranges::mismatch(
+            sound.begin(), sound.begin() + static_cast<ptrdiff_t>(compared), stream.begin(), stream.end());
+        EXPECT_EQ(parts.in1 - sound.begin(), static_cast<ptrdiff_t>(compared))
+            << "paused at block " << pausedAt << ": what was heard parts from the stream after "
+            << kStereo.seconds(static_cast<double>(parts.in1 - sound.begin())) << " s";
+        EXPECT_GT(sound.size(), (kGap + 30) * kStereo.blockBytes()) << pausedAt;
+    }
+}
+
 TEST_P(MixedOutput, ClosingWaitsUntilASlowDeviceHasTakenTheEndOfTheSound)
 {
     SoundRig rig(factory, noise(60));
