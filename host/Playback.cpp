@@ -462,8 +462,10 @@ void Playback::seekBy(double seconds)
     if (m_ended)
         return;
 
+    // Paused where it stands, the player takes a start elsewhere for a seek, so that the scene is built at
+    // the target even when that is shortly before.
     const bool wasPaused = m_paused;
-    check(m_player->pause(m_player.get(), target));
+    check(m_player->pause(m_player.get(), m_time));
     startAt(target);
     if (wasPaused && !m_ended) {
         check(m_player->idle(m_player.get(), CL_OWN_CLOCK, nullptr)); // show where it has landed

@@ -110,7 +110,8 @@ struct CL_HostBlock {
     OS_Status (*idle)(CL_HostBlock* block, double time, double* mediaTime);
 
     /** Starts the media, but not the scene, unless they run already. With `noWait` it returns at once: call
-     * idle until isReady, then play. */
+     * idle until isReady, then play. After a pause, a time other than the pause's is a seek: play then
+     * builds the scene at that time, however close to the pause it is. */
     OS_Status (*playFrom)(CL_HostBlock* block, double time, uint32_t noWait);
 
     /** Restarts paused or unstarted media at another time and waits for their buffers. Paused, the

@@ -227,12 +227,21 @@ OS_Status CL_Client::play(double time)
     m_hasPlayed = true;
 
     // The host learns through isReady whether the media did start.
-    std::ignore = playFrom(time, false);
+    std::ignore = startMedia(time, false);
     std::ignore = m_scene->start(time);
     return kOk;
 }
 
 OS_Status CL_Client::playFrom(double time, bool noWait)
+{
+    // A host that waits for the buffers itself seeks this way, and a target shortly before the pause would
+    // otherwise go on with the scene as it stands there.
+    if (m_paused && m_mediaObj && !m_mediaObj->isStarted() && time != m_pausedAt)
+        m_mediaObj->forgetStop();
+    return startMedia(time, noWait);
+}
+
+OS_Status CL_Client::startMedia(double time, bool noWait)
 {
     if (!m_mediaObj)
         return kInternalError;
@@ -252,7 +261,7 @@ OS_Status CL_Client::seek(double time)
     // seek back is a seek all the same.
     if (m_mediaObj && (m_paused ? m_mediaObj->getMediaTime() : m_mediaObj->getPlayStart()) == time)
         return kOk;
-    return m_paused && m_initialised && m_mediaObj ? seekWhilePaused(time) : playFrom(time, false);
+    return m_paused && m_initialised && m_mediaObj ? seekWhilePaused(time) : startMedia(time, false);
 }
 
 /// The media preroll at the new time, the scene draws that time's frame once, and both stop again there:
@@ -262,7 +271,7 @@ OS_Status CL_Client::seekWhilePaused(double time)
     std::ignore = pause(time);
     // A target shortly before the time of the pause is a seek all the same: the scene is built there.
     m_mediaObj->forgetStop();
-    OS_Status status = playFrom(time, false);
+    OS_Status status = startMedia(time, false);
     if (status == kOk) {
         std::ignore = m_scene->start(time);
         status = idle(time, nullptr);
@@ -289,6 +298,7 @@ OS_Status CL_Client::pause(double time)
         m_mediaObj->play(time, kOpenEnd, 0.0f, false);
     }
     m_paused = true;
+    m_pausedAt = time;
     return kOk;
 }
 

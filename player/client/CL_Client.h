@@ -47,6 +47,7 @@ public:
     void dropMedia();
 
     OS_Status play(double time);
+    /// After a pause, another time than the pause's is a seek: play then builds the scene there.
     OS_Status playFrom(double time, bool noWait);
     /// While paused, the presentation stays paused at the new time, and shows it.
     OS_Status seek(double time);
@@ -84,6 +85,7 @@ public:
 
 private:
     OS_Status seekWhilePaused(double time);
+    OS_Status startMedia(double time, bool noWait);
     void prepareToOpen(std::string_view url);
     OS_Status finishOpening(ML_MediaHandle root);
     OS_Status waitFor(OS_Status (ML_MediaObject::*getStatus)() const,
@@ -114,6 +116,7 @@ private:
     bool m_initialised = false;
     bool m_hasPlayed = false;
     bool m_paused = false;
+    double m_pausedAt = 0.0; ///< The time that the host gave the pause.
 
     ML_MediaHandle m_mediaObj;
     std::unique_ptr<RE_Renderer> m_renderer;

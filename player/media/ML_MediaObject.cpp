@@ -403,20 +403,24 @@ OS_Status ML_MediaObject::decode(double time, UT_DecodedUnit& decoded)
     std::ignore = readODStreams(time); // The scene plays on without the descriptors that were lost.
     m_mpegjHandler->step(time);
 
-    const uint32_t before = m_primary->getBuffer().getDeliveredCount();
+    const ML_MediaDecodingBuffer& buffer = m_primary->getBuffer();
+    const uint32_t before = buffer.getDeliveredCount();
+    const uint32_t passedBefore = buffer.getPassedOverCount();
     const OS_Status status = m_primary->decode(time, decoded);
-    const uint32_t taken = m_primary->getBuffer().getDeliveredCount() - before;
+    const uint32_t taken = buffer.getDeliveredCount() - before;
 
     const char* name = m_primary->getDecoder().getName();
     const int esId = m_primary->getESD().ES_ID;
+    // The units that the decoder took beyond the one it gives, and those that the buffer passed over as
+    // late, which it never got. A decoder that holds back a picture for its B-frames, or a sound read ahead
+    // to its end, takes more than one unit in a normal play: a trace, not a warning.
+    const uint32_t skipped =
+        (status == kOk && taken > 1 ? taken - 1 : 0) + buffer.getPassedOverCount() - passedBefore;
+    if (skipped > 0)
+        OS_LOG_TRACE(nullptr, "Buffer skip at %f (decoder %s ES %d skipped %u frames)", time, name, esId,
+                     skipped);
     switch (status) {
-    case kOk:
-        // A decoder that holds back a picture for its B-frames, or a sound read ahead to its end, takes more
-        // than one unit in a normal play: a trace, not a warning.
-        if (taken > 1)
-            OS_LOG_TRACE(nullptr, "Buffer skip at %f (decoder %s ES %d skipped %u frames)", time, name, esId,
-                         taken - 1);
-        break;
+    case kOk: break;
     case kNoData:
         if (taken == 0 && getPlayEnd() >= 0.0 && getPlayEnd() <= time)
             return kEndOfStream;

@@ -185,6 +185,23 @@ void AV_Object::reportUnusableMedia(const std::string& url, OS_Status status, co
         OS_LOG_ERROR("media", "%s", message.c_str());
 }
 
+void AV_Object::reportOtherStream(const std::string& url, OD_StreamType found, const char* wanted)
+{
+    std::string kind;
+    switch (found) {
+    case OD_StreamType::kSceneDescription: kind = "a presentation with a scene"; break;
+    case OD_StreamType::kVisual: kind = "a video or picture stream"; break;
+    case OD_StreamType::kAudio: kind = "a sound stream"; break;
+    default: kind = UT_format("a stream of type %u", static_cast<unsigned>(found)); break;
+    }
+    std::string failure = "is " + kind + ", not " + wanted;
+    // As a file names one: it brings a scene of its own, or else the one that the player gives a file of
+    // video and sound.
+    if (found == OD_StreamType::kSceneDescription)
+        failure += ": an Inline brings a presentation into the scene";
+    reportUnusableMedia(url, kOk, failure.c_str());
+}
+
 OS_Status AV_Object::missingField(const char* field, const char* place)
 {
     OS_LOG_ERROR("error", "%s field missing in %s (BIFS codec problem ?)", field, place);

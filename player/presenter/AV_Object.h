@@ -2,6 +2,7 @@
 
 #include "general/os/OS_Status.h"
 #include "general/scenegraph/SG_Node.h"
+#include "player/media/od/OD_Types.h"
 #include "player/presenter/AV_Event.h"
 #include "player/renderer/RE_Renderer.h"
 
@@ -186,6 +187,9 @@ public:
     /// Logs that a medium of the node cannot be used, and why unless the status is kOk.
     void reportUnusableMedia(const std::string& url, OS_Status status,
                              const char* failure = "cannot be opened");
+    /// Logs that a URL leads to a stream of another kind than `wanted`, such as "a sound stream", and what
+    /// it is instead.
+    void reportOtherStream(const std::string& url, OD_StreamType found, const char* wanted);
 
     /// Null for the scene.
     [[nodiscard]] AV_Object* getParent() const { return m_parent; }

@@ -89,6 +89,14 @@ public:
 
     /// The time of the frame that is being drawn, or was last.
     [[nodiscard]] double getTime() const { return m_time; }
+    /// The time of the command whose change is under way, else that of the frame: when what starts now would
+    /// have started, had the scene played up to here rather than been built at a later time.
+    [[nodiscard]] double getTimeOfChange() const { return m_changeTime.value_or(m_time); }
+    /// Returns the time that was set before.
+    std::optional<double> setTimeOfChange(std::optional<double> time)
+    {
+        return std::exchange(m_changeTime, time);
+    }
     /// Whether the objects' ticks and the cascade that they begin are under way.
     [[nodiscard]] bool isTicking() const { return m_isTicking; }
     /// Frames a second of presentation time, over the last frames; 0 before the second frame.
@@ -190,6 +198,7 @@ private:
     AV_CommandBudget m_commandBudget;
 
     double m_time = 0;
+    std::optional<double> m_changeTime;
     uint64_t m_frameNumber = 0;
     RE_Rectangle m_lastFrame;
     AV_ExactClip m_exactClip;

@@ -9,7 +9,8 @@ namespace {
 
 /// A small tree in the player's shape, with the layering check beside it: the utilities over the platform
 /// functions, the media layer over the utilities, and a host that links the devices' shared library, which
-/// links the utilities privately.
+/// links the utilities privately and includes FreeType as FreeType asks; the diagram of the architecture
+/// draws each.
 class CheckIncludes : public testing::Test {
 protected:
     CheckIncludes()
@@ -33,11 +34,15 @@ protected:
         m_tree.write("player/media/ML_MediaObject.h", "#include <general/util/UT_Text.h>\n");
         m_tree.write("platform/PL_Device.h", "");
         m_tree.write("tests/support/Files.h", "");
-        m_tree.write("platform/PL_Device.cpp", "#include \"general/util/UT_Text.h\"\n#include <SDL.h>\n");
+        m_tree.write("platform/PL_Device.cpp", "#include \"general/util/UT_Text.h\"\n#include <SDL.h>\n"
+                                               "#include <ft2build.h>\n#include FT_FREETYPE_H\n");
         m_tree.write("host/Link.cpp", "#include \"lumisto/client.h\"\n#include \"platform/PL_Device.h\"\n"
                                       "#include <string>\n");
         m_tree.write("general/util/UT_Text.cpp", "");
         m_tree.write("examples/host.c", "#include <lumisto/client.h>\n#include <stdio.h>\n");
+        m_tree.write("docs/architecture.md",
+                     "# Layers\n\n```\nmedia -> util -> os\nmedia -> platform -> util\n"
+                     "host -> platform\n```\n");
     }
 
     static constexpr const char* kTop = "add_subdirectory(general/os)\nadd_subdirectory(general/util)\n"
@@ -80,6 +85,23 @@ TEST_F(CheckIncludes, FindsAnIncludeUpALayerOrThroughAPrivateLink)
         {"general/util/CMakeLists.txt", "lumisto_component(util DEPENDS media)\n",
          "general/util/CMakeLists.txt: the links of util come back to it: util -> media -> util; a "
          "component links only those below it"},
+        // A link up that closes no loop, which would let the host include the media layer, is caught by the
+        // architecture's diagram.
+        {"host/CMakeLists.txt", "target_link_libraries(lumisto-play PRIVATE media)\n",
+         "host/CMakeLists.txt: lumisto-play links media, which the diagram of docs/architecture.md does not "
+         "put below lumisto-play"},
+        // The host may include the devices' headers, but not what these bring in of a library that they link
+        // privately.
+        {"platform/PL_Device.h", "#include \"general/util/UT_Text.h\"\n",
+         "host/Link.cpp:2: lumisto-play includes platform/PL_Device.h of lmsplatform, which brings in "
+         "general/util/UT_Text.h of util"},
+        // The check cannot follow a macro: only FreeType's, which its own header defines, passes.
+        {"general/util/UT_Text.cpp", "#define MEDIA \"player/media/ML_MediaObject.h\"\n#include MEDIA\n",
+         "general/util/UT_Text.cpp:2: #include MEDIA: an include through a macro, which this check cannot "
+         "follow"},
+        {"general/util/UT_Text.cpp",
+         "#define FT_MEDIA_H \"player/media/ML_MediaObject.h\"\n#include FT_MEDIA_H\n",
+         "general/util/UT_Text.cpp:2: #include FT_MEDIA_H: an include through a macro"},
         // A folder of media on the include path would let <ML_MediaObject.h> pass for a header of the system.
         {"general/util/CMakeLists.txt",
          "target_include_directories(util PRIVATE ${PROJECT_SOURCE_DIR}/player/media)\n",
@@ -139,6 +161,8 @@ TEST_F(CheckIncludes, ChecksAFolderThatTheTopListAdds)
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_THAT(result.output, testing::HasSubstr("services/SV_Service.cpp:1: services includes "
                                                   "player/media/ML_MediaObject.h of media"));
+    EXPECT_THAT(result.output, testing::HasSubstr("services: services is not in the diagram of "
+                                                  "docs/architecture.md"));
     EXPECT_EQ(runCommand("python3 " + m_tree.path(".ci/check-includes") + " --folders").output,
               "general\nplayer\nplatform\nhost\nservices\n");
 }

@@ -28,6 +28,7 @@ protected:
         m_repository.write(".gitignore", "build-asan/\n");
         m_repository.write("CMakeLists.txt", "add_subdirectory(general/os)\n");
         m_repository.write("general/os/CMakeLists.txt", "lumisto_component(os)\n");
+        m_repository.write("docs/architecture.md", "```\nos\n```\n");
         for (const char* folder : {"codec", "player", "platform", "decoders", "host"})
             std::filesystem::create_directory(m_repository.path(folder));
         git("init -q -b main");
@@ -91,7 +92,7 @@ TEST_F(Tidy, StartsAfterTheCommitThatARunOfCITested)
 {
     std::filesystem::copy_file(sourcePath(".ci/run"), m_repository.path(".ci/run"));
     m_repository.write("scripts/format", "#!/bin/sh\n");
-    m_repository.write("scripts/test", "#!/bin/sh\n[ \"$1\" = tsan ] || exit 0\n"
+    m_repository.write("scripts/test", "#!/bin/sh\n[ \"$1\" = tsan ] && [ -z \"$2\" ] || exit 0\n"
                                        "echo 'int* pointer() { return 0; }' > general/os/B.cpp\n"
                                        "git -c user.name=CI -c user.email=ci@localhost commit -qam Later\n");
     for (const char* script : {"scripts/format", "scripts/test"})

@@ -292,6 +292,52 @@ TEST_F(Host, ShowsTheJPEGAndJPEG2000PicturesOfAnImageTextureAndNamesOtherFormats
     }
 }
 
+// An Inline's presentation runs from when the Inline came into the scene, whether the scene played up to a
+// time or was built there: at 1.75 s, the Inline that a Switch shows from 1 s is 0.75 s into its movie, and
+// one there from the start 1.75 s.
+TEST_F(Host, ShowsAnInlinedMovieAtTheSameTimeWhenTheSceneIsBuiltLater)
+{
+    makeClip(3, "-skip_iods 0 -an");
+    const std::pair<const char*, double> scenes[] = {
+        {R"(Update { action "SCENEREPLACE" node DEF SW Switch { whichChoice -1 choice Inline { url "a.mp4" } } }
+            Update { action "REPLACE" what "FIELD" time 1000 absoluteTime TRUE ID "SW.whichChoice" value "0" })",
+         0.72},
+        {R"(Update { action "SCENEREPLACE" node Inline { url "a.mp4" } })", 1.72}};
+    for (const auto& [scene, movieTime] : scenes) {
+        const std::string path = m_folder.write(
+            "scene.wrl", std::string("BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 "
+                                     "pixelHeight 240 }\n")
+                             + scene);
+        for (const char* start : {"0", "1.5"}) {
+            SCOPED_TRACE(std::string(scene).substr(0, 60) + " from " + start);
+            const CommandResult result = play(std::string("--headless --step 0.25 --until 2 --start ") + start
+                                              + " --frames " + m_frames + " " + path);
+            ASSERT_EQ(result.exitStatus, 0) << result.output;
+            EXPECT_GT(psnr(frames().back(), reference(movieTime)), 40.0);
+        }
+    }
+}
+
+// A MovieTexture or an AudioClip that names a file of video and sound is told what that is: a presentation,
+// which an Inline brings in, as ffplay would play the file.
+TEST_F(Host, SaysWhatAFileThatAMediaNodeNamesIsInsteadOfAStream)
+{
+    makeClip(1);
+    const std::string scene = m_folder.write(
+        "scene.wrl",
+        "Shape { appearance Appearance { texture MovieTexture { url \"a.mp4\" } } geometry Bitmap "
+        "{ } }\nSound2D { source AudioClip { url \"a.mp4\" } }\n");
+    const CommandResult result = play("--headless --step 0.1 --until 0.5 " + scene);
+    EXPECT_EQ(result.exitStatus, 0);
+    for (const char* line :
+         {R"(MovieTexture at scene line 1: "a.mp4" is a presentation with a scene, not a video )"
+          R"(or picture stream: an Inline brings a presentation into the scene)",
+          R"(AudioClip at scene line 2: "a.mp4" is a presentation with a scene, not a sound )"
+          R"(stream: an Inline brings a presentation into the scene)"})
+        EXPECT_THAT(result.output, HasSubstr(line));
+    EXPECT_EQ(std::ranges::count(result.output, '\n'), 2) << result.output;
+}
+
 // Every key of the configuration that docs/configuration.md documents can be given with --set, so that the
 // keys that the player takes and the documents cannot drift apart. (The user's own settings, after them,
 // belong in a file of their own.)

@@ -75,6 +75,9 @@ void ML_MediaDecodingBuffer::start(double endTime, bool resumes)
     m_endTime = endTime;
     m_started = true;
     m_deliveredCount = 0;
+    m_passedOverCount = 0;
+    m_passedOverTicks = 0;
+    m_lastTakenCTS.reset();
     if (!resumes)
         m_handedOut.reset();
     m_passingOver = resumes ? m_handedOut : std::nullopt;
@@ -125,6 +128,7 @@ OS_Status ML_MediaDecodingBuffer::holdDueUnit(double time)
         m_au = next;
         if (!OS_ASSERT_TEXT(m_au != nullptr, "m_au != NULL"))
             return kNoData;
+        learnStep(*m_au);
     }
     if (m_au->DTS > UT_ticksReached(time, m_au->TimeScale))
         return kNoData;
@@ -157,7 +161,42 @@ OS_Status ML_MediaDecodingBuffer::skipIfLate(double time, double now, bool& skip
     OS_TRY(m_channel.skipToRandomAccessPoint(toTicks(now, m_channel.getTimeScale()), newTime));
     skipped = newTime >= 0;
     m_waitRAP |= skipped;
+    if (skipped)
+        passOver(*m_au, newTime);
     return kOk;
+}
+
+/// Steps in composition order; those of a decoder that reorders come out of order, and the shortest forward
+/// one is a frame.
+void ML_MediaDecodingBuffer::learnStep(const DL_Packet& unit)
+{
+    if (m_lastTakenCTS && unit.CTS > *m_lastTakenCTS) {
+        const int64_t step = unit.CTS - *m_lastTakenCTS;
+        m_unitStep = m_unitStep > 0 ? std::min(m_unitStep, step) : step;
+    }
+    m_lastTakenCTS = unit.CTS;
+    countPassedOver();
+}
+
+void ML_MediaDecodingBuffer::countPassedOver()
+{
+    if (m_passedOverTicks > 0 && m_unitStep > 0) {
+        m_passedOverCount += UT_saturate<uint32_t>(static_cast<double>(m_passedOverTicks) / m_unitStep + 0.5);
+        m_passedOverTicks = 0;
+    }
+}
+
+/// The late unit and those after it up to the random access point that the channel reached at `reached`
+/// (ticks of the channel) are passed over.
+void ML_MediaDecodingBuffer::passOver(const DL_Packet& late, int64_t reached)
+{
+    const uint32_t scale = m_channel.getTimeScale();
+    const int64_t target = scale == 0 || scale == late.TimeScale
+                               ? reached
+                               : UT_saturate<int64_t>(static_cast<double>(reached) * late.TimeScale / scale);
+    m_passedOverTicks += std::max<int64_t>(target - late.CTS, 0);
+    m_lastTakenCTS.reset();
+    countPassedOver();
 }
 
 bool ML_MediaDecodingBuffer::admit(const DL_Packet& unit)

@@ -43,6 +43,9 @@ public:
     [[nodiscard]] int64_t getCurrentCTS() const override;
     [[nodiscard]] uint32_t getVersionId() const override;
     [[nodiscard]] double getFrameDuration() const override { return m_frameDuration; }
+    /// Units passed over as late since the last start. They are counted by the step between the units that
+    /// come one after another, so a skip before that step is known is counted once it is, a unit later.
+    [[nodiscard]] uint32_t getPassedOverCount() const { return m_passedOverCount; }
 
 private:
     OS_Status holdDueUnit(double time);
@@ -50,6 +53,9 @@ private:
     OS_Status skipIfLate(double time, double now, bool& skipped);
     [[nodiscard]] bool admit(const DL_Packet& unit);
     [[nodiscard]] bool wasHandedOut(const DL_Packet& unit);
+    void learnStep(const DL_Packet& unit);
+    void passOver(const DL_Packet& late, int64_t reached);
+    void countPassedOver();
     ML_AccessUnit handOut();
     std::span<const uint8_t> join(const DL_Packet& chain);
     void dropHeldUnit();
@@ -83,4 +89,9 @@ private:
     std::optional<Place> m_handedOut;
     std::optional<Place> m_passingOver; ///< What a resumed run has yet to pass over.
     double m_frameDuration = kLongestFrameDuration;
+
+    std::optional<int64_t> m_lastTakenCTS; ///< Of the unit taken before this one, unless a skip lies between.
+    int64_t m_unitStep = 0;                ///< The shortest step between units taken in a row; 0 until known.
+    int64_t m_passedOverTicks = 0;         ///< Passed over and not yet counted.
+    uint32_t m_passedOverCount = 0;
 };

@@ -5,6 +5,12 @@
 #include "player/media/ML_MediaSession.h"
 #include "player/presenter/AV_Scene.h"
 
+namespace {
+
+constexpr double kOpenEnd = -1.0;
+
+} // namespace
+
 AV_Inline::AV_Inline(AV_Object& parent, SG_Node* node, AV_Object* layer)
     : AV_MediaCreator(parent, node, layer, "inlinedump.output")
 {}
@@ -36,6 +42,10 @@ void AV_Inline::update(SG_Field* field)
 OS_Status AV_Inline::start(double time)
 {
     OS_TRY(AV_MediaCreator::start(time));
+    // Built at a later time than the change that brought the Inline in, the scene starts it late; how long
+    // the presentation then takes to open it keeps to itself, as it does in a scene that plays.
+    if (m_state != State::kReady)
+        m_lateStart = getScene().getTime() - getScene().getTimeOfChange();
     if (m_state == State::kReady) {
         m_media->start();
         m_media->finishPreroll();
@@ -154,6 +164,9 @@ void AV_Inline::awaitOpening()
         // Starting opens the streams that share the clock, and an animation among them needs its scene then.
         if (m_media->getStreamType() == OD_StreamType::kSceneDescription)
             openSceneGraph();
+        // A live presentation has no earlier time to begin at.
+        if (m_lateStart > 0 && m_media->getDuration() > 0)
+            m_media->play(m_lateStart, kOpenEnd, 1.0f, false);
         m_media->start();
         m_state = State::kStarting;
     } else if (status != kNotReady) {

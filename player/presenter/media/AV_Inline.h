@@ -49,5 +49,6 @@ private:
     std::string m_currentUrl;
     ML_MediaHandle m_media;
     State m_state = State::kClosed;
+    double m_lateStart = 0; ///< How long after the change that brought it in the Inline was started.
     AV_Vector2 m_scale{1, 1};
 };

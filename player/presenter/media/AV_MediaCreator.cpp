@@ -142,14 +142,18 @@ void AV_MediaCreator::update(SG_Field* field)
 
     m_root = create(*this, m_sceneGraph->getRootNode(), nullptr);
     m_rootStartPending = isStarted();
+    m_rootMadeAt = getScene().getTimeOfChange();
     if (m_root)
         std::ignore = m_root->initialise();
 }
 
 void AV_MediaCreator::startPendingRoot(double time)
 {
-    if (m_root && std::exchange(m_rootStartPending, false))
-        std::ignore = m_root->start(time);
+    if (!m_root || !std::exchange(m_rootStartPending, false))
+        return;
+    const std::optional<double> before = getScene().setTimeOfChange(m_rootMadeAt);
+    std::ignore = m_root->start(time);
+    getScene().setTimeOfChange(before);
 }
 
 void AV_MediaCreator::openSceneGraph()
@@ -206,7 +210,12 @@ OS_Status AV_MediaCreator::applyNextUpdate(double time)
     OS_TRY(media->decode(time, unit));
     const std::unique_ptr<SG_Frame> frame(static_cast<SG_Frame*>(unit.data));
     if (frame && !m_frozen) {
+        // The top scene's commands are on the presentation's time, an Inline's on a time of its own.
+        const bool onSceneTime = this == &getScene();
+        const std::optional<double> before =
+            onSceneTime ? getScene().setTimeOfChange(unit.time) : getScene().setTimeOfChange(std::nullopt);
         frame->apply(*sceneGraph);
+        getScene().setTimeOfChange(before);
         m_frozen = OS_getConfigFlag("presenter.onlyFirstUpdate", false);
     }
     getScene().invalidate();

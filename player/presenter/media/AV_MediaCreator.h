@@ -105,6 +105,7 @@ private:
     RootObserver m_rootObserver{*this};
     AV_Owned<> m_root;
     bool m_rootStartPending = false;
+    double m_rootMadeAt = 0; ///< The time of the change that made the root object.
 
     bool m_pixelMetric = false;
     int m_sceneWidth = kUnknownSize;

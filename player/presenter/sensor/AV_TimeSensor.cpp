@@ -79,6 +79,11 @@ void AV_TimeSensor::takeCycleInterval()
 void AV_TimeSensor::tick(double time)
 {
     m_tickedFrame = getScene().getFrameNumber();
+    // Time runs on: a tick before the last one, as when a host plays on a little before its pause, would tell
+    // a cycle again that has been told. The sensor waits until the time has come back to where it stood.
+    if (time < m_lastTime)
+        return;
+    m_lastTime = time;
     if (!m_active && !shouldStart(time))
         return;
     send(m_time, time);

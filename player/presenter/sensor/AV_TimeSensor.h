@@ -3,6 +3,8 @@
 #include "player/presenter/AV_Object.h"
 #include "player/presenter/media/AV_TimeRange.h"
 
+#include <limits>
+
 /// Turns the time of each frame into a fraction of its cycle. The scene ticks it, so it runs wherever it
 /// lies, also in a branch that is not shown.
 ///
@@ -54,7 +56,8 @@ private:
     /// The number of the cycle last announced, counted from startTime; activation sets it to NaN, so that
     /// the cycle under way is announced.
     double m_cycle = 0;
-    uint64_t m_tickedFrame = 0;          ///< The number of the frame of the last tick.
+    uint64_t m_tickedFrame = 0; ///< The number of the frame of the last tick.
+    double m_lastTime = -std::numeric_limits<double>::infinity(); ///< That of the last tick.
     bool m_cycleIntervalPending = false; ///< Whether the field changed while the sensor ran.
     bool m_enabled = false;
     bool m_loop = false;

@@ -64,8 +64,10 @@ void AV_AudioClip::tick(double time)
         followTimeRange(time);
     } else if (status != kNotReady) {
         // Said as a texture or an Inline says it, so that a sound that is missing is not missed silently.
-        if (const std::string* url = m_url->getString(m_urlIndex))
-            reportUnusableMedia(*url, status, status == kOk ? "is not a sound stream" : "cannot be opened");
+        if (const std::string* url = m_url->getString(m_urlIndex); url && status == kOk)
+            reportOtherStream(*url, m_context->getStreamType(), "a sound stream");
+        else if (url)
+            reportUnusableMedia(*url, status);
         openUrlFrom(m_urlIndex + 1);
         if (isActive())
             setActive(false);

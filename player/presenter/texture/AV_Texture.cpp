@@ -4,6 +4,8 @@
 #include "general/os/OS_Interrupt.h"
 #include "player/presenter/appearance/AV_Shape.h"
 
+#include <utility>
+
 OS_Status AV_Texture::init()
 {
     return follow(m_url, "url") ? kOk : missingField("url", "texture");
@@ -73,7 +75,8 @@ bool AV_Texture::isMediaReady()
         return false;
     const AV_MediaResult result = advanceMedia();
     if (result == AV_MediaResult::kFailed) {
-        reportUnusableMedia(m_currentUrl, m_context ? m_context->getFailure() : kMediaObjectNotOpen);
+        if (!std::exchange(m_saidWhy, false))
+            reportUnusableMedia(m_currentUrl, m_context ? m_context->getFailure() : kMediaObjectNotOpen);
         releaseMedia();
         nextUrl();
         urlChanged();
@@ -111,8 +114,8 @@ AV_MediaResult AV_Texture::checkStreamType()
     if (const OS_Status status = m_context->getStatus(); status != kOk)
         return status == kNotReady ? AV_MediaResult::kTryAgain : AV_MediaResult::kFailed;
     if (m_context->getStreamType() != OD_StreamType::kVisual) {
-        OS_LOG_WARNING("texture", "%s is not shown: its stream %s is no picture", getName(),
-                       m_context->getUrl().c_str());
+        reportOtherStream(m_currentUrl, m_context->getStreamType(), "a video or picture stream");
+        m_saidWhy = true;
         return AV_MediaResult::kFailed;
     }
     m_streamChecked = true;

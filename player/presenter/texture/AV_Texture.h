@@ -97,4 +97,5 @@ private:
     bool m_streamChecked = false;
     bool m_mediaStarted = false;
     bool m_playing = false;
+    bool m_saidWhy = false; ///< The failure of the current URL has been told with its reason.
 };

@@ -236,6 +236,102 @@ TEST(Client, PlaysOnAfterAPauseWithTheSceneAsItStands)
     EXPECT_THAT(linesOf(log, "initialize"), testing::SizeIs(3));
 }
 
+// A host that waits for the buffers itself starts the media elsewhere after a pause to seek, as lumisto-play
+// does: a target shortly before the pause is built as it stands at that time, not kept as a resume would.
+TEST(Client, StartsTheMediaElsewhereAfterAPauseToSeek)
+{
+    Player player;
+    const std::string scene = player.folder().write(
+        "scene.wrl",
+        std::string("BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 pixelHeight 240 }")
+            + R"(Update { action "SCENEREPLACE" node Shape {
+                 appearance Appearance { material DEF PAINT Material2D { emissiveColor 1 0 0 filled TRUE } }
+                 geometry Rectangle { size 60 60 } } }
+             Update { action "REPLACE" what "FIELD" time 200 absoluteTime TRUE ID "PAINT.emissiveColor"
+                 value "0 1 0" })");
+    player.start(scene);
+    const auto seekFromThePause = [&](double target) {
+        player.pause();
+        ASSERT_EQ(player.call(&Block::playFrom, target, 1u), kOk);
+        for (int frame = 0; frame < 100 && !player.call(&Block::isReady, nullptr); ++frame)
+            ASSERT_EQ(player.call(&Block::idle, CL_OWN_CLOCK, nullptr), kOk);
+        player.play(target);
+        player.step(target + 0.01);
+    };
+    player.stepTo(0.3);
+    ASSERT_EQ(player.pixel(160, 120), 0x00FF00u);
+    seekFromThePause(0.0);
+    EXPECT_EQ(player.pixel(160, 120), 0xFF0000u) << "the command of 0.2 s is undone";
+    player.stepTo(0.3);
+    EXPECT_EQ(player.pixel(160, 120), 0x00FF00u);
+    seekFromThePause(0.1);
+    EXPECT_EQ(player.pixel(160, 120), 0xFF0000u);
+
+    // Where it paused, it goes on.
+    player.stepTo(0.3);
+    seekFromThePause(player.time());
+    EXPECT_EQ(player.pixel(160, 120), 0x00FF00u);
+}
+
+// Built at a seek target, the scene tells a Script of each command that changed the field, in the order of
+// play: the commands of 1 s and 2 s, two of them in one unit.
+TEST(Client, TellsAScriptOfEachCommandBeforeTheTargetOfASeek)
+{
+    Player player;
+    const LogCapture log;
+    const std::string scene = player.folder().write(
+        "scene.wrl",
+        std::string("BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 pixelHeight 240 }")
+            + R"(Update { action "SCENEREPLACE" node Group { children [
+                DEF T Transform2D { children Shape { geometry Rectangle { size 20 20 } } }
+                DEF S Script { eventIn SFVec2f moved
+                    url "javascript: function moved(v) { print('moved ' + v[0]); }" } ] }
+                value "ROUTE T.translation_changed TO S.moved" }
+            Update { time 1000 absoluteTime TRUE action "REPLACE" what "FIELD" ID "T.translation" value "10 0" }
+            Update { time 2000 absoluteTime TRUE action "REPLACE" what "FIELD" ID "T.translation" value "20 0" }
+            Update { time 2000 absoluteTime TRUE action "REPLACE" what "FIELD" ID "T.translation" value "30 0" }
+            Update { time 3000 absoluteTime TRUE action "REPLACE" what "FIELD" ID "T.translation" value "40 0" })");
+    player.start(scene);
+    player.stepTo(1.5);
+    player.pause();
+    ASSERT_EQ(player.call(&Block::seek, 2.5), kOk);
+    player.play(2.5);
+    player.stepTo(3.2);
+    // Once as it played up to the pause, then again as the scene is built at the target.
+    EXPECT_THAT(linesOf(log, "moved"),
+                testing::ElementsAre("moved 10", "moved 10", "moved 20", "moved 30", "moved 40"));
+
+    player.pause();
+    ASSERT_EQ(player.call(&Block::playFrom, 2.4, 1u), kOk);
+    for (int frame = 0; frame < 100 && !player.call(&Block::isReady, nullptr); ++frame)
+        ASSERT_EQ(player.call(&Block::idle, CL_OWN_CLOCK, nullptr), kOk);
+    player.play(2.4);
+    player.step(2.45);
+    EXPECT_THAT(linesOf(log, "moved"), testing::ElementsAre("moved 10", "moved 10", "moved 20", "moved 30",
+                                                            "moved 40", "moved 10", "moved 20", "moved 30"));
+}
+
+// A host that plays on a little before its pause has the scene go on as it stands, and the scene's time does
+// not run back for it: each cycle of the TimeSensor is told once.
+TEST(Client, TellsEachCycleOnceWhenThePlayGoesOnALittleBeforeThePause)
+{
+    Player player;
+    const LogCapture log;
+    const std::string scene = player.folder().write(
+        "scene.wrl",
+        std::string("BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 pixelHeight 240 }")
+            + kStatefulScene);
+    player.start(scene);
+    player.stepTo(2.2);
+    player.pause();
+    player.play(1.9);
+    player.stepTo(2.6);
+    EXPECT_THAT(linesOf(log, "initialize"), testing::SizeIs(1));
+    EXPECT_THAT(linesOf(log, "count"),
+                testing::ElementsAre("count 1 at 0", "count 2 at 0.5", "count 3 at 1", "count 4 at 1.5",
+                                     "count 5 at 2", "count 6 at 2.5"));
+}
+
 TEST(Client, TakesARelativeFileURLFromTheWorkingFolderAsFFmpegDoes)
 {
     Player player;

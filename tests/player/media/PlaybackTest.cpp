@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <regex>
 
 namespace {
 
@@ -95,7 +97,9 @@ TEST_F(Playback, CatchesUpAfterALeapAndASeek)
     playVideo("");
     EXPECT_EQ(frameAt(0.2), 5);
     EXPECT_EQ(frameAt(2.5), 62);
-    EXPECT_TRUE(log.contains("ES 1 skipped 12 frames")) << log.text();
+    // Pictures 6 to 49 passed over to the key picture at 2 s, and 50 to 61 decoded and not shown: as many as
+    // a decoder that is given them all passes.
+    EXPECT_TRUE(log.contains("ES 1 skipped 56 frames")) << log.text();
     file->playFrom(1.0);
     EXPECT_EQ(frameAt(1.0), 25);
     file->playFrom(2.5);
@@ -128,6 +132,43 @@ TEST_F(Playback, HandsOutSoundBlockByBlock)
     }
     EXPECT_EQ(sound.decode(10.0, decoded), kEndOfStream);
     EXPECT_LE(largestDifference(samples, expected), 1);
+}
+
+// A host that comes back two seconds late hears the sound from then on, and is told what was passed over, as
+// it is for pictures: also when the first unit of all is late, before the step between units is known (the
+// line then comes a block later). The blocks are ffmpeg's from where the sound goes on.
+TEST_F(Playback, PassesOverTheSoundOfALeapAndSaysHowMuch)
+{
+    encode("-f lavfi -i sine=f=440:r=44100:d=4 -ac 2 -c:a aac");
+    const std::vector<int16_t> expected = referenceSamples(path);
+    constexpr int kFrame = 1024;
+    static const std::regex skip(R"(Buffer skip at [0-9.]+ \(decoder \S+ ES \d+ skipped (\d+) frames\))");
+    for (const int before : {5, 0}) {
+        SCOPED_TRACE(before);
+        const LogCapture lines;
+        file.emplace(path, PlayingFile::kAudio);
+        ML_MediaObject& sound = *file->track;
+        const auto blockAt = [&](double now) {
+            clock.advance(1);
+            file->root->step(now);
+            EXPECT_EQ(sound.decode(now + 3.0, decoded), kOk);
+            return static_cast<int>(std::lround(decoded.time * 44100 / kFrame));
+        };
+        for (int n = 0; n < before; ++n)
+            ASSERT_EQ(blockAt(0.0), n);
+        const int resumed = blockAt(2.0);
+        EXPECT_EQ(resumed, static_cast<int>(2.0 * 44100 / kFrame)) << "the last unit at or before 2 s";
+        ASSERT_EQ(blockAt(2.0), resumed + 1);
+        const std::vector<int16_t> block = copyOf<int16_t>(decoded);
+        const auto from = expected.begin() + static_cast<std::ptrdiff_t>((resumed + 1) * kFrame * 2);
+        EXPECT_LE(largestDifference(block, std::vector<int16_t>(from, from + std::ssize(block))), 1);
+
+        std::smatch found;
+        const std::string text = lines.text();
+        ASSERT_TRUE(std::regex_search(text, found, skip)) << text;
+        EXPECT_EQ(std::stoi(found[1].str()), resumed - before);
+        EXPECT_FALSE(std::regex_search(found.suffix().first, text.cend(), skip)) << "said once: " << text;
+    }
 }
 
 // ffmpeg's edits hide the encoder's priming; a cut hides what lies before it, here 2826 samples. What is left

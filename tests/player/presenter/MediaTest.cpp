@@ -312,7 +312,10 @@ TEST_F(Media, MovieKeepsToItsTimeRangeAndTriesItsUrlsInOrder)
 
     playTo(stage, 0.8);
     EXPECT_TRUE(isActive());
-    EXPECT_TRUE(m_log.contains("is not shown: its stream od:4 is no picture"));
+    EXPECT_EQ(m_log.count(
+                  R"([error:media] MovieTexture V: "od:4" is a sound stream, not a video or picture stream)"),
+              1u)
+        << m_log.text();
     EXPECT_NEAR(stage.field<SG_SFTime>("V.duration_changed").getValue(), 2, 0.05);
     EXPECT_EQ(stage.picture().at(79, 120), 0u);
     EXPECT_NE(stage.picture().at(81, 170), 0u);
@@ -510,7 +513,10 @@ TEST_F(Media, SoundFollowsVolumePlaceAndTime)
     playTo(stage, 0.3);
     ASSERT_EQ(stage.sound.channels.size(), 1u);
     // A url that opens and is passed over is named, as that of a texture is.
-    EXPECT_EQ(m_log.count("[error:media] AudioClip A: \"od:3\" is not a sound stream"), 1u) << m_log.text();
+    EXPECT_EQ(
+        m_log.count(R"([error:media] AudioClip A: "od:3" is a video or picture stream, not a sound stream)"),
+        1u)
+        << m_log.text();
     EXPECT_FLOAT_EQ(stage.sound.channels.front().pan, 0.75f);
     stage.volume(0.5f);
     EXPECT_FLOAT_EQ(stage.sound.channels.front().volume, 0.4f);
