@@ -53,6 +53,7 @@ OS_Status RE_DDStreamingSoundChannel::start(double /*time*/)
     m_output.resize(kOutputBlocks * m_format.blockBytes());
     m_playing = true;
     m_resume.expect();
+    m_resuming = true;
     {
         // What was queued before is silence now, and the next block is lined up with the clock again.
         const std::scoped_lock lock(m_mutex);
@@ -137,11 +138,14 @@ OS_Status RE_DDStreamingSoundChannel::update(double /*time*/)
 {
     if (!m_playing)
         return kOk;
-    const bool settling = m_resume.mayGoOn() && !m_resume.from();
     m_resume.settle(getOwner().stoppedSounds(), *m_stream);
+    // Until the stream plays, the start may yet resume the sound: nothing is written before it is known from
+    // where, not even the silence before a block held for its moment at the stop.
+    if (m_resume.mayGoOn() && !m_resume.from())
+        return kOk;
     // The media give the sound again from where it stopped: a block held for its moment at the stop lies
     // further on, and would be heard before what comes first.
-    if (settling && m_resume.from())
+    if (std::exchange(m_resuming, false) && m_resume.from())
         m_blockHeld = false;
     const double time = m_stream->getTime();
     if (m_resume.follow(time))

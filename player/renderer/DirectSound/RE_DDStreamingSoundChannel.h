@@ -72,6 +72,7 @@ private:
     bool m_playing = false;
     bool m_ended = false; ///< The last read met the end of the stream.
     RE_ResumePoint m_resume;
+    bool m_resuming = false; ///< Started, and the first update that writes has yet to come.
     RE_SoundStretcher m_stretcher;
     RE_DevicePace m_pace;
     std::vector<uint8_t> m_block;
