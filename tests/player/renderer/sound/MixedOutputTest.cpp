@@ -17,6 +17,7 @@ protected:
     RE_SoundFactory& factory = GetParam() ? createDDSoundRenderer : createSoundRenderer;
 
     void goOnAfterPauses(double clockSpeed, double updateSeconds, size_t blocksBefore);
+    void goOnBeforeAGap(size_t blocksUntilPlaying);
 };
 
 INSTANTIATE_TEST_SUITE_P(Of, MixedOutput, testing::Bool(),
@@ -235,9 +236,16 @@ void MixedOutput::goOnAfterPauses(double clockSpeed, double updateSeconds, size_
 
 // A block that waits behind silence for its time, here after a gap in the stream, when a pause comes while
 // the device still plays what comes before the gap: the media give the sound again from where the device
-// stopped, and it goes on from there. A channel that kept the waiting block played it first, and cut what
-// came before it as late.
+// stopped, and it goes on from there, also when the stream plays only some updates after the start. A
+// channel that kept the waiting block played it first, and cut what came before it as late; one that wrote
+// before the stream played queued silence toward it.
 TEST_P(MixedOutput, GoesOnAfterAPauseFromBeforeABlockThatWaitedForItsTime)
+{
+    for (const size_t blocksUntilPlaying : {0, 3})
+        goOnBeforeAGap(blocksUntilPlaying);
+}
+
+void MixedOutput::goOnBeforeAGap(size_t blocksUntilPlaying)
 {
     constexpr size_t kGap = 60, kGapBlocks = 9;
     for (size_t pausedAt = kGap - 18; pausedAt < kGap; pausedAt += 2) {
@@ -250,7 +258,11 @@ TEST_P(MixedOutput, GoesOnAfterAPauseFromBeforeABlockThatWaitedForItsTime)
         EXPECT_EQ(rig.channel->stop(), kOk);
         rig.stream.nextBlock = static_cast<size_t>(clock / kStereo.blockDuration());
         EXPECT_EQ(rig.channel->start(0), kOk);
-        const Bytes resumed = rig.play(60);
+        rig.stream.playing = false;
+        Bytes resumed = rig.play(blocksUntilPlaying);
+        rig.stream.playing = true;
+        const Bytes played = rig.play(60);
+        resumed.insert(resumed.end(), played.begin(), played.end());
         heard.insert(heard.end(), resumed.begin(), resumed.end());
 
         Bytes stream = blocksOf(rig.stream.data, 0, kGap);
@@ -261,7 +273,8 @@ TEST_P(MixedOutput, GoesOnAfterAPauseFromBeforeABlockThatWaitedForItsTime)
         const auto parts = std::ranges::mismatch(
             sound.begin(), sound.begin() + static_cast<ptrdiff_t>(compared), stream.begin(), stream.end());
         EXPECT_EQ(parts.in1 - sound.begin(), static_cast<ptrdiff_t>(compared))
-            << "paused at block " << pausedAt << ": what was heard parts from the stream after "
+            << "paused at block " << pausedAt << ", the stream playing " << blocksUntilPlaying
+            << " blocks after the start: what was heard parts from the stream after "
             << kStereo.seconds(static_cast<double>(parts.in1 - sound.begin())) << " s";
         EXPECT_GT(sound.size(), (kGap + 30) * kStereo.blockBytes()) << pausedAt;
     }
