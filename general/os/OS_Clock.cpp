@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <time.h>
 
 namespace {
 
@@ -50,4 +51,12 @@ OS_ManualClock::~OS_ManualClock()
 void OS_ManualClock::advance(uint64_t milliseconds)
 {
     g_manualTime += milliseconds;
+}
+
+OS_ThreadClock::time_point OS_ThreadClock::now() noexcept
+{
+    timespec time{};
+    // It cannot fail for the calling thread on Linux.
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return time_point(std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec));
 }

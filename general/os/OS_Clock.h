@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 /// Milliseconds since an arbitrary start; monotonic.
@@ -17,4 +18,17 @@ public:
     OS_ManualClock& operator=(const OS_ManualClock&) = delete;
 
     void advance(uint64_t milliseconds);
+};
+
+/// The processor time that the calling thread has used, in its user and in its system part, as a clock of
+/// the standard library. Unlike the wall clock it stands still while the thread waits or while other work
+/// has the processor, so a bound on it holds on a busy machine as on a quiet one.
+struct OS_ThreadClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<OS_ThreadClock>;
+    static constexpr bool is_steady = true;
+
+    [[nodiscard]] static time_point now() noexcept;
 };

@@ -384,6 +384,18 @@ void ML_MediaObject::restart()
         m_session->restart(getOverrun());
 }
 
+bool ML_MediaObject::restartAhead()
+{
+    const double start = std::max(getPlayStart(), 0.0);
+    const double end = getPlayEnd() >= 0.0 ? getPlayEnd() : getDuration();
+    const double time = getMediaTime();
+    if (!m_started || !hasOwnSession() || !m_session->canLeadIn() || !(end > start) || time < start
+        || time > end)
+        return false;
+    m_session->restart(time - end);
+    return true;
+}
+
 /// How far the media time has gone past the end of the range: the end of a stream shows only at the step
 /// after its last unit. Zero when the end is unknown, or when a whole range has gone by since.
 double ML_MediaObject::getOverrun() const

@@ -101,6 +101,11 @@ public:
     /// Starts a started object again from the beginning of its range, or, when it has run past the end of
     /// its range, as far into the range as it has: each loop of a looping media lasts as long as the range.
     void restart();
+    /// Begins the next loop now, before the media time has come to the end of the range, so that what is
+    /// decoded of it follows on from that end: the clock counts up to the start of the range meanwhile, from
+    /// below it. Only while the loop that plays has begun, and on a session of the object's own that can
+    /// (ML_MediaSession::canLeadIn); false, with nothing done, otherwise.
+    bool restartAhead();
     [[nodiscard]] bool isStarted() const { return m_started; }
 
     /// Decodes what is due on the primary stream at the time, or at kOwnClock. kNoData (nothing new) and

@@ -116,6 +116,14 @@ void ML_MediaSession::restart(double lag)
     finishPreroll();
 }
 
+bool ML_MediaSession::canLeadIn() const
+{
+    return m_working && m_working->isLocal() && !m_hostClock && !m_streams.empty()
+           && std::ranges::all_of(m_streams, [](const auto& stream) {
+                  return stream->getStreamType() == OD_StreamType::kAudio;
+              });
+}
+
 void ML_MediaSession::finishPreroll()
 {
     if (m_delivery)
@@ -126,7 +134,8 @@ void ML_MediaSession::finishPreroll()
 void ML_MediaSession::beginClock()
 {
     const double lag = std::exchange(m_loopLag, 0.0);
-    const auto lagMilliseconds = static_cast<uint64_t>(std::lround(lag * 1000.0));
+    m_leadIn = std::min(lag, 0.0);
+    const auto lagMilliseconds = static_cast<uint64_t>(std::lround(std::max(lag, 0.0) * 1000.0));
     const uint64_t now = OS_getMilliseconds();
     m_clockBase = now - std::min(lagMilliseconds, now);
     m_paceBase = m_pace && *m_pace ? ML_HostPace(**m_pace - lag) : std::nullopt;
@@ -169,7 +178,7 @@ void ML_MediaSession::advanceClock(double time, uint64_t milliseconds)
         // A step's milliseconds are read once for the whole tree, so the clock may have started after them.
         const uint64_t elapsed = milliseconds - std::min(m_clockBase, milliseconds);
         m_clockTime = m_hostClock ? m_hostClock->getTime(m_hostClock)
-                                  : m_playRange.start + static_cast<double>(elapsed) * 0.001;
+                                  : m_playRange.start + m_leadIn + static_cast<double>(elapsed) * 0.001;
     }
 }
 

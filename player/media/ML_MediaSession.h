@@ -6,6 +6,7 @@
 #include "player/media/ML_MediaSessionState.h"
 #include "player/media/ML_MediaStream.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <span>
@@ -32,8 +33,13 @@ public:
     void stop();
     void forgetStop() { m_stoppedAt.reset(); }
     /// A restart that ends a loop begins `lag` seconds into the range, the time by which the last loop has
-    /// overrun its end.
+    /// overrun its end. A negative lag begins the next loop that long before the last has reached its end,
+    /// so that its data follow on from that end: the clock counts up to the start of the range meanwhile,
+    /// from below it, and goes on as if the last loop had ended there.
     void restart(double lag = 0.0);
+    /// Whether a loop can begin before the last has ended: the clock is the session's own, it plays from a
+    /// local delivery, and every stream is sound, which is not held to the clock as pictures are.
+    [[nodiscard]] bool canLeadIn() const;
     /// Ends a preroll at once when the delivery holds its data already, as a local delivery does, so that the
     /// clock starts in this step and not in the next; a network preroll goes on waiting for its data.
     void finishPreroll();
@@ -84,7 +90,10 @@ public:
     /// Where the next start will begin.
     [[nodiscard]] double getPosition() const
     {
-        return m_requested.start >= 0.0 ? m_requested.start : m_clockTime;
+        if (m_requested.start >= 0.0)
+            return m_requested.start;
+        // A clock that counts up to the start of a loop begun ahead stands for that start.
+        return m_leadIn < 0.0 ? std::max(m_clockTime, m_playRange.start) : m_clockTime;
     }
     [[nodiscard]] double getPlayStart() const { return m_playRange.start; }
     [[nodiscard]] double getPlayEnd() const { return m_playRange.end; }
@@ -163,6 +172,7 @@ private:
     bool m_resumes = false; ///< The streams go on where the last stop left them.
     Range m_playRange;
     double m_loopLag = 0.0; ///< Seconds into the range at which the clock starts again.
+    double m_leadIn = 0.0;  ///< Zero, or the negative lag of a loop begun before the last ended.
 
     double m_bufferTime = -1.0;
     double m_prerollTime = -1.0;

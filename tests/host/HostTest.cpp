@@ -1855,10 +1855,13 @@ std::string writeSoundScene(const TempDir& folder, const Bytes& adts, const std:
                                                milliseconds));
 }
 
-// A looping AudioClip begins again once its end has been heard: each loop is heard whole, its tone of 0.4 s
-// as long as the first, one period of the clip after the one before. A channel that took the start of the
-// next loop for late sound cut it: 0.1 to 0.28 s in mode 4, 12 to 23 ms in mode 3.
-TEST_F(Host, HearsEachLoopOfASoundWholeInModes3And4)
+// A looping AudioClip is heard as its sound played back to back, in every mode: each loop begins one length
+// of the clip, as ffmpeg decodes it, after the one before, and its tone lasts as long as ffmpeg's, as the
+// device hears them. The next loop was read only once the media time had reached the end of the last, which
+// the device had played by then, so each began late: heard from when the device could take it, its tone was
+// cut or squeezed to bring the rest back to time (0.32 to 0.37 s of 0.4 in mode 3, down to 0.36 in modes 0,
+// 1 and 2), and mode 3's loops began 30 to 63 ms off.
+TEST_F(Host, HearsEachLoopOfASoundBackToBackInEveryMode)
 {
     const std::string tone = m_folder.path("tone.aac");
     ffmpeg("-f lavfi -i aevalsrc='if(lt(t\\,0.4)\\,0.5*sin(2*PI*1000*t)\\,0)':s=44100:d=1 -ac 2 -c:a aac -f "
@@ -1868,34 +1871,46 @@ TEST_F(Host, HearsEachLoopOfASoundWholeInModes3And4)
     ASSERT_GT(adts.size(), 7u);
     const std::string movie =
         writeSoundScene(m_folder, adts, R"(Sound2D { source AudioClip { url "od:5" loop TRUE } })", 4200);
-    const std::vector<std::pair<size_t, size_t>> decoded =
-        tonesOf(toSamples(ffmpeg("-i " + tone + " -f s16le -ac 2 -")));
+    const std::vector<int16_t> samples = toSamples(ffmpeg("-i " + tone + " -f s16le -ac 2 -"));
+    const std::vector<std::pair<size_t, size_t>> decoded = tonesOf(samples);
     ASSERT_EQ(decoded.size(), 1u);
-    // 45 blocks of 1024 frames.
-    constexpr size_t kPeriod = 45 * 1024;
-    // The player lets a block be heard 30 ms off its time, and the stretcher takes up the rest. Mode 3 begins
-    // the next loop behind what its device still holds, up to a buffer of 46 ms and a host's frame, and its
-    // stretcher shortens the loop by as much to bring it back to its time.
-    const struct {
-        int mode, delay;
-        double tolerance;
-    } modes[] = {{3, 46, 0.1}, {4, 11, 0.04}};
-    // Each loop begins when the media time has passed the end of the last, and is heard as soon as the device
-    // can take it: as late as a host's frame and the device's buffer.
-    constexpr double kLateStart = 0.1 * 44100;
-    for (const auto& [mode, delay, seconds] : modes) {
-        const auto tolerance = static_cast<size_t>(seconds * 44100);
+    constexpr double kRate = 44100;
+    const double period = static_cast<double>(samples.size() / 2) / kRate;
+    const double toneSeconds = static_cast<double>(decoded[0].second) / kRate;
+    // The player keeps each block of sound within 10 ms of its time, so two moments of it lie 20 ms from
+    // their places at most; a device that runs fast, as the disk driver does at 11 ms for a buffer of 11.6,
+    // is followed once the sound is that far off, a few milliseconds later.
+    constexpr double kOff = 0.025;
+    for (const int mode : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(UT_format("mode %d", mode));
+        const int delay = mode == 3 ? 46 : 11;
+        const size_t bufferFrames = mode == 3 ? 2048 : 512;
         TimedPipe sound(m_folder.path(UT_format("sound%d", mode)));
         const ScopedVariable driver("SDL_AUDIODRIVER", "disk"),
             wait("SDL_DISKAUDIODELAY", std::to_string(delay)), file("SDL_DISKAUDIOFILE", sound.path());
         ASSERT_EQ(play(UT_format("--headless --mode %d --until 4.2 ", mode) + movie).exitStatus, 0);
         const std::vector<std::pair<size_t, size_t>> heard = tonesOf(toSamples(sound.bytes()));
-        ASSERT_GE(heard.size(), 4u) << "mode " << mode;
+        ASSERT_GE(heard.size(), 4u);
+        // The device plays a buffer from when it takes it.
+        const auto heardAt = [&](size_t frame) {
+            const size_t buffer = frame / bufferFrames * bufferFrames;
+            return sound.blockArrival(4 * buffer, 4 * bufferFrames, delay / 1000.0)
+                   + static_cast<double>(frame - buffer) / kRate;
+        };
+        // The first loop begins with the sound, when the device first asks, up to one of its buffers late,
+        // and its tone is brought back to time; the loops are judged from the second on.
         for (size_t loop = 1; loop < 4; ++loop) {
-            EXPECT_GE(heard[loop].second + tolerance, decoded[0].second)
-                << "mode " << mode << ", loop " << loop;
-            EXPECT_NEAR(static_cast<double>(heard[loop].first - heard[loop - 1].first), kPeriod, kLateStart)
-                << "mode " << mode << ", loop " << loop;
+            const auto [begin, length] = heard[loop];
+            const TimedPipe::Moment lasted = heardAt(begin + length).since(heardAt(begin));
+            EXPECT_TRUE(lasted.canLieWithin(toneSeconds - kOff, toneSeconds + kOff))
+                << "loop " << loop << ": the tone lasted " << lasted.earliest << " to " << lasted.latest
+                << " s, ffmpeg's " << toneSeconds << " s";
+            if (loop < 2)
+                continue;
+            const TimedPipe::Moment apart = heardAt(begin).since(heardAt(heard[loop - 1].first));
+            EXPECT_TRUE(apart.canLieWithin(period - kOff, period + kOff))
+                << "loop " << loop << " began " << apart.earliest << " to " << apart.latest
+                << " s after the one before, ffmpeg's clip lasts " << period << " s";
         }
     }
 }

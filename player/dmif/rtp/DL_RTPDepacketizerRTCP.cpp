@@ -130,6 +130,8 @@ void DL_RTPDepacketizer::followSender(uint32_t now, uint32_t reportTime, int64_t
     const int64_t error = reportMediaTime + sinceReport - m_timeMapper.toMediaTime(now);
     const bool isFirst = !std::exchange(m_followsSender, true);
     if (isFirst && error < 0) {
+        OS_LOG_TRACE(kLogCategory, "First sender report sets the clock of ES %u back by %.3f s",
+                     m_timeMapper.getESID(), static_cast<double>(-error) / m_clockRate);
         m_timeMapper.setReference(reportTime, reportMediaTime);
         return;
     }

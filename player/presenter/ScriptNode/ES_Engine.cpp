@@ -110,21 +110,31 @@ ES_Engine::Run::Run(ES_Engine& engine) : m_engine(engine)
     if (engine.m_depth++ != 0)
         return;
     engine.m_runStart = Clock::now();
+    engine.m_runWallStart = WallClock::now();
     engine.m_runTime = engine.m_callTime;
+    engine.m_runWallTime = engine.m_callTime * kWaitFactor;
     // After a call that ran out of time, more are likely to follow: each may have what the frame has left.
-    if (engine.m_isAfterRunaway)
+    if (engine.m_isAfterRunaway) {
         engine.m_runTime =
             std::clamp(engine.m_frameTime - engine.m_frameUsed, kShortestRun, engine.m_callTime);
+        engine.m_runWallTime = std::clamp(engine.m_frameTime * kWaitFactor - engine.m_frameWallUsed,
+                                          kShortestRun * kWaitFactor, engine.m_runWallTime);
+    }
     engine.m_deadline = engine.m_runStart + std::chrono::duration_cast<Clock::duration>(engine.m_runTime);
+    engine.m_wallDeadline =
+        engine.m_runWallStart + std::chrono::duration_cast<WallClock::duration>(engine.m_runWallTime);
     engine.m_outOfTime = false;
+    engine.m_waitedTooLong = false;
     engine.m_refusals = OS_getAllocationRefusals();
     engine.m_storageReported = false;
 }
 
 ES_Engine::Run::~Run()
 {
-    if (--m_engine.m_depth == 0)
-        m_engine.m_frameUsed += Clock::now() - m_engine.m_runStart;
+    if (--m_engine.m_depth != 0)
+        return;
+    m_engine.m_frameUsed += Clock::now() - m_engine.m_runStart;
+    m_engine.m_frameWallUsed += WallClock::now() - m_engine.m_runWallStart;
 }
 
 std::shared_ptr<ES_Engine> ES_Engine::acquire()
@@ -167,6 +177,7 @@ void ES_Engine::beginFrame()
 {
     if (const auto engine = t_engine.lock()) {
         engine->m_frameUsed = Seconds(0);
+        engine->m_frameWallUsed = Seconds(0);
         // A frame whose calls have all ended in time gives the next one its full time again.
         if (!std::exchange(engine->m_frameRanOut, false))
             engine->m_isAfterRunaway = false;
@@ -179,14 +190,24 @@ void ES_Engine::beginFrame()
 bool ES_Engine::hasFrameTime()
 {
     const auto engine = t_engine.lock();
-    if (!engine || engine->m_depth > 0 || engine->m_frameUsed < engine->m_frameTime)
+    if (!engine || engine->m_depth > 0)
+        return true;
+    const bool hasRun = engine->m_frameUsed >= engine->m_frameTime;
+    if (!hasRun && engine->m_frameWallUsed < engine->m_frameTime * kWaitFactor)
         return true;
     engine->m_keptCalls = true;
-    if (!std::exchange(engine->m_frameReported, true))
+    if (std::exchange(engine->m_frameReported, true))
+        return false;
+    if (hasRun)
         ES_ERROR(
             "the scripts of this frame have run for %.3f s (script.frameTime is %g): the other calls wait "
             "for the next frame",
             engine->m_frameUsed.count(), engine->m_frameTime.count());
+    else
+        ES_ERROR("the scripts of this frame have taken %.3f s on the clock, %d times script.frameTime (%g), "
+                 "while they ran for %.3f s: the other calls wait for the next frame",
+                 engine->m_frameWallUsed.count(), kWaitFactor, engine->m_frameTime.count(),
+                 engine->m_frameUsed.count());
     return false;
 }
 
@@ -306,8 +327,12 @@ bool ES_Engine::checkLimits()
             ES_ERROR("scripts stopped: the process is asked to end");
         return false;
     }
-    if (m_outOfTime || Clock::now() >= m_deadline) {
-        m_outOfTime = true;
+    if (!m_outOfTime) {
+        const bool hasRunOut = Clock::now() >= m_deadline;
+        m_waitedTooLong = !hasRunOut && WallClock::now() >= m_wallDeadline;
+        m_outOfTime = hasRunOut || m_waitedTooLong;
+    }
+    if (m_outOfTime) {
         m_frameRanOut = true;
         m_isAfterRunaway = true;
         return false;

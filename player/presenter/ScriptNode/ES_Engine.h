@@ -1,5 +1,6 @@
 #pragma once
 
+#include "general/os/OS_Clock.h"
 #include "general/os/OS_Condition.h"
 #include "general/os/OS_Interrupt.h"
 #include "general/os/OS_Thread.h"
@@ -16,6 +17,11 @@
 /// has run out of time, each call may run only for what is left of its frame's time, until the calls of a
 /// whole frame have ended in time: then a backlog of Scripts that never end costs a frame apiece, and the
 /// scene keeps its frame rate. A SIGINT or SIGTERM stops whatever runs, and every later call.
+///
+/// Script time is the processor time of the thread, so that other work on a busy machine does not switch a
+/// Script off. What a script does may wait without using the processor (the output of the log, the host's
+/// title and links, the file that its url names), so each bound holds on the wall clock too, at kWaitFactor
+/// times its length.
 ///
 /// Memory is bounded by script.maxMemory over all that the engine library allocates, outside its heap too,
 /// and shared by the engines of all threads. A call in which an allocation was refused is stopped.
@@ -65,14 +71,21 @@ public:
     /// when the process is asked to end, or, logged, when the scripts hold too much storage.
     [[nodiscard]] bool checkLimits();
 
+    /// How many times its bound of processor time a call, or a frame's calls, may last on the wall clock.
+    static constexpr int kWaitFactor = 10;
+
     /// Whether the current outermost run, or the last one, was stopped at its time limit.
     [[nodiscard]] bool hasRunOutOfTime() const { return m_outOfTime; }
+    /// Whether that limit was the one of the wall clock, which a call reaches by waiting.
+    [[nodiscard]] bool hasWaitedTooLong() const { return m_waitedTooLong; }
     /// Whether an allocation was refused during the current outermost run, or the last one; logged once.
     [[nodiscard]] bool hasRunOutOfStorage();
     [[nodiscard]] double getCallTime() const { return m_callTime.count(); }
     /// The time limit of the current outermost run, or of the last one: less than getCallTime() while calls
     /// have what is left of their frame.
     [[nodiscard]] double getRunTime() const { return m_runTime.count(); }
+    /// The same on the wall clock.
+    [[nodiscard]] double getRunWallTime() const { return m_runWallTime.count(); }
 
 private:
     bool setUp();
@@ -85,15 +98,21 @@ private:
     bool m_hasCollected = false; ///< Since the storage was last measured.
     uint32_t m_liveRealms = 0;
     uint32_t m_releasedRealms = 0; ///< Since the last collection.
-    using Clock = std::chrono::steady_clock;
+    using Clock = OS_ThreadClock;
+    using WallClock = std::chrono::steady_clock;
     using Seconds = std::chrono::duration<double>;
     Seconds m_callTime;
     Seconds m_frameTime;
     Clock::time_point m_runStart;
+    WallClock::time_point m_runWallStart;
     Seconds m_runTime{0};
+    Seconds m_runWallTime{0};
     Clock::time_point m_deadline;
+    WallClock::time_point m_wallDeadline;
     Seconds m_frameUsed{0};
+    Seconds m_frameWallUsed{0};
     bool m_outOfTime = false;
+    bool m_waitedTooLong = false;
     bool m_frameRanOut = false;    ///< Whether a call of the current frame has run out of time.
     bool m_isAfterRunaway = false; ///< Since a call ran out of time, and until a frame's calls end in time.
     uint64_t m_refusals = 0;       ///< Of allocations, when the current run began.

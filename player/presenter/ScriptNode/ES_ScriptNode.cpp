@@ -336,7 +336,12 @@ void ES_ScriptNode::reportFailure(const char* what)
     JS_Field_reportError(m_cx);
     // Run again, it would run out again, and a scene would wait for it at every event.
     if (m_engine->hasRunOutOfTime() && !std::exchange(m_switchedOff, true)) {
-        if (m_engine->getRunTime() < m_engine->getCallTime())
+        if (m_engine->hasWaitedTooLong())
+            ES_ERROR(
+                "switched off: it took more than %.3f s on the clock, though it ran for less than %.3f s: "
+                "a call may take %d times its time (script.callTime) while it waits",
+                m_engine->getRunWallTime(), m_engine->getRunTime(), ES_Engine::kWaitFactor);
+        else if (m_engine->getRunTime() < m_engine->getCallTime())
             ES_ERROR("switched off: it ran for more than %.3f s, what its frame had left after a Script that "
                      "ran out of time (script.frameTime)",
                      m_engine->getRunTime());

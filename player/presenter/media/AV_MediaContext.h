@@ -68,6 +68,7 @@ public:
     }
     void stop() { m_media->stop(); }
     void restart() { m_media->restart(); }
+    bool restartAhead() { return m_media->restartAhead(); }
 
     OS_Status getStatus() const { return m_media->getStatus(); }
     OS_Status getPlayStatus() const { return m_media->getPlayStatus(); }

@@ -17,7 +17,18 @@ OS_Status AV_AudioStreamAdapter::read(std::span<uint8_t> block, double /*time*/,
         return kInternalError;
     OS_TRY(m_context.getPlayStatus());
     const double now = m_context.getMediaTime();
-    OS_Status status = m_context.decodeAudio(now + m_lead, timeStamp, block);
+    OS_Status status = readBlock(block, timeStamp);
+    // A stop before the end ends the sound there, and no loop begins.
+    if (status == kEndOfStream && m_loop && (!m_stop || *m_stop >= getEnd()) && beginLoop(now))
+        status = readBlock(block, timeStamp);
+    timeStamp += m_loopOffset;
+    return status;
+}
+
+/// The next block of the media, stamped with its media time.
+OS_Status AV_AudioStreamAdapter::readBlock(std::span<uint8_t> block, double& timeStamp)
+{
+    OS_Status status = m_context.decodeAudio(m_context.getMediaTime() + m_lead, timeStamp, block);
     // A track may be given a duration shorter than its samples: those past its end are not heard, and the
     // block that runs over it is silent from there. So for a stop.
     const double mediaEnd = getEnd();
@@ -33,16 +44,29 @@ OS_Status AV_AudioStreamAdapter::read(std::span<uint8_t> block, double /*time*/,
             std::ranges::fill(block.subspan(std::min(block.size(), frames * m_frameBytes)), 0);
         }
     }
-    // A channel reads ahead of what is heard, and takes a step back of the media time for a seek, dropping
-    // what it holds: the next loop begins once the media time has reached the end of the last block.
-    if (status == kEndOfStream && m_loop && now >= m_decodedUntil && end == mediaEnd) {
-        // The stop lies that much nearer in the loop that begins.
-        if (m_stop)
-            *m_stop -= mediaEnd - std::max(m_context.getMediaObject().getPlayStart(), 0.0);
-        m_context.restart();
-        m_decodedUntil = 0;
-    }
     return status;
+}
+
+/// Once all of a loop has been read, at the media time `now`, the next begins: at once where the media can
+/// begin it before the last has ended, and true, so that it is read on from the end of the last; else once
+/// the media time has reached the end of the last block, since a channel reads ahead of what is heard, and
+/// takes a step back of the media time for a seek, dropping what it holds.
+bool AV_AudioStreamAdapter::beginLoop(double now)
+{
+    const double loopLength = getEnd() - std::max(m_context.getMediaObject().getPlayStart(), 0.0);
+    const bool ahead = m_context.restartAhead();
+    if (!ahead && now < m_decodedUntil)
+        return false;
+    if (!ahead)
+        m_context.restart();
+    // The stop lies that much nearer in the loop that begins.
+    const double stepBack = ahead ? now - m_context.getMediaTime() : loopLength;
+    if (m_stop)
+        *m_stop -= stepBack;
+    if (ahead)
+        m_loopOffset += stepBack;
+    m_decodedUntil = 0;
+    return ahead;
 }
 
 /// Where the media end, or infinity where that is not known.

@@ -6,6 +6,10 @@
 #include <optional>
 
 /// Lets a sound channel pull its samples from a media context, which must outlive it.
+///
+/// A sound that loops is one time line to the channel: the times that it is given run on across the loops,
+/// each loop's from where the last ended, so that the channel plays the loops back to back as it plays one
+/// sound.
 class AV_AudioStreamAdapter final : public RE_AudioStream {
 public:
     explicit AV_AudioStreamAdapter(AV_MediaContext& context) : m_context(context) {}
@@ -17,7 +21,7 @@ public:
     /// handed out, and a loop does not begin again past it.
     void setStop(std::optional<double> mediaTime) { m_stop = mediaTime; }
 
-    double getTime() override { return isPlaying() ? m_context.getMediaTime() : 0; }
+    double getTime() override { return isPlaying() ? m_context.getMediaTime() + m_loopOffset : 0; }
     bool isUnsynchronised() override;
     bool isPlaying() override { return m_context.getPlayStatus() == kOk; }
 
@@ -26,6 +30,8 @@ public:
     std::string getName() override { return m_context.getUrl(); }
 
 private:
+    [[nodiscard]] OS_Status readBlock(std::span<uint8_t> block, double& timeStamp);
+    [[nodiscard]] bool beginLoop(double now);
     [[nodiscard]] double getEnd() const;
 
     AV_MediaContext& m_context;
@@ -35,4 +41,7 @@ private:
     double m_decodedUntil = 0; ///< The media time at which the last block read, or the media, end.
     bool m_loop = false;
     std::optional<double> m_stop;
+    /// What the time line of the channel is ahead of the media time: the loops that began ahead of their
+    /// media time.
+    double m_loopOffset = 0;
 };

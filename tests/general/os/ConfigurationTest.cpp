@@ -3,6 +3,7 @@
 #include "general/util/UT_Text.h"
 #include "tests/support/Environment.h"
 #include "tests/support/Process.h"
+#include "tests/support/Rerun.h"
 
 #include <gmock/gmock.h>
 
@@ -126,8 +127,11 @@ TEST(Configuration, ReadsFlagsAndNumbersAndCanBeChanged)
     EXPECT_FALSE(OS_setConfig("huge", std::string(16384, 'x').c_str()));
 }
 
+// The registry keeps its rows for the life of the process, and this test fills it: in a program of its own,
+// it holds in a program run whole or repeated, and leaves room for the tests after it.
 TEST(Registry, FindsTheFirstRowOfAnEntryPointInAnyLibrary)
 {
+    RUN_IN_A_PROCESS_OF_ITS_OWN();
     using Function = int();
     ASSERT_EQ(OS_registerInternalLibrary(
                   "one", "entry", +[] { return 1; }),

@@ -700,9 +700,11 @@ TEST_F(OwnClock, ALoopingMovieKeepsToThePeriodOfItsMedia)
     }
 }
 
-// A channel reads ahead of what is heard, and drops what it holds when the media time steps back: a looping
-// sound begins again once its media time has reached the end of its last block, and not when that block is
-// read, which would cut the end of each loop by as much as the channel reads ahead.
+// A channel reads ahead of what is heard: a looping sound is one time line to it, each loop read on from the
+// end of the last as soon as that has been read, with times that run on from there, so that the channel
+// plays the loops back to back as it plays one sound. Begun once the media time had reached the end, the
+// next loop came as late as the channel reads ahead; begun when its end was read, with a clock that stepped
+// back, it cut the end of each loop by as much.
 TEST_F(OwnClock, ALoopingSoundPlaysToItsEndBeforeItBeginsAgain)
 {
     const std::string adts = m_folder.path("sound.aac");
@@ -730,9 +732,8 @@ TEST_F(OwnClock, ALoopingSoundPlaysToItsEndBeforeItBeginsAgain)
         Sound2D { source AudioClip { url "od:5" loop TRUE } })");
 
     // The media end with their last block, or before it where the track is given a shorter duration: the
-    // samples past that end are not heard, and the loop begins once the media time reaches it.
+    // samples past that end are not heard, and the next loop begins there.
     constexpr double kReadAhead = 0.4;
-    constexpr double kLate = 0.1;
     const struct {
         const char* duration;
         double end;
@@ -750,30 +751,37 @@ TEST_F(OwnClock, ALoopingSoundPlaysToItsEndBeforeItBeginsAgain)
         channel.readAhead = kReadAhead;
         playTo(stage, 2.5 * end);
 
-        // When each loop after the first began, in the scene's time.
+        // Each block follows the one before, but for the first of a loop, which begins where the last loop
+        // ended, after its block that reaches the end, and is read before that end is due.
         std::vector<double> loops;
+        const double blockSeconds = channel.format.blockDuration();
         for (size_t read = 1; read < channel.reads.size(); ++read) {
-            if (channel.reads[read].second < channel.reads[read - 1].second)
-                loops.push_back(channel.reads[read].first);
+            const auto [time, stamp] = channel.reads[read];
+            const double follows = channel.reads[read - 1].second + blockSeconds;
+            const double loopStart = static_cast<double>(loops.size() + 1) * end;
+            if (follows < loopStart - 1e-6) {
+                EXPECT_NEAR(stamp, follows, 1e-6) << read << ", " << end;
+                continue;
+            }
+            loops.push_back(time);
+            EXPECT_NEAR(stamp, loopStart, 1e-6) << read << ", " << end;
+            EXPECT_LT(time, loopStart) << "read no sooner than it was due, " << read << ", " << end;
         }
-        ASSERT_EQ(loops.size(), 2u) << testing::PrintToString(loops) << " against media of " << end << " s";
-        for (size_t loop = 0; loop < loops.size(); ++loop) {
-            EXPECT_GE(loops[loop], static_cast<double>(loop + 1) * end - 1e-6) << loop << ", " << end;
-            EXPECT_LE(loops[loop], static_cast<double>(loop + 1) * end + kLate) << loop << ", " << end;
-        }
-        // No block begins past the end, and the one that runs over it is silent from there.
+        EXPECT_EQ(loops.size(), 2u) << testing::PrintToString(loops) << " against media of " << end << " s";
+        // No block begins past the end of its loop, and the one that runs over it is silent from there.
         const size_t blockSamples = channel.format.blockBytes() / 2;
         for (size_t read = 0; read < channel.reads.size(); ++read) {
             const double stamp = channel.reads[read].second;
-            ASSERT_LT(stamp, end - 1e-6) << read;
-            const auto heard = static_cast<size_t>(std::lround((end - stamp) * channel.format.rate))
+            const double loopEnd = (std::floor(stamp / end + 1e-9) + 1) * end;
+            ASSERT_LT(stamp, loopEnd - 1e-6) << read;
+            const auto heard = static_cast<size_t>(std::lround((loopEnd - stamp) * channel.format.rate))
                                * static_cast<size_t>(channel.format.channels);
             const auto block = channel.samples.begin() + static_cast<ptrdiff_t>(read * blockSamples);
             if (heard < blockSamples) {
                 EXPECT_TRUE(std::all_of(block + static_cast<ptrdiff_t>(heard),
                                         block + static_cast<ptrdiff_t>(blockSamples),
                                         [](int16_t sample) { return sample == 0; }))
-                    << "the block at " << stamp << " s runs on past " << end << " s";
+                    << "the block at " << stamp << " s runs on past " << loopEnd << " s";
             }
         }
     }

@@ -1,3 +1,4 @@
+#include "general/os/OS_Clock.h"
 #include "general/os/OS_File.h"
 #include "tests/player/script/Fixture.h"
 #include "tests/support/Process.h"
@@ -498,6 +499,8 @@ TEST(HostileScript, CannotTakeMemoryBeyondTheBoundInOneStep)
     constexpr long kMarginMegabytes = 64;
     constexpr const char* kSanitizer = "";
 #endif
+    // A call may run for a minute of the processor, so that the bound of storage comes first also under a
+    // sanitizer, whatever else the machine runs.
     const std::string configuration =
         folder.write("mpeg4.cfg", "trace.off=*\ninfo.off=*\nwarning.on=javascript\n"
                                   "script.callTime=60\nscript.maxMemory=128\n");
@@ -514,8 +517,9 @@ TEST(HostileScript, CannotTakeMemoryBeyondTheBoundInOneStep)
         {"fill", "new Array(1e8).fill(0).length"},
         {"repeat", "(() => { const a = []; for (let i = 0; i < 1000; ++i)"
                    " a.push(('x'.repeat(1 << 19) + i).toUpperCase()); return a.length; })()"},
-        {"buffers", "(() => { const a = []; for (let i = 0; i < 100; ++i)"
-                    " a.push(new Uint8Array(1e7).fill(1)); return a.length; })()"},
+        // Copies of a buffer, whose pages the copy writes: a fill in script code would cost seconds.
+        {"buffers", "(() => { const a = [], zeros = new ArrayBuffer(1e7); for (let i = 0; i < 100; ++i)"
+                    " a.push(zeros.slice(0)); return a.length; })()"},
     };
     for (const auto& [name, code] : cases) {
         SCOPED_TRACE(name);
@@ -574,11 +578,35 @@ std::string scriptsThatRun(int count, const char* event, const char* code)
            + routes;
 }
 
+/// The processor time that the calling thread, which runs the scripts of its stages, has used since `start`.
+double secondsSince(OS_ThreadClock::time_point start)
+{
+    return std::chrono::duration<double>(OS_ThreadClock::now() - start).count();
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// How many turns of an empty loop in a script take `seconds` of the processor here: the loops of the scripts
+/// below cost processor time, which a busy machine does not stretch as it stretches the wall clock.
+long turnsFor(double seconds)
+{
+    Stage stage(R"(DEF S Script { eventIn SFInt32 go
+        url "javascript: function go(n) { for (var i = 0; i < n; ++i); }" })");
+    constexpr int kTurns = 2'000'000;
+    const auto start = OS_ThreadClock::now();
+    stage.field<SG_SFInt32>("S.go").setValue(kTurns);
+    return std::lround(kTurns * seconds / secondsSince(start));
+}
+
 TEST(HostileScript, ThatRunsOutOfTimeIsSwitchedOffAndTheSceneKeepsItsFrameRate)
 {
     constexpr double kCallTime = 0.2;
     constexpr double kFrameTime = 0.05;
-    // Time is measured on the wall clock, and this machine may be shared or slowed by a sanitizer.
+    // Frames are measured in processor time, as the bounds are: besides the scripts' own time a frame has its
+    // drawing, and the watchdog, whose looks come on the clock, may come late on a busy machine.
     constexpr double kSlack = 0.3;
     const ScopedConfig callTime("script.callTime", std::to_string(kCallTime));
     const ScopedConfig frameTime("script.frameTime", std::to_string(kFrameTime));
@@ -598,10 +626,9 @@ TEST(HostileScript, ThatRunsOutOfTimeIsSwitchedOffAndTheSceneKeepsItsFrameRate)
         Stage stage(scriptsThatRun(count, event, code));
         double longest = 0;
         for (int frame = 0; frame < count + 10; ++frame) {
-            const auto start = std::chrono::steady_clock::now();
+            const auto start = OS_ThreadClock::now();
             stage.next();
-            longest = std::max(
-                longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            longest = std::max(longest, secondsSince(start));
         }
         EXPECT_LT(longest, kCallTime + kFrameTime + kSlack);
         // The first runs out of its own time, the others of what their frame has left.
@@ -619,25 +646,26 @@ TEST(HostileScript, ThatRunsOutOfTimeIsSwitchedOffAndTheSceneKeepsItsFrameRate)
 
 TEST(HostileScript, InABacklogCostAFrameEachAfterTheFirst)
 {
+    const long longStart = turnsFor(0.3);
     constexpr int kCount = 20;
     constexpr double kFrameTime = 0.05;
     const ScopedConfig callTime("script.callTime", "1");
     const ScopedConfig frameTime("script.frameTime", std::to_string(kFrameTime));
     const LogCapture log;
     Stage stage(scriptsThatRun(kCount, "initialize", "for (;;) {}"));
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    std::optional<Clock::time_point> firstOff;
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<OS_ThreadClock::time_point> firstOff;
     int framesSince = 0;
-    while (log.count("switched off") < kCount && Clock::now() - start < std::chrono::seconds(60)) {
+    while (log.count("switched off") < kCount && secondsSince(start) < 60) {
         stage.next();
         if (firstOff)
             ++framesSince;
         else if (log.contains("switched off"))
-            firstOff = Clock::now();
+            firstOff = OS_ThreadClock::now();
     }
     ASSERT_TRUE(firstOff);
-    const double backlog = std::chrono::duration<double>(Clock::now() - *firstOff).count();
+    // In processor time, as the bounds are.
+    const double backlog = secondsSince(*firstOff);
     // Each used to take a second of its own, a frame each; now each takes what a frame has left.
     EXPECT_EQ(log.count("switched off"), static_cast<size_t>(kCount)) << log.text();
     EXPECT_LT(backlog, (kCount - 1) * kFrameTime * 4 + 1) << framesSince << " frames";
@@ -645,8 +673,9 @@ TEST(HostileScript, InABacklogCostAFrameEachAfterTheFirst)
     // A frame whose calls end in time gives the full time back, and one long start may use it.
     stage.next();
     stage.next();
-    Stage other(R"(DEF L Script { field SFInt32 n 0  url "javascript: function initialize() {
-        for (const end = Date.now() + 300; Date.now() < end;) {} n = 1; }" })");
+    Stage other(UT_format(R"(DEF L Script { field SFInt32 n 0  url "javascript: function initialize() {
+        for (var i = 0; i < %ld; ++i); n = 1; }" })",
+                          longStart));
     other.next();
     EXPECT_EQ(other.field<SG_SFInt32>("L.n").getValue(), 1) << log.text();
     EXPECT_EQ(log.count("switched off"), static_cast<size_t>(kCount)) << log.text();
@@ -654,10 +683,11 @@ TEST(HostileScript, InABacklogCostAFrameEachAfterTheFirst)
 
 TEST(HostileScript, CallsThatAFrameHasNoTimeForWaitForTheNext)
 {
+    const long turns = turnsFor(0.03);
     const ScopedConfig frameTime("script.frameTime", "0.05");
     const LogCapture log;
     // Each tick takes 30 ms: two of them use up a frame's time.
-    Stage stage(scriptsThatRun(4, "tick", "for (const end = Date.now() + 30; Date.now() < end;) {}"));
+    Stage stage(scriptsThatRun(4, "tick", UT_format("for (var i = 0; i < %ld; ++i);", turns).c_str()));
     stage.next();
     const int first = stage.field<SG_SFInt32>("C.n").getValue();
     stage.next();
@@ -666,6 +696,129 @@ TEST(HostileScript, CallsThatAFrameHasNoTimeForWaitForTheNext)
     EXPECT_EQ(log.count("switched off"), 0u) << log.text();
     EXPECT_GE(log.count("the other calls wait for the next frame"), 1u) << log.text();
     EXPECT_LE(log.count("the other calls wait for the next frame"), 4u) << log.text();
+}
+
+/// How many times its time a call may take on the clock.
+constexpr double kWaitFactor = 10;
+
+/// While it lives, the calling thread shares the processor that it runs on with threads that only spin, and
+/// gets a share of it as on a busy machine; the other processors are left to others.
+class BusyProcessor {
+public:
+    explicit BusyProcessor(int spinners)
+    {
+        EXPECT_EQ(pthread_getaffinity_np(pthread_self(), sizeof(m_allowed), &m_allowed), 0);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        EXPECT_EQ(pthread_setaffinity_np(pthread_self(), sizeof(one), &one), 0);
+        // They keep to the processor of the thread that starts them.
+        for (int i = 0; i < spinners; ++i)
+            m_spinners.emplace_back([](const std::stop_token& stop) {
+                while (!stop.stop_requested()) {
+                }
+            });
+    }
+    ~BusyProcessor()
+    {
+        m_spinners.clear();
+        pthread_setaffinity_np(pthread_self(), sizeof(m_allowed), &m_allowed);
+    }
+    BusyProcessor(const BusyProcessor&) = delete;
+    BusyProcessor& operator=(const BusyProcessor&) = delete;
+
+private:
+    cpu_set_t m_allowed{};
+    std::vector<std::jthread> m_spinners;
+};
+
+TEST(ScriptTime, IsWhatTheScriptTookOfTheProcessorSoThatABusyMachineSwitchesOffOnlyAScriptThatLoops)
+{
+    constexpr double kCallTime = 0.05;
+    constexpr int kFrames = 8;
+    // Each tick takes three tenths of a call's time, and gets a sixth of its processor: on the clock it takes
+    // nearly twice a call's time.
+    const long turns = turnsFor(kCallTime * 0.3);
+    constexpr int kSpinners = 5;
+    const ScopedConfig callTime("script.callTime", std::to_string(kCallTime));
+    const LogCapture log;
+    Stage stage(UT_format(R"(Group { children [ DEF T TimeSensor { loop TRUE cycleInterval 1 }
+        DEF S Script { eventIn SFFloat tick  eventOut SFInt32 n
+            url "javascript: function tick() { for (var i = 0; i < %ld; ++i); ++n; }" }
+        DEF L Script { eventIn SFBool go  url "javascript: function go() { for (;;); }" }
+        ] } ROUTE T.fraction_changed TO S.tick)",
+                          turns));
+    const int before = stage.field<SG_SFInt32>("S.n").getValue();
+    const BusyProcessor busy(kSpinners);
+
+    double longest = 0;
+    double longestOnTheClock = 0;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        const auto start = OS_ThreadClock::now();
+        const auto clockStart = std::chrono::steady_clock::now();
+        stage.next();
+        longest = std::max(longest, secondsSince(start));
+        longestOnTheClock = std::max(longestOnTheClock, secondsSince(clockStart));
+    }
+    EXPECT_EQ(stage.field<SG_SFInt32>("S.n").getValue(), before + kFrames) << log.text();
+    EXPECT_EQ(log.count("[error:"), 0u) << log.text();
+    // What makes it a busy machine: a frame took longer than a call may run, but less of the processor.
+    EXPECT_GT(longestOnTheClock, kCallTime);
+    EXPECT_LT(longest, kCallTime);
+
+    const auto start = OS_ThreadClock::now();
+    const auto clockStart = std::chrono::steady_clock::now();
+    stage.field<SG_SFBool>("L.go").setValue(true);
+    const double looped = secondsSince(start);
+    const double loopedOnTheClock = secondsSince(clockStart);
+    EXPECT_EQ(log.count("switched off"), 1u) << log.text();
+    // Its time is over once it has run for it, and the watchdog looks every 10 ms of the clock, of which it
+    // gets a sixth.
+    EXPECT_LT(looped, kCallTime * 1.5);
+    if (loopedOnTheClock < kCallTime * kWaitFactor) {
+        EXPECT_TRUE(log.contains("switched off: it ran for more than 0.05 s (script.callTime)"))
+            << log.text();
+    }
+    stage.next();
+    EXPECT_EQ(stage.field<SG_SFInt32>("S.n").getValue(), before + kFrames + 1) << log.text();
+}
+
+TEST(ScriptTime, OfAScriptThatWaitsIsBoundOnTheClockToo)
+{
+    constexpr double kCallTime = 0.05;
+    const ScopedConfig callTime("script.callTime", std::to_string(kCallTime));
+    const auto hostWaits = [](int milliseconds) {
+        return [milliseconds] { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); };
+    };
+    {
+        // A host that takes 20 ms for each title: the Script barely uses the processor.
+        const LogCapture log;
+        Stage stage(sceneWith("function go() { for (;;) Browser.setDescription('waiting'); }"));
+        stage.shell.onTitle = hostWaits(20);
+        const auto start = std::chrono::steady_clock::now();
+        fire(stage);
+        EXPECT_GE(secondsSince(start), kCallTime * kWaitFactor);
+        EXPECT_TRUE(
+            log.contains("switched off: it took more than 0.500 s on the clock, though it ran for less "
+                         "than 0.050 s: a call may take 10 times its time (script.callTime) while it "
+                         "waits"))
+            << log.text();
+        EXPECT_EQ(log.count("[error:"), 1u) << log.text();
+    }
+    {
+        // Four ticks that each wait 0.3 s: the frame is over after the fourth, and the counter waits.
+        const LogCapture log;
+        Stage stage(scriptsThatRun(4, "tick", "Browser.setDescription('waiting');"));
+        const int before = stage.field<SG_SFInt32>("C.n").getValue();
+        stage.shell.onTitle = hostWaits(300);
+        stage.next();
+        EXPECT_EQ(stage.field<SG_SFInt32>("C.n").getValue(), before) << log.text();
+        EXPECT_THAT(log.text(),
+                    testing::ContainsRegex("the scripts of this frame have taken [0-9.]+ s on the "
+                                           "clock, 10 times script.frameTime \\(0.1\\), while "
+                                           "they ran for 0.0[0-9]+ s: the other calls wait"));
+        EXPECT_EQ(log.count("switched off"), 0u) << log.text();
+    }
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "tests/support/Process.h"
+#include "tests/support/Rerun.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 /// Runs the current test again in a network namespace of its own, where the loopback interface is the only
 /// one and carries multicast, and takes over its result. Skips the test where namespaces are not allowed.
@@ -16,14 +16,7 @@ inline void rerunInPrivateNetwork()
     if (runCommand(enter + "true 2>&1").exitStatus != 0)
         GTEST_SKIP() << "network namespaces are not allowed here";
 
-    const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
-    std::string program(4096, '\0');
-    program.resize(static_cast<size_t>(
-        std::max<ssize_t>(readlink("/proc/self/exe", program.data(), program.size()), 0)));
-    const CommandResult result =
-        runCommand(enter + "env LUMISTO_PRIVATE_NETWORK=1 '" + program
-                   + "' --gtest_filter=" + test.test_suite_name() + "." + test.name() + " 2>&1");
-    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    rerunThisTest(enter, "LUMISTO_PRIVATE_NETWORK");
 }
 
 /// The first statement of a test that needs multicast or fixed port numbers.

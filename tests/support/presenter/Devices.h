@@ -8,6 +8,7 @@
 #include "player/renderer/RE_SoundRenderer.h"
 #include "tests/support/renderer/MemoryRenderer.h"
 
+#include <functional>
 #include <list>
 #include <string>
 #include <utility>
@@ -112,7 +113,14 @@ public:
     }
     void reserved(void*, void*) override {}
     void setDescription(const char* text) override { calls.push_back(UT_format("description %s", text)); }
-    void setTitle(const char* text) override { calls.push_back(UT_format("title %s", text)); }
+    void setTitle(const char* text) override
+    {
+        calls.push_back(UT_format("title %s", text));
+        if (onTitle)
+            onTitle();
+    }
 
     std::vector<std::string> calls;
+    /// What the host does besides, as a host that waits for its window.
+    std::function<void()> onTitle;
 };

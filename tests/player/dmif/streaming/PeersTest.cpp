@@ -266,12 +266,6 @@ TEST(GStreamerSession, IsReachedThroughAURLFileAndCutsPacketsOfSeveralPictures)
     }
 }
 
-void must(bool done, const char* what)
-{
-    if (!done)
-        throw std::runtime_error(std::string("not ") + what);
-}
-
 /// One presentation of the table below, sampled as the media layer would read it.
 class ClockWatch {
 public:
@@ -287,7 +281,7 @@ public:
     {
         m_properties.setString("network.protocol", what.protocol);
         m_presentation.emplace(url, &m_properties);
-        must(m_presentation->initStatus() == kOk, "opened");
+        must(m_presentation->initStatus(), "opened");
         for (const uint32_t esId : m_presentation->channelIDs()) {
             DL_Channel* channel = &m_presentation->attach(esId, continuousStream(what.bufferTime));
             if (esId == kVideo || esId == kAudio)
@@ -325,10 +319,10 @@ public:
         // Read in a burst, so that a thread that loses the processor in between is noticed.
         const auto before = std::chrono::steady_clock::now();
         const double video = secondsOf(*m_video);
-        std::vector<double> others;
+        std::vector<std::pair<uint32_t, double>> others;
         for (DL_Channel* channel : m_clocks)
-            others.push_back(secondsOf(*channel));
-        others.push_back(secondsOf(*m_audio));
+            others.emplace_back(channel->getESID(), secondsOf(*channel));
+        others.emplace_back(m_audio->getESID(), secondsOf(*m_audio));
         const auto after = std::chrono::steady_clock::now();
         const double uncertainty = std::chrono::duration<double>(after - before).count();
 
@@ -381,10 +375,16 @@ private:
         double uncertainty = 0.0;
     };
 
+    void must(OS_Status status, const char* what) const
+    {
+        if (status != kOk)
+            throw std::runtime_error(UT_format("%s: not %s: status %d", describe().c_str(), what, status));
+    }
+
     void play(double start)
     {
         const AnswerLog::Answer answer = m_presentation->play(start);
-        must(answer.result == kOk, "played");
+        must(answer.result, "played");
         m_start = answer.start;
         m_previous.reset();
         m_setBack = false;
@@ -393,7 +393,7 @@ private:
     void pauseAndResume(double time)
     {
         m_paused = true;
-        must(m_presentation->pause() == kOk, "paused");
+        must(m_presentation->pause(), "paused");
         // What came before the pause is judged by itself; the server sends from a key frame again.
         m_segments.push_back(std::exchange(m_videoUnits, {}));
         m_segments.push_back(std::exchange(m_audioUnits, {}));
@@ -421,11 +421,13 @@ private:
         }
     }
 
-    void checkTogether(double video, const std::vector<double>& others, double uncertainty)
+    void checkTogether(double video, const std::vector<std::pair<uint32_t, double>>& others,
+                       double uncertainty)
     {
-        for (const double other : others) {
+        for (const auto& [esId, other] : others) {
             if (std::fabs(video - other) > kSyncTolerance + uncertainty)
-                fault(UT_format("the video clock at %.3f s and another at %.3f s are apart", video, other));
+                fault(UT_format("the video clock at %.3f s and that of ES %u at %.3f s are apart", video,
+                                esId, other));
         }
     }
 
@@ -512,6 +514,7 @@ TEST(GStreamerSession, KeepsEveryClockWithItsDataAndTheOthers)
     ASSERT_LT(audio.at(0).seconds, 0.0);
     audio.erase(audio.begin());
     const GStreamerServer server(clip, GStreamerServer::Description::kComplete);
+    const LogCapture log;
     std::deque<ClockWatch> watches; // All at once, to save time.
     for (const char* protocol : {"udp", "tcp", "http"}) {
         for (const float bufferTime : {0.5f, 1.0f, 1.5f}) {
@@ -531,6 +534,14 @@ TEST(GStreamerSession, KeepsEveryClockWithItsDataAndTheOthers)
     }
     for (ClockWatch& watch : watches)
         watch.check(video, audio);
+    if (HasFailure()) {
+        std::string lines;
+        const std::string text = log.text();
+        for (size_t at = text.find("First sender report"); at != std::string::npos;
+             at = text.find("First sender report", at + 1))
+            lines += text.substr(at, text.find('\n', at) - at) + "\n";
+        ADD_FAILURE() << lines;
+    }
 }
 
 } // namespace

@@ -187,9 +187,17 @@ TEST_P(EachTransport, LumistoPlayKeepsWhatComesBeforeTheStreamsAreAttached)
     std::erase(shown, -1);
     ASSERT_FALSE(shown.empty());
     // A packet lost before the attach would cost the key frame, and with it the whole first group of ten
-    // pictures; a real-time host on a busy machine may merely draw its first frame a picture or two late.
-    constexpr int kLatePictures = 2;
-    EXPECT_LE(shown.front(), kLatePictures) << testing::PrintToString(shown);
+    // pictures. The first drawing shows picture 0, or, when the machine held it up, the picture due then,
+    // which the player says it reached by passing as many pictures, all of them decoded from the first.
+    const auto skip = firstSkipOf(log);
+    if (!skip || shown.front() == 0) {
+        EXPECT_EQ(shown.front(), 0) << testing::PrintToString(shown);
+        return;
+    }
+    const auto [videoTime, passed] = *skip;
+    EXPECT_EQ(shown.front(), static_cast<int>(videoTime / Player::kFrameDuration))
+        << "at " << videoTime << " s: " << testing::PrintToString(shown);
+    EXPECT_EQ(passed, shown.front()) << "pictures passed";
 }
 
 // GStreamer's RTP-Info names the AAC priming frame, which the clip's edit list cuts and the server never

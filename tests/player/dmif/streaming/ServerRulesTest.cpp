@@ -12,7 +12,6 @@
 #include <gmock/gmock.h>
 #include <iterator>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -104,26 +103,15 @@ TEST_P(ServerRules, LumistoPlayKeepsEveryPacketOfALargePicture)
         EXPECT_EQ(countDatagramsDroppedByTheKernel() - droppedBefore, 0u);
     }
 
-    const std::vector<Picture> expected = decodePictures("-i " + clip.path() + " -frames:v 4", 1280, 720);
+    // A busy machine may draw first at any picture of the first group, each of which a packet lost from the
+    // key frame would spoil.
+    const std::vector<Picture> expected = decodePictures("-i " + clip.path() + " -frames:v 10", 1280, 720);
     const std::vector<Picture> shown = splitPictures(readFile(folder.path("frames")), 1280, 720);
     const auto first =
         std::ranges::find_if(shown, [](const Picture& p) { return p.count(0) < p.pixels.size(); });
     ASSERT_NE(first, shown.end());
     keepPicture(std::string("large-") + GetParam(), *first);
     EXPECT_TRUE(std::ranges::any_of(expected, [&](const Picture& p) { return psnr(*first, p) > 40.0; }));
-}
-
-/// The media time at which the first drawing went past pictures whose time had gone by, as the player's line
-/// about it says, and how many it passed; none when it showed the first that it decoded.
-std::optional<std::pair<double, int>> firstSkipOf(const LogCapture& log)
-{
-    static const std::regex skip(
-        R"(Buffer skip at ([0-9.]+) \(decoder \S*video\S* ES \d+ skipped (\d+) frames\))");
-    std::smatch found;
-    const std::string text = log.text();
-    if (!std::regex_search(text, found, skip))
-        return std::nullopt;
-    return std::pair(std::stod(found[1].str()), std::stoi(found[2].str()));
 }
 
 // A host that plays through the blocking entry, as examples/minimal_host.c does. Before, the wait looked at

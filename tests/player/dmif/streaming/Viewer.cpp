@@ -1,5 +1,7 @@
 #include "tests/player/dmif/streaming/Viewer.h"
 
+#include <regex>
+
 StreamClip makeSmallClip(int seconds)
 {
     return StreamClip({.width = 176, .height = 144, .seconds = seconds, .encoder = "-q:v 2 -g 10"});
@@ -66,4 +68,15 @@ int Viewer::stepNow()
 {
     EXPECT_EQ(player.call(&CL_HostBlock::idle, CL_OWN_CLOCK, &ownTime), kOk);
     return frames.identify(player.frame(), static_cast<int>(ownTime / Player::kFrameDuration) - 3);
+}
+
+std::optional<std::pair<double, int>> firstSkipOf(const LogCapture& log)
+{
+    static const std::regex skip(
+        R"(Buffer skip at ([0-9.]+) \(decoder \S*video\S* ES \d+ skipped (\d+) frames\))");
+    std::smatch found;
+    const std::string text = log.text();
+    if (!std::regex_search(text, found, skip))
+        return std::nullopt;
+    return std::pair(std::stod(found[1].str()), std::stoi(found[2].str()));
 }

@@ -4,6 +4,8 @@
 #include "tests/support/player/Player.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <utility>
 
 /// A clip that is cheap to compare, with a key frame every 0.4 s and several packets to a frame.
 [[nodiscard]] StreamClip makeSmallClip(int seconds);
@@ -23,6 +25,10 @@ public:
 private:
     std::vector<Picture> m_frames;
 };
+
+/// The media time at which the first drawing went past pictures whose time had gone by, as the player's line
+/// about it says, and how many it passed; none when it showed the first that it decoded.
+[[nodiscard]] std::optional<std::pair<double, int>> firstSkipOf(const LogCapture& log);
 
 /// A player with a second of buffer, whose window is compared with the frames of a clip.
 struct Viewer {
