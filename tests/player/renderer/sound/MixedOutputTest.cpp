@@ -258,9 +258,13 @@ void MixedOutput::goOnBeforeAGap(size_t blocksUntilPlaying)
         EXPECT_EQ(rig.channel->stop(), kOk);
         rig.stream.nextBlock = static_cast<size_t>(clock / kStereo.blockDuration());
         EXPECT_EQ(rig.channel->start(0), kOk);
+        // Nor does its clock run before it plays.
         rig.stream.playing = false;
+        rig.clockSpeed = 0;
         Bytes resumed = rig.play(blocksUntilPlaying);
         rig.stream.playing = true;
+        rig.clockSpeed = 1;
+        rig.nextUpdate = rig.stream.time;
         const Bytes played = rig.play(60);
         resumed.insert(resumed.end(), played.begin(), played.end());
         heard.insert(heard.end(), resumed.begin(), resumed.end());
