@@ -9,6 +9,14 @@
 #include <sys/stat.h>
 #include <thread>
 
+#if defined(__SANITIZE_THREAD__)
+#define LUMISTO_THREAD_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LUMISTO_THREAD_SANITIZER
+#endif
+#endif
+
 namespace {
 
 using testing::ElementsAre;
@@ -492,7 +500,11 @@ TEST(HostileScript, CannotTakeMemoryBeyondTheBoundInOneStep)
     const TempDir folder;
     // The player itself, with a scene and its scripts, takes about 25 MB; a sanitizer adds its own.
     constexpr long kBoundMegabytes = 128;
-#ifdef LUMISTO_SANITIZED
+#ifdef LUMISTO_THREAD_SANITIZER
+    // ThreadSanitizer keeps a shadow of what a copy writes, which the engine's copies of buffers pass it.
+    constexpr long kMarginMegabytes = 4 * kBoundMegabytes;
+    constexpr const char* kSanitizer = "";
+#elif defined(LUMISTO_SANITIZED)
     constexpr long kMarginMegabytes = 256; // its quarantine, its shadow, and a reallocation that copies
     constexpr const char* kSanitizer = "ASAN_OPTIONS=quarantine_size_mb=16:detect_leaks=0 ";
 #else
