@@ -1975,6 +1975,34 @@ TEST_F(Host, EndsASoundAtItsStopTimeInEveryMode)
     }
 }
 
+// A sound that an empty edit starts a second late is heard to its end, in every mode: its track ends on the
+// presentation's time line a second after the end of its samples, where the sound was taken to end, and the
+// last beep was cut to 24 of its 100 ms.
+TEST_F(Host, HearsASoundThatStartsLateToItsEndInEveryMode)
+{
+    const std::string clip = m_folder.path("late.mp4");
+    ffmpeg("-f lavfi -i color=c=black:s=128x96:r=25:d=4 -itsoffset 1.0 -f lavfi -i "
+           "aevalsrc='if(lt(mod(t\\,1)\\,0.1)\\,0.5*sin(2*PI*1000*t)\\,0)':s=44100:d=3 -ac 2 -c:v mpeg4 "
+           "-c:a aac -skip_iods 0 "
+           + clip);
+    const std::vector<std::pair<size_t, size_t>> decoded =
+        tonesOf(toSamples(ffmpeg("-i " + clip + " -map 0:a -f s16le -ac 2 -")));
+    ASSERT_EQ(decoded.size(), 3u);
+    const double beep = static_cast<double>(decoded[2].second) / 44100;
+    for (const int mode : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(UT_format("mode %d", mode));
+        TimedPipe sound(m_folder.path(UT_format("sound%d", mode)));
+        const ScopedVariable driver("SDL_AUDIODRIVER", "disk"),
+            wait("SDL_DISKAUDIODELAY", mode == 3 ? "46" : "11"), file("SDL_DISKAUDIOFILE", sound.path());
+        ASSERT_EQ(play(UT_format("--headless --mode %d --until 4.2 ", mode) + clip).exitStatus, 0);
+        const std::vector<std::pair<size_t, size_t>> heard = tonesOf(toSamples(sound.bytes()));
+        ASSERT_EQ(heard.size(), 3u);
+        // The stretcher may have changed the tone by a fifth, in whole periods of 1 ms.
+        EXPECT_NEAR(static_cast<double>(heard[2].second) / 44100, beep, beep / 5 + 0.001)
+            << "of ffmpeg's " << beep << " s";
+    }
+}
+
 TEST_F(Host, EndsCleanlyOnAnInterrupt)
 {
     Process process(m_player + "--headless --until 1000 --frames " + m_frames + " " + makeClip(1));
