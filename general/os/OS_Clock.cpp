@@ -35,9 +35,11 @@ void OS_sleep(uint32_t milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-OS_ManualClock::OS_ManualClock()
+OS_ManualClock::OS_ManualClock() : OS_ManualClock(OS_getMilliseconds()) {}
+
+OS_ManualClock::OS_ManualClock(uint64_t milliseconds)
 {
-    g_manualTime = OS_getMilliseconds();
+    g_manualTime = milliseconds;
     g_manual = true;
 }
 

@@ -13,6 +13,10 @@ void OS_sleep(uint32_t milliseconds);
 class OS_ManualClock {
 public:
     OS_ManualClock();
+    /// Starts at `milliseconds` rather than at the system's clock, as on a machine that has been up that
+    /// long. The counter steps back while one that starts earlier lives, and the system's clock stays ahead
+    /// of where one that starts later has got to, once it is gone.
+    explicit OS_ManualClock(uint64_t milliseconds);
     ~OS_ManualClock();
     OS_ManualClock(const OS_ManualClock&) = delete;
     OS_ManualClock& operator=(const OS_ManualClock&) = delete;

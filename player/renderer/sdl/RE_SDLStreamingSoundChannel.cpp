@@ -25,6 +25,13 @@ constexpr double kJumpSeconds = 0.5;
 /// from there. Further off, it is lined up with its time.
 constexpr double kToleratedSeconds = 0.03;
 
+/// Times less than half a frame apart are one moment. A block that follows the one before is foreseen
+/// exactly at the end of its tolerance, or exactly as the block before it ends, and the sums of the system
+/// clock's seconds and the stream's that say so round either way, differently as the system clock grows
+/// (with how long the machine has been up): compared as they stand, they would cut or skip a block on one
+/// machine and not on another.
+constexpr double kSameMoment = 0.5 / kSDLOutputFormat.rate;
+
 constexpr double kFrameBytes = kSDLOutputFormat.channels * kSDLOutputFormat.bytesPerSample;
 
 size_t toFrameBytes(double seconds)
@@ -214,7 +221,7 @@ OS_Status RE_SDLStreamingSoundChannel::readOnTime(const Clock& clock, double hea
     // The first block of a sound that begins again is heard whole, however late, and those after it follow
     // as late as it is allowed.
     const double passed = m_blockDuration + (m_lateAllowed > 0 ? kToleratedSeconds + m_lateAllowed : 0);
-    while (m_stretcher && m_next != Follows::kBeginsAgain && due - timeStamp > passed)
+    while (m_stretcher && m_next != Follows::kBeginsAgain && due - timeStamp > passed + kSameMoment)
         OS_TRY(m_stream->read(m_converter.input(), due, timeStamp));
     return kOk;
 }
@@ -249,7 +256,7 @@ double RE_SDLStreamingSoundChannel::fillEntry(Entry& entry, const Clock& clock, 
         m_lateAllowed = std::max(lateness, 0.0);
     else if (follows == Follows::kQueue)
         m_lateAllowed = std::clamp(lateness - kToleratedSeconds, 0.0, m_lateAllowed);
-    if (follows != Follows::kQueue || std::abs(lateness) > kToleratedSeconds + m_lateAllowed) {
+    if (follows != Follows::kQueue || std::abs(lateness) > kToleratedSeconds + m_lateAllowed + kSameMoment) {
         std::ranges::copy(block, entry.buffer.begin());
         entry.length = block.size();
         entry.due = clock.systemAt(timeStamp);

@@ -16,6 +16,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <sys/socket.h>
@@ -162,6 +163,18 @@ TEST(Clock, StaysMonotonicAfterAManualRun)
         EXPECT_EQ(last - start, 120000u);
     }
     EXPECT_GE(OS_getMilliseconds(), last);
+
+    // One that starts where a machine up for longer would be, and one that starts before the system's.
+    for (const uint64_t origin : {OS_getMilliseconds() + 3'600'000, uint64_t{1000}}) {
+        {
+            OS_ManualClock clock(origin);
+            EXPECT_EQ(OS_getMilliseconds(), origin);
+            clock.advance(5);
+            last = OS_getMilliseconds();
+            EXPECT_EQ(last, origin + 5);
+        }
+        EXPECT_GE(OS_getMilliseconds(), std::max(last, origin));
+    }
 }
 
 TEST(Threads, AConditionRemembersOneSignal)

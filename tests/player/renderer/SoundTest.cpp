@@ -21,8 +21,10 @@ namespace {
 /// A channel with the test in the place of the device and of the system clock.
 class Playback {
 public:
-    Playback(RE_AudioFormat format, Bytes data)
+    /// With the system clock at `origin` milliseconds as it begins, or where it stands.
+    Playback(RE_AudioFormat format, Bytes data, std::optional<uint64_t> origin = std::nullopt)
         : stream(format, std::move(data)),
+          m_clock(origin.value_or(OS_getMilliseconds())),
           channel(*static_cast<RE_SDLStreamingSoundChannel*>(renderer.createChannel(false)))
     {
         // The test mixes in the device's place. SDL_MixAudio takes the format of the device that is open,
@@ -226,28 +228,34 @@ TEST(SDLChannel, BeginsALoopWithItsFirstBlockWhole)
 {
     constexpr size_t kBlocks = 45;
     const double end = kBlocks * kStereo.blockDuration();
-    for (int late = 0; late < 48; late += 4) {
-        Playback playback(kStereo, noise(kBlocks));
-        playback.jumpAt = end + late / 1000.0;
-        playback.jumpBy = -end;
-        playback.loops = true;
-        const Bytes output = playback.play(2 * end, 60);
+    // However long the machine has been up. The blocks of a loop follow one another exactly, and the sums of
+    // the system clock's seconds that say so round either way as the clock grows: one block or two of the
+    // start went at some of these origins and not at others.
+    for (const uint64_t origin : {0, 1'000, 30'000, 32'768, 65'536}) {
+        for (int late = 0; late < 48; late += 4) {
+            Playback playback(kStereo, noise(kBlocks), origin * 1000);
+            playback.jumpAt = end + late / 1000.0;
+            playback.jumpBy = -end;
+            playback.loops = true;
+            const Bytes output = playback.play(2 * end, 60);
 
-        // The first blocks heard after the silence that ends the first loop, against the stream.
-        const auto silence = std::search_n(output.begin(), output.end(), 64, 0);
-        ASSERT_NE(silence, output.end()) << late;
-        const auto next = std::find_if(silence, output.end(), [](uint8_t byte) { return byte != 0; });
-        constexpr size_t kFollowing = 4;
-        ASSERT_GT(output.end() - next, static_cast<ptrdiff_t>(kFollowing * kStereo.blockBytes())) << late;
-        std::vector<ptrdiff_t> places;
-        for (size_t block = 0; block < kFollowing; ++block) {
-            const auto heard = next + static_cast<ptrdiff_t>(block * kStereo.blockBytes());
-            places.push_back(
-                std::search(playback.stream.data.begin(), playback.stream.data.end(), heard, heard + 64)
-                - playback.stream.data.begin());
+            // The first blocks heard after the silence that ends the first loop, against the stream.
+            const auto silence = std::search_n(output.begin(), output.end(), 64, 0);
+            ASSERT_NE(silence, output.end()) << late;
+            const auto next = std::find_if(silence, output.end(), [](uint8_t byte) { return byte != 0; });
+            constexpr size_t kFollowing = 4;
+            ASSERT_GT(output.end() - next, static_cast<ptrdiff_t>(kFollowing * kStereo.blockBytes())) << late;
+            std::vector<ptrdiff_t> places;
+            for (size_t block = 0; block < kFollowing; ++block) {
+                const auto heard = next + static_cast<ptrdiff_t>(block * kStereo.blockBytes());
+                places.push_back(
+                    std::search(playback.stream.data.begin(), playback.stream.data.end(), heard, heard + 64)
+                    - playback.stream.data.begin());
+            }
+            EXPECT_EQ(places, (std::vector<ptrdiff_t>{0, 4096, 8192, 12288}))
+                << "the loop that begins " << late << " ms after the end, " << origin
+                << " s after the system's clock started, loses a part of its start";
         }
-        EXPECT_EQ(places, (std::vector<ptrdiff_t>{0, 4096, 8192, 12288}))
-            << "the loop that begins " << late << " ms after the end loses a part of its start";
     }
 }
 
