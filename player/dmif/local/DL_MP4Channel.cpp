@@ -28,7 +28,8 @@ OS_Status DL_MP4Channel::init()
     uint64_t trackDuration = 0;
     uint32_t movieTimeScale = 0;
     if (MP4GetTrackDuration(m_track, trackDuration) == MP4Status::kOk
-        && MP4GetMovieTimeScale(*m_movie, movieTimeScale) == MP4Status::kOk && movieTimeScale != 0)
+        && MP4GetMovieTimeScale(*m_movie, movieTimeScale) == MP4Status::kOk && movieTimeScale != 0
+        && MP4GetMediaDuration(*m_media, m_mediaDuration) == MP4Status::kOk)
         m_trackEnd = static_cast<double>(trackDuration) / movieTimeScale;
 
     MP4DecoderInformation decoder;
@@ -156,13 +157,13 @@ OS_Status DL_MP4Channel::skipToRandomAccessPoint(int64_t time, int64_t& newTime)
 
 double DL_MP4Channel::getDuration() const
 {
-    uint64_t duration = 0, whole = 0;
+    uint64_t duration = 0;
     if (m_timeScale == 0 || MP4GetMediaDurationInFile(*m_media, duration) != MP4Status::kOk)
         return -1.0;
     // An empty edit puts the samples later on the presentation's time line, and the track ends where its
     // edits do; a file cut short ends with its last whole sample.
     const double inFile = static_cast<double>(duration) / m_timeScale;
-    if (m_trackEnd > inFile && MP4GetMediaDuration(*m_media, whole) == MP4Status::kOk && whole == duration)
+    if (m_trackEnd > inFile && duration == m_mediaDuration)
         return m_trackEnd;
     return inFile;
 }

@@ -57,4 +57,5 @@ private:
     std::optional<double> m_cutTime;
     /// Where the track ends on the presentation's time line, by its edits, in seconds; 0 when unknown.
     double m_trackEnd = 0;
+    uint64_t m_mediaDuration = 0; ///< Of all its samples, in the media's time scale.
 };
