@@ -1714,6 +1714,8 @@ void expectToGoOnFromWhereTheSoundStopped(const std::string& host, const std::st
     // A decoder that starts again after the pause lets its first block of sound swell: the place of the
     // sound that follows it is found, and counted back.
     constexpr size_t kSwell = kRate / 50;
+    // A run of silence within the sound, and the shortest piece of noise that is found in the reference.
+    constexpr size_t kQuietRun = kRate / 1000, kShortestPlaced = 64;
     // SDL's disk driver writes each buffer that the device asks for; the Sound Manager closes the device
     // and opens it again, which the pipe takes.
     const CommandResult result = runCommand(UT_format(
@@ -1740,15 +1742,31 @@ void expectToGoOnFromWhereTheSoundStopped(const std::string& host, const std::st
             std::tie(stopped, resumed) = std::pair(frame - quiet, frame);
         quiet = 0;
     }
-    ASSERT_GT(stopped, kWindow);
+    ASSERT_GT(stopped, 2 * kWindow);
     ASSERT_LT(resumed + kSwell + kWindow, frames);
-    const size_t before =
-        placeIn(reference, kRate / 2, 2 * kRate, heard, stopped - kWindow, kWindow) + kWindow;
+    // A device a little fast, as the disk driver is, hears noise, which the player cannot stretch, ahead
+    // of its time, and the player lets it wait behind some 35 ms of silence now and then; one may come
+    // just before the pause, which a window over it placed anywhere. What the device played after it is
+    // placed by itself when it is long enough to be found, and else left out, by less than 1.5 ms.
+    size_t afterGap = 0;
+    for (size_t at = stopped - kWindow, quiet = 0; at < stopped; ++at) {
+        quiet = loud(at) ? 0 : quiet + 1;
+        if (quiet >= kQuietRun)
+            afterGap = at + 1;
+    }
+    size_t length = kWindow;
+    if (afterGap != 0 && stopped - afterGap >= kShortestPlaced) {
+        length = stopped - afterGap;
+    } else if (afterGap != 0) {
+        for (stopped = afterGap; !loud(stopped - 1); --stopped) {
+        }
+    }
+    const size_t before = placeIn(reference, kRate / 2, 2 * kRate, heard, stopped - length, length) + length;
     const size_t after = placeIn(reference, kRate / 2, 2 * kRate, heard, resumed + kSwell, kWindow) - kSwell;
     const double apart = (static_cast<double>(after) - static_cast<double>(before)) / kRate;
-    // Nothing twice, but for what the device may take while it is told to stop: one of its 512-frame
-    // buffers, or the 5 ms to which the places are found. A device that a busy machine holds back may skip
-    // what comes late after the resume, by the tolerance of 30 ms.
+    // Nothing twice, but for the 5 ms to which the places are found, and what the stretcher takes from or
+    // adds to the swell, which is counted back as if whole. A device that a busy machine holds back may
+    // skip what comes late after the resume, by the tolerance of 30 ms.
     EXPECT_TRUE(apart >= -0.012 && apart <= 0.035)
         << "the sound stopped at " << static_cast<double>(before) / kRate << " s and went on from "
         << static_cast<double>(after) / kRate << " s";
@@ -1769,12 +1787,10 @@ TEST_F(Host, GoesOnAfterAPauseFromWhereTheSoundStoppedInEveryMode)
     const std::vector<int16_t> reference = toSamples(ffmpeg("-i " + clip + " -map 0:a -f s16le -"));
     const std::string host = buildPauseHost(m_folder);
     ASSERT_FALSE(host.empty());
-    // Mode 0 with a host behind is left out until it holds: its sound may trail the picture drawn at the
-    // pause by a third of a second, and then goes on from the host's time, not from where it stopped.
     const struct {
         int mode;
         double lag;
-    } runs[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {1, 0.3}, {2, 0.3}, {3, 0.3}, {4, 0.3}};
+    } runs[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {0, 0.3}, {1, 0.3}, {2, 0.3}, {3, 0.3}, {4, 0.3}};
     for (const auto& [mode, lag] : runs) {
         SCOPED_TRACE(UT_format("mode %d, the host %g s behind", mode, lag));
         expectToGoOnFromWhereTheSoundStopped(host, clip, mode, lag, reference,

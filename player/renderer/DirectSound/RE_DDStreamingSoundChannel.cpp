@@ -53,6 +53,7 @@ OS_Status RE_DDStreamingSoundChannel::start(double /*time*/)
     m_output.resize(kOutputBlocks * m_format.blockBytes());
     m_playing = true;
     m_resume.expect();
+    m_resuming = true;
     {
         // What was queued before is silence now, and the next block is lined up with the clock again.
         const std::scoped_lock lock(m_mutex);
@@ -86,7 +87,8 @@ OS_Status RE_DDStreamingSoundChannel::stop()
     mute();
     notePlayedUntil();
     fillWithSilence();
-    // A block held back for its moment is the stream's, and is heard after the next start.
+    // A block held back for its moment is the stream's, and is heard after the next start unless that
+    // resumes the sound from where the device stopped.
     if (!m_blockHeld)
         m_block = std::vector<uint8_t>();
     m_output = std::vector<uint8_t>();
@@ -137,6 +139,14 @@ OS_Status RE_DDStreamingSoundChannel::update(double /*time*/)
     if (!m_playing)
         return kOk;
     m_resume.settle(getOwner().stoppedSounds(), *m_stream);
+    // Until the stream plays, the start may yet resume the sound: nothing is written before it is known from
+    // where, not even the silence before a block held for its moment at the stop.
+    if (m_resume.mayGoOn() && !m_resume.from())
+        return kOk;
+    // The media give the sound again from where it stopped: a block held for its moment at the stop lies
+    // further on, and would be heard before what comes first.
+    if (std::exchange(m_resuming, false) && m_resume.from())
+        m_blockHeld = false;
     const double time = m_stream->getTime();
     if (m_resume.follow(time))
         getOwner().stoppedSounds().forget(m_stream->getName());
@@ -265,7 +275,6 @@ void RE_DDStreamingSoundChannel::checkSync(double time)
 {
     const size_t queued = (m_bufferBytes + m_fillPosition - m_cursors.play) % m_bufferBytes;
     m_heardAt = time + m_format.seconds(static_cast<double>(queued)) / m_pace.pace();
-    m_lastTimeStamp = m_fillTime;
 }
 
 OS_Status RE_DDStreamingSoundChannel::readBlock()
@@ -280,7 +289,6 @@ OS_Status RE_DDStreamingSoundChannel::readBlock()
         status = m_stream->read(m_block, time, timeStamp);
     m_ended = status == kEndOfStream;
     OS_TRY(status);
-    m_lastTimeStamp = timeStamp;
     m_follows = m_streamEnd && std::abs(timeStamp - *m_streamEnd) <= RE_SoundLead::kToleratedSeconds;
     m_streamEnd = timeStamp + m_format.blockDuration();
     const size_t heard = std::min(m_block.size(), m_resume.bytesHeard(m_format, timeStamp));
@@ -311,12 +319,17 @@ size_t RE_DDStreamingSoundChannel::gatherBlocks(double time)
     };
     size_t filled = 0;
     OS_Status status = kOk;
+    m_gathered.clear();
+    m_gatheredUntil.reset();
     while (filled < most && (m_blockHeld || (status = readBlock()) == kOk)) {
         if (!m_follows || m_blockTimeStamp - heardAt(filled) > RE_SoundLead::kToleratedSeconds) {
             const size_t lead = RE_SoundLead::bytesBefore(m_format, m_blockTimeStamp, heardAt(filled), pace);
             const size_t padding = std::min(lead, most - filled);
             std::fill_n(m_output.begin() + static_cast<ptrdiff_t>(filled), padding, silence);
             filled += padding;
+            // Nothing of the block is heard before the silence ends.
+            if (padding > 0)
+                m_gathered.push_back({padding, m_blockTimeStamp, m_blockTimeStamp});
             if (padding < lead) {
                 m_blockHeld = true;
                 m_paddedUntil = heardAt(filled);
@@ -325,8 +338,10 @@ size_t RE_DDStreamingSoundChannel::gatherBlocks(double time)
         }
         m_blockHeld = false;
         m_follows = true;
-        const std::span<const uint8_t> block = std::span<const uint8_t>(m_block).subspan(
-            std::min(m_block.size(), RE_SoundLead::bytesLate(m_format, m_blockTimeStamp, heardAt(filled))));
+        const size_t cut =
+            std::min(m_block.size(), RE_SoundLead::bytesLate(m_format, m_blockTimeStamp, heardAt(filled)));
+        const std::span<const uint8_t> block = std::span<const uint8_t>(m_block).subspan(cut);
+        m_gatheredUntil = m_blockTimeStamp + m_format.seconds(static_cast<double>(m_block.size()));
         if (block.empty())
             continue;
         const double lateness =
@@ -342,6 +357,8 @@ size_t RE_DDStreamingSoundChannel::gatherBlocks(double time)
         else
             std::ranges::copy(block, output.begin());
         filled += length;
+        m_gathered.push_back(
+            {length, m_blockTimeStamp + m_format.seconds(static_cast<double>(cut)), *m_gatheredUntil});
     }
 
     if (status == kEndOfStream && !m_endMarker) {
@@ -359,22 +376,25 @@ OS_Status RE_DDStreamingSoundChannel::write(std::span<const uint8_t> bytes)
         OS_TRY(RE_toStatus(check(m_buffer->lock(m_fillPosition, bytes.size(), regions), "Buffer Lock")));
     }
 
-    const double writtenFrom = m_fillTime;
-    const size_t writtenBytes = regions.first.size() + regions.second.size();
+    size_t writtenBytes = regions.first.size() + regions.second.size();
     // After any other failure the regions are empty, and cannot be unlocked.
     for (const std::span<uint8_t> region : {regions.first, regions.second}) {
         std::ranges::copy(bytes.first(region.size()), region.begin());
         bytes = bytes.subspan(region.size());
         m_fillPosition = (m_fillPosition + region.size()) % m_bufferBytes;
     }
-    if (m_blockHeld) {
+    if (m_blockHeld)
         m_fillTime = m_paddedUntil;
-    } else if (m_lastTimeStamp >= 0) {
-        m_fillTime = m_lastTimeStamp + m_format.blockDuration();
-    }
-    if (writtenBytes > 0) {
+    else if (m_gatheredUntil)
+        m_fillTime = *m_gatheredUntil;
+    // Each piece written says what it plays of the stream, so that a stop finds where the device came to.
+    for (const Written& piece : m_gathered) {
+        if (writtenBytes == 0)
+            break;
         std::rotate(m_written.begin(), m_written.begin() + 1, m_written.end());
-        m_written.back() = {writtenBytes, writtenFrom, m_fillTime};
+        m_written.back() = piece;
+        m_written.back().bytes = std::min(piece.bytes, writtenBytes);
+        writtenBytes -= m_written.back().bytes;
     }
     return m_buffer->unlock(regions) == PL_DSResult::kOk ? kOk : kInternalError;
 }

@@ -38,6 +38,14 @@ private:
     /// Where the end marker lies as seen from the play cursor.
     enum class EndLap { kThis, kNext, kReached };
 
+    /// A piece written to the buffer: its bytes play the stream from `begin` to `end`. Silence that leads a
+    /// block plays none of it, and begins and ends at its time stamp.
+    struct Written {
+        size_t bytes = 0;
+        double begin = 0;
+        double end = 0;
+    };
+
     /// What the previous pass of the polling thread saw.
     struct PollState {
         size_t playCursor = 0;
@@ -64,6 +72,7 @@ private:
     bool m_playing = false;
     bool m_ended = false; ///< The last read met the end of the stream.
     RE_ResumePoint m_resume;
+    bool m_resuming = false; ///< Started, and the first update that writes has yet to come.
     RE_SoundStretcher m_stretcher;
     RE_DevicePace m_pace;
     std::vector<uint8_t> m_block;
@@ -71,7 +80,6 @@ private:
 
     double m_fillTime = 0; ///< The stream time of the data at the fill position.
     double m_lastStreamTime = -1;
-    double m_lastTimeStamp = 0;
     double m_heardAt = 0; ///< The stream time at which the device comes to the fill position.
     /// The stream time at the end of the last block read, unless the queue starts afresh.
     std::optional<double> m_streamEnd;
@@ -81,18 +89,17 @@ private:
     bool m_blockHeld = false;
     double m_blockTimeStamp = 0; ///< Of m_block.
     double m_paddedUntil = 0;
+    /// What gatherBlocks() put out, for write() to note, and the stream time at the end of the last block it
+    /// took, heard or cut.
+    std::vector<Written> m_gathered;
+    std::optional<double> m_gatheredUntil;
     EndLap m_endLap = EndLap::kReached;
 
     /// Guards the five members below, and every write to the buffer while the thread runs.
     OS_Mutex m_mutex;
     size_t m_fillPosition = 0;
-    /// The stream time that the data written last spans, the latest last.
-    struct Written {
-        size_t bytes = 0;
-        double begin = 0;
-        double end = 0;
-    };
-    std::array<Written, 16> m_written{};
+    /// The pieces written last, the latest last: enough for a queue of blocks each led by silence.
+    std::array<Written, 64> m_written{};
     PL_DSBuffer::Cursors m_cursors; ///< At the last update.
     std::optional<size_t> m_endMarker;
     PollState m_lastPoll;

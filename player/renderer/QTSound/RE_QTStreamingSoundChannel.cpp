@@ -51,6 +51,8 @@ OS_Status RE_QTStreamingSoundChannel::open(RE_AudioStream& stream)
         m_block.resize(m_format.blockBytes());
         m_pending.clear();
         m_pending.reserve(capacity() + kMostGrowth * m_block.size());
+        m_pendingPieces.clear();
+        m_queuedPieces = {};
         m_stretcher.init(m_format.channels, m_format.bytesPerSample, m_format.rate);
         m_stretcher.setBounds(RE_SoundLead::kStretchFrom, RE_SoundLead::kStretchTo);
         m_stretcher.setMostChange(RE_SoundLead::kMostStretch);
@@ -89,8 +91,8 @@ OS_Status RE_QTStreamingSoundChannel::stop()
     for (Buffer& buffer : m_buffers)
         buffer.free.store(true, std::memory_order_release);
     m_pending.clear();
-    m_pendingFrom.reset();
-    m_queuedSpans = {};
+    m_pendingPieces.clear();
+    m_queuedPieces = {};
     m_blockHeld = false;
     // A channel stopped before it went on with a resumed sound leaves where that stood.
     if (!m_resume.mayGoOn())
@@ -137,35 +139,49 @@ bool RE_QTStreamingSoundChannel::refill()
     const size_t length = std::min(capacity(), m_pending.size());
     if (length == 0)
         return false;
-    noteQueuedSpan(length);
+    noteQueued(length);
     queueSamples(std::span(m_pending).first(length));
     m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<ptrdiff_t>(length));
     return true;
 }
 
-/// Notes what stream time the buffer about to be queued spans, from where the pending samples begin and end;
-/// the stretcher makes that differ from their length.
-void RE_QTStreamingSoundChannel::noteQueuedSpan(size_t length)
+/// Notes what stream time each piece of the `length` pending bytes about to be queued plays.
+void RE_QTStreamingSoundChannel::noteQueued(size_t length)
 {
-    // Pending samples end at the end of the last block read, or before one that waits behind silence.
-    const double end = m_blockHeld ? m_timeStamp : m_streamEnd.value_or(m_stream->getTime());
-    const double pendingSeconds = m_format.seconds(static_cast<double>(m_pending.size()));
-    const double begin = m_pendingFrom.value_or(end - pendingSeconds);
-    const double seconds = m_format.seconds(static_cast<double>(length));
-    const double share = pendingSeconds > 0 ? std::min(seconds / pendingSeconds, 1.0) : 1;
-    m_pendingFrom = begin + (end - begin) * share;
-    std::rotate(m_queuedSpans.begin(), m_queuedSpans.begin() + 1, m_queuedSpans.end());
-    m_queuedSpans.back() = {begin, *m_pendingFrom, seconds};
+    while (length > 0 && !m_pendingPieces.empty()) {
+        Piece& first = m_pendingPieces.front();
+        Piece taken = first;
+        if (first.bytes > length) {
+            // The rest of the piece goes with the next buffer.
+            taken.bytes = length;
+            taken.end =
+                first.begin
+                + (first.end - first.begin) * static_cast<double>(length) / static_cast<double>(first.bytes);
+            first = {first.bytes - length, taken.end, first.end};
+        } else {
+            m_pendingPieces.erase(m_pendingPieces.begin());
+        }
+        length -= taken.bytes;
+        std::rotate(m_queuedPieces.begin(), m_queuedPieces.begin() + 1, m_queuedPieces.end());
+        m_queuedPieces.back() = taken;
+    }
+}
+
+/// Samples added to the pending ones, which play the stream from `begin` to `end`.
+void RE_QTStreamingSoundChannel::notePending(size_t bytes, double begin, double end)
+{
+    if (bytes > 0)
+        m_pendingPieces.push_back({bytes, begin, end});
 }
 
 /// The stream time up to which the device has played, `unplayed` seconds before the end of its queue.
 double RE_QTStreamingSoundChannel::playedUntil(double unplayed, double clock) const
 {
-    for (auto span = m_queuedSpans.rbegin(); span != m_queuedSpans.rend() && span->end > span->begin;
-         ++span) {
-        if (unplayed <= span->seconds)
-            return span->end - (span->end - span->begin) * unplayed / span->seconds;
-        unplayed -= span->seconds;
+    for (auto piece = m_queuedPieces.rbegin(); piece != m_queuedPieces.rend() && piece->bytes > 0; ++piece) {
+        const double seconds = m_format.seconds(static_cast<double>(piece->bytes));
+        if (unplayed <= seconds)
+            return piece->end - (piece->end - piece->begin) * unplayed / seconds;
+        unplayed -= seconds;
     }
     return clock;
 }
@@ -186,14 +202,20 @@ void RE_QTStreamingSoundChannel::gatherBlocks(double heardAt)
         if (!m_blockHeld && !readBlock()) {
             // Past the end, silence would only delay what comes next: a loop that begins again, which is to
             // follow on from the end.
-            if (!m_ended)
+            if (!m_ended) {
+                const size_t before = m_pending.size();
+                const double end = m_streamEnd.value_or(m_stream->getTime());
                 m_pending.resize(std::max(capacity(), m_pending.size() + m_block.size()), silence);
+                notePending(m_pending.size() - before, end, end);
+            }
             break;
         }
         if (!m_follows || m_timeStamp - heardAfterPending() > RE_SoundLead::kToleratedSeconds) {
             const size_t lead = RE_SoundLead::bytesBefore(m_format, m_timeStamp, heardAfterPending(), pace);
             const size_t padding = std::min(lead, capacity() - std::min(capacity(), m_pending.size()));
             m_pending.resize(m_pending.size() + padding, silence);
+            // Nothing of the block is heard before the silence ends.
+            notePending(padding, m_timeStamp, m_timeStamp);
             m_blockHeld = padding < lead;
             if (m_blockHeld)
                 break;
@@ -209,6 +231,7 @@ double RE_QTStreamingSoundChannel::secondsToEnd()
     if (!m_playing || !m_ended || !m_device)
         return 0;
     if (!m_pending.empty()) {
+        noteQueued(m_pending.size());
         queueSamples(m_pending);
         m_pending.clear();
     }
@@ -256,4 +279,6 @@ void RE_QTStreamingSoundChannel::appendBlock(double heardAt)
     else
         std::ranges::copy(block, room.begin());
     m_pending.resize(begin + length);
+    notePending(length, m_timeStamp + m_format.seconds(static_cast<double>(cut)),
+                m_timeStamp + m_format.seconds(static_cast<double>(m_block.size())));
 }

@@ -40,7 +40,8 @@ private:
     static void onBufferPlayed(const PL_SMCommand& command);
 
     [[nodiscard]] bool refill();
-    void noteQueuedSpan(size_t length);
+    void noteQueued(size_t length);
+    void notePending(size_t bytes, double begin, double end);
     [[nodiscard]] double playedUntil(double unplayed, double clock) const;
     void gatherBlocks(double heardAt);
     /// Into m_block; false when the stream has none.
@@ -65,15 +66,17 @@ private:
     bool m_blockHeld = false;
     bool m_ended = false; ///< The last read met the end of the stream.
     RE_ResumePoint m_resume;
-    /// The stream time at which the pending samples begin, once the first buffer has been queued.
-    std::optional<double> m_pendingFrom;
-    /// The stream time that the buffers queued last span, the latest last; as many as the device can hold.
-    struct Span {
+    /// A piece of the samples: its bytes play the stream from `begin` to `end`. Silence that leads a block
+    /// plays none of it, and begins and ends at its time stamp.
+    struct Piece {
+        size_t bytes = 0;
         double begin = 0;
         double end = 0;
-        double seconds = 0; ///< How long the buffer lasts; the last of a stream may be short.
     };
-    std::array<Span, 4> m_queuedSpans{};
     /// The samples of the next buffer. Between fills, what the last one had no room for.
     std::vector<uint8_t> m_pending;
+    std::vector<Piece> m_pendingPieces;
+    /// The pieces queued last, the latest last: as many as the device's buffers hold, each block led by
+    /// silence.
+    std::array<Piece, 64> m_queuedPieces{};
 };

@@ -169,6 +169,14 @@ std::vector<std::string> linesOf(const LogCapture& log, std::string_view word)
     return lines;
 }
 
+/// Writes a scene of 320 by 240 pixels made of these commands, and returns its path.
+std::string writeScene(Player& player, std::string_view commands)
+{
+    return player.folder().write("scene.wrl",
+                                 "BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 pixelHeight 240 }"
+                                     + std::string(commands));
+}
+
 // Playing on where the media paused goes on with the scene as it stands, however often; a seek while paused
 // builds it at the target, once.
 TEST(Client, PlaysOnAfterAPauseWithTheSceneAsItStands)
@@ -176,10 +184,7 @@ TEST(Client, PlaysOnAfterAPauseWithTheSceneAsItStands)
     Player player;
     const LogCapture log;
     // A host may pause before it first plays.
-    const std::string scene = player.folder().write(
-        "scene.wrl",
-        std::string("BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 pixelHeight 240 }")
-            + kStatefulScene);
+    const std::string scene = writeScene(player, kStatefulScene);
     ASSERT_EQ(player.call(&Block::open, scene.c_str()), kOk);
     player.resize(320, 240);
     ASSERT_EQ(player.call(&Block::init, 0u, 0u, nullptr), kOk);
@@ -241,10 +246,7 @@ TEST(Client, PlaysOnAfterAPauseWithTheSceneAsItStands)
 TEST(Client, StartsTheMediaElsewhereAfterAPauseToSeek)
 {
     Player player;
-    const std::string scene = player.folder().write(
-        "scene.wrl",
-        std::string("BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 pixelHeight 240 }")
-            + R"(Update { action "SCENEREPLACE" node Shape {
+    const std::string scene = writeScene(player, R"(Update { action "SCENEREPLACE" node Shape {
                  appearance Appearance { material DEF PAINT Material2D { emissiveColor 1 0 0 filled TRUE } }
                  geometry Rectangle { size 60 60 } } }
              Update { action "REPLACE" what "FIELD" time 200 absoluteTime TRUE ID "PAINT.emissiveColor"
@@ -279,10 +281,7 @@ TEST(Client, TellsAScriptOfEachCommandBeforeTheTargetOfASeek)
 {
     Player player;
     const LogCapture log;
-    const std::string scene = player.folder().write(
-        "scene.wrl",
-        std::string("BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 pixelHeight 240 }")
-            + R"(Update { action "SCENEREPLACE" node Group { children [
+    const std::string scene = writeScene(player, R"(Update { action "SCENEREPLACE" node Group { children [
                 DEF T Transform2D { children Shape { geometry Rectangle { size 20 20 } } }
                 DEF S Script { eventIn SFVec2f moved
                     url "javascript: function moved(v) { print('moved ' + v[0]); }" } ] }
@@ -317,10 +316,7 @@ TEST(Client, TellsEachCycleOnceWhenThePlayGoesOnALittleBeforeThePause)
 {
     Player player;
     const LogCapture log;
-    const std::string scene = player.folder().write(
-        "scene.wrl",
-        std::string("BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 pixelHeight 240 }")
-            + kStatefulScene);
+    const std::string scene = writeScene(player, kStatefulScene);
     player.start(scene);
     player.stepTo(2.2);
     player.pause();

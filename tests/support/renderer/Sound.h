@@ -152,7 +152,7 @@ struct ScriptedStream final : RE_AudioStream {
     void setLoop(bool) override {}
     double getTime() override { return time; }
     bool isUnsynchronised() override { return unsynchronised; }
-    bool isPlaying() override { return true; }
+    bool isPlaying() override { return playing; }
     ML_HostClock* getClock() override { return clock; }
     void setClock(ML_HostClock* installed) override { clock = installed; }
     std::string getName() override { return "scripted"; }
@@ -164,6 +164,7 @@ struct ScriptedStream final : RE_AudioStream {
     std::vector<size_t> lost; ///< Blocks that never come, their time left out.
     double time = 0;
     bool unsynchronised = false;
+    bool playing = true;     ///< A stream that has not yet started after a start of its media is not.
     OS_Status failure = kOk; ///< The answer to every read, unless it is kOk.
     ML_HostClock* clock = nullptr;
 };

@@ -130,14 +130,25 @@ TEST_P(EachTransport, ReportsTheTimeOfThePauseWhilePaused)
     Viewer viewer(clip, GetParam());
     viewer.useOwnClock();
     viewer.player.start(server.url());
-    ASSERT_TRUE(waitUntil([&] { return viewer.stepNow() >= 0 && viewer.ownTime >= 1.0; }, 20s));
+    auto drawn = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            drawn = std::chrono::steady_clock::now();
+            return viewer.stepNow() >= 0 && viewer.ownTime >= 1.0;
+        },
+        20s));
     const double paused = viewer.ownTime;
     ASSERT_EQ(viewer.player.call(&Block::pause, paused), kOk);
+    // The player's clock runs on until the pause reaches it: by as long as the host took from the frame it
+    // drew to the end of its call, which a busy machine stretches, and by a frame at least.
+    const double ranOn =
+        std::max(Player::kFrameDuration,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - drawn).count());
     for (int step = 0; step < 5; ++step) {
         std::this_thread::sleep_for(20ms);
         const int shown = viewer.stepNow();
-        // The sender's clock may have moved on by the time that the pause reads it.
-        EXPECT_NEAR(viewer.ownTime, paused, Player::kFrameDuration) << step;
+        EXPECT_GE(viewer.ownTime, paused - Player::kFrameDuration) << step;
+        EXPECT_LE(viewer.ownTime, paused + ranOn) << step;
         // The picture due at the pause, or the one before it, which a busy machine may not have replaced yet.
         const int due = static_cast<int>(std::floor(paused / Player::kFrameDuration));
         EXPECT_TRUE(shown == due || shown == due - 1) << "picture " << shown << " at " << paused;

@@ -15,6 +15,9 @@ namespace {
 class MixedOutput : public testing::TestWithParam<bool> {
 protected:
     RE_SoundFactory& factory = GetParam() ? createDDSoundRenderer : createSoundRenderer;
+
+    void goOnAfterPauses(double clockSpeed, double updateSeconds, size_t blocksBefore);
+    void goOnBeforeAGap(size_t blocksUntilPlaying);
 };
 
 INSTANTIATE_TEST_SUITE_P(Of, MixedOutput, testing::Bool(),
@@ -178,12 +181,24 @@ Bytes soundOf(const Bytes& heard)
 // A pause comes while the device plays on its own thread, and the sound goes on after it from where the
 // device stopped: each piece of the stream is heard once, none lost. A channel that read the place it
 // stopped at apart from stopping the device missed the buffers played in between, heard them again after
-// the resume, or muted them and lost them.
+// the resume, or muted them and lost them. So on a device a little fast, as SDL's disk driver is, where the
+// channel lets noise, which it cannot stretch, wait behind silence now and then, and at times has nothing to
+// write: a channel that took such an update for a block written placed what followed a block late.
 TEST_P(MixedOutput, GoesOnAfterAPauseFromWhatTheDevicePlayedWhileItStopped)
 {
+    goOnAfterPauses(1, 0.035, 20);
+    // A host that steps more often than the device asks, which finds no room to write at times.
+    goOnAfterPauses(0.95, 0.01, 60);
+}
+
+void MixedOutput::goOnAfterPauses(double clockSpeed, double updateSeconds, size_t blocksBefore)
+{
+    SCOPED_TRACE(clockSpeed);
     SoundRig rig(factory, noise(600));
+    rig.clockSpeed = clockSpeed;
+    rig.updateSeconds = updateSeconds;
     rig.startStreaming();
-    Bytes heard = rig.play(20);
+    Bytes heard = rig.play(blocksBefore);
     constexpr size_t kMostSteps = 8, kStepSamples = SoundRig::kStepBytes / 2;
     for (int pause = 0; pause < 20; ++pause) {
         Samples played(kMostSteps * kStepSamples);
@@ -205,7 +220,7 @@ TEST_P(MixedOutput, GoesOnAfterAPauseFromWhatTheDevicePlayedWhileItStopped)
 
         // The clock has followed what the device played, and the media start again from where the host
         // paused.
-        rig.stream.time += kStereo.seconds(static_cast<double>(soundOf(bytes).size()));
+        rig.stream.time += clockSpeed * kStereo.seconds(static_cast<double>(soundOf(bytes).size()));
         rig.stream.nextBlock = static_cast<size_t>(clock / kStereo.blockDuration());
         EXPECT_EQ(rig.channel->start(0), kOk);
         const Bytes resumed = rig.play(10);
@@ -217,6 +232,56 @@ TEST_P(MixedOutput, GoesOnAfterAPauseFromWhatTheDevicePlayedWhileItStopped)
     EXPECT_EQ(heardAt, sound.end()) << "what was heard parts from the stream after "
                                     << kStereo.seconds(static_cast<double>(heardAt - sound.begin())) << " s";
     EXPECT_GT(sound.size(), 200 * kStereo.blockBytes());
+}
+
+// A block that waits behind silence for its time, here after a gap in the stream, when a pause comes while
+// the device still plays what comes before the gap: the media give the sound again from where the device
+// stopped, and it goes on from there, also when the stream plays only some updates after the start. A
+// channel that kept the waiting block played it first, and cut what came before it as late; one that wrote
+// before the stream played queued silence toward it.
+TEST_P(MixedOutput, GoesOnAfterAPauseFromBeforeABlockThatWaitedForItsTime)
+{
+    for (const size_t blocksUntilPlaying : {0, 3})
+        goOnBeforeAGap(blocksUntilPlaying);
+}
+
+void MixedOutput::goOnBeforeAGap(size_t blocksUntilPlaying)
+{
+    constexpr size_t kGap = 60, kGapBlocks = 9;
+    for (size_t pausedAt = kGap - 18; pausedAt < kGap; pausedAt += 2) {
+        SoundRig rig(factory, noise(200));
+        for (size_t block = kGap; block < kGap + kGapBlocks; ++block)
+            rig.stream.lost.push_back(block);
+        rig.startStreaming();
+        Bytes heard = rig.play(pausedAt);
+        const double clock = rig.stream.time;
+        EXPECT_EQ(rig.channel->stop(), kOk);
+        rig.stream.nextBlock = static_cast<size_t>(clock / kStereo.blockDuration());
+        EXPECT_EQ(rig.channel->start(0), kOk);
+        // Nor does its clock run before it plays.
+        rig.stream.playing = false;
+        rig.clockSpeed = 0;
+        Bytes resumed = rig.play(blocksUntilPlaying);
+        rig.stream.playing = true;
+        rig.clockSpeed = 1;
+        rig.nextUpdate = rig.stream.time;
+        const Bytes played = rig.play(60);
+        resumed.insert(resumed.end(), played.begin(), played.end());
+        heard.insert(heard.end(), resumed.begin(), resumed.end());
+
+        Bytes stream = blocksOf(rig.stream.data, 0, kGap);
+        const Bytes after = blocksOf(rig.stream.data, kGap + kGapBlocks, 40);
+        stream.insert(stream.end(), after.begin(), after.end());
+        const Bytes sound = soundOf(heard);
+        const size_t compared = std::min(sound.size(), stream.size());
+        const auto parts = std::ranges::mismatch(
+            sound.begin(), sound.begin() + static_cast<ptrdiff_t>(compared), stream.begin(), stream.end());
+        EXPECT_EQ(parts.in1 - sound.begin(), static_cast<ptrdiff_t>(compared))
+            << "paused at block " << pausedAt << ", the stream playing " << blocksUntilPlaying
+            << " blocks after the start: what was heard parts from the stream after "
+            << kStereo.seconds(static_cast<double>(parts.in1 - sound.begin())) << " s";
+        EXPECT_GT(sound.size(), (kGap + 30) * kStereo.blockBytes()) << pausedAt;
+    }
 }
 
 TEST_P(MixedOutput, ClosingWaitsUntilASlowDeviceHasTakenTheEndOfTheSound)

@@ -37,14 +37,15 @@ struct SoundRig {
         return channel->open(stream);
     }
 
-    /// What is heard over so many blocks of kStereo, with an update every 0.04 s unless the host is stalled.
+    /// What is heard over so many blocks of kStereo, with an update every updateSeconds unless the host is
+    /// stalled.
     Bytes play(size_t blocks, bool stalled = false)
     {
         Samples heard(blocks * kStereo.blockBytes() / 2);
         for (size_t done = 0; done < heard.size(); done += kStepBytes / 2) {
             if (!stalled && stream.time >= nextUpdate) {
                 std::ignore = channel->update(0);
-                nextUpdate = stream.time + 0.035;
+                nextUpdate = stream.time + updateSeconds;
             }
             PL_Mixer::get().render(std::span(heard).subspan(done, kStepBytes / 2));
             stream.time += clockSpeed * kStereo.seconds(kStepBytes);
@@ -73,7 +74,8 @@ struct SoundRig {
     std::unique_ptr<RE_SoundRenderer> renderer;
     RE_SoundChannelHandle channel;
     double nextUpdate = 0;
-    double clockSpeed = 1; ///< Of the stream's clock, against the device's.
+    double clockSpeed = 1;        ///< Of the stream's clock, against the device's.
+    double updateSeconds = 0.035; ///< Of the stream's clock, between two updates.
 };
 
 inline Bytes blocksOf(const Bytes& sound, size_t first, size_t count)
