@@ -107,6 +107,8 @@ public:
     /// (ML_MediaSession::canLeadIn); false, with nothing done, otherwise.
     bool restartAhead();
     [[nodiscard]] bool isStarted() const { return m_started; }
+    /// Whether the session is not its parent's, which a root's never is.
+    [[nodiscard]] bool hasOwnSession() const { return !m_parent || m_parent->m_session != m_session; }
 
     /// Decodes what is due on the primary stream at the time, or at kOwnClock. kNoData (nothing new) and
     /// kEndOfStream are ordinary results; `decoded` is written only on success.
@@ -168,8 +170,6 @@ private:
     };
 
     static ML_MediaHandle makeRoot(const UT_Properties* properties);
-    /// Whether the session is not its parent's, which a root's never is.
-    [[nodiscard]] bool hasOwnSession() const { return !m_parent || m_parent->m_session != m_session; }
     [[nodiscard]] bool hasRoomForChild() const { return m_depth < kMaxDepth && *m_treeSize < kMaxTreeSize; }
     ML_MediaHandle makeChild(Origin origin);
     void openSession(const DL_Session& prototype);

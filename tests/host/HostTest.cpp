@@ -1689,6 +1689,89 @@ size_t placeIn(std::span<const int16_t> reference, size_t from, size_t to, std::
     return place;
 }
 
+/// The C host that pauses and plays on, built in `folder`.
+std::string buildPauseHost(const TempDir& folder)
+{
+    const std::string host = folder.path("pause_host");
+    const CommandResult built = compileHostInC(
+        "tests/host/pause_host.c",
+        "-I" + sourcePath("include") + " $(pkg-config --cflags --libs sdl) -L" + buildPath("lib")
+            + " -Wl,-rpath," + buildPath("lib") + " -llmsmp4core -llmsplatform",
+        host);
+    EXPECT_EQ(built.exitStatus, 0) << built.output;
+    return built.exitStatus == 0 ? host : "";
+}
+
+/// Plays `source` with the pause host in `mode`, pausing for half a second at 1.0 s, `lag` s behind the time
+/// drawn, and expects the sound to go on from where it stopped: the place in `reference`, ffmpeg's decode of
+/// the sound, of what was heard last before the pause and of what was heard first after it. The sound is
+/// written to `sound`.
+void expectToGoOnFromWhereTheSoundStopped(const std::string& host, const std::string& source, int mode,
+                                          double lag, std::span<const int16_t> reference,
+                                          const std::string& sound)
+{
+    constexpr size_t kRate = 44100, kWindow = kRate / 100;
+    // A decoder that starts again after the pause lets its first block of sound swell: the place of the
+    // sound that follows it is found, and counted back.
+    constexpr size_t kSwell = kRate / 50;
+    // A run of silence within the sound, and the shortest piece of noise that is found in the reference.
+    constexpr size_t kQuietRun = kRate / 1000, kShortestPlaced = 64;
+    // SDL's disk driver writes each buffer that the device asks for; the Sound Manager closes the device
+    // and opens it again, which the pipe takes.
+    const CommandResult result = runCommand(UT_format(
+        "{ SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=%d SDL_DISKAUDIOFILE=/dev/fd/3 %s %s %d 1.0 2.5 %g "
+        "3>&1 1>&2 | cat > %s; } 2>&1",
+        mode == 3 ? 46 : 11, host.c_str(), source.c_str(), mode, lag, sound.c_str()));
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    ASSERT_THAT(result.output, HasSubstr(lag > 0 ? "paused at 0.7" : "paused at 1.0")) << result.output;
+    const std::vector<int16_t> heard = toSamples(readFile(sound));
+
+    // The pause is the only silence of a tenth of a second within the sound.
+    const auto frames = heard.size() / 2;
+    const auto loud = [&](size_t frame) { return std::abs(heard[2 * frame]) >= 30; };
+    size_t frame = 0;
+    while (frame < frames && !loud(frame))
+        ++frame;
+    size_t stopped = 0, resumed = 0;
+    for (size_t quiet = 0; frame < frames && resumed == 0; ++frame) {
+        if (!loud(frame)) {
+            ++quiet;
+            continue;
+        }
+        if (quiet > kRate / 10)
+            std::tie(stopped, resumed) = std::pair(frame - quiet, frame);
+        quiet = 0;
+    }
+    ASSERT_GT(stopped, 2 * kWindow);
+    ASSERT_LT(resumed + kSwell + kWindow, frames);
+    // A device a little fast, as the disk driver is, hears noise, which the player cannot stretch, ahead
+    // of its time, and the player lets it wait behind some 35 ms of silence now and then; one may come
+    // just before the pause, which a window over it placed anywhere. What the device played after it is
+    // placed by itself when it is long enough to be found, and else left out, by less than 1.5 ms.
+    size_t afterGap = 0;
+    for (size_t at = stopped - kWindow, quiet = 0; at < stopped; ++at) {
+        quiet = loud(at) ? 0 : quiet + 1;
+        if (quiet >= kQuietRun)
+            afterGap = at + 1;
+    }
+    size_t length = kWindow;
+    if (afterGap != 0 && stopped - afterGap >= kShortestPlaced) {
+        length = stopped - afterGap;
+    } else if (afterGap != 0) {
+        for (stopped = afterGap; !loud(stopped - 1); --stopped) {
+        }
+    }
+    const size_t before = placeIn(reference, kRate / 2, 2 * kRate, heard, stopped - length, length) + length;
+    const size_t after = placeIn(reference, kRate / 2, 2 * kRate, heard, resumed + kSwell, kWindow) - kSwell;
+    const double apart = (static_cast<double>(after) - static_cast<double>(before)) / kRate;
+    // Nothing twice, but for the 5 ms to which the places are found, and what the stretcher takes from or
+    // adds to the swell, which is counted back as if whole. A device that a busy machine holds back may
+    // skip what comes late after the resume, by the tolerance of 30 ms.
+    EXPECT_TRUE(apart >= -0.012 && apart <= 0.035)
+        << "the sound stopped at " << static_cast<double>(before) / kRate << " s and went on from "
+        << static_cast<double>(after) / kRate << " s";
+}
+
 // A host pauses in the middle of a sound and plays on half a second later, in every mode: what the device
 // had been given when the pause came is heard once, and the sound goes on from where it stopped, or the
 // device's queue is taken back and the sound goes on from where the device left it; nothing is heard twice,
@@ -1702,83 +1785,16 @@ TEST_F(Host, GoesOnAfterAPauseFromWhereTheSoundStoppedInEveryMode)
            "-c:v mpeg4 -c:a aac -skip_iods 0 "
            + clip);
     const std::vector<int16_t> reference = toSamples(ffmpeg("-i " + clip + " -map 0:a -f s16le -"));
-    const std::string host = m_folder.path("pause_host");
-    const CommandResult built = compileHostInC(
-        "tests/host/pause_host.c",
-        "-I" + sourcePath("include") + " $(pkg-config --cflags --libs sdl) -L" + buildPath("lib")
-            + " -Wl,-rpath," + buildPath("lib") + " -llmsmp4core -llmsplatform",
-        host);
-    ASSERT_EQ(built.exitStatus, 0) << built.output;
-
-    constexpr size_t kRate = 44100, kWindow = kRate / 100;
-    // A decoder that starts again after the pause lets its first block of sound swell: the place of the
-    // sound that follows it is found, and counted back.
-    constexpr size_t kSwell = kRate / 50;
-    // A run of silence within the sound, and the shortest piece of noise that is found in the reference.
-    constexpr size_t kQuietRun = kRate / 1000, kShortestPlaced = 64;
+    const std::string host = buildPauseHost(m_folder);
+    ASSERT_FALSE(host.empty());
     const struct {
         int mode;
         double lag;
     } runs[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {0, 0.3}, {1, 0.3}, {2, 0.3}, {3, 0.3}, {4, 0.3}};
     for (const auto& [mode, lag] : runs) {
         SCOPED_TRACE(UT_format("mode %d, the host %g s behind", mode, lag));
-        // SDL's disk driver writes each buffer that the device asks for; the Sound Manager closes the device
-        // and opens it again, which the pipe takes.
-        const std::string sound = m_folder.path(UT_format("mode%d.sound", mode));
-        const CommandResult result = runCommand(UT_format(
-            "{ SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=%d SDL_DISKAUDIOFILE=/dev/fd/3 %s %s %d 1.0 2.5 %g "
-            "3>&1 1>&2 | cat > %s; } 2>&1",
-            mode == 3 ? 46 : 11, host.c_str(), clip.c_str(), mode, lag, sound.c_str()));
-        ASSERT_EQ(result.exitStatus, 0) << result.output;
-        ASSERT_THAT(result.output, HasSubstr(lag > 0 ? "paused at 0.7" : "paused at 1.0")) << result.output;
-        const std::vector<int16_t> heard = toSamples(readFile(sound));
-
-        // The pause is the only silence of a tenth of a second within the sound.
-        const auto frames = heard.size() / 2;
-        const auto loud = [&](size_t frame) { return std::abs(heard[2 * frame]) >= 30; };
-        size_t frame = 0;
-        while (frame < frames && !loud(frame))
-            ++frame;
-        size_t stopped = 0, resumed = 0;
-        for (size_t quiet = 0; frame < frames && resumed == 0; ++frame) {
-            if (!loud(frame)) {
-                ++quiet;
-                continue;
-            }
-            if (quiet > kRate / 10)
-                std::tie(stopped, resumed) = std::pair(frame - quiet, frame);
-            quiet = 0;
-        }
-        ASSERT_GT(stopped, 2 * kWindow);
-        ASSERT_LT(resumed + kSwell + kWindow, frames);
-        // A device a little fast, as the disk driver is, hears noise, which the player cannot stretch, ahead
-        // of its time, and the player lets it wait behind some 35 ms of silence now and then; one may come
-        // just before the pause, which a window over it placed anywhere. What the device played after it is
-        // placed by itself when it is long enough to be found, and else left out, by less than 1.5 ms.
-        size_t afterGap = 0;
-        for (size_t at = stopped - kWindow, quiet = 0; at < stopped; ++at) {
-            quiet = loud(at) ? 0 : quiet + 1;
-            if (quiet >= kQuietRun)
-                afterGap = at + 1;
-        }
-        size_t length = kWindow;
-        if (afterGap != 0 && stopped - afterGap >= kShortestPlaced) {
-            length = stopped - afterGap;
-        } else if (afterGap != 0) {
-            for (stopped = afterGap; !loud(stopped - 1); --stopped) {
-            }
-        }
-        const size_t before =
-            placeIn(reference, kRate / 2, 2 * kRate, heard, stopped - length, length) + length;
-        const size_t after =
-            placeIn(reference, kRate / 2, 2 * kRate, heard, resumed + kSwell, kWindow) - kSwell;
-        const double apart = (static_cast<double>(after) - static_cast<double>(before)) / kRate;
-        // Nothing twice, but for the 5 ms to which the places are found, and what the stretcher takes from or
-        // adds to the swell, which is counted back as if whole. A device that a busy machine holds back may
-        // skip what comes late after the resume, by the tolerance of 30 ms.
-        EXPECT_TRUE(apart >= -0.012 && apart <= 0.035)
-            << "the sound stopped at " << static_cast<double>(before) / kRate << " s and went on from "
-            << static_cast<double>(after) / kRate << " s";
+        expectToGoOnFromWhereTheSoundStopped(host, clip, mode, lag, reference,
+                                             m_folder.path(UT_format("mode%d.sound", mode)));
     }
 }
 
@@ -1853,6 +1869,29 @@ std::string writeSoundScene(const TempDir& folder, const Bytes& adts, const std:
         <track id="2" dependsOn="1"> <media src="scene.wrl"/> </track>
         <track id="3"> <media src="sound.mmf"/> </track> </mp4movie>)",
                                                milliseconds));
+}
+
+// The sound of an AudioClip that plays a file of its own, on its own clock, pauses with the scene: it goes on
+// from where it stopped, as the presentation's own sound does. Its media went on through the pause, and half
+// a second of a pause lost 0.53 to 0.55 s of the sound.
+TEST_F(Host, GoesOnAfterAPauseFromWhereTheSoundOfAnAudioClipStopped)
+{
+    const std::string noise = m_folder.path("noise.aac");
+    ffmpeg("-f lavfi -i anoisesrc=c=pink:a=0.3:d=3:r=44100 -ac 2 -c:a aac -f adts " + noise);
+    const std::vector<int16_t> reference = toSamples(ffmpeg("-i " + noise + " -f s16le -ac 2 -"));
+    m_folder.write("noise.mmf", aacTrackFromADTS(readFile(noise)));
+    m_folder.write("noise.mtx", R"(<mp4movie duration="3000" timescale="1000">
+        <initialobjectdescriptor id="1"> <ESDescriptor id="3"/> </initialobjectdescriptor>
+        <track id="3"> <media src="noise.mmf"/> </track> </mp4movie>)");
+    const std::string scene =
+        m_folder.write("scene.wrl", R"(Sound2D { source AudioClip { url "noise.mtx" } })");
+    const std::string host = buildPauseHost(m_folder);
+    ASSERT_FALSE(host.empty());
+    for (const int mode : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(UT_format("mode %d", mode));
+        expectToGoOnFromWhereTheSoundStopped(host, scene, mode, 0, reference,
+                                             m_folder.path(UT_format("mode%d.sound", mode)));
+    }
 }
 
 // A looping AudioClip is heard as its sound played back to back, in every mode: each loop begins one length
@@ -1949,6 +1988,34 @@ TEST_F(Host, EndsASoundAtItsStopTimeInEveryMode)
         // The stretcher may have changed the tone by a fifth, in whole periods of 1 ms.
         EXPECT_NEAR(static_cast<double>(heard[2].second) / 44100, heardBeforeStop,
                     heardBeforeStop / 5 + 0.001);
+    }
+}
+
+// A sound that an empty edit starts a second late is heard to its end, in every mode: its track ends on the
+// presentation's time line a second after the end of its samples, where the sound was taken to end, and the
+// last beep was cut to 24 of its 100 ms.
+TEST_F(Host, HearsASoundThatStartsLateToItsEndInEveryMode)
+{
+    const std::string clip = m_folder.path("late.mp4");
+    ffmpeg("-f lavfi -i color=c=black:s=128x96:r=25:d=4 -itsoffset 1.0 -f lavfi -i "
+           "aevalsrc='if(lt(mod(t\\,1)\\,0.1)\\,0.5*sin(2*PI*1000*t)\\,0)':s=44100:d=3 -ac 2 -c:v mpeg4 "
+           "-c:a aac -skip_iods 0 "
+           + clip);
+    const std::vector<std::pair<size_t, size_t>> decoded =
+        tonesOf(toSamples(ffmpeg("-i " + clip + " -map 0:a -f s16le -ac 2 -")));
+    ASSERT_EQ(decoded.size(), 3u);
+    const double beep = static_cast<double>(decoded[2].second) / 44100;
+    for (const int mode : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(UT_format("mode %d", mode));
+        TimedPipe sound(m_folder.path(UT_format("sound%d", mode)));
+        const ScopedVariable driver("SDL_AUDIODRIVER", "disk"),
+            wait("SDL_DISKAUDIODELAY", mode == 3 ? "46" : "11"), file("SDL_DISKAUDIOFILE", sound.path());
+        ASSERT_EQ(play(UT_format("--headless --mode %d --until 4.2 ", mode) + clip).exitStatus, 0);
+        const std::vector<std::pair<size_t, size_t>> heard = tonesOf(toSamples(sound.bytes()));
+        ASSERT_EQ(heard.size(), 3u);
+        // The stretcher may have changed the tone by a fifth, in whole periods of 1 ms.
+        EXPECT_NEAR(static_cast<double>(heard[2].second) / 44100, beep, beep / 5 + 0.001)
+            << "of ffmpeg's " << beep << " s";
     }
 }
 

@@ -25,6 +25,12 @@ OS_Status DL_MP4Channel::init()
     DL_TRY_MP4(MP4GetTrackMedia(m_track, m_media));
     DL_TRY_MP4(MP4GetMediaTimeScale(*m_media, m_timeScale));
     OS_TRY(readVersionId());
+    uint64_t trackDuration = 0;
+    uint32_t movieTimeScale = 0;
+    if (MP4GetTrackDuration(m_track, trackDuration) == MP4Status::kOk
+        && MP4GetMovieTimeScale(*m_movie, movieTimeScale) == MP4Status::kOk && movieTimeScale != 0
+        && MP4GetMediaDuration(*m_media, m_mediaDuration) == MP4Status::kOk)
+        m_trackEnd = static_cast<double>(trackDuration) / movieTimeScale;
 
     MP4DecoderInformation decoder;
     m_decoderSpecificInfo.clear();
@@ -154,7 +160,12 @@ double DL_MP4Channel::getDuration() const
     uint64_t duration = 0;
     if (m_timeScale == 0 || MP4GetMediaDurationInFile(*m_media, duration) != MP4Status::kOk)
         return -1.0;
-    return static_cast<double>(duration) / m_timeScale;
+    // An empty edit puts the samples later on the presentation's time line, and the track ends where its
+    // edits do; a file cut short ends with its last whole sample.
+    const double inFile = static_cast<double>(duration) / m_timeScale;
+    if (m_trackEnd > inFile && duration == m_mediaDuration)
+        return m_trackEnd;
+    return inFile;
 }
 
 std::string DL_MP4Channel::getName() const

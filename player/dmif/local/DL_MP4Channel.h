@@ -30,7 +30,8 @@ public:
     void releaseAccessUnit(DL_Packet* unit) override;
     OS_Status getBufferedTimeRange(DL_TimeRange& range) override;
     OS_Status skipToRandomAccessPoint(int64_t time, int64_t& newTime) override;
-    /// The duration ends at the last whole sample.
+    /// The duration ends at the last whole sample, or where the edits end the track when they put its samples
+    /// later.
     double getDuration() const override;
     std::span<const uint8_t> getDecoderSpecificInfo() const override { return m_decoderSpecificInfo; }
     OD_StreamType getStreamType() const override { return m_streamType; }
@@ -54,4 +55,7 @@ private:
     int64_t m_nextTime = -1;             ///< Where the reader stands.
     std::atomic<bool> m_auInUse = false; ///< The decoding thread gives units back too.
     std::optional<double> m_cutTime;
+    /// Where the track ends on the presentation's time line, by its edits, in seconds; 0 when unknown.
+    double m_trackEnd = 0;
+    uint64_t m_mediaDuration = 0; ///< Of all its samples, in the media's time scale.
 };

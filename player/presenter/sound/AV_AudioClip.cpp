@@ -1,6 +1,7 @@
 #include "player/presenter/sound/AV_AudioClip.h"
 
 #include "general/os/OS_Debug.h"
+#include "player/presenter/AV_Scene.h"
 #include "player/presenter/media/AV_MediaCreator.h"
 
 #include <utility>
@@ -45,13 +46,22 @@ void AV_AudioClip::update(SG_Field* field)
 
 OS_Status AV_AudioClip::start(double time)
 {
+    if (std::exchange(m_pausedMedia, false) && m_context)
+        m_context->start();
     if (getChannel())
         std::ignore = getChannel()->start(time);
     return kOk;
 }
 
+/// Media of their own, on their own clock, pause with the whole scene, and go on from where they stopped when
+/// it plays on; the presentation's own streams stop with it.
 OS_Status AV_AudioClip::stop()
 {
+    if (m_context && isActive() && !getScene().isStarted() && m_context->getStatus() == kOk
+        && m_context->getMediaObject().hasOwnSession() && m_context->getMediaObject().isStarted()) {
+        m_context->stop();
+        m_pausedMedia = true;
+    }
     if (getChannel())
         std::ignore = getChannel()->stop();
     return kOk;
@@ -152,7 +162,7 @@ bool AV_AudioClip::openNextUrl()
 
 void AV_AudioClip::releaseMedia()
 {
-    m_stopping = false;
+    m_stopping = m_pausedMedia = false;
     if (!m_context)
         return;
     disconnect();

@@ -37,6 +37,8 @@ private:
     double m_sceneOrigin = 0;
     /// Past its stopTime, while the device plays what it holds up to the stop.
     bool m_stopping = false;
+    /// Its media stopped with the whole scene, to go on when the scene plays.
+    bool m_pausedMedia = false;
 };
 
 /// An AudioSource is an AudioClip without "loop" and "isActive".
