@@ -65,6 +65,9 @@ protected:
     }
 
     CommandResult play(const std::string& arguments) { return runCommand(m_player + arguments + " 2>&1"); }
+    /// What SDL's disk driver was given while lumisto-play played headless in `mode` with these arguments, at
+    /// the pace of the mode's buffers.
+    std::vector<int16_t> soundOfPlay(int mode, const std::string& arguments);
 
     [[nodiscard]] std::vector<Picture> frames() const { return splitPictures(readFile(m_frames), 320, 240); }
 
@@ -1817,6 +1820,16 @@ std::vector<std::pair<size_t, size_t>> tonesOf(std::span<const int16_t> stereo)
     return tones;
 }
 
+std::vector<int16_t> Host::soundOfPlay(int mode, const std::string& arguments)
+{
+    TimedPipe sound(m_folder.path(UT_format("sound%d", mode)));
+    const ScopedVariable driver("SDL_AUDIODRIVER", "disk"),
+        wait("SDL_DISKAUDIODELAY", mode == 3 ? "46" : "11"), file("SDL_DISKAUDIOFILE", sound.path());
+    const CommandResult result = play(UT_format("--headless --mode %d ", mode) + arguments);
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    return toSamples(sound.bytes());
+}
+
 /// An elementary stream file of AAC, as a movie description's track names it, from ADTS.
 Bytes aacTrackFromADTS(const Bytes& adts)
 {
@@ -1977,11 +1990,7 @@ TEST_F(Host, EndsASoundAtItsStopTimeInEveryMode)
     ASSERT_GT(heardBeforeStop, 0.02);
     for (const int mode : {0, 1, 2, 3, 4}) {
         SCOPED_TRACE(UT_format("mode %d", mode));
-        TimedPipe sound(m_folder.path(UT_format("sound%d", mode)));
-        const ScopedVariable driver("SDL_AUDIODRIVER", "disk"),
-            wait("SDL_DISKAUDIODELAY", mode == 3 ? "46" : "11"), file("SDL_DISKAUDIOFILE", sound.path());
-        ASSERT_EQ(play(UT_format("--headless --mode %d --until 3 ", mode) + movie).exitStatus, 0);
-        const std::vector<std::pair<size_t, size_t>> heard = tonesOf(toSamples(sound.bytes()));
+        const std::vector<std::pair<size_t, size_t>> heard = tonesOf(soundOfPlay(mode, "--until 3 " + movie));
         EXPECT_EQ(heard.size(), 3u) << "a tone missing, or one heard after the stop";
         if (heard.size() < 3)
             continue;
@@ -2007,11 +2016,8 @@ TEST_F(Host, HearsASoundThatStartsLateToItsEndInEveryMode)
     const double beep = static_cast<double>(decoded[2].second) / 44100;
     for (const int mode : {0, 1, 2, 3, 4}) {
         SCOPED_TRACE(UT_format("mode %d", mode));
-        TimedPipe sound(m_folder.path(UT_format("sound%d", mode)));
-        const ScopedVariable driver("SDL_AUDIODRIVER", "disk"),
-            wait("SDL_DISKAUDIODELAY", mode == 3 ? "46" : "11"), file("SDL_DISKAUDIOFILE", sound.path());
-        ASSERT_EQ(play(UT_format("--headless --mode %d --until 4.2 ", mode) + clip).exitStatus, 0);
-        const std::vector<std::pair<size_t, size_t>> heard = tonesOf(toSamples(sound.bytes()));
+        const std::vector<std::pair<size_t, size_t>> heard =
+            tonesOf(soundOfPlay(mode, "--until 4.2 " + clip));
         ASSERT_EQ(heard.size(), 3u);
         // The stretcher may have changed the tone by a fifth, in whole periods of 1 ms.
         EXPECT_NEAR(static_cast<double>(heard[2].second) / 44100, beep, beep / 5 + 0.001)
