@@ -245,10 +245,10 @@ void AV_Inline::prepare(RE_Renderer& renderer, bool parentChanged)
     if (!isStarted())
         return;
     RE_GraphicRenderer& graphics = graphicsOf(renderer);
+    if (m_state != State::kReady)
+        readScene(graphics);
     if (m_state == State::kReady)
         applyUpdates();
-    else
-        readScene(graphics);
 
     const bool changed = takeChanged();
     if (AV_Object* root = getRoot()) {

@@ -499,3 +499,22 @@ TEST(UserConfiguration, ChoosesRenderingOnlyForQuickDraw)
 }
 
 } // namespace
+
+// An Inline's movie is brought to the target of a seek while paused as the main scene is: the window shows
+// the inlined presentation's picture of that time, and play goes on from it.
+TEST(Client, ASeekWhilePausedShowsTheInlinedMovieAtTheTarget)
+{
+    Player player;
+    const std::string clip = makeClip(player.folder());
+    player.start(writeScene(player, R"(Update { action "SCENEREPLACE" node Inline { url "a.mp4" } })"));
+    player.stepTo(0.4);
+    ASSERT_GT(psnr(player.frame(), pictureOf(clip, 10)), 40.0);
+    player.pause();
+    ASSERT_EQ(player.call(&Block::seek, 1.0), kOk);
+    EXPECT_GT(psnr(player.frame(), pictureOf(clip, 25)), 40.0);
+    player.step(1.0);
+    EXPECT_GT(psnr(player.frame(), pictureOf(clip, 25)), 40.0);
+    player.play(1.0);
+    player.stepTo(1.2);
+    EXPECT_GT(psnr(player.frame(), pictureOf(clip, 30)), 40.0);
+}
