@@ -501,20 +501,29 @@ TEST(UserConfiguration, ChoosesRenderingOnlyForQuickDraw)
 } // namespace
 
 // An Inline's movie is brought to the target of a seek while paused as the main scene is: the window shows
-// the inlined presentation's picture of that time, and play goes on from it.
+// the inlined presentation's picture of that time, and play goes on from it. That of a Switch that a command
+// turns to it at 0.6 s runs from then.
 TEST(Client, ASeekWhilePausedShowsTheInlinedMovieAtTheTarget)
 {
-    Player player;
-    const std::string clip = makeClip(player.folder());
-    player.start(writeScene(player, R"(Update { action "SCENEREPLACE" node Inline { url "a.mp4" } })"));
-    player.stepTo(0.4);
-    ASSERT_GT(psnr(player.frame(), pictureOf(clip, 10)), 40.0);
-    player.pause();
-    ASSERT_EQ(player.call(&Block::seek, 1.0), kOk);
-    EXPECT_GT(psnr(player.frame(), pictureOf(clip, 25)), 40.0);
-    player.step(1.0);
-    EXPECT_GT(psnr(player.frame(), pictureOf(clip, 25)), 40.0);
-    player.play(1.0);
-    player.stepTo(1.2);
-    EXPECT_GT(psnr(player.frame(), pictureOf(clip, 30)), 40.0);
+    const std::pair<const char*, int> scenes[] = {
+        {R"(Update { action "SCENEREPLACE" node Inline { url "a.mp4" } })", 0},
+        {R"(Update { action "SCENEREPLACE" node DEF SW Switch { whichChoice -1 choice Inline { url "a.mp4" } } }
+            Update { action "REPLACE" what "FIELD" time 600 absoluteTime TRUE ID "SW.whichChoice" value "0" })",
+         15}};
+    for (const auto& [commands, firstPicture] : scenes) {
+        SCOPED_TRACE(commands);
+        Player player;
+        const std::string clip = makeClip(player.folder());
+        player.start(writeScene(player, commands));
+        player.stepTo(0.8);
+        ASSERT_GT(psnr(player.frame(), pictureOf(clip, 20 - firstPicture)), 40.0);
+        player.pause();
+        ASSERT_EQ(player.call(&Block::seek, 1.4), kOk);
+        EXPECT_GT(psnr(player.frame(), pictureOf(clip, 35 - firstPicture)), 40.0);
+        player.step(1.4);
+        EXPECT_GT(psnr(player.frame(), pictureOf(clip, 35 - firstPicture)), 40.0);
+        player.play(1.4);
+        player.stepTo(1.6);
+        EXPECT_GT(psnr(player.frame(), pictureOf(clip, 40 - firstPicture)), 40.0);
+    }
 }
