@@ -1803,45 +1803,48 @@ TEST_F(Host, GoesOnAfterAPauseFromWhereTheSoundStoppedInEveryMode)
     }
 }
 
-// A host that seeks while paused plays on from the target, in every mode: the sound after the pause is
-// ffmpeg's from the target on, and none of what stood in the devices' buffers at the pause is heard after
-// it. The host sees the target as the time drawn while paused.
+// A host that seeks while paused plays on from the target, in every mode, with pictures or without: the sound
+// after the pause is ffmpeg's from the target on, and the host sees the target as the time drawn while
+// paused.
 TEST_F(Host, GoesOnFromTheTargetOfASeekWhilePausedInEveryMode)
 {
     constexpr size_t kRate = 44100, kWindow = kRate / 100, kSwell = kRate / 50;
     constexpr double kTarget = 3.0;
-    const std::string clip = m_folder.path("noise.mp4");
-    ffmpeg("-f lavfi -i color=c=gray:s=128x96:r=25:d=5 -f lavfi -i anoisesrc=c=pink:a=0.3:d=5:r=44100 -ac 2 "
-           "-c:v mpeg4 -c:a aac -skip_iods 0 "
-           + clip);
-    const std::vector<int16_t> reference = toSamples(ffmpeg("-i " + clip + " -map 0:a -f s16le -"));
+    const std::string noise = "-f lavfi -i anoisesrc=c=pink:a=0.3:d=5:r=44100 -ac 2 -c:a aac -skip_iods 0 ";
+    const std::string withPictures = m_folder.path("noise.mp4"), alone = m_folder.path("alone.mp4");
+    ffmpeg("-f lavfi -i color=c=gray:s=128x96:r=25:d=5 " + noise + "-c:v mpeg4 " + withPictures);
+    ffmpeg(noise + alone);
     const std::string host = buildPauseHost(m_folder);
     ASSERT_FALSE(host.empty());
-    for (const int mode : {0, 1, 2, 3, 4}) {
-        SCOPED_TRACE(UT_format("mode %d", mode));
-        const std::string sound = m_folder.path(UT_format("mode%d.sound", mode));
-        const CommandResult result = runCommand(UT_format(
-            "{ SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=%d SDL_DISKAUDIOFILE=/dev/fd/3 %s %s %d 1.0 4.0 @%g "
-            "3>&1 1>&2 | cat > %s; } 2>&1",
-            mode == 3 ? 46 : 11, host.c_str(), clip.c_str(), mode, kTarget, sound.c_str()));
-        ASSERT_EQ(result.exitStatus, 0) << result.output;
-        EXPECT_THAT(result.output, HasSubstr("sought 3.000, shown 3.000"));
-        const std::vector<int16_t> heard = toSamples(readFile(sound));
-        // The pause is the only silence of a tenth of a second after the first sound.
-        const size_t frames = heard.size() / 2;
-        const auto loud = [&](size_t frame) { return std::abs(heard[2 * frame]) >= 30; };
-        size_t frame = 0, resumed = 0;
-        while (frame < frames && !loud(frame))
-            ++frame;
-        for (size_t quiet = 0; frame < frames && resumed == 0; ++frame) {
-            resumed = loud(frame) && quiet > kRate / 10 ? frame : 0;
-            quiet = loud(frame) ? 0 : quiet + 1;
+    for (const std::string& clip : {withPictures, alone}) {
+        const std::vector<int16_t> reference = toSamples(ffmpeg("-i " + clip + " -map 0:a -f s16le -"));
+        for (const int mode : {0, 1, 2, 3, 4}) {
+            SCOPED_TRACE(UT_format("%s in mode %d", clip.c_str(), mode));
+            const std::string sound = m_folder.path(UT_format("mode%d.sound", mode));
+            const CommandResult result = runCommand(
+                UT_format("{ SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=%d SDL_DISKAUDIOFILE=/dev/fd/3 %s %s %d "
+                          "1.0 4.0 @%g "
+                          "3>&1 1>&2 | cat > %s; } 2>&1",
+                          mode == 3 ? 46 : 11, host.c_str(), clip.c_str(), mode, kTarget, sound.c_str()));
+            ASSERT_EQ(result.exitStatus, 0) << result.output;
+            EXPECT_THAT(result.output, HasSubstr("sought 3.000, shown 3.000"));
+            const std::vector<int16_t> heard = toSamples(readFile(sound));
+            // The pause is the only silence of a tenth of a second after the first sound.
+            const size_t frames = heard.size() / 2;
+            const auto loud = [&](size_t frame) { return std::abs(heard[2 * frame]) >= 30; };
+            size_t frame = 0, resumed = 0;
+            while (frame < frames && !loud(frame))
+                ++frame;
+            for (size_t quiet = 0; frame < frames && resumed == 0; ++frame) {
+                resumed = loud(frame) && quiet > kRate / 10 ? frame : 0;
+                quiet = loud(frame) ? 0 : quiet + 1;
+            }
+            ASSERT_GT(resumed, 0u) << "no pause heard";
+            ASSERT_LT(resumed + kSwell + kWindow, frames);
+            const size_t after =
+                placeIn(reference, 2 * kRate, 4 * kRate, heard, resumed + kSwell, kWindow) - kSwell;
+            EXPECT_NEAR(static_cast<double>(after) / kRate, kTarget, 0.03);
         }
-        ASSERT_GT(resumed, 0u) << "no pause heard";
-        ASSERT_LT(resumed + kSwell + kWindow, frames);
-        const size_t after =
-            placeIn(reference, 2 * kRate, 4 * kRate, heard, resumed + kSwell, kWindow) - kSwell;
-        EXPECT_NEAR(static_cast<double>(after) / kRate, kTarget, 0.03);
     }
 }
 
