@@ -2472,3 +2472,73 @@ TEST_F(Host, AnInstalledCopyServesAHostInCAndWritesNothingIntoItself)
 }
 
 } // namespace
+
+// An AudioClip that plays a file of its own is heard where it would be, had the scene played up to the time
+// at which it is built: from 1.5 s of its sound after --start 1.5, from 2 s after a host's seek to 2 s while
+// paused, 0.5 s into a loop of 1 s at 2.5 s, and not at all past the end of a sound that does not loop. It
+// began its sound anew at each, as if it had just come into the scene.
+TEST_F(Host, HearsAnAudioClipWhereThePlayWouldBeWhenTheSceneIsBuiltLater)
+{
+    constexpr size_t kRate = 44100, kWindow = kRate / 100, kSwell = kRate / 50;
+    const std::string noise = m_folder.path("noise.aac");
+    ffmpeg("-f lavfi -i anoisesrc=c=pink:a=0.3:d=3:r=44100 -ac 2 -c:a aac -f adts " + noise);
+    const std::vector<int16_t> reference = toSamples(ffmpeg("-i " + noise + " -f s16le -ac 2 -"));
+    m_folder.write("noise.mmf", aacTrackFromADTS(readFile(noise)));
+    for (const int length : {1000, 3000})
+        m_folder.write(UT_format("noise%d.mtx", length),
+                       UT_format(R"(<mp4movie duration="%d" timescale="1000">
+                           <initialobjectdescriptor id="1"> <ESDescriptor id="3"/> </initialobjectdescriptor>
+                           <track id="3" duration="%d"> <media src="noise.mmf"/> </track> </mp4movie>)",
+                                 length, length));
+    const std::string once =
+        m_folder.write("once.wrl", R"(Sound2D { source AudioClip { url "noise3000.mtx" } })");
+    const std::string looping =
+        m_folder.write("loop.wrl", R"(Sound2D { source AudioClip { url "noise1000.mtx" loop TRUE } })");
+    const std::string host = buildPauseHost(m_folder);
+    ASSERT_FALSE(host.empty());
+    const struct {
+        const char* how;
+        const std::string& scene;
+        double expected; ///< where in the sound it is heard from; negative for not at all
+    } runs[] = {{"--start 1.5", once, 1.5},
+                {"@2", once, 2.0},
+                {"--start 2.5", looping, 0.5},
+                {"--start 3.5", once, -1}};
+    for (const auto& [how, scene, expected] : runs) {
+        for (const int mode : {1, 3}) {
+            SCOPED_TRACE(UT_format("%s of %s in mode %d", how, scene.c_str(), mode));
+            std::vector<int16_t> heard;
+            if (how[0] == '@') {
+                const std::string sound = m_folder.path("seek.sound");
+                const CommandResult result = runCommand(
+                    UT_format("{ SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=%d SDL_DISKAUDIOFILE=/dev/fd/3 %s "
+                              "%s %d 1.0 2.6 %s "
+                              "3>&1 1>&2 | cat > %s; } 2>&1",
+                              mode == 3 ? 46 : 11, host.c_str(), scene.c_str(), mode, how, sound.c_str()));
+                ASSERT_EQ(result.exitStatus, 0) << result.output;
+                heard = toSamples(readFile(sound));
+            } else {
+                heard = soundOfPlay(mode, std::string(how) + " --until 4 " + scene);
+            }
+            // What follows the pause, else the first sound.
+            const size_t frames = heard.size() / 2;
+            const auto loud = [&](size_t frame) { return std::abs(heard[2 * frame]) >= 30; };
+            size_t frame = 0;
+            while (frame < frames && !loud(frame))
+                ++frame;
+            for (size_t quiet = 0, first = frame; how[0] == '@' && frame < frames; ++frame) {
+                if (loud(frame) && quiet > kRate / 10)
+                    break;
+                quiet = loud(frame) ? 0 : quiet + 1;
+                ASSERT_LT(frame - first, 2 * kRate) << "no pause heard";
+            }
+            if (expected < 0) {
+                EXPECT_EQ(frame, frames) << "heard past its end";
+                continue;
+            }
+            ASSERT_LT(frame + kSwell + kWindow, frames) << "nothing heard";
+            const size_t at = placeIn(reference, 0, 3 * kRate, heard, frame + kSwell, kWindow) - kSwell;
+            EXPECT_NEAR(static_cast<double>(at) / kRate, expected, 0.03);
+        }
+    }
+}
