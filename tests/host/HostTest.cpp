@@ -1073,15 +1073,14 @@ TEST_F(Host, SaysEachThingOnce)
     // Stepped, so that the Inline has its steps however long the script and the picture take.
     const CommandResult result = play("--headless --step 0.1 --until 0.5 " + scene);
     EXPECT_EQ(result.exitStatus, 0);
-    // The inlined copy's script links from its own file, which the host is given in full.
-    // What each copy of the Script prints is shown, as far as the log holds it.
-    EXPECT_EQ(std::ranges::count(result.output, '\n'), 6) << result.output;
+    // What each copy of the Script prints is shown, as far as the log holds it. The inlined copy comes in on
+    // the frame of the top scene's, and lumisto-play takes the first link of the frame, which it says.
+    EXPECT_EQ(std::ranges::count(result.output, '\n'), 5) << result.output;
     const std::string cutPrint = "pppppppppp [cut]\n";
     const size_t first = result.output.find(cutPrint);
     EXPECT_NE(first, std::string::npos) << result.output;
     EXPECT_NE(result.output.find(cutPrint, first + 1), std::string::npos) << result.output;
     EXPECT_THAT(result.output, HasSubstr("The scene links to next.wrl\n"));
-    EXPECT_THAT(result.output, HasSubstr("The scene links to file:" + m_folder.path("next.wrl") + "\n"));
     EXPECT_THAT(result.output, HasSubstr("[error:inline] loop.wrl is not inlined again inside itself ("));
     EXPECT_THAT(result.output,
                 HasSubstr("[error:media] ImageTexture at scene line 5: \"huge.jpg\" cannot be decoded: "));

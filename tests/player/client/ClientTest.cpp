@@ -527,3 +527,21 @@ TEST(Client, ASeekWhilePausedShowsTheInlinedMovieAtTheTarget)
         EXPECT_GT(psnr(player.frame(), pictureOf(clip, 40 - firstPicture)), 40.0);
     }
 }
+
+// An inlined scene's Script links from that scene's own file, and in the frame that brings the scene in, the
+// host hears both its link and that of the top scene's Script.
+TEST(Client, GivesTheLinkOfAnInlinedScriptResolvedAgainstItsOwnFile)
+{
+    Player player;
+    constexpr const char* kLinking =
+        R"(Script { url "javascript: function initialize() { Browser.loadURL(new MFString('next.wrl'), new MFString()); }" })";
+    std::filesystem::create_directory(player.folder().path("parts"));
+    player.folder().write("parts/inner.wrl", kLinking);
+    player.start(player.folder().write("top.wrl", std::string("Group { children [ ") + kLinking
+                                                      + R"( Inline { url "parts/inner.wrl" } ] })"));
+    player.step(0.0);
+    using Link = Player::Link;
+    EXPECT_THAT(player.links,
+                testing::ElementsAre(Link{"next.wrl", ""},
+                                     Link{"file:" + player.folder().path("parts/next.wrl"), ""}));
+}
