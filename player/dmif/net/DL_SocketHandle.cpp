@@ -72,7 +72,10 @@ OS_Status DL_SocketHandle::write(std::span<const uint8_t> bytes, size_t& written
 
 OS_Status DL_SocketHandle::read(std::span<uint8_t> buffer, size_t& count)
 {
-    return OS_socketReceive(m_socket, buffer, count);
+    // Only datagrams are timed: the bytes of a stream come in pieces that its frames do not follow.
+    if (m_kind == OS_SocketKind::kStream)
+        return OS_socketReceive(m_socket, buffer, count);
+    return OS_socketReceive(m_socket, buffer, count, m_lastArrival);
 }
 
 OS_Status DL_SocketHandle::wait(IOType type, float seconds, bool& ready)

@@ -32,8 +32,9 @@ void DL_RTPDepacketizer::setSessionBandwidth(uint32_t averageBitrate, uint32_t m
         m_bandwidth = kModemBitrate;
 }
 
-bool DL_RTPDepacketizer::handleRTCP(std::span<const uint8_t> datagram)
+bool DL_RTPDepacketizer::handleRTCP(std::span<const uint8_t> datagram, std::optional<uint64_t> arrival)
 {
+    const uint32_t arrivalTicks = arrival ? m_clock.at(*arrival) : m_clock.now();
     m_reception.rtcpBytesReceived += datagram.size();
     ++m_reception.rtcpPacketsReceived;
 
@@ -43,21 +44,21 @@ bool DL_RTPDepacketizer::handleRTCP(std::span<const uint8_t> datagram)
         if (!packet)
             return false;
         hasBye |= packet->type == DL_RTCPType::kBye && packet->itemCount > 0;
-        handleRTCPPacket(*packet);
+        handleRTCPPacket(*packet, arrivalTicks);
     }
     if (!hasBye)
         noteRTCPSize(datagram.size());
     return true;
 }
 
-void DL_RTPDepacketizer::handleRTCPPacket(const DL_RTCPPacket& packet)
+void DL_RTPDepacketizer::handleRTCPPacket(const DL_RTCPPacket& packet, uint32_t arrival)
 {
     // A multicast group sends this receiver's own reports back to it.
     if (packet.type != DL_RTCPType::kBye && packet.ssrc == m_members.getLocal())
         return;
 
     switch (packet.type) {
-    case DL_RTCPType::kSenderReport: handleSenderReport(packet); break;
+    case DL_RTCPType::kSenderReport: handleSenderReport(packet, arrival); break;
     case DL_RTCPType::kReceiverReport: handleReceiverReport(packet); break;
     case DL_RTCPType::kBye: handleBye(packet); break;
     case DL_RTCPType::kSourceDescription:
@@ -68,13 +69,13 @@ void DL_RTPDepacketizer::handleRTCPPacket(const DL_RTCPPacket& packet)
     }
 }
 
-void DL_RTPDepacketizer::handleSenderReport(const DL_RTCPPacket& packet)
+void DL_RTPDepacketizer::handleSenderReport(const DL_RTCPPacket& packet, uint32_t arrival)
 {
     if (packet.body.size() < kSenderInfoSize) {
         OS_LOG_WARNING(kLogCategory, "RTCP SR payload too short (%zu bytes)", packet.body.size());
         return;
     }
-    HeldSenderReport report{.ssrc = packet.ssrc, .arrival = m_clock.now(), .senderInfo = {}};
+    HeldSenderReport report{.ssrc = packet.ssrc, .arrival = arrival, .senderInfo = {}};
     std::ranges::copy(packet.body.first(kSenderInfoSize), report.senderInfo.begin());
     // A sender may report just before its first packet, and a report may overtake a packet: the next report
     // may be seconds away, and until then the stream's clock would stay off its data.

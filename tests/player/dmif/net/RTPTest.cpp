@@ -11,6 +11,9 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using Verdict = DL_RTPDepacketizer::Verdict;
@@ -471,6 +474,47 @@ TEST(UDP, TakesDatagramsAsLongAsUDPCarriesAndSwapsOthersWhenAsked)
     EXPECT_EQ(units.at(1).head.CTS, 0) << "the second packet came first";
     EXPECT_EQ(udp.stream->statistics().transportBytes, 2048 + kLargestDatagram + 2 * (13 + 28) + 2 * 28);
     EXPECT_FALSE(log.contains("longer than expected")) << log.text();
+}
+
+// A busy machine may hold the transport's thread between a sender report's arrival and its reading. Before,
+// the report was timed by its reading, and set the stream's clock back by that delay, each stream by its own.
+TEST(UDP, TimesASenderReportByItsArrivalHoweverLateItIsRead)
+{
+    constexpr int64_t kSenderBehind = 2000; // ms: a sender that began late, which the first report sets back
+    constexpr auto kHeld = std::chrono::milliseconds(300);
+    TestDispatcher io;
+    UDPPeer rtpPeer;
+    UDPPeer rtcpPeer;
+    UDPStream udp(io, "127.0.0.1", rtpPeer.port());
+    const DL_PortPair ports = udp.stream->transport->getClientPorts();
+    ASSERT_EQ(io.locked([&] {
+        return udp.stream->transport->setServer("127.0.0.1", {rtpPeer.port(), rtcpPeer.port()});
+    }),
+              kOk);
+    rtpPeer.sendTo(ports.rtp, makeRTP({.sequenceNumber = 0, .timeStamp = 0}, "x"));
+    ASSERT_TRUE(waitUntil([&] { return udp.stream->statistics().rtpPacketsReceived == 1; }));
+
+    DL_RTPTimeMapper& clock = udp.stream->chain.timeMapper;
+    uint32_t sent = 0;
+    uint32_t sentBy = 0;
+    int64_t reportTime = 0;
+    io.locked([&] {
+        sent = io.clock.now();
+        reportTime = clock.toMediaTime(sent) - kSenderBehind;
+        rtcpPeer.sendTo(ports.rtcp,
+                        hexText(UT_format("80C80006 00005EED 00000000 00000000 %08X 00000000 00000000",
+                                          static_cast<uint32_t>(reportTime))));
+        sentBy = io.clock.now();
+        std::this_thread::sleep_for(kHeld); // with the lock, which the transport's thread needs to read
+    });
+    ASSERT_TRUE(waitUntil([&] { return udp.stream->statistics().rtcpPacketsReceived == 1; }));
+
+    // The clock shows the report's time at its arrival, which lies between the two readings before and after
+    // the sending; the session's clock counts whole milliseconds.
+    const auto [now, media] =
+        io.locked([&] { return std::pair(io.clock.now(), clock.toMediaTime(io.clock.now())); });
+    EXPECT_GE(media, reportTime + (now - sentBy) - 1) << "set back by the thread's delay";
+    EXPECT_LE(media, reportTime + (now - sent) + 1);
 }
 
 TEST(UDP, AsksForRetransmissionUnlessConfiguredNotTo)
