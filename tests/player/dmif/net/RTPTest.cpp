@@ -183,6 +183,37 @@ TEST_F(RTP, ReportsLossJitterAndTheLastSenderReport)
     EXPECT_EQ(toHex(chain.rtp.buildBye(true).bytes), "81 CB 00 01 " + toHex(local));
 }
 
+// The session's clock counts milliseconds in 32 bits and wraps after 49.7 days. Before, the report schedule
+// saturated there, so that no report was due again after the wrap.
+TEST(RTCPSchedule, ReportsAtEveryIntervalAcrossTheWrapOfTheSessionsClock)
+{
+    constexpr uint32_t kStep = 100;                                  // ms
+    constexpr double kLongestInterval = 5.0 * 1.5 * 0.8208294 + 0.1; // s, with a step of slack
+    for (const uint32_t origin : {1000u, UINT32_MAX - 20000u}) {
+        SCOPED_TRACE(origin);
+        ManualSessionClock clock;
+        clock.advance(origin);
+        ReceiveChain chain{clock, {.payloadType = 96, .encoding = "mpeg4-generic", .clockRate = 90000}};
+        chain.rtp.activate({.now = clock.now()});
+        uint32_t lastReport = 0;
+        int reports = 0;
+        for (uint16_t i = 0; i < 600; ++i) { // a minute
+            ASSERT_NE(chain.receive(makeRTP({.sequenceNumber = i, .timeStamp = 9000u * i}, "x")),
+                      Verdict::kRefused);
+            if (!chain.rtp.buildReceiverReport(false).bytes.empty()) {
+                lastReport = i * kStep;
+                ++reports;
+            }
+            DL_ChannelStatistics statistics;
+            chain.rtp.getStatistics(statistics);
+            ASSERT_LE(statistics.secondsUntilNextReport, kLongestInterval) << i * kStep << " ms in";
+            ASSERT_LE(i * kStep - lastReport, kLongestInterval * 1000) << "no report since " << lastReport;
+            clock.advance(kStep);
+        }
+        EXPECT_GE(reports, 9);
+    }
+}
+
 // A step forward would make what was buffered overdue, and a step back would hold what plays.
 TEST(RTPClock, FollowsTheSendersReportsWithoutSteppingOverWhatItPlays)
 {
