@@ -178,6 +178,7 @@ OS_Status OS_socketBind(OS_Socket& socket, uint32_t address, uint16_t port)
 
 void OS_socketClose(OS_Socket& socket)
 {
+    socket.m_stampsArrivals = false;
     if (socket && close(std::exchange(socket.m_fd, OS_INVALID_SOCKET)) != 0)
         std::ignore = failure("socket close failed");
 }
@@ -277,13 +278,18 @@ OS_Status OS_socketReceive(OS_Socket& socket, std::span<uint8_t> buffer, size_t&
     return receive(socket, buffer, received, nullptr);
 }
 
-OS_Status OS_socketReceive(OS_Socket& socket, std::span<uint8_t> buffer, size_t& received, uint64_t& arrival)
+void OS_socketStampArrivals(OS_Socket& socket)
 {
     if (!std::exchange(socket.m_stampsArrivals, true)) {
         // Without the stamps, the time of the call stands for them.
         constexpr int kOn = 1;
         std::ignore = setsockopt(socket.m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &kOn, sizeof kOn);
     }
+}
+
+OS_Status OS_socketReceive(OS_Socket& socket, std::span<uint8_t> buffer, size_t& received, uint64_t& arrival)
+{
+    OS_socketStampArrivals(socket);
     timespec stamp{};
     const OS_Status status = receive(socket, buffer, received, &stamp);
     arrival = stamp.tv_sec != 0 || stamp.tv_nsec != 0 ? millisecondsAt(stamp) : OS_getMilliseconds();

@@ -32,10 +32,16 @@ OS_Status DL_SocketHandle::setMulticastTTL(uint16_t ttl)
 
 OS_Status DL_SocketHandle::open()
 {
-    if (!isMulticast())
-        return OS_socketCreate(m_kind, m_localAddress, m_localPort, m_socket);
-    OS_TRY(checkEndpoint({}, m_remotePort));
-    return OS_socketCreateReusable(m_kind, static_cast<uint16_t>(m_remotePort), m_socket);
+    if (!isMulticast()) {
+        OS_TRY(OS_socketCreate(m_kind, m_localAddress, m_localPort, m_socket));
+    } else {
+        OS_TRY(checkEndpoint({}, m_remotePort));
+        OS_TRY(OS_socketCreateReusable(m_kind, static_cast<uint16_t>(m_remotePort), m_socket));
+    }
+    // Before anything arrives, which the kernel would otherwise stamp only when it is read.
+    if (m_kind == OS_SocketKind::kDatagram)
+        OS_socketStampArrivals(m_socket);
+    return kOk;
 }
 
 OS_Status DL_SocketHandle::connect(std::string_view host, uint32_t port)
