@@ -1073,15 +1073,14 @@ TEST_F(Host, SaysEachThingOnce)
     // Stepped, so that the Inline has its steps however long the script and the picture take.
     const CommandResult result = play("--headless --step 0.1 --until 0.5 " + scene);
     EXPECT_EQ(result.exitStatus, 0);
-    // The inlined copy's script links from its own file, which the host is given in full.
-    // What each copy of the Script prints is shown, as far as the log holds it.
-    EXPECT_EQ(std::ranges::count(result.output, '\n'), 6) << result.output;
+    // What each copy of the Script prints is shown, as far as the log holds it. The inlined copy comes in on
+    // the frame of the top scene's, and lumisto-play takes the first link of the frame, which it says.
+    EXPECT_EQ(std::ranges::count(result.output, '\n'), 5) << result.output;
     const std::string cutPrint = "pppppppppp [cut]\n";
     const size_t first = result.output.find(cutPrint);
     EXPECT_NE(first, std::string::npos) << result.output;
     EXPECT_NE(result.output.find(cutPrint, first + 1), std::string::npos) << result.output;
     EXPECT_THAT(result.output, HasSubstr("The scene links to next.wrl\n"));
-    EXPECT_THAT(result.output, HasSubstr("The scene links to file:" + m_folder.path("next.wrl") + "\n"));
     EXPECT_THAT(result.output, HasSubstr("[error:inline] loop.wrl is not inlined again inside itself ("));
     EXPECT_THAT(result.output,
                 HasSubstr("[error:media] ImageTexture at scene line 5: \"huge.jpg\" cannot be decoded: "));
@@ -1803,6 +1802,51 @@ TEST_F(Host, GoesOnAfterAPauseFromWhereTheSoundStoppedInEveryMode)
     }
 }
 
+// A host that seeks while paused plays on from the target, in every mode, with pictures or without: the sound
+// after the pause is ffmpeg's from the target on, and the host sees the target as the time drawn while
+// paused.
+TEST_F(Host, GoesOnFromTheTargetOfASeekWhilePausedInEveryMode)
+{
+    constexpr size_t kRate = 44100, kWindow = kRate / 100, kSwell = kRate / 50;
+    constexpr double kTarget = 3.0;
+    const std::string noise = "-f lavfi -i anoisesrc=c=pink:a=0.3:d=5:r=44100 -ac 2 -c:a aac -skip_iods 0 ";
+    const std::string withPictures = m_folder.path("noise.mp4"), alone = m_folder.path("alone.mp4");
+    ffmpeg("-f lavfi -i color=c=gray:s=128x96:r=25:d=5 " + noise + "-c:v mpeg4 " + withPictures);
+    ffmpeg(noise + alone);
+    const std::string host = buildPauseHost(m_folder);
+    ASSERT_FALSE(host.empty());
+    for (const std::string& clip : {withPictures, alone}) {
+        const std::vector<int16_t> reference = toSamples(ffmpeg("-i " + clip + " -map 0:a -f s16le -"));
+        for (const int mode : {0, 1, 2, 3, 4}) {
+            SCOPED_TRACE(UT_format("%s in mode %d", clip.c_str(), mode));
+            const std::string sound = m_folder.path(UT_format("mode%d.sound", mode));
+            const CommandResult result = runCommand(
+                UT_format("{ SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=%d SDL_DISKAUDIOFILE=/dev/fd/3 %s %s %d "
+                          "1.0 4.0 @%g "
+                          "3>&1 1>&2 | cat > %s; } 2>&1",
+                          mode == 3 ? 46 : 11, host.c_str(), clip.c_str(), mode, kTarget, sound.c_str()));
+            ASSERT_EQ(result.exitStatus, 0) << result.output;
+            EXPECT_THAT(result.output, HasSubstr("sought 3.000, shown 3.000"));
+            const std::vector<int16_t> heard = toSamples(readFile(sound));
+            // The pause is the only silence of a tenth of a second after the first sound.
+            const size_t frames = heard.size() / 2;
+            const auto loud = [&](size_t frame) { return std::abs(heard[2 * frame]) >= 30; };
+            size_t frame = 0, resumed = 0;
+            while (frame < frames && !loud(frame))
+                ++frame;
+            for (size_t quiet = 0; frame < frames && resumed == 0; ++frame) {
+                resumed = loud(frame) && quiet > kRate / 10 ? frame : 0;
+                quiet = loud(frame) ? 0 : quiet + 1;
+            }
+            ASSERT_GT(resumed, 0u) << "no pause heard";
+            ASSERT_LT(resumed + kSwell + kWindow, frames);
+            const size_t after =
+                placeIn(reference, 2 * kRate, 4 * kRate, heard, resumed + kSwell, kWindow) - kSwell;
+            EXPECT_NEAR(static_cast<double>(after) / kRate, kTarget, 0.03);
+        }
+    }
+}
+
 /// The runs of a tone of 1 kHz after silence in the first channel of 16-bit stereo: where each begins, and
 /// how long it lasts, in frames.
 std::vector<std::pair<size_t, size_t>> tonesOf(std::span<const int16_t> stereo)
@@ -2427,3 +2471,73 @@ TEST_F(Host, AnInstalledCopyServesAHostInCAndWritesNothingIntoItself)
 }
 
 } // namespace
+
+// An AudioClip that plays a file of its own is heard where it would be, had the scene played up to the time
+// at which it is built: from 1.5 s of its sound after --start 1.5, from 2 s after a host's seek to 2 s while
+// paused, 0.5 s into a loop of 1 s at 2.5 s, and not at all past the end of a sound that does not loop. It
+// began its sound anew at each, as if it had just come into the scene.
+TEST_F(Host, HearsAnAudioClipWhereThePlayWouldBeWhenTheSceneIsBuiltLater)
+{
+    constexpr size_t kRate = 44100, kWindow = kRate / 100, kSwell = kRate / 50;
+    const std::string noise = m_folder.path("noise.aac");
+    ffmpeg("-f lavfi -i anoisesrc=c=pink:a=0.3:d=3:r=44100 -ac 2 -c:a aac -f adts " + noise);
+    const std::vector<int16_t> reference = toSamples(ffmpeg("-i " + noise + " -f s16le -ac 2 -"));
+    m_folder.write("noise.mmf", aacTrackFromADTS(readFile(noise)));
+    for (const int length : {1000, 3000})
+        m_folder.write(UT_format("noise%d.mtx", length),
+                       UT_format(R"(<mp4movie duration="%d" timescale="1000">
+                           <initialobjectdescriptor id="1"> <ESDescriptor id="3"/> </initialobjectdescriptor>
+                           <track id="3" duration="%d"> <media src="noise.mmf"/> </track> </mp4movie>)",
+                                 length, length));
+    const std::string once =
+        m_folder.write("once.wrl", R"(Sound2D { source AudioClip { url "noise3000.mtx" } })");
+    const std::string looping =
+        m_folder.write("loop.wrl", R"(Sound2D { source AudioClip { url "noise1000.mtx" loop TRUE } })");
+    const std::string host = buildPauseHost(m_folder);
+    ASSERT_FALSE(host.empty());
+    const struct {
+        const char* how;
+        const std::string& scene;
+        double expected; ///< where in the sound it is heard from; negative for not at all
+    } runs[] = {{"--start 1.5", once, 1.5},
+                {"@2", once, 2.0},
+                {"--start 2.5", looping, 0.5},
+                {"--start 3.5", once, -1}};
+    for (const auto& [how, scene, expected] : runs) {
+        for (const int mode : {1, 3}) {
+            SCOPED_TRACE(UT_format("%s of %s in mode %d", how, scene.c_str(), mode));
+            std::vector<int16_t> heard;
+            if (how[0] == '@') {
+                const std::string sound = m_folder.path("seek.sound");
+                const CommandResult result = runCommand(
+                    UT_format("{ SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=%d SDL_DISKAUDIOFILE=/dev/fd/3 %s "
+                              "%s %d 1.0 2.6 %s "
+                              "3>&1 1>&2 | cat > %s; } 2>&1",
+                              mode == 3 ? 46 : 11, host.c_str(), scene.c_str(), mode, how, sound.c_str()));
+                ASSERT_EQ(result.exitStatus, 0) << result.output;
+                heard = toSamples(readFile(sound));
+            } else {
+                heard = soundOfPlay(mode, std::string(how) + " --until 4 " + scene);
+            }
+            // What follows the pause, else the first sound.
+            const size_t frames = heard.size() / 2;
+            const auto loud = [&](size_t frame) { return std::abs(heard[2 * frame]) >= 30; };
+            size_t frame = 0;
+            while (frame < frames && !loud(frame))
+                ++frame;
+            for (size_t quiet = 0, first = frame; how[0] == '@' && frame < frames; ++frame) {
+                if (loud(frame) && quiet > kRate / 10)
+                    break;
+                quiet = loud(frame) ? 0 : quiet + 1;
+                ASSERT_LT(frame - first, 2 * kRate) << "no pause heard";
+            }
+            if (expected < 0) {
+                EXPECT_EQ(frame, frames) << "heard past its end";
+                continue;
+            }
+            ASSERT_LT(frame + kSwell + kWindow, frames) << "nothing heard";
+            const size_t at = placeIn(reference, 0, 3 * kRate, heard, frame + kSwell, kWindow) - kSwell;
+            EXPECT_NEAR(static_cast<double>(at) / kRate, expected, 0.03);
+        }
+    }
+}

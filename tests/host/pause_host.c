@@ -1,12 +1,13 @@
 /* A host in C that pauses and resumes, in any mode, as a player's pause button does.
  *
- *     pause_host SOURCE MODE PAUSES SECONDS [LAG]
+ *     pause_host SOURCE MODE PAUSES SECONDS [LAG | @TARGET]
  *
  * plays the source in that mode (SDL's window in kModeSDL, one of the platform's in the others) on the
  * player's own clock until it has drawn SECONDS, and at each of the comma-separated PAUSES, a media time,
  * pauses at the time that was drawn last, keeps stepping for half a second, and plays on from there. It
  * prints the time of each pause, and the status at the end. With LAG it pauses and plays on that many
  * seconds before the time drawn last, as a host does that shows the time of a frame it drew long before.
+ * With @TARGET it seeks there while paused, prints the time that the steps report, and plays on from it.
  */
 #define _POSIX_C_SOURCE 199309L
 
@@ -28,17 +29,22 @@ static void sleepAStep(void)
     nanosleep(&step, NULL);
 }
 
-static OS_Status holdPaused(CL_HostBlock* player, double shown)
+static OS_Status holdPaused(CL_HostBlock* player, double shown, const double* target)
 {
     OS_Status status = player->pause(player, shown);
-    for (int step = 0; status == kOk && step < kPausedSteps; ++step, sleepAStep())
-        status = player->idle(player, CL_OWN_CLOCK, NULL);
     printf("paused at %.3f\n", shown);
-    return status == kOk ? player->play(player, shown) : status;
+    double time = shown;
+    if (status == kOk && target)
+        status = player->seek(player, time = *target);
+    for (int step = 0; status == kOk && step < kPausedSteps; ++step, sleepAStep())
+        status = player->idle(player, CL_OWN_CLOCK, target ? &time : NULL);
+    if (target)
+        printf("sought %.3f, shown %.3f\n", *target, time);
+    return status == kOk ? player->play(player, time) : status;
 }
 
 static OS_Status play(CL_HostBlock* player, PL_Window** window, const double* pauses, int pauseCount,
-                      double seconds, double lag)
+                      double seconds, double lag, const double* target)
 {
     OS_Status status = player->open(player, player->hostData);
     uint32_t width = 0;
@@ -60,7 +66,7 @@ static OS_Status play(CL_HostBlock* player, PL_Window** window, const double* pa
     for (double shown = 0.0; status == kOk && shown < seconds; sleepAStep()) {
         status = player->idle(player, CL_OWN_CLOCK, &shown);
         if (status == kOk && next < pauseCount && shown >= pauses[next])
-            status = holdPaused(player, shown - lag), ++next;
+            status = holdPaused(player, shown - lag, target), ++next;
     }
     return status;
 }
@@ -81,9 +87,11 @@ int main(int argc, char** argv)
     if (CL_Client_Setup(&player) != kOk || player.create(&player) != kOk)
         return 2;
 
+    const char* last = argc == 6 ? argv[5] : "0";
+    const double target = atof(last + (*last == '@'));
     PL_Window* window = NULL;
-    const OS_Status status =
-        play(&player, &window, pauses, pauseCount, atof(argv[4]), argc == 6 ? atof(argv[5]) : 0.0);
+    const OS_Status status = play(&player, &window, pauses, pauseCount, atof(argv[4]),
+                                  *last == '@' ? 0.0 : atof(last), *last == '@' ? &target : NULL);
     printf("%s: %s\n", argv[1], OS_getErrorString(status));
     player.destroy(&player);
     if (window)

@@ -245,10 +245,12 @@ void AV_Inline::prepare(RE_Renderer& renderer, bool parentChanged)
     if (!isStarted())
         return;
     RE_GraphicRenderer& graphics = graphicsOf(renderer);
+    if (m_state != State::kReady)
+        readScene(graphics);
+    // A presentation that has just become ready brings its scene in on this frame: a seek while paused
+    // draws only one.
     if (m_state == State::kReady)
         applyUpdates();
-    else
-        readScene(graphics);
 
     const bool changed = takeChanged();
     if (AV_Object* root = getRoot()) {

@@ -4,6 +4,7 @@
 #include "player/presenter/AV_Scene.h"
 #include "player/presenter/media/AV_MediaCreator.h"
 
+#include <cmath>
 #include <utility>
 
 OS_Status AV_AudioClip::readFields()
@@ -27,6 +28,7 @@ constexpr double kFrameAfterStart = 0.1;
 /// How long after the media time of its stop a sound is stopped however far its device has come: a channel
 /// queues less.
 constexpr double kLongestPlayOut = 1;
+constexpr double kOpenEnd = -1;
 
 } // namespace
 
@@ -46,6 +48,8 @@ void AV_AudioClip::update(SG_Field* field)
 
 OS_Status AV_AudioClip::start(double time)
 {
+    if (!isActive())
+        m_cameIn = getScene().getTimeOfChange();
     if (std::exchange(m_pausedMedia, false) && m_context)
         m_context->start();
     if (getChannel())
@@ -90,10 +94,16 @@ void AV_AudioClip::tick(double time)
 void AV_AudioClip::followTimeRange(double time)
 {
     if (!isActive() && getRange().isActiveAt(time)) {
+        // Since its start, or since it came into the scene, whichever was later: had the scene played up to
+        // here instead of being built here, a sound of its own would be that far in.
+        const double since = time - std::max(getRange().start, m_cameIn);
+        const std::optional<double> late = since < kFrameAfterStart ? std::nullopt : placeLate(since);
+        if (late && *late < 0)
+            return; // It would have ended.
         finishStop();
         m_context->start();
-        m_mediaOrigin = m_context->getMediaTime();
-        m_sceneOrigin = time - getRange().start < kFrameAfterStart ? getRange().start : time;
+        m_mediaOrigin = late.value_or(m_context->getMediaTime());
+        m_sceneOrigin = late || since >= kFrameAfterStart ? time : getRange().start;
         placeStop();
         std::ignore = start(time);
         setActive(true);
@@ -103,6 +113,22 @@ void AV_AudioClip::followTimeRange(double time)
     }
     if (m_stopping && m_context && hasHeardItsStop())
         finishStop();
+}
+
+/// Where in media of its own, on their own clock, a sound that became active `since` seconds ago plays now,
+/// once they are placed there; negative when it has ended. Nothing for the presentation's own streams, which
+/// stand at the scene's time, and for media without an end, which have no earlier time.
+std::optional<double> AV_AudioClip::placeLate(double since)
+{
+    ML_MediaObject& media = m_context->getMediaObject();
+    const double duration = media.getDuration();
+    if (!media.hasOwnSession() || !(duration > 0))
+        return std::nullopt;
+    if (since >= duration && !isLooping())
+        return -1.0;
+    const double at = std::fmod(since, duration);
+    m_context->play(at, kOpenEnd, 1.0f, false);
+    return at;
 }
 
 /// Tells the adapter where the sound ends, by the media time at which the stopTime falls.

@@ -22,6 +22,7 @@ private:
     [[nodiscard]] bool playsOnWhenInactive() const override { return m_stopping; }
 
     void followTimeRange(double time);
+    [[nodiscard]] std::optional<double> placeLate(double since);
     void placeStop();
     [[nodiscard]] bool hasHeardItsStop();
     void finishStop();
@@ -35,6 +36,8 @@ private:
     /// The media time and the time in the scene from which the sound plays, since it last became active.
     double m_mediaOrigin = 0;
     double m_sceneOrigin = 0;
+    /// The time of the change that brought it into the scene, or of its last start while inactive.
+    double m_cameIn = 0;
     /// Past its stopTime, while the device plays what it holds up to the stop.
     bool m_stopping = false;
     /// Its media stopped with the whole scene, to go on when the scene plays.

@@ -47,6 +47,7 @@ protected:
     void setActive(bool active);
 
     [[nodiscard]] const AV_TimeRange& getRange() const { return m_range; }
+    [[nodiscard]] bool isLooping() const { return m_loop && m_loop->getValue(); }
     [[nodiscard]] bool isStartTime(const SG_Field* field) const { return field == m_startTime; }
     [[nodiscard]] bool isStopTime(const SG_Field* field) const { return field == m_stopTime; }
 

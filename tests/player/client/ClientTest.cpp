@@ -499,3 +499,49 @@ TEST(UserConfiguration, ChoosesRenderingOnlyForQuickDraw)
 }
 
 } // namespace
+
+// An Inline's movie is brought to the target of a seek while paused as the main scene is: the window shows
+// the inlined presentation's picture of that time, and play goes on from it. That of a Switch that a command
+// turns to it at 0.6 s runs from then.
+TEST(Client, ASeekWhilePausedShowsTheInlinedMovieAtTheTarget)
+{
+    const std::pair<const char*, int> scenes[] = {
+        {R"(Update { action "SCENEREPLACE" node Inline { url "a.mp4" } })", 0},
+        {R"(Update { action "SCENEREPLACE" node DEF SW Switch { whichChoice -1 choice Inline { url "a.mp4" } } }
+            Update { action "REPLACE" what "FIELD" time 600 absoluteTime TRUE ID "SW.whichChoice" value "0" })",
+         15}};
+    for (const auto& [commands, firstPicture] : scenes) {
+        SCOPED_TRACE(commands);
+        Player player;
+        const std::string clip = makeClip(player.folder());
+        player.start(writeScene(player, commands));
+        player.stepTo(0.8);
+        ASSERT_GT(psnr(player.frame(), pictureOf(clip, 20 - firstPicture)), 40.0);
+        player.pause();
+        ASSERT_EQ(player.call(&Block::seek, 1.4), kOk);
+        EXPECT_GT(psnr(player.frame(), pictureOf(clip, 35 - firstPicture)), 40.0);
+        player.step(1.4);
+        EXPECT_GT(psnr(player.frame(), pictureOf(clip, 35 - firstPicture)), 40.0);
+        player.play(1.4);
+        player.stepTo(1.6);
+        EXPECT_GT(psnr(player.frame(), pictureOf(clip, 40 - firstPicture)), 40.0);
+    }
+}
+
+// An inlined scene's Script links from that scene's own file, and in the frame that brings the scene in, the
+// host hears both its link and that of the top scene's Script.
+TEST(Client, GivesTheLinkOfAnInlinedScriptResolvedAgainstItsOwnFile)
+{
+    Player player;
+    constexpr const char* kLinking =
+        R"(Script { url "javascript: function initialize() { Browser.loadURL(new MFString('next.wrl'), new MFString()); }" })";
+    std::filesystem::create_directory(player.folder().path("parts"));
+    player.folder().write("parts/inner.wrl", kLinking);
+    player.start(player.folder().write("top.wrl", std::string("Group { children [ ") + kLinking
+                                                      + R"( Inline { url "parts/inner.wrl" } ] })"));
+    player.step(0.0);
+    using Link = Player::Link;
+    EXPECT_THAT(player.links,
+                testing::ElementsAre(Link{"next.wrl", ""},
+                                     Link{"file:" + player.folder().path("parts/next.wrl"), ""}));
+}
