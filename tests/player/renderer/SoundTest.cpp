@@ -43,8 +43,8 @@ public:
         for (int frame = 0; frame < seconds * updatesPerSecond; ++frame) {
             const auto milliseconds = static_cast<uint64_t>(std::lround(1000.0 * frame / updatesPerSecond));
             const double now = static_cast<double>(milliseconds) / 1000;
-            while (static_cast<double>(heardAt.size()) * buffer < now) {
-                heardAt.push_back(static_cast<double>(heardAt.size()) * buffer);
+            while (static_cast<double>(heardAt.size()) * buffer + devicePhase < now) {
+                heardAt.push_back(static_cast<double>(heardAt.size()) * buffer + devicePhase);
                 const Bytes mixed = mix(kSDLOutputFormat.blockBytes(), heardAt.back());
                 output.insert(output.end(), mixed.begin(), mixed.end());
             }
@@ -92,7 +92,8 @@ public:
     }
 
     double jumpAt = 1e9, jumpBy = 0;
-    bool loops = false;          ///< The stream begins again at the jump.
+    double devicePhase = 0; ///< When the device asks first, in seconds of the system clock from the start.
+    bool loops = false;     ///< The stream begins again at the jump.
     std::vector<double> heardAt; ///< Of each buffer mixed by play().
     ScriptedStream stream;
 
@@ -189,6 +190,28 @@ TEST(SDLChannel, StretchesNoiseOnADeviceAFewPercentOffWithoutAHoleOrACut)
         const size_t followed = followedBytes(sound, playback.stream.data);
         EXPECT_EQ(followed, sound.size()) << pace << ": what was heard parts from the stream after "
                                           << kStereo.seconds(static_cast<double>(followed)) << " s";
+    }
+}
+
+// A sound that starts with the presentation is due as the clock starts, and the device, which asked just
+// before, takes its first block a buffer later: it is heard whole, and what follows it follows on from it,
+// the stretcher bringing it back to its time, where the second block was cut by as much as the first was
+// late.
+TEST(SDLChannel, BeginsASoundWithItsFirstBlocksWholeWhenTheDeviceTakesThemLate)
+{
+    for (const int updatesPerSecond : {25, 60, 100}) {
+        Playback playback(kStereo, noise(200));
+        playback.devicePhase = 0.04;
+        const Bytes output = playback.play(3, updatesPerSecond);
+        const auto first = std::ranges::find_if(output, [](uint8_t byte) { return byte != 0; });
+        ASSERT_NE(first, output.end());
+        const std::span<const uint8_t> sound(first, output.end());
+        EXPECT_TRUE(std::equal(sound.begin(), sound.begin() + 4096, playback.stream.data.begin()))
+            << updatesPerSecond << ": the first block is not whole";
+        const size_t followed = followedBytes(sound, playback.stream.data);
+        EXPECT_EQ(followed, sound.size())
+            << updatesPerSecond << ": what was heard parts from the stream after "
+            << kStereo.seconds(static_cast<double>(followed)) << " s";
     }
 }
 

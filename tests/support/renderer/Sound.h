@@ -129,12 +129,14 @@ inline Bytes threeSecondTone(int rate)
 
 /// How far `heard`, 16-bit stereo, follows `stream`, in bytes of `heard`: its size when it follows to the end
 /// of either. The stretcher may leave out or repeat a piece of a block without a period where it joins two
-/// pieces of it, with a cross-fade of a few milliseconds that is neither; every other change parts from the
-/// stream, a jump without a fade among them.
+/// pieces of it, with a cross-fade of a few milliseconds that is neither, and the splices of two blocks in a
+/// row may meet; every other change parts from the stream, a jump without a fade among them.
 inline size_t followedBytes(std::span<const uint8_t> heard, std::span<const uint8_t> stream)
 {
-    // A fifth of the longest block, the longest fade, and what says that the two meet again.
-    constexpr ptrdiff_t kMostSplice = 2048 / 5 + 1, kShortestFade = 16, kLongestFade = 256, kMatched = 32;
+    // Two splices of a fifth of the longest block, two of the longest fades, and what says that the two
+    // meet again.
+    constexpr ptrdiff_t kMostSplice = 2 * (2048 / 5 + 1), kShortestFade = 16, kLongestFade = 2 * 256,
+                        kMatched = 16;
     const auto heardFrames = std::ssize(heard) / 4, streamFrames = std::ssize(stream) / 4;
     const auto same = [&](ptrdiff_t in, ptrdiff_t at, ptrdiff_t frames) {
         return std::equal(heard.begin() + 4 * in, heard.begin() + 4 * (in + frames), stream.begin() + 4 * at);
