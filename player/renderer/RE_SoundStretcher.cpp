@@ -3,8 +3,10 @@
 #include "general/os/OS_Compiler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <numbers>
 #include <tuple>
 #include <utility>
 
@@ -18,6 +20,14 @@ constexpr int64_t kQuietAmplitude = 100;
 constexpr size_t kShortestLag = 20;
 constexpr size_t kLongestLag = 299;
 constexpr int64_t kHopelessDifference = int64_t{1} << 30;
+
+/// A splice of a block without a period is cross-faded over this long: short enough to keep a sound's
+/// onsets, long enough that noise faded into noise is not heard.
+constexpr float kFadeSeconds = 0.005f;
+/// Below this many frames a fade would be heard as a click, and the block is left as it is.
+constexpr size_t kShortestFade = 16;
+/// The splice of such a block is looked for at every so many frames.
+constexpr size_t kSpliceStep = 4;
 
 /// The sum of the differences, or once it has passed `bound`, some sum beyond that.
 OS_TARGET_CLONES int64_t sumOfDifferences(std::span<const int16_t> a, const int16_t* b,
@@ -126,13 +136,15 @@ size_t RE_SoundStretcher::stretch(std::span<const uint8_t> input, std::span<uint
     const auto frameBytes = static_cast<size_t>(m_channels) * static_cast<size_t>(m_bytesPerSample);
     mixDown(input);
     // The periods are found in the mix, and cut or repeated in every channel alike.
-    size_t written = 0;
-    for (const FrameRange& range : planEdit(targetBytes / static_cast<int64_t>(frameBytes))) {
-        const std::span<const uint8_t> frames =
-            input.subspan(range.first * frameBytes, range.count * frameBytes);
-        std::ranges::copy(frames, output.begin() + static_cast<ptrdiff_t>(written));
-        written += frames.size();
-    }
+    const Edit edit = planEdit(targetBytes / static_cast<int64_t>(frameBytes));
+    const auto copy = [&](size_t first, size_t count, size_t at) {
+        std::ranges::copy(input.subspan(first * frameBytes, count * frameBytes),
+                          output.begin() + static_cast<ptrdiff_t>(at * frameBytes));
+    };
+    copy(edit.first.first, edit.first.count, 0);
+    crossFade(input, edit, output.subspan(edit.first.count * frameBytes));
+    copy(edit.second.first + edit.fade, edit.second.count - edit.fade, edit.first.count + edit.fade);
+    const size_t written = (edit.first.count + edit.second.count) * frameBytes;
 
     if (drift - seconds(std::ssize(input) - static_cast<int64_t>(written)) < m_switchOff)
         m_active = false;
@@ -158,7 +170,7 @@ void RE_SoundStretcher::mixDown(std::span<const uint8_t> input)
 RE_SoundStretcher::Edit RE_SoundStretcher::planEdit(int64_t targetFrames)
 {
     const size_t count = m_signal.size();
-    const Edit unchanged{FrameRange{0, count}, FrameRange{}};
+    const Edit unchanged{.first = FrameRange{0, count}};
     if (std::abs(targetFrames - std::ssize(m_signal)) < kSmallestChange)
         return unchanged;
 
@@ -176,7 +188,7 @@ RE_SoundStretcher::Edit RE_SoundStretcher::planEdit(int64_t targetFrames)
 
     const int found = findPeriod(m_signal);
     if (found <= 0)
-        return unchanged;
+        return planSplice(targetFrames);
     // The periods from the one that ends at the splice on are left out, or played twice.
     const auto period = static_cast<size_t>(found);
     const size_t begin = m_splicePosition - period;
@@ -228,4 +240,80 @@ int RE_SoundStretcher::findPeriod(std::span<const int16_t> samples)
     }
     const bool alike = smallest <= sumOfAmplitudes(samples.subspan(m_splicePosition, lag)) / 2;
     return alike ? static_cast<int>(lag) : kNoPeriod;
+}
+
+/// The edit of a block that has no period: `edited` frames from the splice on are left out, or played
+/// twice, and the seam is cross-faded where the pieces on either side of it are most alike. Noise is alike
+/// nowhere and is joined anywhere; the fade hides the seam.
+RE_SoundStretcher::Edit RE_SoundStretcher::planSplice(int64_t targetFrames)
+{
+    const size_t count = m_signal.size();
+    const auto fadeFrames = static_cast<size_t>(kFadeSeconds * static_cast<float>(m_rate));
+    const size_t fade = std::min(std::max<size_t>(fadeFrames, 1), count / 4);
+    const size_t most =
+        m_mostChange > 0 ? static_cast<size_t>(m_mostChange * static_cast<float>(count)) : kLongestLag;
+    const size_t edited =
+        std::min({static_cast<size_t>(std::abs(targetFrames - std::ssize(m_signal))), most, count - fade});
+    if (fade < kShortestFade || edited == 0)
+        return {.first = FrameRange{0, count}};
+
+    // The piece faded out follows the splice, and the one faded in lies `edited` frames from it.
+    const std::span<const int16_t> signal = m_signal;
+    size_t begin = 0;
+    int64_t smallest = std::numeric_limits<int64_t>::max();
+    for (size_t at = 0; at + edited + fade <= count; at += kSpliceStep) {
+        if (const int64_t difference =
+                sumOfDifferences(signal.subspan(at, fade), &signal[at + edited], smallest);
+            difference < smallest)
+            std::tie(smallest, begin) = std::pair(difference, at);
+    }
+    double product = 0, outgoing = 0, incoming = 0;
+    for (size_t i = 0; i < fade; ++i) {
+        const double a = signal[begin + i], b = signal[begin + edited + i];
+        product += a * b;
+        outgoing += a * a;
+        incoming += b * b;
+    }
+    const double power = std::sqrt(outgoing * incoming);
+    m_alike = power > 0 ? static_cast<float>(std::clamp(product / power, 0.0, 1.0)) : 0;
+
+    if (targetFrames < std::ssize(m_signal))
+        return {FrameRange{0, begin}, FrameRange{begin + edited, count - begin - edited}, fade};
+    // Played twice: on from the splice past the repeated frames, faded out while they begin again.
+    return {FrameRange{0, begin + edited}, FrameRange{begin, count - begin}, fade};
+}
+
+/// Writes the `edit.fade` frames of a splice: those after the first piece of the input faded out, the
+/// second piece's first frames faded in, in every channel alike. The gains keep the power of the sound
+/// through the fade whether the two are alike or not, as far as m_alike tells.
+void RE_SoundStretcher::crossFade(std::span<const uint8_t> input, const Edit& edit,
+                                  std::span<uint8_t> output) const
+{
+    const auto frameBytes = static_cast<size_t>(m_channels) * static_cast<size_t>(m_bytesPerSample);
+    const uint8_t* outgoing = input.data() + (edit.first.first + edit.first.count) * frameBytes;
+    const uint8_t* incoming = input.data() + edit.second.first * frameBytes;
+    const auto sample = [&](const uint8_t* bytes) {
+        return m_bytesPerSample == 1 ? static_cast<float>((bytes[0] - 0x80) << 8)
+                                     : static_cast<float>(load16(bytes));
+    };
+    uint8_t* out = output.data();
+    for (size_t frame = 0; frame < edit.fade; ++frame) {
+        const float angle = std::numbers::pi_v<float> / 2 * (static_cast<float>(frame) + 0.5f)
+                            / static_cast<float>(edit.fade);
+        const float fadeOut = std::cos(angle), fadeIn = std::sin(angle);
+        const float gain = 1 / std::sqrt(1 + m_alike * 2 * fadeOut * fadeIn);
+        for (int channel = 0; channel < m_channels; ++channel) {
+            const float mixed = gain * (fadeOut * sample(outgoing) + fadeIn * sample(incoming));
+            const auto value = static_cast<int16_t>(std::clamp(std::lround(mixed), -32768L, 32767L));
+            if (m_bytesPerSample == 1) {
+                out[0] = static_cast<uint8_t>((value >> 8) + 0x80);
+            } else {
+                out[0] = static_cast<uint8_t>(value & 0xFF);
+                out[1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+            }
+            outgoing += m_bytesPerSample;
+            incoming += m_bytesPerSample;
+            out += m_bytesPerSample;
+        }
+    }
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 /// Makes a block of sound shorter or longer without changing its pitch, by dropping or repeating one period,
-/// or as many periods in a row as a channel allows it.
+/// or as many periods in a row as a channel allows it. A block without a period, such as noise or a chord,
+/// drops or repeats a piece of itself where it is most alike the piece it is joined to, cross-faded over a
+/// few milliseconds: noise faded into noise is not heard, where a hole of silence would be.
 ///
 /// It stays out of the way until it is asked for a change of more than 0.1 s, and then works on every block
 /// until less than 0.005 s is left to correct; a channel that keeps closer time may set its own bounds.
@@ -47,13 +48,20 @@ private:
         size_t first = 0;
         size_t count = 0;
     };
-    /// The output as pieces of the input; the second may be empty.
-    using Edit = std::array<FrameRange, 2>;
+    /// The output as pieces of the input: the first, then the second, whose first `fade` frames are faded in
+    /// over as many that follow the first in the input, faded out. The second may be empty.
+    struct Edit {
+        FrameRange first;
+        FrameRange second;
+        size_t fade = 0;
+    };
 
     [[nodiscard]] float seconds(int64_t bytes) const;
     void mixDown(std::span<const uint8_t> input);
     [[nodiscard]] Edit planEdit(int64_t targetFrames);
     [[nodiscard]] size_t periodsToEdit(size_t change, size_t period) const;
+    [[nodiscard]] Edit planSplice(int64_t targetFrames);
+    void crossFade(std::span<const uint8_t> input, const Edit& edit, std::span<uint8_t> output) const;
 
     int m_channels = 0;
     int m_bytesPerSample = 0;
@@ -64,5 +72,7 @@ private:
     float m_switchOff = 0.005f;
     float m_mostChange = 0;
     size_t m_splicePosition = 0;
+    /// How alike the two pieces of a splice are, from 0 to 1, which shapes its cross-fade.
+    float m_alike = 0;
     std::vector<int16_t> m_signal;
 };

@@ -1774,6 +1774,58 @@ void expectToGoOnFromWhereTheSoundStopped(const std::string& host, const std::st
         << static_cast<double>(after) / kRate << " s";
 }
 
+/// The runs of silence in 16-bit stereo from its first sound to its last, in frames: where both channels stay
+/// below a floor for 3 ms or more.
+std::vector<size_t> holesIn(std::span<const int16_t> stereo)
+{
+    constexpr int kFloor = 64;
+    constexpr size_t kShortestHole = 44100 * 3 / 1000;
+    const auto quiet = [&](size_t frame) {
+        return std::abs(stereo[2 * frame]) < kFloor && std::abs(stereo[2 * frame + 1]) < kFloor;
+    };
+    const size_t frames = stereo.size() / 2;
+    size_t first = 0, end = frames;
+    while (first < frames && quiet(first))
+        ++first;
+    while (end > first && quiet(end - 1))
+        --end;
+    std::vector<size_t> holes;
+    for (size_t frame = first, run = 0; frame < end; ++frame) {
+        run = quiet(frame) ? run + 1 : 0;
+        if (run == kShortestHole)
+            holes.push_back(0);
+        if (run >= kShortestHole)
+            holes.back() = run;
+    }
+    return holes;
+}
+
+// Pink noise has no period for the stretcher to drop or repeat, and on SDL's disk driver, which plays a few
+// percent fast, the sound waited behind 11 to 39 ms of silence about every 0.8 s in every mode, a hole that a
+// listener hears where ffmpeg's decode has none: the noise is spliced instead.
+TEST_F(Host, StretchesNoiseWithoutAHoleInEveryMode)
+{
+    const std::string clip = m_folder.path("noise.mp4");
+    ffmpeg("-f lavfi -i color=c=gray:s=128x96:r=25:d=4 -f lavfi -i anoisesrc=c=pink:a=0.3:d=4:r=44100 -ac 2 "
+           "-c:v mpeg4 -c:a aac -skip_iods 0 "
+           + clip);
+    ASSERT_TRUE(holesIn(toSamples(ffmpeg("-i " + clip + " -map 0:a -f s16le -"))).empty());
+    // Each device about 5 % fast: 11 ms for 11.6 ms of sound, 44 ms for 46.4.
+    for (const int mode : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(UT_format("mode %d", mode));
+        TimedPipe sound(m_folder.path(UT_format("sound%d", mode)));
+        const ScopedVariable driver("SDL_AUDIODRIVER", "disk"),
+            wait("SDL_DISKAUDIODELAY", mode == 3 ? "44" : "11"), file("SDL_DISKAUDIOFILE", sound.path());
+        const CommandResult result = play(UT_format("--headless --mode %d ", mode) + clip);
+        ASSERT_EQ(result.exitStatus, 0) << result.output;
+        const std::vector<int16_t> heard = toSamples(sound.bytes());
+        ASSERT_GT(heard.size(), 2u * 44100 * 3);
+        const std::vector<size_t> holes = holesIn(heard);
+        EXPECT_TRUE(holes.empty()) << holes.size() << " holes of silence, of "
+                                   << testing::PrintToString(holes) << " frames";
+    }
+}
+
 // A host pauses in the middle of a sound and plays on half a second later, in every mode: what the device
 // had been given when the pause came is heard once, and the sound goes on from where it stopped, or the
 // device's queue is taken back and the sound goes on from where the device left it; nothing is heard twice,

@@ -91,7 +91,7 @@ OS_Status RE_SDLStreamingSoundChannel::start(double /*time*/)
         entry.clear();
     m_writeIndex = after(m_readIndex);
     m_next = Follows::kNothing;
-    m_lateAllowed = 0;
+    m_lateAllowed = m_firstHeardLate = 0;
     return kOk;
 }
 
@@ -146,6 +146,10 @@ OS_Status RE_SDLStreamingSoundChannel::update(double /*time*/)
             heardAt = queueEnd(clock.system);
         }
         endIndex = m_readIndex;
+        // The blocks queued behind a first block that the device took late follow it as late, until the
+        // stretcher has brought them back to their time: the device asks when it will, and the first block of
+        // a sound that begins with the clock waits for that.
+        m_lateAllowed = std::max(m_lateAllowed, std::exchange(m_firstHeardLate, 0.0));
     }
 
     size_t index = m_writeIndex;
@@ -194,7 +198,7 @@ void RE_SDLStreamingSoundChannel::dropQueue()
     current.readOffset = current.length;
     m_writeIndex = after(m_readIndex);
     m_next = Follows::kDroppedQueue;
-    m_lateAllowed = 0;
+    m_lateAllowed = m_firstHeardLate = 0;
 }
 
 /// Fills the host thread's entries from `index` up to `endIndex`, the read index when the update began, as
@@ -343,8 +347,11 @@ size_t RE_SDLStreamingSoundChannel::lineUp(Entry& entry, std::span<uint8_t> outp
     }
     const bool linedUp = entry.isLinedUp(heardAt);
     entry.due.reset();
-    if (!linedUp)
+    if (!linedUp) {
+        if (entry.wholeWhenLate && heardAt - due > kToleratedSeconds)
+            m_firstHeardLate = heardAt - due;
         return 0;
+    }
     const size_t late = toFrameBytes(heardAt - due);
     if (late < entry.length) {
         entry.readOffset = late;

@@ -106,6 +106,9 @@ private:
     Follows m_next = Follows::kNothing;
     /// How much later than the tolerance a sound begun again may be heard and still follow on.
     double m_lateAllowed = 0;
+    /// How late mix() gave the device the first block of a sound, which is heard whole however late, when it
+    /// was later than the tolerance; what follows may be as late. Under the audio lock.
+    double m_firstHeardLate = 0;
     /// The stream time up to which mix() has given the device the sound; the device plays all of it, a stop
     /// included. Under the audio lock.
     double m_mixedUntil = 0;

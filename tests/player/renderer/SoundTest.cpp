@@ -43,8 +43,8 @@ public:
         for (int frame = 0; frame < seconds * updatesPerSecond; ++frame) {
             const auto milliseconds = static_cast<uint64_t>(std::lround(1000.0 * frame / updatesPerSecond));
             const double now = static_cast<double>(milliseconds) / 1000;
-            while (static_cast<double>(heardAt.size()) * buffer < now) {
-                heardAt.push_back(static_cast<double>(heardAt.size()) * buffer);
+            while (static_cast<double>(heardAt.size()) * buffer + devicePhase < now) {
+                heardAt.push_back(static_cast<double>(heardAt.size()) * buffer + devicePhase);
                 const Bytes mixed = mix(kSDLOutputFormat.blockBytes(), heardAt.back());
                 output.insert(output.end(), mixed.begin(), mixed.end());
             }
@@ -92,7 +92,8 @@ public:
     }
 
     double jumpAt = 1e9, jumpBy = 0;
-    bool loops = false;          ///< The stream begins again at the jump.
+    double devicePhase = 0; ///< When the device asks first, in seconds of the system clock from the start.
+    bool loops = false;     ///< The stream begins again at the jump.
     std::vector<double> heardAt; ///< Of each buffer mixed by play().
     ScriptedStream stream;
 
@@ -173,6 +174,47 @@ TEST(SDLChannel, DoesNotTakeTheDevicesStepsForDrift)
     }
 }
 
+// Noise, which has no period, on a device a few percent off: spliced by the stretcher where the channel
+// waited behind silence on a fast device and cut it on a slow one.
+TEST(SDLChannel, StretchesNoiseOnADeviceAFewPercentOffWithoutAHoleOrACut)
+{
+    for (const double pace : {1.05, 0.95}) {
+        Playback playback(kStereo, noise(600));
+        const Bytes output = playback.play(10, 60, 1, pace);
+        const auto [at, frames] = longestSilence(output);
+        const size_t end = output.size() / 4 - static_cast<size_t>(kSDLOutputFormat.framesPerBlock);
+        EXPECT_TRUE(at + frames >= end || frames == 0)
+            << pace << ": " << frames << " frames of silence at " << static_cast<double>(at) / kRate << " s";
+        const auto first = std::ranges::find_if(output, [](uint8_t byte) { return byte != 0; });
+        const std::span<const uint8_t> sound(first, output.end());
+        const size_t followed = followedBytes(sound, playback.stream.data);
+        EXPECT_EQ(followed, sound.size()) << pace << ": what was heard parts from the stream after "
+                                          << kStereo.seconds(static_cast<double>(followed)) << " s";
+    }
+}
+
+// A sound that starts with the presentation is due as the clock starts, and the device, which asked just
+// before, takes its first block a buffer later: it is heard whole, and what follows it follows on from it,
+// the stretcher bringing it back to its time, where the second block was cut by as much as the first was
+// late.
+TEST(SDLChannel, BeginsASoundWithItsFirstBlocksWholeWhenTheDeviceTakesThemLate)
+{
+    for (const int updatesPerSecond : {25, 60, 100}) {
+        Playback playback(kStereo, noise(200));
+        playback.devicePhase = 0.04;
+        const Bytes output = playback.play(3, updatesPerSecond);
+        const auto first = std::ranges::find_if(output, [](uint8_t byte) { return byte != 0; });
+        ASSERT_NE(first, output.end());
+        const std::span<const uint8_t> sound(first, output.end());
+        EXPECT_TRUE(std::equal(sound.begin(), sound.begin() + 4096, playback.stream.data.begin()))
+            << updatesPerSecond << ": the first block is not whole";
+        const size_t followed = followedBytes(sound, playback.stream.data);
+        EXPECT_EQ(followed, sound.size())
+            << updatesPerSecond << ": what was heard parts from the stream after "
+            << kStereo.seconds(static_cast<double>(followed)) << " s";
+    }
+}
+
 /// Mono, with a beep of 50 ms at every whole second.
 Bytes beeps(int seconds)
 {
@@ -245,14 +287,9 @@ TEST(SDLChannel, BeginsALoopWithItsFirstBlockWhole)
             const auto next = std::find_if(silence, output.end(), [](uint8_t byte) { return byte != 0; });
             constexpr size_t kFollowing = 4;
             ASSERT_GT(output.end() - next, static_cast<ptrdiff_t>(kFollowing * kStereo.blockBytes())) << late;
-            std::vector<ptrdiff_t> places;
-            for (size_t block = 0; block < kFollowing; ++block) {
-                const auto heard = next + static_cast<ptrdiff_t>(block * kStereo.blockBytes());
-                places.push_back(
-                    std::search(playback.stream.data.begin(), playback.stream.data.end(), heard, heard + 64)
-                    - playback.stream.data.begin());
-            }
-            EXPECT_EQ(places, (std::vector<ptrdiff_t>{0, 4096, 8192, 12288}))
+            // The first block whole, the stretcher bringing the rest to their time.
+            const Bytes heard(next, next + static_cast<ptrdiff_t>(kFollowing * kStereo.blockBytes()));
+            EXPECT_EQ(followedBytes(heard, playback.stream.data), heard.size())
                 << "the loop that begins " << late << " ms after the end, " << origin
                 << " s after the system's clock started, loses a part of its start";
         }
@@ -474,14 +511,52 @@ TEST(Stretcher, SwitchesOnAboveATenthOfASecondAndOffWhenLittleIsLeft)
     EXPECT_FALSE(stretcher.isActive());
 }
 
-TEST(Stretcher, CutsQuietBlocksAnywhereAndLeavesAperiodicOnesAlone)
+// Noise has no period, and a hole of silence in it is heard where a splice is not: a piece is left out or
+// played twice, at the same frame in both channels, and the seam cross-faded over 5 ms without a dip.
+TEST(Stretcher, SplicesABlockWithoutAPeriodWithACrossFade)
+{
+    constexpr size_t kFrames = 1024, kFade = kRate / 200;
+    const Samples input = toSamples(noise(1));
+    const auto frame = [](const Samples& samples, size_t at) {
+        return std::pair(samples[2 * at], samples[2 * at + 1]);
+    };
+    const auto level = [](std::span<const int16_t> samples) {
+        double sum = 0;
+        for (const int16_t sample : samples)
+            sum += static_cast<double>(sample) * sample;
+        return std::sqrt(sum / static_cast<double>(samples.size()));
+    };
+    for (const int sign : {-1, 1}) {
+        RE_SoundStretcher stretcher;
+        ASSERT_EQ(stretcher.init(2, 2, kRate), 0);
+        stretcher.setMostChange(0.2f);
+        // Asked for more than a fifth of the block, it changes it by a fifth.
+        const Samples output = toSamples(stretch(stretcher, toBytes(input), sign * 8820 * 4));
+        const size_t edited = kFrames / 5;
+        ASSERT_EQ(output.size() / 2, sign < 0 ? kFrames - edited : kFrames + edited) << sign;
+
+        size_t splice = 0;
+        while (splice < output.size() / 2 && frame(output, splice) == frame(input, splice))
+            ++splice;
+        ASSERT_LT(splice + kFade, output.size() / 2) << sign;
+        // After the fade the block goes on `edited` frames further on, or back, in both channels alike.
+        for (size_t at = splice + kFade; at < output.size() / 2; ++at) {
+            const size_t from = sign < 0 ? at + edited : at - edited;
+            ASSERT_EQ(frame(output, at), frame(input, from)) << sign << ", frame " << at;
+        }
+        const double fade = level(std::span(output).subspan(2 * splice, 2 * kFade));
+        EXPECT_GT(fade, 0.7 * level(input)) << sign;
+        EXPECT_LT(fade, 1.4 * level(input)) << sign;
+    }
+}
+
+TEST(Stretcher, CutsQuietBlocksAnywhere)
 {
     RE_SoundStretcher stretcher;
     stretcher.init(1, 2, kRate);
     const Bytes quiet = toBytes(tone(1000, 100));
     EXPECT_EQ(stretch(stretcher, quiet, 100000), toBytes(tone(2000, 100)));
     EXPECT_EQ(stretch(stretcher, quiet, -100000), Bytes());
-    EXPECT_EQ(stretch(stretcher, noise(1), 100000), noise(1));
     EXPECT_EQ(stretcher.findPeriod(tone(300, 20000)), RE_SoundStretcher::kNoPeriod);
 
     // The end of a sound in a quiet block, as at a stop, is neither heard twice nor cut off: the quietest

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <numbers>
 #include <random>
+#include <span>
 
 using Samples = std::vector<int16_t>;
 
@@ -124,6 +125,63 @@ inline Bytes threeSecondTone(int rate)
     Bytes tone = ffmpeg("-f lavfi -i sine=f=1000:r=" + std::to_string(rate) + ":d=3 -f s16le -");
     tone.resize((tone.size() / 2048 + 1) * 2048);
     return tone;
+}
+
+/// How far `heard`, 16-bit stereo, follows `stream`, in bytes of `heard`: its size when it follows to the end
+/// of either. The stretcher may leave out or repeat a piece of a block without a period where it joins two
+/// pieces of it, with a cross-fade of a few milliseconds that is neither, and the splices of two blocks in a
+/// row may meet; every other change parts from the stream, a jump without a fade among them.
+inline size_t followedBytes(std::span<const uint8_t> heard, std::span<const uint8_t> stream)
+{
+    // Two splices of a fifth of the longest block, two of the longest fades, and what says that the two
+    // meet again.
+    constexpr ptrdiff_t kMostSplice = 2 * (2048 / 5 + 1), kShortestFade = 16, kLongestFade = 2 * 256,
+                        kMatched = 16;
+    const auto heardFrames = std::ssize(heard) / 4, streamFrames = std::ssize(stream) / 4;
+    const auto same = [&](ptrdiff_t in, ptrdiff_t at, ptrdiff_t frames) {
+        return std::equal(heard.begin() + 4 * in, heard.begin() + 4 * (in + frames), stream.begin() + 4 * at);
+    };
+    ptrdiff_t in = 0, at = 0;
+    while (in < heardFrames && at < streamFrames) {
+        if (same(in, at, 1)) {
+            ++in, ++at;
+            continue;
+        }
+        if (in + kLongestFade + kMostSplice + kMatched > heardFrames
+            || at + kLongestFade + kMostSplice + kMatched > streamFrames)
+            return heard.size();
+        bool met = false;
+        for (ptrdiff_t fade = kShortestFade; fade <= kLongestFade && !met; ++fade) {
+            for (ptrdiff_t splice = -kMostSplice; splice <= kMostSplice && !met; ++splice) {
+                if (at + fade + splice >= 0 && same(in + fade, at + fade + splice, kMatched)) {
+                    in += fade;
+                    at += fade + splice;
+                    met = true;
+                }
+            }
+        }
+        if (!met)
+            return static_cast<size_t>(4 * in);
+    }
+    return heard.size();
+}
+
+/// Where the longest run of silence lies in 16-bit stereo after its first frame that is not silent, and how
+/// many frames it spans.
+inline std::pair<size_t, size_t> longestSilence(const Bytes& heard)
+{
+    const Samples samples = toSamples(heard);
+    std::pair<size_t, size_t> longest;
+    size_t run = 0;
+    bool begun = false;
+    for (size_t frame = 0; 2 * frame + 1 < samples.size(); ++frame) {
+        const bool silent = samples[2 * frame] == 0 && samples[2 * frame + 1] == 0;
+        begun = begun || !silent;
+        run = begun && silent ? run + 1 : 0;
+        if (run > longest.second)
+            longest = {frame + 1 - run, run};
+    }
+    return longest;
 }
 
 /// Hands out its blocks in order, under a clock that the test sets.

@@ -134,13 +134,14 @@ TEST_P(MixedOutput, PlaysASoundThatStartsLateAtItsTime)
         EXPECT_NEAR(heardAt, due, 0.03) << startTime << ", " << pauseSeconds;
         // And the sound is whole from there on.
         ASSERT_GE(heard.end() - first, 40 * 4096);
-        EXPECT_TRUE(std::equal(rig.stream.data.begin(), rig.stream.data.begin() + 40 * 4096, first));
+        const std::span<const uint8_t> sound(first, heard.end());
+        EXPECT_EQ(followedBytes(sound.first(40 * 4096), rig.stream.data), 40u * 4096);
     }
 }
 
 // A device a quarter slower or faster than the stream's clock, as one that a busy machine holds back: more
-// than the stretcher follows, with noise, which it cannot stretch at all. What is late is cut and what is
-// early waits behind silence, so that each piece is heard within the player's tolerance of its time.
+// than the stretcher follows. What is late is cut and what is early waits behind silence, so that each piece
+// is heard within the player's tolerance of its time.
 TEST_P(MixedOutput, KeepsEachPieceNearItsTimeOnADeviceFarBehindOrAhead)
 {
     constexpr size_t kSettling = 100;
@@ -162,6 +163,30 @@ TEST_P(MixedOutput, KeepsEachPieceNearItsTimeOnADeviceFarBehindOrAhead)
         }
         EXPECT_GT(pieces, 200u) << speed;
         EXPECT_LT(farthest, RE_SoundLead::kToleratedSeconds + kStepSeconds) << speed;
+    }
+}
+
+// Noise has no period to drop or repeat, and on a device a few percent fast the channel let it wait behind
+// 35 ms of silence every 0.7 s, which a listener hears; on one a few percent slow it cut it. The stretcher
+// splices it instead, cross-faded, and nothing is padded or cut.
+TEST_P(MixedOutput, StretchesNoiseOnADeviceAFewPercentOffWithoutAHoleOrACut)
+{
+    for (const double speed : {0.95, 1.05}) {
+        SCOPED_TRACE(speed);
+        SoundRig rig(factory, noise(600));
+        rig.startStreaming();
+        rig.clockSpeed = speed;
+        const Bytes heard = rig.play(400);
+        const auto [at, frames] = longestSilence(heard);
+        // The device's own steps of 512 frames may leave up to one of them silent before the sound ends.
+        const auto first = std::ranges::find_if(heard, [](uint8_t byte) { return byte != 0; });
+        const size_t end = heard.size() / 4 - PL_Mixer::kStepFrames;
+        EXPECT_TRUE(at + frames >= end || frames == 0)
+            << frames << " frames of silence at " << kStereo.seconds(4.0 * static_cast<double>(at)) << " s";
+        const std::span<const uint8_t> sound(first, heard.end());
+        const size_t followed = followedBytes(sound, rig.stream.data);
+        EXPECT_EQ(followed, sound.size()) << "what was heard parts from the stream after "
+                                          << kStereo.seconds(static_cast<double>(followed)) << " s";
     }
 }
 
@@ -228,9 +253,9 @@ void MixedOutput::goOnAfterPauses(double clockSpeed, double updateSeconds, size_
     }
     const Bytes sound = soundOf(heard);
     ASSERT_LE(sound.size(), rig.stream.data.size());
-    const auto [heardAt, streamAt] = std::ranges::mismatch(sound, rig.stream.data);
-    EXPECT_EQ(heardAt, sound.end()) << "what was heard parts from the stream after "
-                                    << kStereo.seconds(static_cast<double>(heardAt - sound.begin())) << " s";
+    const size_t followed = followedBytes(sound, rig.stream.data);
+    EXPECT_EQ(followed, sound.size()) << "what was heard parts from the stream after "
+                                      << kStereo.seconds(static_cast<double>(followed)) << " s";
     EXPECT_GT(sound.size(), 200 * kStereo.blockBytes());
 }
 
@@ -274,12 +299,11 @@ void MixedOutput::goOnBeforeAGap(size_t blocksUntilPlaying)
         stream.insert(stream.end(), after.begin(), after.end());
         const Bytes sound = soundOf(heard);
         const size_t compared = std::min(sound.size(), stream.size());
-        const auto parts = std::ranges::mismatch(
-            sound.begin(), sound.begin() + static_cast<ptrdiff_t>(compared), stream.begin(), stream.end());
-        EXPECT_EQ(parts.in1 - sound.begin(), static_cast<ptrdiff_t>(compared))
+        const size_t followed = followedBytes(std::span(sound).first(compared), stream);
+        EXPECT_EQ(followed, compared)
             << "paused at block " << pausedAt << ", the stream playing " << blocksUntilPlaying
             << " blocks after the start: what was heard parts from the stream after "
-            << kStereo.seconds(static_cast<double>(parts.in1 - sound.begin())) << " s";
+            << kStereo.seconds(static_cast<double>(followed)) << " s";
         EXPECT_GT(sound.size(), (kGap + 30) * kStereo.blockBytes()) << pausedAt;
     }
 }

@@ -29,11 +29,11 @@ TEST(SoundManager, CutsWhatIsLateAndWaitsBehindSilenceWhenEarly)
         EXPECT_EQ(rig.channel->update(0), kOk);
         return rig.locate(blocksOf(rig.play(9, true), 6, 3));
     };
-    EXPECT_EQ(thirdBuffer(0), (std::vector<double>{12, 13, 14}));
+    EXPECT_TRUE(arePlacedAt(thirdBuffer(0), {12, 13, 14}));
     // Half a second late: the blocks that would be heard after their time go, and block 35 comes within
     // 12 ms of it.
-    EXPECT_EQ(thirdBuffer(0.5), (std::vector<double>{12, 35, 36}));
-    EXPECT_EQ(thirdBuffer(-0.3), (std::vector<double>{12, -1, -1}));
+    EXPECT_TRUE(arePlacedAt(thirdBuffer(0.5), {12, 35, 36}));
+    EXPECT_TRUE(arePlacedAt(thirdBuffer(-0.3), {12, -1, -1}));
 }
 
 // A looping sound begins again once its end has been heard: its media time steps back to the start, and the
@@ -51,8 +51,7 @@ TEST(SoundManager, ALoopThatBeginsAgainFollowsOnFromItsEnd)
     std::vector<double> heard = rig.locate(rig.play(8));
     std::erase(heard, -1);
     ASSERT_GE(heard.size(), 3u);
-    EXPECT_EQ(std::vector(heard.begin(), heard.begin() + 3), (std::vector<double>{0, 1, 2}))
-        << testing::PrintToString(heard);
+    EXPECT_TRUE(arePlacedAt({heard.begin(), heard.begin() + 3}, {0, 1, 2}));
 }
 
 TEST(SoundManager, PlaysSilenceWhileTheStreamHasNothing)

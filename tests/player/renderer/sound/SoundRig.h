@@ -56,15 +56,20 @@ struct SoundRig {
         return toBytes(heard);
     }
 
-    /// Where each block's worth of the sound lies in the stream, in blocks; -1 for silence, -2 for neither.
+    /// Where each block's worth of the sound lies in the stream, in blocks; -1 for silence, -2 for neither. A
+    /// block that begins in a cross-fade of the stretcher is placed by a later piece of it.
     [[nodiscard]] std::vector<double> locate(const Bytes& sound) const
     {
         std::vector<double> places;
         for (auto block = sound.begin(); block != sound.end(); block += 4096) {
-            const auto found = std::search(stream.data.begin(), stream.data.end(), block, block + 64);
-            places.push_back(found != stream.data.end()               ? (found - stream.data.begin()) / 4096.0
-                             : std::count(block, block + 64, 0) == 64 ? -1
-                                                                      : -2);
+            double place = std::count(block, block + 64, 0) == 64 ? -1 : -2;
+            for (ptrdiff_t piece = 0; piece < 4096 && place == -2; piece += 1024) {
+                const auto found =
+                    std::search(stream.data.begin(), stream.data.end(), block + piece, block + piece + 64);
+                if (found != stream.data.end())
+                    place = static_cast<double>(found - stream.data.begin() - piece) / 4096;
+            }
+            places.push_back(place);
         }
         return places;
     }
@@ -82,6 +87,27 @@ inline Bytes blocksOf(const Bytes& sound, size_t first, size_t count)
 {
     const auto part = std::span(sound).subspan(first * kStereo.blockBytes(), count * kStereo.blockBytes());
     return {part.begin(), part.end()};
+}
+
+/// Whether blocks heard in a row lie where they are expected in the stream, in blocks, or are silent where
+/// that is expected (-1): the first exactly, each after it as much nearer or further as the stretcher may
+/// have made the blocks before it, by a fifth of each, which is a quarter of a block heard, and a fifth more
+/// where a block is heard across two splices.
+inline testing::AssertionResult arePlacedAt(const std::vector<double>& places,
+                                            const std::vector<double>& expected)
+{
+    constexpr double kMostStretch = 0.2, kFrame = 1.0 / 1024;
+    bool near = places.size() == expected.size();
+    for (size_t k = 0; near && k < places.size(); ++k) {
+        const double off = k == 0 ? kFrame
+                                  : (static_cast<double>(k) / (1 - kMostStretch) - static_cast<double>(k))
+                                        + kMostStretch + kFrame;
+        near = expected[k] < 0 ? places[k] == expected[k] : std::abs(places[k] - expected[k]) <= off;
+    }
+    if (near)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << testing::PrintToString(places) << " where "
+                                       << testing::PrintToString(expected) << " is expected";
 }
 
 inline bool isSilent(const Bytes& sound)
