@@ -2522,8 +2522,6 @@ TEST_F(Host, AnInstalledCopyServesAHostInCAndWritesNothingIntoItself)
     EXPECT_EQ(runCommand(listing).output, before);
 }
 
-} // namespace
-
 // An AudioClip that plays a file of its own is heard where it would be, had the scene played up to the time
 // at which it is built: from 1.5 s of its sound after --start 1.5, from 2 s after a host's seek to 2 s while
 // paused, 0.5 s into a loop of 1 s at 2.5 s, and not at all past the end of a sound that does not loop. It
@@ -2593,3 +2591,5 @@ TEST_F(Host, HearsAnAudioClipWhereThePlayWouldBeWhenTheSceneIsBuiltLater)
         }
     }
 }
+
+} // namespace
