@@ -1,5 +1,6 @@
 #include "general/os/OS_Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -13,10 +14,11 @@ std::atomic<uint64_t> g_manualTime = 0;
 /// How far manual runs have got ahead of the system's clock; it keeps the result monotonic after them.
 std::atomic<uint64_t> g_lead = 0;
 
-uint64_t systemMilliseconds()
+uint64_t systemMilliseconds(std::chrono::nanoseconds age = {})
 {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    const auto then = now - std::clamp<std::chrono::nanoseconds>(age, {}, now);
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(then).count());
 }
 
 } // namespace
@@ -24,6 +26,11 @@ uint64_t systemMilliseconds()
 uint64_t OS_getMilliseconds()
 {
     return g_manual ? g_manualTime.load() : systemMilliseconds() + g_lead;
+}
+
+uint64_t OS_getMillisecondsAgo(std::chrono::nanoseconds age)
+{
+    return g_manual ? g_manualTime.load() : systemMilliseconds(age) + g_lead;
 }
 
 void OS_sleep(uint32_t milliseconds)

@@ -6,6 +6,10 @@
 /// Milliseconds since an arbitrary start; monotonic.
 [[nodiscard]] uint64_t OS_getMilliseconds();
 
+/// What OS_getMilliseconds read `age` ago, for a moment that another clock measured, such as the kernel's
+/// time of a packet's arrival. A manual clock stands still, so that every such moment is now on it.
+[[nodiscard]] uint64_t OS_getMillisecondsAgo(std::chrono::nanoseconds age);
+
 void OS_sleep(uint32_t milliseconds);
 
 /// While one of these lives, OS_getMilliseconds stands still except for advance() and OS_sleep, which then

@@ -1,15 +1,20 @@
 #include "general/os/OS_Socket.h"
 
+#include "general/os/OS_Clock.h"
 #include "general/os/OS_Debug.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <array>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -120,6 +125,7 @@ OS_Socket& OS_Socket::operator=(OS_Socket&& other) noexcept
         m_kind = other.m_kind;
         m_remoteAddress = other.m_remoteAddress;
         m_remotePort = other.m_remotePort;
+        m_stampsArrivals = std::exchange(other.m_stampsArrivals, false);
     }
     return *this;
 }
@@ -172,6 +178,7 @@ OS_Status OS_socketBind(OS_Socket& socket, uint32_t address, uint16_t port)
 
 void OS_socketClose(OS_Socket& socket)
 {
+    socket.m_stampsArrivals = false;
     if (socket && close(std::exchange(socket.m_fd, OS_INVALID_SOCKET)) != 0)
         std::ignore = failure("socket close failed");
 }
@@ -215,15 +222,32 @@ OS_Status OS_socketSend(OS_Socket& socket, std::span<const uint8_t> bytes, size_
     return result >= 0 || errno == EWOULDBLOCK ? kOk : failure("send() failed");
 }
 
-OS_Status OS_socketReceive(OS_Socket& socket, std::span<uint8_t> buffer, size_t& received)
+namespace {
+
+/// Reads what waits, with the kernel's stamp of its arrival when `stamp` is given.
+OS_Status receive(OS_Socket& socket, std::span<uint8_t> buffer, size_t& received, timespec* stamp)
 {
     // MSG_TRUNC makes a datagram report its whole length; on a stream it would discard the data.
     const bool isStream = socket.m_kind == OS_SocketKind::kStream;
-    ssize_t result = uninterrupted(
-        [&] { return recv(socket.m_fd, buffer.data(), buffer.size(), isStream ? 0 : MSG_TRUNC); });
+    iovec part{buffer.data(), buffer.size()};
+    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(timespec))> control{};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    if (stamp) {
+        message.msg_control = control.data();
+        message.msg_controllen = control.size();
+    }
+    ssize_t result = uninterrupted([&] { return recvmsg(socket.m_fd, &message, isStream ? 0 : MSG_TRUNC); });
     if (result > static_cast<ssize_t>(buffer.size())) {
         result = -1;
         errno = EMSGSIZE;
+    }
+    if (stamp && result > 0) {
+        for (cmsghdr* item = CMSG_FIRSTHDR(&message); item; item = CMSG_NXTHDR(&message, item)) {
+            if (item->cmsg_level == SOL_SOCKET && item->cmsg_type == SCM_TIMESTAMPNS)
+                std::memcpy(stamp, CMSG_DATA(item), sizeof *stamp);
+        }
     }
 
     received = static_cast<size_t>(std::max<ssize_t>(result, 0));
@@ -232,6 +256,44 @@ OS_Status OS_socketReceive(OS_Socket& socket, std::span<uint8_t> buffer, size_t&
         return kNotConnected;
     }
     return result >= 0 || errno == EWOULDBLOCK ? kOk : failure("recv() failed", "data.socket");
+}
+
+/// When the kernel's stamp of the system's real time was, as OS_getMilliseconds read then.
+uint64_t millisecondsAt(const timespec& stamp)
+{
+    // Further back, the system's time was set in between, rather than the data read so late.
+    constexpr auto kLongestAge = std::chrono::minutes(1);
+
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const auto age = std::chrono::seconds(now.tv_sec - stamp.tv_sec)
+                     + std::chrono::nanoseconds(now.tv_nsec - stamp.tv_nsec);
+    return OS_getMillisecondsAgo(age <= kLongestAge ? age : std::chrono::nanoseconds{});
+}
+
+} // namespace
+
+OS_Status OS_socketReceive(OS_Socket& socket, std::span<uint8_t> buffer, size_t& received)
+{
+    return receive(socket, buffer, received, nullptr);
+}
+
+void OS_socketStampArrivals(OS_Socket& socket)
+{
+    if (!std::exchange(socket.m_stampsArrivals, true)) {
+        // Without the stamps, the time of the call stands for them.
+        constexpr int kOn = 1;
+        std::ignore = setsockopt(socket.m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &kOn, sizeof kOn);
+    }
+}
+
+OS_Status OS_socketReceive(OS_Socket& socket, std::span<uint8_t> buffer, size_t& received, uint64_t& arrival)
+{
+    OS_socketStampArrivals(socket);
+    timespec stamp{};
+    const OS_Status status = receive(socket, buffer, received, &stamp);
+    arrival = stamp.tv_sec != 0 || stamp.tv_nsec != 0 ? millisecondsAt(stamp) : OS_getMilliseconds();
+    return status;
 }
 
 OS_Status OS_socketWait(const OS_Socket& socket, OS_SocketWaitMode mode, float seconds, bool& ready)

@@ -29,6 +29,7 @@ struct OS_Socket {
     OS_SocketKind m_kind = OS_SocketKind::kStream;
     uint32_t m_remoteAddress = 0; ///< network byte order
     uint16_t m_remotePort = 0;
+    bool m_stampsArrivals = false; ///< The kernel is asked to stamp what it receives with its time.
 };
 
 /// Opens and binds. The address is in host byte order; 0 is any address, and port 0 any port.
@@ -53,6 +54,12 @@ OS_Status OS_socketSend(OS_Socket& socket, std::span<const uint8_t> bytes, size_
 
 /// kNotConnected when the peer of a stream has closed; kSocketMessageTooLong for a datagram that did not fit.
 OS_Status OS_socketReceive(OS_Socket& socket, std::span<uint8_t> buffer, size_t& received);
+/// Asks the kernel to stamp what the socket receives with the time of its arrival, for the call below. What
+/// came before is stamped when it is read.
+void OS_socketStampArrivals(OS_Socket& socket);
+/// The same, and when the kernel took in the newest of the bytes, as OS_getMilliseconds read then: a thread
+/// that comes late to read them does not make them late. Where the kernel does not say, the time of the call.
+OS_Status OS_socketReceive(OS_Socket& socket, std::span<uint8_t> buffer, size_t& received, uint64_t& arrival);
 
 OS_Status OS_socketWait(const OS_Socket& socket, OS_SocketWaitMode mode, float seconds, bool& ready);
 /// The kernel may give less than asked: net.core.rmem_max caps it.

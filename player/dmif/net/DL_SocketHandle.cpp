@@ -32,10 +32,16 @@ OS_Status DL_SocketHandle::setMulticastTTL(uint16_t ttl)
 
 OS_Status DL_SocketHandle::open()
 {
-    if (!isMulticast())
-        return OS_socketCreate(m_kind, m_localAddress, m_localPort, m_socket);
-    OS_TRY(checkEndpoint({}, m_remotePort));
-    return OS_socketCreateReusable(m_kind, static_cast<uint16_t>(m_remotePort), m_socket);
+    if (!isMulticast()) {
+        OS_TRY(OS_socketCreate(m_kind, m_localAddress, m_localPort, m_socket));
+    } else {
+        OS_TRY(checkEndpoint({}, m_remotePort));
+        OS_TRY(OS_socketCreateReusable(m_kind, static_cast<uint16_t>(m_remotePort), m_socket));
+    }
+    // Before anything arrives, which the kernel would otherwise stamp only when it is read.
+    if (m_kind == OS_SocketKind::kDatagram)
+        OS_socketStampArrivals(m_socket);
+    return kOk;
 }
 
 OS_Status DL_SocketHandle::connect(std::string_view host, uint32_t port)
@@ -72,7 +78,10 @@ OS_Status DL_SocketHandle::write(std::span<const uint8_t> bytes, size_t& written
 
 OS_Status DL_SocketHandle::read(std::span<uint8_t> buffer, size_t& count)
 {
-    return OS_socketReceive(m_socket, buffer, count);
+    // Only datagrams are timed: the bytes of a stream come in pieces that its frames do not follow.
+    if (m_kind == OS_SocketKind::kStream)
+        return OS_socketReceive(m_socket, buffer, count);
+    return OS_socketReceive(m_socket, buffer, count, m_lastArrival);
 }
 
 OS_Status DL_SocketHandle::wait(IOType type, float seconds, bool& ready)

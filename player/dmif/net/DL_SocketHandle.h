@@ -19,6 +19,9 @@ public:
     void close() override;
     OS_Status write(std::span<const uint8_t> bytes, size_t& written) override;
     OS_Status read(std::span<uint8_t> buffer, size_t& count) override;
+    /// When the datagram of the last read came, as OS_getMilliseconds read then: the kernel's time where it
+    /// tells, else when it was read. 0 for a stream.
+    [[nodiscard]] uint64_t getLastArrival() const { return m_lastArrival; }
     OS_Status wait(IOType type, float seconds, bool& ready) override;
     [[nodiscard]] const OS_Socket& getSocket() const override { return m_socket; }
     [[nodiscard]] const OS_Socket* getSocketFor(IOType type, size_t which) const override;
@@ -34,4 +37,5 @@ private:
     uint16_t m_localPort;
     uint16_t m_ttlValue = 0;
     bool m_joined = false;
+    uint64_t m_lastArrival = 0;
 };

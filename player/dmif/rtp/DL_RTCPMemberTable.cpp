@@ -51,7 +51,9 @@ void DL_RTCPMemberTable::markLeaving(uint32_t ssrc)
 void DL_RTCPMemberTable::expire(uint32_t now, double intervalTicks)
 {
     const auto isSilentFor = [&](const Member& member, int intervals) {
-        return member.ssrc != m_local && member.lastHeard + intervalTicks * intervals < now;
+        // As a signed difference, which holds across the wrap of the session's clock.
+        return member.ssrc != m_local
+               && static_cast<int32_t>(now - member.lastHeard) > intervalTicks * intervals;
     };
     std::erase_if(m_members, [&](const Member& member) {
         const bool isSender = member.ssrc == m_sender;

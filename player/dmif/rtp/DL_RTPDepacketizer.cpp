@@ -102,7 +102,8 @@ DL_RTPDepacketizer::DL_RTPDepacketizer(uint32_t esId, DL_Allocator& allocator, c
       m_timeMapper(timeMapper),
       m_queue(queue),
       m_senderClock(esId, clock.getRate()),
-      m_fixedHeader(fixedHeader)
+      m_fixedHeader(fixedHeader),
+      m_lastReportTime(clock.now()) // where the schedule starts, wherever the clock does
 {
     setSessionBandwidth(0, 0);
     configure(0, 0, 0);
@@ -122,7 +123,7 @@ void DL_RTPDepacketizer::configure(uint32_t payloadType, uint32_t senderSSRC, ui
 
     OS_ASSERT_TEXT(!m_members.getSender(), "m_srcSender == NULL");
     if (senderSSRC != 0)
-        m_members.setSender(senderSSRC, 0);
+        m_members.setSender(senderSSRC, m_clock.now());
     computeRTCPInterval(m_clock.now());
 }
 
@@ -208,7 +209,8 @@ DL_RTPDepacketizer::Verdict DL_RTPDepacketizer::handleRTP(DL_Datagram datagram, 
 void DL_RTPDepacketizer::getStatistics(DL_ChannelStatistics& statistics) const
 {
     const auto secondsBetween = [this](uint32_t from, uint32_t to) {
-        return to > from ? static_cast<float>(to - from) / static_cast<float>(m_clock.getRate()) : 0.0f;
+        const auto ticks = static_cast<int32_t>(to - from); // across the wrap of the session's clock
+        return ticks > 0 ? static_cast<float>(ticks) / static_cast<float>(m_clock.getRate()) : 0.0f;
     };
     const uint32_t now = m_clock.now();
 

@@ -72,8 +72,10 @@ public:
 
     /// The datagram must come from `getRTPAllocator`. Only a `counted` one enters the reception reports.
     Verdict handleRTP(DL_Datagram datagram, bool counted = true);
-    /// False when the compound packet is malformed.
-    bool handleRTCP(std::span<const uint8_t> datagram);
+    /// False when the compound packet is malformed. `arrival` is when it came, as OS_getMilliseconds read
+    /// then; without it, now. A sender report is timed by its arrival, however late the transport's thread
+    /// came to read it: each stream's clock would otherwise lag by that thread's delay at its own report.
+    bool handleRTCP(std::span<const uint8_t> datagram, std::optional<uint64_t> arrival = std::nullopt);
 
     /// To be called every half second while the stream plays.
     void onRTCPTimer();
@@ -162,8 +164,8 @@ private:
     [[nodiscard]] int64_t toMediaTime(uint32_t now, uint32_t relativeTime) const;
 
     // RTCP
-    void handleRTCPPacket(const DL_RTCPPacket& packet);
-    void handleSenderReport(const DL_RTCPPacket& packet);
+    void handleRTCPPacket(const DL_RTCPPacket& packet, uint32_t arrival);
+    void handleSenderReport(const DL_RTCPPacket& packet, uint32_t arrival);
     void applyHeldSenderReport();
     void applySenderReport(const HeldSenderReport& report);
     void handleReceiverReport(const DL_RTCPPacket& packet);

@@ -20,6 +20,21 @@ constexpr const char* kLogCategory = "data.rtcp";
 /// The transport asks again after this many seconds at the latest, since the interval may have shrunk.
 constexpr float kMaxWait = 5.0f;
 
+// The session's clock wraps after 2^32 ticks, 49.7 days at its rate. The times of the report schedule lie
+// within a few intervals of now, so their differences hold across the wrap as signed 32-bit numbers.
+
+/// The ticks in `seconds`, at most half the clock's cycle.
+uint32_t ticksIn(double seconds, uint32_t rate)
+{
+    return UT_saturate<uint32_t>(std::min(seconds * rate, double{INT32_MAX}));
+}
+
+/// How far `time` lies after `now`; negative when it has passed.
+int32_t ticksUntil(uint32_t time, uint32_t now)
+{
+    return static_cast<int32_t>(time - now);
+}
+
 } // namespace
 
 void DL_RTPDepacketizer::setSessionBandwidth(uint32_t averageBitrate, uint32_t maximumBitrate)
@@ -32,8 +47,9 @@ void DL_RTPDepacketizer::setSessionBandwidth(uint32_t averageBitrate, uint32_t m
         m_bandwidth = kModemBitrate;
 }
 
-bool DL_RTPDepacketizer::handleRTCP(std::span<const uint8_t> datagram)
+bool DL_RTPDepacketizer::handleRTCP(std::span<const uint8_t> datagram, std::optional<uint64_t> arrival)
 {
+    const uint32_t arrivalTicks = arrival ? m_clock.at(*arrival) : m_clock.now();
     m_reception.rtcpBytesReceived += datagram.size();
     ++m_reception.rtcpPacketsReceived;
 
@@ -43,21 +59,21 @@ bool DL_RTPDepacketizer::handleRTCP(std::span<const uint8_t> datagram)
         if (!packet)
             return false;
         hasBye |= packet->type == DL_RTCPType::kBye && packet->itemCount > 0;
-        handleRTCPPacket(*packet);
+        handleRTCPPacket(*packet, arrivalTicks);
     }
     if (!hasBye)
         noteRTCPSize(datagram.size());
     return true;
 }
 
-void DL_RTPDepacketizer::handleRTCPPacket(const DL_RTCPPacket& packet)
+void DL_RTPDepacketizer::handleRTCPPacket(const DL_RTCPPacket& packet, uint32_t arrival)
 {
     // A multicast group sends this receiver's own reports back to it.
     if (packet.type != DL_RTCPType::kBye && packet.ssrc == m_members.getLocal())
         return;
 
     switch (packet.type) {
-    case DL_RTCPType::kSenderReport: handleSenderReport(packet); break;
+    case DL_RTCPType::kSenderReport: handleSenderReport(packet, arrival); break;
     case DL_RTCPType::kReceiverReport: handleReceiverReport(packet); break;
     case DL_RTCPType::kBye: handleBye(packet); break;
     case DL_RTCPType::kSourceDescription:
@@ -68,13 +84,13 @@ void DL_RTPDepacketizer::handleRTCPPacket(const DL_RTCPPacket& packet)
     }
 }
 
-void DL_RTPDepacketizer::handleSenderReport(const DL_RTCPPacket& packet)
+void DL_RTPDepacketizer::handleSenderReport(const DL_RTCPPacket& packet, uint32_t arrival)
 {
     if (packet.body.size() < kSenderInfoSize) {
         OS_LOG_WARNING(kLogCategory, "RTCP SR payload too short (%zu bytes)", packet.body.size());
         return;
     }
-    HeldSenderReport report{.ssrc = packet.ssrc, .arrival = m_clock.now(), .senderInfo = {}};
+    HeldSenderReport report{.ssrc = packet.ssrc, .arrival = arrival, .senderInfo = {}};
     std::ranges::copy(packet.body.first(kSenderInfoSize), report.senderInfo.begin());
     // A sender may report just before its first packet, and a report may overtake a packet: the next report
     // may be seconds away, and until then the stream's clock would stay off its data.
@@ -202,7 +218,7 @@ void DL_RTPDepacketizer::expireMembers(uint32_t now)
     // Reverse reconsideration (RFC 3550, 6.3.4): a smaller group reports sooner.
     const double ratio = static_cast<double>(m_members.size()) / static_cast<double>(m_previousMemberCount);
     for (uint32_t* time : {&m_nextReportDue, &m_lastReportTime})
-        *time = UT_saturate<uint32_t>(now + ratio * (static_cast<double>(*time) - now));
+        *time = now + static_cast<uint32_t>(static_cast<int32_t>(ratio * ticksUntil(*time, now)));
     m_previousMemberCount = m_members.size();
 }
 
@@ -228,18 +244,19 @@ void DL_RTPDepacketizer::computeRTCPInterval(uint32_t now)
     const double minimum = m_ackMode ? 0.01 : m_initial ? 2.5 : 5.0;
     m_reportInterval =
         static_cast<float>(std::max(seconds, minimum) * (OS_random() + 0.5) * kReconsiderationFactor);
-    m_nextReportDue = UT_saturate<uint32_t>(now + double{m_reportInterval} * m_clock.getRate());
+    m_nextReportDue = now + ticksIn(m_reportInterval, m_clock.getRate());
     m_previousMemberCount = members;
 }
 
 /// The seconds that remain of the interval since the last report; nothing once it has passed.
 std::optional<float> DL_RTPDepacketizer::postponeUntilDue(uint32_t now)
 {
-    const auto due = UT_saturate<uint32_t>(m_lastReportTime + double{m_reportInterval} * m_clock.getRate());
-    if (now >= due)
+    const uint32_t due = m_lastReportTime + ticksIn(m_reportInterval, m_clock.getRate());
+    const int32_t remaining = ticksUntil(due, now);
+    if (remaining <= 0)
         return std::nullopt;
     m_nextReportDue = due;
-    return static_cast<float>(due - now) / static_cast<float>(m_clock.getRate());
+    return static_cast<float>(remaining) / static_cast<float>(m_clock.getRate());
 }
 
 DL_RTCPReport DL_RTPDepacketizer::buildReceiverReport(bool immediate)

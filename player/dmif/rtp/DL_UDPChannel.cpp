@@ -329,7 +329,7 @@ void DL_UDPChannel::readRTCP()
     size_t size = 0;
     if (const OS_Status status = m_rtcpSocket->read(buffer, size); status != kOk)
         OS_LOG_WARNING("data.rtcp", "UDP es=%d Failed to read RTCP packet: %d", m_esId, status);
-    else if (size != 0 && !m_depacketizer->handleRTCP(buffer.first(size)))
+    else if (size != 0 && !m_depacketizer->handleRTCP(buffer.first(size), m_rtcpSocket->getLastArrival()))
         OS_LOG_WARNING("data.rtcp", "UDP es=%d Failed to handle RTCP packet", m_esId);
 }
 

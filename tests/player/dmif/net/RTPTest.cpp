@@ -11,6 +11,9 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using Verdict = DL_RTPDepacketizer::Verdict;
@@ -178,6 +181,37 @@ TEST_F(RTP, ReportsLossJitterAndTheLastSenderReport)
     clock.advance(2000);
     EXPECT_TRUE(chain.rtp.buildReceiverReport(false).bytes.empty()) << "not due";
     EXPECT_EQ(toHex(chain.rtp.buildBye(true).bytes), "81 CB 00 01 " + toHex(local));
+}
+
+// The session's clock counts milliseconds in 32 bits and wraps after 49.7 days. Before, the report schedule
+// saturated there, so that no report was due again after the wrap.
+TEST(RTCPSchedule, ReportsAtEveryIntervalAcrossTheWrapOfTheSessionsClock)
+{
+    constexpr uint32_t kStep = 100;                                  // ms
+    constexpr double kLongestInterval = 5.0 * 1.5 * 0.8208294 + 0.1; // s, with a step of slack
+    for (const uint32_t origin : {1000u, UINT32_MAX - 20000u}) {
+        SCOPED_TRACE(origin);
+        ManualSessionClock clock;
+        clock.advance(origin);
+        ReceiveChain chain{clock, {.payloadType = 96, .encoding = "mpeg4-generic", .clockRate = 90000}};
+        chain.rtp.activate({.now = clock.now()});
+        uint32_t lastReport = 0;
+        int reports = 0;
+        for (uint16_t i = 0; i < 600; ++i) { // a minute
+            ASSERT_NE(chain.receive(makeRTP({.sequenceNumber = i, .timeStamp = 9000u * i}, "x")),
+                      Verdict::kRefused);
+            if (!chain.rtp.buildReceiverReport(false).bytes.empty()) {
+                lastReport = i * kStep;
+                ++reports;
+            }
+            DL_ChannelStatistics statistics;
+            chain.rtp.getStatistics(statistics);
+            ASSERT_LE(statistics.secondsUntilNextReport, kLongestInterval) << i * kStep << " ms in";
+            ASSERT_LE(i * kStep - lastReport, kLongestInterval * 1000) << "no report since " << lastReport;
+            clock.advance(kStep);
+        }
+        EXPECT_GE(reports, 9);
+    }
 }
 
 // A step forward would make what was buffered overdue, and a step back would hold what plays.
@@ -471,6 +505,47 @@ TEST(UDP, TakesDatagramsAsLongAsUDPCarriesAndSwapsOthersWhenAsked)
     EXPECT_EQ(units.at(1).head.CTS, 0) << "the second packet came first";
     EXPECT_EQ(udp.stream->statistics().transportBytes, 2048 + kLargestDatagram + 2 * (13 + 28) + 2 * 28);
     EXPECT_FALSE(log.contains("longer than expected")) << log.text();
+}
+
+// A busy machine may hold the transport's thread between a sender report's arrival and its reading. Before,
+// the report was timed by its reading, and set the stream's clock back by that delay, each stream by its own.
+TEST(UDP, TimesASenderReportByItsArrivalHoweverLateItIsRead)
+{
+    constexpr int64_t kSenderBehind = 2000; // ms: a sender that began late, which the first report sets back
+    constexpr auto kHeld = std::chrono::milliseconds(300);
+    TestDispatcher io;
+    UDPPeer rtpPeer;
+    UDPPeer rtcpPeer;
+    UDPStream udp(io, "127.0.0.1", rtpPeer.port());
+    const DL_PortPair ports = udp.stream->transport->getClientPorts();
+    ASSERT_EQ(io.locked([&] {
+        return udp.stream->transport->setServer("127.0.0.1", {rtpPeer.port(), rtcpPeer.port()});
+    }),
+              kOk);
+    rtpPeer.sendTo(ports.rtp, makeRTP({.sequenceNumber = 0, .timeStamp = 0}, "x"));
+    ASSERT_TRUE(waitUntil([&] { return udp.stream->statistics().rtpPacketsReceived == 1; }));
+
+    DL_RTPTimeMapper& clock = udp.stream->chain.timeMapper;
+    uint32_t sent = 0;
+    uint32_t sentBy = 0;
+    int64_t reportTime = 0;
+    io.locked([&] {
+        sent = io.clock.now();
+        reportTime = clock.toMediaTime(sent) - kSenderBehind;
+        rtcpPeer.sendTo(ports.rtcp,
+                        hexText(UT_format("80C80006 00005EED 00000000 00000000 %08X 00000000 00000000",
+                                          static_cast<uint32_t>(reportTime))));
+        sentBy = io.clock.now();
+        std::this_thread::sleep_for(kHeld); // with the lock, which the transport's thread needs to read
+    });
+    ASSERT_TRUE(waitUntil([&] { return udp.stream->statistics().rtcpPacketsReceived == 1; }));
+
+    // The clock shows the report's time at its arrival, which lies between the two readings before and after
+    // the sending; the session's clock counts whole milliseconds.
+    const auto [now, media] =
+        io.locked([&] { return std::pair(io.clock.now(), clock.toMediaTime(io.clock.now())); });
+    EXPECT_GE(media, reportTime + (now - sentBy) - 1) << "set back by the thread's delay";
+    EXPECT_LE(media, reportTime + (now - sent) + 1);
 }
 
 TEST(UDP, AsksForRetransmissionUnlessConfiguredNotTo)
