@@ -1814,7 +1814,9 @@ std::vector<size_t> holesIn(std::span<const int16_t> stereo)
 
 // Pink noise has no period for the stretcher to drop or repeat, and on SDL's disk driver, which plays a few
 // percent fast, the sound waited behind 11 to 39 ms of silence about every 0.8 s in every mode, a hole that a
-// listener hears where ffmpeg's decode has none: the noise is spliced instead.
+// listener hears where ffmpeg's decode has none: the noise is spliced instead. Past the end, the DirectSound
+// modes played their ring a lap more now and then, a second of silence and the sound's last 0.4 s again,
+// when a look found the cursor past both the sound's end and the ring's.
 TEST_F(Host, StretchesNoiseWithoutAHoleInEveryMode)
 {
     const std::string clip = m_folder.path("noise.mp4");
@@ -1830,12 +1832,8 @@ TEST_F(Host, StretchesNoiseWithoutAHoleInEveryMode)
             wait("SDL_DISKAUDIODELAY", mode == 3 ? "44" : "11"), file("SDL_DISKAUDIOFILE", sound.path());
         const CommandResult result = play(UT_format("--headless --mode %d ", mode) + clip);
         ASSERT_EQ(result.exitStatus, 0) << result.output;
-        std::vector<int16_t> heard = toSamples(sound.bytes());
+        const std::vector<int16_t> heard = toSamples(sound.bytes());
         ASSERT_GT(heard.size(), 2u * 44100 * 3);
-        // Up to the clip's end, which the device reaches within a block of the sound's start: past it, the
-        // DirectSound modes now and then play the last 0.4 s again after a second of silence, a fault of the
-        // end of play, not of the stretch.
-        heard.resize(std::min<size_t>(heard.size(), 2 * 44100 * 4));
         const std::vector<size_t> holes = holesIn(heard);
         EXPECT_TRUE(holes.empty()) << holes.size() << " holes of silence, of "
                                    << testing::PrintToString(holes) << " frames";

@@ -210,8 +210,10 @@ bool RE_DDStreamingSoundChannel::readCursors()
     const size_t before = m_cursors.play;
     if (m_buffer->getCurrentPosition(m_cursors) != PL_DSResult::kOk)
         return false;
-    if (m_cursors.play < before && m_endLap == EndLap::kNext)
-        m_endLap = EndLap::kThis;
+    // A wrap brings an end in the next lap into this one, and passes one in this lap: it lay between the
+    // cursor and the buffer's end, which a look may find passed together when the end lies close to it.
+    if (m_cursors.play < before && m_endMarker && m_endLap != EndLap::kReached)
+        m_endLap = m_endLap == EndLap::kNext ? EndLap::kThis : EndLap::kReached;
     return true;
 }
 
