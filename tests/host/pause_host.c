@@ -5,9 +5,10 @@
  * plays the source in that mode (SDL's window in kModeSDL, one of the platform's in the others) on the
  * player's own clock until it has drawn SECONDS, and at each of the comma-separated PAUSES, a media time,
  * pauses at the time that was drawn last, keeps stepping for half a second, and plays on from there. It
- * prints the time of each pause, and the status at the end. With LAG it pauses and plays on that many
- * seconds before the time drawn last, as a host does that shows the time of a frame it drew long before.
- * With @TARGET it seeks there while paused, prints the time that the steps report, and plays on from it.
+ * prints the time of each pause, the time drawn first after it, and the status at the end. With LAG it pauses
+ * and plays on that many seconds before the time drawn last, as a host does that shows the time of a frame it
+ * drew long before. With @TARGET it seeks there while paused, prints the time that the steps report, and
+ * plays on from it.
  */
 #define _POSIX_C_SOURCE 199309L
 
@@ -63,10 +64,13 @@ static OS_Status play(CL_HostBlock* player, PL_Window** window, const double* pa
         || (status = player->play(player, 0.0)) != kOk)
         return status;
     int next = 0;
+    int resumed = 0;
     for (double shown = 0.0; status == kOk && shown < seconds; sleepAStep()) {
         status = player->idle(player, CL_OWN_CLOCK, &shown);
+        if (resumed)
+            printf("drew %.3f first after it\n", shown), resumed = 0;
         if (status == kOk && next < pauseCount && shown >= pauses[next])
-            status = holdPaused(player, shown - lag, target), ++next;
+            status = holdPaused(player, shown - lag, target), ++next, resumed = 1;
     }
     return status;
 }
