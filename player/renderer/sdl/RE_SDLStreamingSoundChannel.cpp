@@ -223,8 +223,10 @@ OS_Status RE_SDLStreamingSoundChannel::readOnTime(const Clock& clock, double hea
     const double due = std::max(clock.mediaAt(heardAt), m_resume.from().value_or(0));
     OS_TRY(m_stream->read(m_converter.input(), due, timeStamp));
     // The first block of a sound that begins again is heard whole, however late, and those after it follow
-    // as late as it is allowed.
-    const double passed = m_blockDuration + (m_lateAllowed > 0 ? kToleratedSeconds + m_lateAllowed : 0);
+    // as late as it is allowed. A block that follows what is queued follows it within the tolerance, which
+    // may be longer than the block: it is passed over only beyond that, where it would be cut whole.
+    const double passed =
+        m_blockDuration + (m_next == Follows::kQueue ? kToleratedSeconds + m_lateAllowed : 0);
     while (m_stretcher && m_next != Follows::kBeginsAgain && due - timeStamp > passed + kSameMoment)
         OS_TRY(m_stream->read(m_converter.input(), due, timeStamp));
     return kOk;

@@ -1,5 +1,6 @@
 #include "tests/support/renderer/Sound.h"
 #include "general/os/OS_Clock.h"
+#include "general/util/UT_Text.h"
 #include "platform/resampler/PL_Resampler.h"
 #include "player/renderer/RE_SoundStretcher.h"
 #include "player/renderer/sdl/RE_SDLSoundRenderer.h"
@@ -199,19 +200,25 @@ TEST(SDLChannel, StretchesNoiseOnADeviceAFewPercentOffWithoutAHoleOrACut)
 // late.
 TEST(SDLChannel, BeginsASoundWithItsFirstBlocksWholeWhenTheDeviceTakesThemLate)
 {
-    for (const int updatesPerSecond : {25, 60, 100}) {
-        Playback playback(kStereo, noise(200));
-        playback.devicePhase = 0.04;
-        const Bytes output = playback.play(3, updatesPerSecond);
-        const auto first = std::ranges::find_if(output, [](uint8_t byte) { return byte != 0; });
-        ASSERT_NE(first, output.end());
-        const std::span<const uint8_t> sound(first, output.end());
-        EXPECT_TRUE(std::equal(sound.begin(), sound.begin() + 4096, playback.stream.data.begin()))
-            << updatesPerSecond << ": the first block is not whole";
-        const size_t followed = followedBytes(sound, playback.stream.data);
-        EXPECT_EQ(followed, sound.size())
-            << updatesPerSecond << ": what was heard parts from the stream after "
-            << kStereo.seconds(static_cast<double>(followed)) << " s";
+    // Late by more than the tolerance, or by less but by more than a block, on a device in step or 5 % slow.
+    for (const double phase : {0.04, 0.026}) {
+        for (const double pace : {1.0, 0.95}) {
+            for (const int updatesPerSecond : {25, 60, 100}) {
+                SCOPED_TRACE(UT_format("first block %g s late, pace %g, %d updates a second", phase, pace,
+                                       updatesPerSecond));
+                Playback playback(kStereo, noise(200));
+                playback.devicePhase = phase;
+                const Bytes output = playback.play(3, updatesPerSecond, 1, pace);
+                const auto first = std::ranges::find_if(output, [](uint8_t byte) { return byte != 0; });
+                ASSERT_NE(first, output.end());
+                const std::span<const uint8_t> sound(first, output.end());
+                EXPECT_TRUE(std::equal(sound.begin(), sound.begin() + 4096, playback.stream.data.begin()))
+                    << "the first block is not whole";
+                const size_t followed = followedBytes(sound, playback.stream.data);
+                EXPECT_EQ(followed, sound.size()) << "what was heard parts from the stream after "
+                                                  << kStereo.seconds(static_cast<double>(followed)) << " s";
+            }
+        }
     }
 }
 
