@@ -1704,6 +1704,17 @@ std::string buildPauseHost(const TempDir& folder)
     return built.exitStatus == 0 ? host : "";
 }
 
+/// Runs the pause host built by buildPauseHost on `source` in `mode`, with `arguments` after the mode, while
+/// SDL's disk driver writes what the device is given to `sound`, about as fast as the mode's buffers play.
+CommandResult runPauseHost(const std::string& host, const std::string& source, int mode,
+                           const std::string& arguments, const std::string& sound)
+{
+    return runCommand(
+        UT_format("{ SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=%d SDL_DISKAUDIOFILE=/dev/fd/3 %s %s %d "
+                  "%s 3>&1 1>&2 | cat > %s; } 2>&1",
+                  mode == 3 ? 46 : 11, host.c_str(), source.c_str(), mode, arguments.c_str(), sound.c_str()));
+}
+
 /// Plays `source` with the pause host in `mode`, pausing for half a second at 1.0 s, `lag` s behind the time
 /// drawn, and expects the sound to go on from where it stopped: the place in `reference`, ffmpeg's decode of
 /// the sound, of what was heard last before the pause and of what was heard first after it. The sound is
@@ -1720,10 +1731,7 @@ void expectToGoOnFromWhereTheSoundStopped(const std::string& host, const std::st
     constexpr size_t kQuietRun = kRate / 1000, kShortestPlaced = 64;
     // SDL's disk driver writes each buffer that the device asks for; the Sound Manager closes the device
     // and opens it again, which the pipe takes.
-    const CommandResult result = runCommand(UT_format(
-        "{ SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=%d SDL_DISKAUDIOFILE=/dev/fd/3 %s %s %d 1.0 2.5 %g "
-        "3>&1 1>&2 | cat > %s; } 2>&1",
-        mode == 3 ? 46 : 11, host.c_str(), source.c_str(), mode, lag, sound.c_str()));
+    const CommandResult result = runPauseHost(host, source, mode, UT_format("1.0 2.5 %g", lag), sound);
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     ASSERT_THAT(result.output, HasSubstr(lag > 0 ? "paused at 0.7" : "paused at 1.0")) << result.output;
     // The time that the host drew first after the pause: the clock runs from the play on, and a host that a
@@ -1886,11 +1894,8 @@ TEST_F(Host, GoesOnFromTheTargetOfASeekWhilePausedInEveryMode)
         for (const int mode : {0, 1, 2, 3, 4}) {
             SCOPED_TRACE(UT_format("%s in mode %d", clip.c_str(), mode));
             const std::string sound = m_folder.path(UT_format("mode%d.sound", mode));
-            const CommandResult result = runCommand(
-                UT_format("{ SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=%d SDL_DISKAUDIOFILE=/dev/fd/3 %s %s %d "
-                          "1.0 4.0 @%g "
-                          "3>&1 1>&2 | cat > %s; } 2>&1",
-                          mode == 3 ? 46 : 11, host.c_str(), clip.c_str(), mode, kTarget, sound.c_str()));
+            const CommandResult result =
+                runPauseHost(host, clip, mode, UT_format("1.0 4.0 @%g", kTarget), sound);
             ASSERT_EQ(result.exitStatus, 0) << result.output;
             EXPECT_THAT(result.output, HasSubstr("sought 3.000, shown 3.000"));
             const std::vector<int16_t> heard = toSamples(readFile(sound));
@@ -2573,11 +2578,8 @@ TEST_F(Host, HearsAnAudioClipWhereThePlayWouldBeWhenTheSceneIsBuiltLater)
             std::vector<int16_t> heard;
             if (how[0] == '@') {
                 const std::string sound = m_folder.path("seek.sound");
-                const CommandResult result = runCommand(
-                    UT_format("{ SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=%d SDL_DISKAUDIOFILE=/dev/fd/3 %s "
-                              "%s %d 1.0 2.6 %s "
-                              "3>&1 1>&2 | cat > %s; } 2>&1",
-                              mode == 3 ? 46 : 11, host.c_str(), scene.c_str(), mode, how, sound.c_str()));
+                const CommandResult result =
+                    runPauseHost(host, scene, mode, std::string("1.0 2.6 ") + how, sound);
                 ASSERT_EQ(result.exitStatus, 0) << result.output;
                 heard = toSamples(readFile(sound));
             } else {
