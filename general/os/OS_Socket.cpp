@@ -245,7 +245,8 @@ OS_Status receive(OS_Socket& socket, std::span<uint8_t> buffer, size_t& received
     }
     if (stamp && result > 0) {
         for (cmsghdr* item = CMSG_FIRSTHDR(&message); item; item = CMSG_NXTHDR(&message, item)) {
-            if (item->cmsg_level == SOL_SOCKET && item->cmsg_type == SCM_TIMESTAMPNS)
+            if (item->cmsg_level == SOL_SOCKET && item->cmsg_type == SCM_TIMESTAMPNS
+                && item->cmsg_len >= CMSG_LEN(sizeof *stamp))
                 std::memcpy(stamp, CMSG_DATA(item), sizeof *stamp);
         }
     }
