@@ -106,8 +106,13 @@ void RE_DDStreamingSoundChannel::notePlayedUntil()
     PL_DSBuffer::Cursors cursors;
     if (m_buffer->getCurrentPosition(cursors) == PL_DSResult::kOk) {
         const std::scoped_lock lock(m_mutex);
+        // A device that has played all it was given, while the host was held back or the media's clock
+        // stood, has heard it to its end however far ahead of the clock that lay, and its cursor has gone on
+        // into the silence after it: from the fill position, it is nearly a lap behind.
+        bool playedOut = m_wiped;
         size_t unplayed = (m_bufferBytes + m_fillPosition - cursors.play) % m_bufferBytes;
-        for (auto span = m_written.rbegin(); span != m_written.rend() && span->bytes > 0; ++span) {
+        for (auto span = m_written.rbegin(); !playedOut && span != m_written.rend() && span->bytes > 0;
+             ++span) {
             if (unplayed <= span->bytes) {
                 heardUntil = span->end
                              - (span->end - span->begin) * static_cast<double>(unplayed)
@@ -115,7 +120,10 @@ void RE_DDStreamingSoundChannel::notePlayedUntil()
                 break;
             }
             unplayed -= span->bytes;
+            playedOut = span + 1 == m_written.rend() || span[1].bytes == 0;
         }
+        if (playedOut && m_written.back().bytes > 0)
+            heardUntil = m_written.back().end;
     }
     getOwner().stoppedSounds().stop(m_stream->getName(), clock, heardUntil);
 }

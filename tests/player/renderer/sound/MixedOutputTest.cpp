@@ -259,6 +259,37 @@ void MixedOutput::goOnAfterPauses(double clockSpeed, double updateSeconds, size_
     EXPECT_GT(sound.size(), 200 * kStereo.blockBytes());
 }
 
+// A pause that comes after the device has played all it was given, while the host was held back or the
+// media's clock stood: the device has heard it all, and the sound goes on after its end. A channel that found
+// its cursor past what it had written went on from the clock instead, and what the device had played ahead of
+// it was heard twice, up to 0.38 s.
+TEST_P(MixedOutput, GoesOnAfterAPauseFromTheEndOfWhatTheDevicePlayedOut)
+{
+    for (const size_t heldBlocks : {20, 70}) {
+        SCOPED_TRACE(heldBlocks);
+        SoundRig rig(factory, noise(300));
+        rig.startStreaming();
+        Bytes heard = rig.play(40);
+        const double clock = rig.stream.time;
+        rig.clockSpeed = 0;
+        const Bytes held = rig.play(heldBlocks, true);
+        heard.insert(heard.end(), held.begin(), held.end());
+        EXPECT_EQ(rig.channel->stop(), kOk);
+        rig.stream.nextBlock = static_cast<size_t>(clock / kStereo.blockDuration());
+        rig.clockSpeed = 1;
+        rig.nextUpdate = rig.stream.time;
+        EXPECT_EQ(rig.channel->start(0), kOk);
+        const Bytes resumed = rig.play(60);
+        heard.insert(heard.end(), resumed.begin(), resumed.end());
+
+        const Bytes sound = soundOf(heard);
+        const size_t followed = followedBytes(sound, rig.stream.data);
+        EXPECT_EQ(followed, sound.size()) << "what was heard parts from the stream after "
+                                          << kStereo.seconds(static_cast<double>(followed)) << " s";
+        EXPECT_GT(sound.size(), 80 * kStereo.blockBytes());
+    }
+}
+
 // A block that waits behind silence for its time, here after a gap in the stream, when a pause comes while
 // the device still plays what comes before the gap: the media give the sound again from where the device
 // stopped, and it goes on from there, also when the stream plays only some updates after the start. A
