@@ -55,10 +55,13 @@ OS_Status RE_DDStreamingSoundChannel::start(double /*time*/)
     m_resume.expect();
     m_resuming = true;
     {
-        // What was queued before is silence now, and the next block is lined up with the clock again.
+        // What was queued before is silence now, and the next block is lined up with the clock again. An end
+        // of the stream read before the stop went with it: the device has that sound still to play.
         const std::scoped_lock lock(m_mutex);
         m_wiped = true;
+        m_endMarker.reset();
     }
+    m_ended = false;
     OS_TRY(RE_toStatus(check(m_buffer->play(true), "Cannot play Secondary buffer")));
     if (m_poller)
         return kOk;

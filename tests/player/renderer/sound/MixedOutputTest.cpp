@@ -290,6 +290,31 @@ TEST_P(MixedOutput, GoesOnAfterAPauseFromTheEndOfWhatTheDevicePlayedOut)
     }
 }
 
+// A pause shortly before the end of a sound, when the channel has read the stream to its end and the device
+// has yet to play it: the sound goes on after the pause to its end. The DirectSound channel kept the end of
+// the stream it had marked before the stop, took the silence of the stop for what follows the end, and the
+// rest of the sound, up to 0.37 s, was lost.
+TEST_P(MixedOutput, GoesOnAfterAPauseShortlyBeforeTheEndToTheEnd)
+{
+    for (const size_t pausedAt : {45, 52, 58}) {
+        SCOPED_TRACE(pausedAt);
+        SoundRig rig(factory, noise(61));
+        rig.startStreaming();
+        Bytes heard = rig.play(pausedAt);
+        const double clock = rig.stream.time;
+        EXPECT_EQ(rig.channel->stop(), kOk);
+        rig.stream.nextBlock = static_cast<size_t>(clock / kStereo.blockDuration());
+        rig.nextUpdate = rig.stream.time;
+        EXPECT_EQ(rig.channel->start(0), kOk);
+        const Bytes resumed = rig.play(30);
+        heard.insert(heard.end(), resumed.begin(), resumed.end());
+
+        const Bytes sound = soundOf(heard);
+        EXPECT_EQ(followedBytes(sound, rig.stream.data), sound.size());
+        EXPECT_GE(sound.size(), 59 * kStereo.blockBytes());
+    }
+}
+
 // A block that waits behind silence for its time, here after a gap in the stream, when a pause comes while
 // the device still plays what comes before the gap: the media give the sound again from where the device
 // stopped, and it goes on from there, also when the stream plays only some updates after the start. A
