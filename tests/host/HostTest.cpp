@@ -1852,8 +1852,10 @@ TEST_F(Host, StretchesNoiseWithoutAHoleInEveryMode)
 // had been given when the pause came is heard once, and the sound goes on from where it stopped, or the
 // device's queue is taken back and the sound goes on from where the device left it; nothing is heard twice,
 // and nothing is lost. So for a host that pauses and plays on at a time 0.3 s behind the sound, the time of
-// a frame it drew long before, where modes 3 and 4 went on from that time, and 0.3 s were heard twice. The
-// sound is pink noise, whose every piece of 10 ms is found in ffmpeg's decode at one place only.
+// a frame it drew long before, where modes 3 and 4 went on from that time, and 0.3 s were heard twice; and
+// for a device that had played all it was given before the pause came, where the DirectSound modes went on
+// from the clock and up to 0.38 s were heard twice. The sound is pink noise, whose every piece of 10 ms is
+// found in ffmpeg's decode at one place only.
 TEST_F(Host, GoesOnAfterAPauseFromWhereTheSoundStoppedInEveryMode)
 {
     const std::string clip = m_folder.path("noise.mp4");
@@ -1863,12 +1865,10 @@ TEST_F(Host, GoesOnAfterAPauseFromWhereTheSoundStoppedInEveryMode)
     const std::vector<int16_t> reference = toSamples(ffmpeg("-i " + clip + " -map 0:a -f s16le -"));
     const std::string host = buildPauseHost(m_folder);
     ASSERT_FALSE(host.empty());
-    // Mode 0 with a host behind is left out until it holds: its sound has stopped 0.23 s past the picture
-    // drawn at the pause and gone on from just past that picture, so that 0.22 s were heard twice.
     const struct {
         int mode;
         double lag;
-    } runs[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {1, 0.3}, {2, 0.3}, {3, 0.3}, {4, 0.3}};
+    } runs[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {0, 0.3}, {1, 0.3}, {2, 0.3}, {3, 0.3}, {4, 0.3}};
     for (const auto& [mode, lag] : runs) {
         SCOPED_TRACE(UT_format("mode %d, the host %g s behind", mode, lag));
         expectToGoOnFromWhereTheSoundStopped(host, clip, mode, lag, reference,
