@@ -16,7 +16,8 @@ class MixedOutput : public testing::TestWithParam<bool> {
 protected:
     RE_SoundFactory& factory = GetParam() ? createDDSoundRenderer : createSoundRenderer;
 
-    void goOnAfterPauses(double clockSpeed, double updateSeconds, size_t blocksBefore);
+    void goOnAfterPauses(double clockSpeed, double updateSeconds, size_t blocksBefore,
+                         size_t blocksBetween = 10);
     void goOnBeforeAGap(size_t blocksUntilPlaying);
 };
 
@@ -214,9 +215,13 @@ TEST_P(MixedOutput, GoesOnAfterAPauseFromWhatTheDevicePlayedWhileItStopped)
     goOnAfterPauses(1, 0.035, 20);
     // A host that steps more often than the device asks, which finds no room to write at times.
     goOnAfterPauses(0.95, 0.01, 60);
+    // Pauses and plays in a quick row.
+    goOnAfterPauses(1, 0.035, 20, 2);
+    goOnAfterPauses(1.05, 0.02, 20, 4);
 }
 
-void MixedOutput::goOnAfterPauses(double clockSpeed, double updateSeconds, size_t blocksBefore)
+void MixedOutput::goOnAfterPauses(double clockSpeed, double updateSeconds, size_t blocksBefore,
+                                  size_t blocksBetween)
 {
     SCOPED_TRACE(clockSpeed);
     SoundRig rig(factory, noise(600));
@@ -248,7 +253,7 @@ void MixedOutput::goOnAfterPauses(double clockSpeed, double updateSeconds, size_
         rig.stream.time += clockSpeed * kStereo.seconds(static_cast<double>(soundOf(bytes).size()));
         rig.stream.nextBlock = static_cast<size_t>(clock / kStereo.blockDuration());
         EXPECT_EQ(rig.channel->start(0), kOk);
-        const Bytes resumed = rig.play(10);
+        const Bytes resumed = rig.play(blocksBetween + pause % 3);
         heard.insert(heard.end(), resumed.begin(), resumed.end());
     }
     const Bytes sound = soundOf(heard);
@@ -256,7 +261,7 @@ void MixedOutput::goOnAfterPauses(double clockSpeed, double updateSeconds, size_
     const size_t followed = followedBytes(sound, rig.stream.data);
     EXPECT_EQ(followed, sound.size()) << "what was heard parts from the stream after "
                                       << kStereo.seconds(static_cast<double>(followed)) << " s";
-    EXPECT_GT(sound.size(), 200 * kStereo.blockBytes());
+    EXPECT_GT(sound.size(), 20 * blocksBetween * kStereo.blockBytes());
 }
 
 // A pause that comes after the device has played all it was given, while the host was held back or the
