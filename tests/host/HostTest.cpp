@@ -1769,14 +1769,21 @@ void expectToGoOnFromWhereTheSoundStopped(const std::string& host, const std::st
         if (quiet >= kQuietRun)
             afterGap = at + 1;
     }
-    size_t length = kWindow;
+    size_t length = kWindow, from = kRate / 2, to = 2 * kRate;
     if (afterGap != 0 && stopped - afterGap >= kShortestPlaced) {
+        // So short a piece may be found by chance anywhere: it follows on from the sound before the silence,
+        // which a whole window places.
         length = stopped - afterGap;
+        size_t gap = afterGap;
+        while (gap > kWindow && !loud(gap - 1))
+            --gap;
+        from = placeIn(reference, from, to, heard, gap - kWindow, kWindow) + kWindow;
+        to = from + kRate / 10 + length;
     } else if (afterGap != 0) {
         for (stopped = afterGap; !loud(stopped - 1); --stopped) {
         }
     }
-    const size_t before = placeIn(reference, kRate / 2, 2 * kRate, heard, stopped - length, length) + length;
+    const size_t before = placeIn(reference, from, to, heard, stopped - length, length) + length;
     const size_t after = placeIn(reference, kRate / 2, 2 * kRate, heard, resumed + kSwell, kWindow) - kSwell;
     const double apart = (static_cast<double>(after) - static_cast<double>(before)) / kRate;
     // Nothing twice, but for the 5 ms to which the places are found, and what the stretcher takes from or
