@@ -295,26 +295,101 @@ TEST_F(Host, ShowsTheJPEGAndJPEG2000PicturesOfAnImageTextureAndNamesOtherFormats
     }
 }
 
-// An Inline's presentation runs from when the Inline came into the scene, whether the scene played up to a
-// time or was built there: at 1.75 s, the Inline that a Switch shows from 1 s is 0.75 s into its movie, and
-// one there from the start 1.75 s.
-TEST_F(Host, ShowsAnInlinedMovieAtTheSameTimeWhenTheSceneIsBuiltLater)
+/// An elementary stream file of MPEG-4 video, as a movie description's track names it, from the raw stream
+/// that ffmpeg writes with its headers before each key picture, at 25 pictures a second.
+Bytes mpeg4VideoTrackFromM4V(const Bytes& m4v)
+{
+    const auto word = [](Bytes& out, uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<uint8_t>(value >> shift));
+    };
+    const auto element = [](uint8_t tag, const Bytes& body) {
+        const auto size = static_cast<uint32_t>(body.size());
+        Bytes out{tag, static_cast<uint8_t>(0x80 | (size >> 21 & 127)),
+                  static_cast<uint8_t>(0x80 | (size >> 14 & 127)),
+                  static_cast<uint8_t>(0x80 | (size >> 7 & 127)), static_cast<uint8_t>(size & 127)};
+        out.insert(out.end(), body.begin(), body.end());
+        return out;
+    };
+    // A picture begins with the headers before its VOP (0xB6); the sequence (0xB0) and group (0xB3) headers
+    // are the only ones that ffmpeg writes between pictures.
+    const auto startCode = [&](size_t at, std::initializer_list<uint8_t> codes) {
+        for (; at + 4 <= m4v.size(); ++at) {
+            if (m4v[at] == 0 && m4v[at + 1] == 0 && m4v[at + 2] == 1
+                && std::ranges::find(codes, m4v[at + 3]) != codes.end())
+                return at;
+        }
+        return m4v.size();
+    };
+    const size_t firstPicture = startCode(0, {0xB3, 0xB6});
+    Bytes fields{0x20, 4 << 2 | 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes info = element(5, Bytes(m4v.begin(), m4v.begin() + static_cast<ptrdiff_t>(firstPicture)));
+    fields.insert(fields.end(), info.begin(), info.end());
+    const Bytes config = element(4, fields);
+    Bytes out{'m', 'a', 'g', 'n', 'e', 't', 0, 0, 'm', 'p', '4', 'v'};
+    constexpr uint32_t kMilliseconds = 1000, kPictureTicks = 40;
+    word(out, kMilliseconds);
+    word(out, static_cast<uint32_t>(config.size()));
+    out.insert(out.end(), config.begin(), config.end());
+    for (size_t at = firstPicture, unit = 0; at < m4v.size(); ++unit) {
+        const size_t vop = startCode(at, {0xB6});
+        const size_t end = startCode(vop + 4, {0xB0, 0xB3, 0xB6});
+        const bool key = vop + 4 < m4v.size() && m4v[vop + 4] >> 6 == 0;
+        word(out, static_cast<uint32_t>(end - at));
+        word(out, static_cast<uint32_t>(unit * kPictureTicks));
+        word(out, static_cast<uint32_t>(unit * kPictureTicks));
+        word(out, key ? 1 : 0);
+        out.insert(out.end(), m4v.begin() + static_cast<ptrdiff_t>(at),
+                   m4v.begin() + static_cast<ptrdiff_t>(end));
+        at = end;
+    }
+    return out;
+}
+
+// A movie of its own runs from when it came into the scene, whether the scene played up to a time or was
+// built there: at 1.75 s, the Inline or MovieTexture that a Switch shows from 1 s is 0.75 s into its movie,
+// and one there from the start 1.75 s; a MovieTexture past the end of a movie that does not loop shows its
+// last picture, one that loops the time since its start in the loop. A MovieTexture began its movie anew at
+// each, as if it had just come into the scene.
+TEST_F(Host, ShowsAMovieOfItsOwnAtTheSameTimeWhenTheSceneIsBuiltLater)
 {
     makeClip(3, "-skip_iods 0 -an");
-    const std::pair<const char*, double> scenes[] = {
-        {R"(Update { action "SCENEREPLACE" node DEF SW Switch { whichChoice -1 choice Inline { url "a.mp4" } } }
-            Update { action "REPLACE" what "FIELD" time 1000 absoluteTime TRUE ID "SW.whichChoice" value "0" })",
-         0.72},
-        {R"(Update { action "SCENEREPLACE" node Inline { url "a.mp4" } })", 1.72}};
-    for (const auto& [scene, movieTime] : scenes) {
+    m_folder.write("a.mmf",
+                   mpeg4VideoTrackFromM4V(ffmpeg("-i " + m_clip + " -c copy -bsf:v dump_extra -f m4v -")));
+    m_folder.write("a.mtx", R"(<mp4movie duration="3000" timescale="1000">
+        <initialobjectdescriptor id="1"> <ESDescriptor id="3"/> </initialobjectdescriptor>
+        <track id="3" duration="3000"> <media src="a.mmf"/> </track> </mp4movie>)");
+    const std::string inlined = R"(Inline { url "a.mp4" })";
+    const auto texture = [](const char* fields) {
+        return UT_format(R"(Shape { appearance Appearance { texture MovieTexture { url "a.mtx" %s } }
+            geometry Bitmap { } })",
+                         fields);
+    };
+    const auto switched = [](const std::string& node) {
+        return R"(Update { action "SCENEREPLACE" node DEF SW Switch { whichChoice -1 choice )" + node
+               + R"( } } Update { action "REPLACE" what "FIELD" time 1000 absoluteTime TRUE ID "SW.whichChoice"
+               value "0" })";
+    };
+    const auto alone = [](const std::string& node) {
+        return R"(Update { action "SCENEREPLACE" node )" + node + " }";
+    };
+    const struct {
+        std::string scene;
+        double until;
+        double movieTime; ///< the same at each start
+    } runs[] = {{switched(inlined), 2, 0.72},     {alone(inlined), 2, 1.72},
+                {switched(texture("")), 2, 0.72}, {alone(texture("")), 2, 1.72},
+                {alone(texture("")), 4, 2.96},    {alone(texture("loop TRUE")), 4, 0.72}};
+    for (const auto& [scene, until, movieTime] : runs) {
         const std::string path = m_folder.write(
             "scene.wrl", std::string("BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 "
                                      "pixelHeight 240 }\n")
                              + scene);
         for (const char* start : {"0", "1.5"}) {
-            SCOPED_TRACE(std::string(scene).substr(0, 60) + " from " + start);
-            const CommandResult result = play(std::string("--headless --step 0.25 --until 2 --start ") + start
-                                              + " --frames " + m_frames + " " + path);
+            SCOPED_TRACE(scene.substr(0, 120) + " from " + start);
+            const CommandResult result =
+                play(UT_format("--headless --step 0.25 --until %g --start %s --frames ", until, start)
+                     + m_frames + " " + path);
             ASSERT_EQ(result.exitStatus, 0) << result.output;
             EXPECT_GT(psnr(frames().back(), reference(movieTime)), 40.0);
         }
@@ -2543,11 +2618,12 @@ TEST_F(Host, AnInstalledCopyServesAHostInCAndWritesNothingIntoItself)
 
 // An AudioClip that plays a file of its own is heard where it would be, had the scene played up to the time
 // at which it is built: from 1.5 s of its sound after --start 1.5, from 2 s after a host's seek to 2 s while
-// paused, 0.5 s into a loop of 1 s at 2.5 s, and not at all past the end of a sound that does not loop. It
-// began its sound anew at each, as if it had just come into the scene.
+// paused, 0.5 s into a loop of 1 s at 2.5 s, and not at all past the end of a sound that does not loop; and
+// it plays on from there, a loop from its beginning. It began its sound anew at each, as if it had just come
+// into the scene, and a loop after such a start began where that start had placed it.
 TEST_F(Host, HearsAnAudioClipWhereThePlayWouldBeWhenTheSceneIsBuiltLater)
 {
-    constexpr size_t kRate = 44100, kWindow = kRate / 100, kSwell = kRate / 50;
+    constexpr size_t kRate = 44100, kWindow = kRate / 100, kSwell = kRate / 50, kLater = 7; // tenths
     const std::string noise = m_folder.path("noise.aac");
     ffmpeg("-f lavfi -i anoisesrc=c=pink:a=0.3:d=3:r=44100 -ac 2 -c:a aac -f adts " + noise);
     const std::vector<int16_t> reference = toSamples(ffmpeg("-i " + noise + " -f s16le -ac 2 -"));
@@ -2604,6 +2680,14 @@ TEST_F(Host, HearsAnAudioClipWhereThePlayWouldBeWhenTheSceneIsBuiltLater)
             ASSERT_LT(frame + kSwell + kWindow, frames) << "nothing heard";
             const size_t at = placeIn(reference, 0, 3 * kRate, heard, frame + kSwell, kWindow) - kSwell;
             EXPECT_NEAR(static_cast<double>(at) / kRate, expected, 0.03);
+            // And it plays on from there, into its next loop.
+            const size_t later = frame + kLater * kRate / 10;
+            if (how[0] == '@')
+                continue;
+            ASSERT_LT(later + kWindow, frames);
+            const double length = scene == looping ? 1 : 3;
+            EXPECT_NEAR(static_cast<double>(placeIn(reference, 0, 3 * kRate, heard, later, kWindow)) / kRate,
+                        std::fmod(expected + kLater / 10.0, length), 0.1); // less what a device's start cut
         }
     }
 }

@@ -29,6 +29,7 @@ constexpr double kFrameAfterStart = 0.1;
 /// queues less.
 constexpr double kLongestPlayOut = 1;
 constexpr double kOpenEnd = -1;
+constexpr double kFromWhereTheyStand = -1;
 
 } // namespace
 
@@ -102,6 +103,9 @@ void AV_AudioClip::followTimeRange(double time)
             return; // It would have ended.
         finishStop();
         m_context->start();
+        // A loop, or a start after a pause, goes on from where the media then stand.
+        if (late)
+            m_context->play(kFromWhereTheyStand, kOpenEnd, 1.0f, false);
         m_mediaOrigin = late.value_or(m_context->getMediaTime());
         m_sceneOrigin = late || since >= kFrameAfterStart ? time : getRange().start;
         placeStop();
