@@ -397,23 +397,39 @@ TEST_F(Host, ShowsAMovieOfItsOwnAtTheSameTimeWhenTheSceneIsBuiltLater)
 }
 
 // A MovieTexture or an AudioClip that names a file of video and sound is told what that is: a presentation,
-// which an Inline brings in, as ffplay would play the file.
+// which an Inline brings in, as ffplay would play the file. An AudioClip that names a file of sound alone,
+// which ffplay plays too, is told how to play it; such a file said only "cannot be opened: i/o error".
 TEST_F(Host, SaysWhatAFileThatAMediaNodeNamesIsInsteadOfAStream)
 {
     makeClip(1);
+    ffmpeg("-f lavfi -i sine=d=1 -c:a aac -f adts " + m_folder.path("tone.aac"));
+    ffmpeg("-f lavfi -i sine=d=1 -c:a libmp3lame " + m_folder.path("tone.mp3"));
     const std::string scene = m_folder.write(
         "scene.wrl",
         "Shape { appearance Appearance { texture MovieTexture { url \"a.mp4\" } } geometry Bitmap "
-        "{ } }\nSound2D { source AudioClip { url \"a.mp4\" } }\n");
+        "{ } }\nSound2D { source AudioClip { url \"a.mp4\" } }\n"
+        "Sound2D { source AudioClip { url \"tone.aac\" } }\nSound2D { source AudioClip { url \"tone.mp3\" } "
+        "}\n");
     const CommandResult result = play("--headless --step 0.1 --until 0.5 " + scene);
     EXPECT_EQ(result.exitStatus, 0);
     for (const char* line :
          {R"(MovieTexture at scene line 1: "a.mp4" is a presentation with a scene, not a video )"
           R"(or picture stream: an Inline brings a presentation into the scene)",
           R"(AudioClip at scene line 2: "a.mp4" is a presentation with a scene, not a sound )"
-          R"(stream: an Inline brings a presentation into the scene)"})
+          R"(stream: an Inline brings a presentation into the scene)",
+          R"(AudioClip at scene line 3: "tone.aac" is a file of AAC alone: an AudioClip plays AAC from a )"
+          R"(stream of the presentation or of a movie description (.mtx), and an Inline plays the sound of )"
+          R"(an MP4 file, which ffmpeg -i INPUT -c:a copy -skip_iods 0 OUTPUT.mp4 makes)",
+          R"(AudioClip at scene line 4: "tone.mp3" is MP3, which the player does not decode: an AudioClip )"
+          R"(plays AAC)"})
         EXPECT_THAT(result.output, HasSubstr(line));
-    EXPECT_EQ(std::ranges::count(result.output, '\n'), 2) << result.output;
+    EXPECT_EQ(std::ranges::count(result.output, '\n'), 4) << result.output;
+
+    // What the line says makes a file that the player plays.
+    ffmpeg("-i " + m_folder.path("tone.mp3") + " -c:a aac -skip_iods 0 " + m_folder.path("tone.mp4"));
+    const std::string inlined = m_folder.write("inline.wrl", "Inline { url \"tone.mp4\" }\n");
+    const std::vector<int16_t> heard = soundOfPlay(3, "--until 0.6 " + inlined);
+    EXPECT_GT(std::ranges::count_if(heard, [](int16_t sample) { return std::abs(sample) > 1000; }), 11025);
 }
 
 // Every key of the configuration that docs/configuration.md documents can be given with --set, so that the
