@@ -1967,9 +1967,9 @@ TEST_F(Host, GoesOnAfterAPauseFromWhereTheSoundStoppedInEveryMode)
     }
 }
 
-// A host that seeks while paused plays on from the target, in every mode, with pictures or without: the sound
-// after the pause is ffmpeg's from the target on, and the host sees the target as the time drawn while
-// paused.
+// A host that seeks while paused plays on from the target, in every mode, with pictures or without, and in an
+// Inline: the sound after the pause is ffmpeg's from the target on, and the host sees the target as the time
+// drawn while paused.
 TEST_F(Host, GoesOnFromTheTargetOfASeekWhilePausedInEveryMode)
 {
     constexpr size_t kRate = 44100, kWindow = kRate / 100, kSwell = kRate / 50;
@@ -1978,11 +1978,16 @@ TEST_F(Host, GoesOnFromTheTargetOfASeekWhilePausedInEveryMode)
     const std::string withPictures = m_folder.path("noise.mp4"), alone = m_folder.path("alone.mp4");
     ffmpeg("-f lavfi -i color=c=gray:s=128x96:r=25:d=5 " + noise + "-c:v mpeg4 " + withPictures);
     ffmpeg(noise + alone);
+    // An Inline's presentation has a session and a clock of its own, which the seek must place too.
+    const std::string inlined = m_folder.write("inline.wrl", R"(Inline { url "noise.mp4" })");
     const std::string host = buildPauseHost(m_folder);
     ASSERT_FALSE(host.empty());
-    for (const std::string& clip : {withPictures, alone}) {
-        const std::vector<int16_t> reference = toSamples(ffmpeg("-i " + clip + " -map 0:a -f s16le -"));
+    for (const std::string& clip : {withPictures, alone, inlined}) {
+        const std::vector<int16_t> reference =
+            toSamples(ffmpeg("-i " + (clip == inlined ? withPictures : clip) + " -map 0:a -f s16le -"));
         for (const int mode : {0, 1, 2, 3, 4}) {
+            if (clip == inlined && mode != 1 && mode != 3)
+                continue; // The channels are the same as for the clip itself.
             SCOPED_TRACE(UT_format("%s in mode %d", clip.c_str(), mode));
             const std::string sound = m_folder.path(UT_format("mode%d.sound", mode));
             const CommandResult result =
