@@ -295,26 +295,101 @@ TEST_F(Host, ShowsTheJPEGAndJPEG2000PicturesOfAnImageTextureAndNamesOtherFormats
     }
 }
 
-// An Inline's presentation runs from when the Inline came into the scene, whether the scene played up to a
-// time or was built there: at 1.75 s, the Inline that a Switch shows from 1 s is 0.75 s into its movie, and
-// one there from the start 1.75 s.
-TEST_F(Host, ShowsAnInlinedMovieAtTheSameTimeWhenTheSceneIsBuiltLater)
+/// An elementary stream file of MPEG-4 video, as a movie description's track names it, from the raw stream
+/// that ffmpeg writes with its headers before each key picture, at 25 pictures a second.
+Bytes mpeg4VideoTrackFromM4V(const Bytes& m4v)
+{
+    const auto word = [](Bytes& out, uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<uint8_t>(value >> shift));
+    };
+    const auto element = [](uint8_t tag, const Bytes& body) {
+        const auto size = static_cast<uint32_t>(body.size());
+        Bytes out{tag, static_cast<uint8_t>(0x80 | (size >> 21 & 127)),
+                  static_cast<uint8_t>(0x80 | (size >> 14 & 127)),
+                  static_cast<uint8_t>(0x80 | (size >> 7 & 127)), static_cast<uint8_t>(size & 127)};
+        out.insert(out.end(), body.begin(), body.end());
+        return out;
+    };
+    // A picture begins with the headers before its VOP (0xB6); the sequence (0xB0) and group (0xB3) headers
+    // are the only ones that ffmpeg writes between pictures.
+    const auto startCode = [&](size_t at, std::initializer_list<uint8_t> codes) {
+        for (; at + 4 <= m4v.size(); ++at) {
+            if (m4v[at] == 0 && m4v[at + 1] == 0 && m4v[at + 2] == 1
+                && std::ranges::find(codes, m4v[at + 3]) != codes.end())
+                return at;
+        }
+        return m4v.size();
+    };
+    const size_t firstPicture = startCode(0, {0xB3, 0xB6});
+    Bytes fields{0x20, 4 << 2 | 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes info = element(5, Bytes(m4v.begin(), m4v.begin() + static_cast<ptrdiff_t>(firstPicture)));
+    fields.insert(fields.end(), info.begin(), info.end());
+    const Bytes config = element(4, fields);
+    Bytes out{'m', 'a', 'g', 'n', 'e', 't', 0, 0, 'm', 'p', '4', 'v'};
+    constexpr uint32_t kMilliseconds = 1000, kPictureTicks = 40;
+    word(out, kMilliseconds);
+    word(out, static_cast<uint32_t>(config.size()));
+    out.insert(out.end(), config.begin(), config.end());
+    for (size_t at = firstPicture, unit = 0; at < m4v.size(); ++unit) {
+        const size_t vop = startCode(at, {0xB6});
+        const size_t end = startCode(vop + 4, {0xB0, 0xB3, 0xB6});
+        const bool key = vop + 4 < m4v.size() && m4v[vop + 4] >> 6 == 0;
+        word(out, static_cast<uint32_t>(end - at));
+        word(out, static_cast<uint32_t>(unit * kPictureTicks));
+        word(out, static_cast<uint32_t>(unit * kPictureTicks));
+        word(out, key ? 1 : 0);
+        out.insert(out.end(), m4v.begin() + static_cast<ptrdiff_t>(at),
+                   m4v.begin() + static_cast<ptrdiff_t>(end));
+        at = end;
+    }
+    return out;
+}
+
+// A movie of its own runs from when it came into the scene, whether the scene played up to a time or was
+// built there: at 1.75 s, the Inline or MovieTexture that a Switch shows from 1 s is 0.75 s into its movie,
+// and one there from the start 1.75 s; a MovieTexture past the end of a movie that does not loop shows its
+// last picture, one that loops the time since its start in the loop. A MovieTexture began its movie anew at
+// each, as if it had just come into the scene.
+TEST_F(Host, ShowsAMovieOfItsOwnAtTheSameTimeWhenTheSceneIsBuiltLater)
 {
     makeClip(3, "-skip_iods 0 -an");
-    const std::pair<const char*, double> scenes[] = {
-        {R"(Update { action "SCENEREPLACE" node DEF SW Switch { whichChoice -1 choice Inline { url "a.mp4" } } }
-            Update { action "REPLACE" what "FIELD" time 1000 absoluteTime TRUE ID "SW.whichChoice" value "0" })",
-         0.72},
-        {R"(Update { action "SCENEREPLACE" node Inline { url "a.mp4" } })", 1.72}};
-    for (const auto& [scene, movieTime] : scenes) {
+    m_folder.write("a.mmf",
+                   mpeg4VideoTrackFromM4V(ffmpeg("-i " + m_clip + " -c copy -bsf:v dump_extra -f m4v -")));
+    m_folder.write("a.mtx", R"(<mp4movie duration="3000" timescale="1000">
+        <initialobjectdescriptor id="1"> <ESDescriptor id="3"/> </initialobjectdescriptor>
+        <track id="3" duration="3000"> <media src="a.mmf"/> </track> </mp4movie>)");
+    const std::string inlined = R"(Inline { url "a.mp4" })";
+    const auto texture = [](const char* fields) {
+        return UT_format(R"(Shape { appearance Appearance { texture MovieTexture { url "a.mtx" %s } }
+            geometry Bitmap { } })",
+                         fields);
+    };
+    const auto switched = [](const std::string& node) {
+        return R"(Update { action "SCENEREPLACE" node DEF SW Switch { whichChoice -1 choice )" + node
+               + R"( } } Update { action "REPLACE" what "FIELD" time 1000 absoluteTime TRUE ID "SW.whichChoice"
+               value "0" })";
+    };
+    const auto alone = [](const std::string& node) {
+        return R"(Update { action "SCENEREPLACE" node )" + node + " }";
+    };
+    const struct {
+        std::string scene;
+        double until;
+        double movieTime; ///< the same at each start
+    } runs[] = {{switched(inlined), 2, 0.72},     {alone(inlined), 2, 1.72},
+                {switched(texture("")), 2, 0.72}, {alone(texture("")), 2, 1.72},
+                {alone(texture("")), 4, 2.96},    {alone(texture("loop TRUE")), 4, 0.72}};
+    for (const auto& [scene, until, movieTime] : runs) {
         const std::string path = m_folder.write(
             "scene.wrl", std::string("BIFSConfig { pixelMetric TRUE hasSize TRUE pixelWidth 320 "
                                      "pixelHeight 240 }\n")
                              + scene);
         for (const char* start : {"0", "1.5"}) {
-            SCOPED_TRACE(std::string(scene).substr(0, 60) + " from " + start);
-            const CommandResult result = play(std::string("--headless --step 0.25 --until 2 --start ") + start
-                                              + " --frames " + m_frames + " " + path);
+            SCOPED_TRACE(scene.substr(0, 120) + " from " + start);
+            const CommandResult result =
+                play(UT_format("--headless --step 0.25 --until %g --start %s --frames ", until, start)
+                     + m_frames + " " + path);
             ASSERT_EQ(result.exitStatus, 0) << result.output;
             EXPECT_GT(psnr(frames().back(), reference(movieTime)), 40.0);
         }
@@ -322,23 +397,39 @@ TEST_F(Host, ShowsAnInlinedMovieAtTheSameTimeWhenTheSceneIsBuiltLater)
 }
 
 // A MovieTexture or an AudioClip that names a file of video and sound is told what that is: a presentation,
-// which an Inline brings in, as ffplay would play the file.
+// which an Inline brings in, as ffplay would play the file. An AudioClip that names a file of sound alone,
+// which ffplay plays too, is told how to play it; such a file said only "cannot be opened: i/o error".
 TEST_F(Host, SaysWhatAFileThatAMediaNodeNamesIsInsteadOfAStream)
 {
     makeClip(1);
+    ffmpeg("-f lavfi -i sine=d=1 -c:a aac -f adts " + m_folder.path("tone.aac"));
+    ffmpeg("-f lavfi -i sine=d=1 -c:a libmp3lame " + m_folder.path("tone.mp3"));
     const std::string scene = m_folder.write(
         "scene.wrl",
         "Shape { appearance Appearance { texture MovieTexture { url \"a.mp4\" } } geometry Bitmap "
-        "{ } }\nSound2D { source AudioClip { url \"a.mp4\" } }\n");
+        "{ } }\nSound2D { source AudioClip { url \"a.mp4\" } }\n"
+        "Sound2D { source AudioClip { url \"tone.aac\" } }\nSound2D { source AudioClip { url \"tone.mp3\" } "
+        "}\n");
     const CommandResult result = play("--headless --step 0.1 --until 0.5 " + scene);
     EXPECT_EQ(result.exitStatus, 0);
     for (const char* line :
          {R"(MovieTexture at scene line 1: "a.mp4" is a presentation with a scene, not a video )"
           R"(or picture stream: an Inline brings a presentation into the scene)",
           R"(AudioClip at scene line 2: "a.mp4" is a presentation with a scene, not a sound )"
-          R"(stream: an Inline brings a presentation into the scene)"})
+          R"(stream: an Inline brings a presentation into the scene)",
+          R"(AudioClip at scene line 3: "tone.aac" is a file of AAC alone: an AudioClip plays AAC from a )"
+          R"(stream of the presentation or of a movie description (.mtx), and an Inline plays the sound of )"
+          R"(an MP4 file, which ffmpeg -i INPUT -c:a copy -skip_iods 0 OUTPUT.mp4 makes)",
+          R"(AudioClip at scene line 4: "tone.mp3" is MP3, which the player does not decode: an AudioClip )"
+          R"(plays AAC)"})
         EXPECT_THAT(result.output, HasSubstr(line));
-    EXPECT_EQ(std::ranges::count(result.output, '\n'), 2) << result.output;
+    EXPECT_EQ(std::ranges::count(result.output, '\n'), 4) << result.output;
+
+    // What the line says makes a file that the player plays.
+    ffmpeg("-i " + m_folder.path("tone.mp3") + " -c:a aac -skip_iods 0 " + m_folder.path("tone.mp4"));
+    const std::string inlined = m_folder.write("inline.wrl", "Inline { url \"tone.mp4\" }\n");
+    const std::vector<int16_t> heard = soundOfPlay(3, "--until 0.6 " + inlined);
+    EXPECT_GT(std::ranges::count_if(heard, [](int16_t sample) { return std::abs(sample) > 1000; }), 11025);
 }
 
 // Every key of the configuration that docs/configuration.md documents can be given with --set, so that the
@@ -1883,9 +1974,9 @@ TEST_F(Host, GoesOnAfterAPauseFromWhereTheSoundStoppedInEveryMode)
     }
 }
 
-// A host that seeks while paused plays on from the target, in every mode, with pictures or without: the sound
-// after the pause is ffmpeg's from the target on, and the host sees the target as the time drawn while
-// paused.
+// A host that seeks while paused plays on from the target, in every mode, with pictures or without, and in an
+// Inline: the sound after the pause is ffmpeg's from the target on, and the host sees the target as the time
+// drawn while paused.
 TEST_F(Host, GoesOnFromTheTargetOfASeekWhilePausedInEveryMode)
 {
     constexpr size_t kRate = 44100, kWindow = kRate / 100, kSwell = kRate / 50;
@@ -1894,11 +1985,16 @@ TEST_F(Host, GoesOnFromTheTargetOfASeekWhilePausedInEveryMode)
     const std::string withPictures = m_folder.path("noise.mp4"), alone = m_folder.path("alone.mp4");
     ffmpeg("-f lavfi -i color=c=gray:s=128x96:r=25:d=5 " + noise + "-c:v mpeg4 " + withPictures);
     ffmpeg(noise + alone);
+    // An Inline's presentation has a session and a clock of its own, which the seek must place too.
+    const std::string inlined = m_folder.write("inline.wrl", R"(Inline { url "noise.mp4" })");
     const std::string host = buildPauseHost(m_folder);
     ASSERT_FALSE(host.empty());
-    for (const std::string& clip : {withPictures, alone}) {
-        const std::vector<int16_t> reference = toSamples(ffmpeg("-i " + clip + " -map 0:a -f s16le -"));
+    for (const std::string& clip : {withPictures, alone, inlined}) {
+        const std::vector<int16_t> reference =
+            toSamples(ffmpeg("-i " + (clip == inlined ? withPictures : clip) + " -map 0:a -f s16le -"));
         for (const int mode : {0, 1, 2, 3, 4}) {
+            if (clip == inlined && mode != 1 && mode != 3)
+                continue; // The channels are the same as for the clip itself.
             SCOPED_TRACE(UT_format("%s in mode %d", clip.c_str(), mode));
             const std::string sound = m_folder.path(UT_format("mode%d.sound", mode));
             const CommandResult result =
@@ -2399,6 +2495,34 @@ TEST_P(HostInMode, ShowsAWindowThatSpacePauses)
     server.wait();
 }
 
+// Right while paused within 5 s of the end shows the last picture, paused, as ffplay does; playing on then
+// ends the run. It ended the run at once, without drawing the end.
+TEST_F(Host, ShowsTheEndPausedWhenASeekWhilePausedPassesIt)
+{
+    makeClip(3, "-skip_iods 0 -an");
+    Process server("exec Xvfb -displayfd 1 -screen 0 320x240x24 -nolisten tcp -noreset 2>/dev/null");
+    const std::string display = ":" + server.readLine();
+    const ScopedVariable variable("DISPLAY", display), driver("SDL_VIDEODRIVER", std::nullopt),
+        place("SDL_VIDEO_WINDOW_POS", "0,0");
+    const auto screenshot = [&] {
+        return decodePicture("-f x11grab -draw_mouse 0 -video_size 320x240 -i " + display, 320, 240);
+    };
+    const ScopedVariable leaks("LSAN_OPTIONS", "suppressions=" + m_folder.write("leaks", "leak:libX11.so\n"));
+    Process player(m_player + m_clip);
+    ASSERT_TRUE(waitUntil([&] { return psnr(screenshot(), reference(0.0)) > 12.0; }))
+        << "the colour bars never showed";
+    ASSERT_EQ(runCommand("xdotool search --name a.mp4 mousemove 100 100 key space key Right").exitStatus, 0);
+    const Picture last = reference(2.96);
+    EXPECT_TRUE(waitUntil([&] { return psnr(screenshot(), last) > 35.0; })) << "the end never showed";
+    keepPicture("paused-at-the-end", screenshot());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_GT(psnr(screenshot(), last), 35.0) << "not paused";
+    runCommand("xdotool key space");
+    EXPECT_EQ(player.wait().exitStatus, 0);
+    server.sendSignal(SIGTERM);
+    server.wait();
+}
+
 // Each click on an Anchor opens the other scene in the window, as often as the user clicks. The link of an
 // inlined scene is relative to that scene's file.
 TEST_P(HostInMode, FollowsEachLinkClickedInTheWindow)
@@ -2550,11 +2674,12 @@ TEST_F(Host, AnInstalledCopyServesAHostInCAndWritesNothingIntoItself)
 
 // An AudioClip that plays a file of its own is heard where it would be, had the scene played up to the time
 // at which it is built: from 1.5 s of its sound after --start 1.5, from 2 s after a host's seek to 2 s while
-// paused, 0.5 s into a loop of 1 s at 2.5 s, and not at all past the end of a sound that does not loop. It
-// began its sound anew at each, as if it had just come into the scene.
+// paused, 0.5 s into a loop of 1 s at 2.5 s, and not at all past the end of a sound that does not loop; and
+// it plays on from there, a loop from its beginning. It began its sound anew at each, as if it had just come
+// into the scene, and a loop after such a start began where that start had placed it.
 TEST_F(Host, HearsAnAudioClipWhereThePlayWouldBeWhenTheSceneIsBuiltLater)
 {
-    constexpr size_t kRate = 44100, kWindow = kRate / 100, kSwell = kRate / 50;
+    constexpr size_t kRate = 44100, kWindow = kRate / 100, kSwell = kRate / 50, kLater = 7; // tenths
     const std::string noise = m_folder.path("noise.aac");
     ffmpeg("-f lavfi -i anoisesrc=c=pink:a=0.3:d=3:r=44100 -ac 2 -c:a aac -f adts " + noise);
     const std::vector<int16_t> reference = toSamples(ffmpeg("-i " + noise + " -f s16le -ac 2 -"));
@@ -2611,6 +2736,14 @@ TEST_F(Host, HearsAnAudioClipWhereThePlayWouldBeWhenTheSceneIsBuiltLater)
             ASSERT_LT(frame + kSwell + kWindow, frames) << "nothing heard";
             const size_t at = placeIn(reference, 0, 3 * kRate, heard, frame + kSwell, kWindow) - kSwell;
             EXPECT_NEAR(static_cast<double>(at) / kRate, expected, 0.03);
+            // And it plays on from there, into its next loop.
+            const size_t later = frame + kLater * kRate / 10;
+            if (how[0] == '@')
+                continue;
+            ASSERT_LT(later + kWindow, frames);
+            const double length = scene == looping ? 1 : 3;
+            EXPECT_NEAR(static_cast<double>(placeIn(reference, 0, 3 * kRate, heard, later, kWindow)) / kRate,
+                        std::fmod(expected + kLater / 10.0, length), 0.1); // less what a device's start cut
         }
     }
 }

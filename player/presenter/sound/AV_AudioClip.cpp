@@ -1,10 +1,14 @@
 #include "player/presenter/sound/AV_AudioClip.h"
 
 #include "general/os/OS_Debug.h"
+#include "general/os/OS_Text.h"
+#include "general/util/UT_Text.h"
 #include "player/presenter/AV_Scene.h"
 #include "player/presenter/media/AV_MediaCreator.h"
 
+#include <array>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 OS_Status AV_AudioClip::readFields()
@@ -29,6 +33,42 @@ constexpr double kFrameAfterStart = 0.1;
 /// queues less.
 constexpr double kLongestPlayOut = 1;
 constexpr double kOpenEnd = -1;
+constexpr double kFromWhereTheyStand = -1;
+
+/// A file of sound alone, which the media layer reads as a file of one stream and cannot, by its name.
+struct SoundFile {
+    std::string_view extension;
+    std::string_view what;
+    std::string_view conversion; ///< the options that make an MP4 file of it
+};
+
+constexpr std::array<SoundFile, 10> kSoundFiles = {{
+    {".aac", "a file of AAC alone", "-c:a copy"},
+    {".adts", "a file of AAC alone", "-c:a copy"},
+    {".m4a", "an MP4 file named .m4a, and the player tells a file's kind by its name", "-c copy"},
+    {".mp3", "MP3, which the player does not decode", "-c:a aac"},
+    {".wav", "a WAV file", "-c:a aac"},
+    {".ogg", "an Ogg file", "-c:a aac"},
+    {".opus", "an Opus file", "-c:a aac"},
+    {".flac", "a FLAC file", "-c:a aac"},
+    {".aif", "an AIFF file", "-c:a aac"},
+    {".aiff", "an AIFF file", "-c:a aac"},
+}};
+
+/// Why a url that names a file of sound alone cannot be opened, as a user would look for it: what the player
+/// plays instead, and how to make that of the file. Empty for any other url.
+std::string explainSoundFile(const std::string& url)
+{
+    for (const SoundFile& file : kSoundFiles) {
+        if (OS_endsWithIgnoreCase(url, file.extension)) {
+            return UT_format("is %s: an AudioClip plays AAC from a stream of the presentation or of a movie "
+                             "description (.mtx), and an Inline plays the sound of an MP4 file, which ffmpeg "
+                             "-i INPUT %s -skip_iods 0 OUTPUT.mp4 makes",
+                             std::string(file.what).c_str(), std::string(file.conversion).c_str());
+        }
+    }
+    return {};
+}
 
 } // namespace
 
@@ -78,8 +118,12 @@ void AV_AudioClip::tick(double time)
         followTimeRange(time);
     } else if (status != kNotReady) {
         // Said as a texture or an Inline says it, so that a sound that is missing is not missed silently.
-        if (const std::string* url = m_url->getString(m_urlIndex); url && status == kOk)
+        const std::string* url = m_url->getString(m_urlIndex);
+        const std::string soundFile = url && status == kIoError ? explainSoundFile(*url) : std::string();
+        if (url && status == kOk)
             reportOtherStream(*url, m_context->getStreamType(), "a sound stream");
+        else if (!soundFile.empty())
+            reportUnusableMedia(*url, kOk, soundFile.c_str());
         else if (url)
             reportUnusableMedia(*url, status);
         openUrlFrom(m_urlIndex + 1);
@@ -102,6 +146,9 @@ void AV_AudioClip::followTimeRange(double time)
             return; // It would have ended.
         finishStop();
         m_context->start();
+        // A loop, or a start after a pause, goes on from where the media then stand.
+        if (late)
+            m_context->play(kFromWhereTheyStand, kOpenEnd, 1.0f, false);
         m_mediaOrigin = late.value_or(m_context->getMediaTime());
         m_sceneOrigin = late || since >= kFrameAfterStart ? time : getRange().start;
         placeStop();

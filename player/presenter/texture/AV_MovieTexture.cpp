@@ -4,11 +4,18 @@
 #include "general/util/UT_ConvertPixels.h"
 #include "player/presenter/AV_Scene.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <optional>
 
 namespace {
+
+/// A movie that starts this soon after its startTime, at the first frame that comes to it, plays from its
+/// beginning.
+constexpr double kFrameAfterStart = 0.1;
+constexpr double kOpenEnd = -1;
 
 template <ML_Property id>
 void sendFilter(AV_MediaContext& context, const char* name, bool& sent, bool wanted)
@@ -23,6 +30,7 @@ void sendFilter(AV_MediaContext& context, const char* name, bool& sent, bool wan
 
 OS_Status AV_MovieTexture::init()
 {
+    m_cameIn = getScene().getTimeOfChange();
     return claimNode() ? becomePrimary() : kOk;
 }
 
@@ -58,6 +66,22 @@ void AV_MovieTexture::urlChanged()
 {
     // The next decoder starts with its own defaults.
     m_described = m_loaded = m_deblocking = m_deringing = m_planar = false;
+}
+
+/// Media of their own, on their own clock, start where they would be had the scene played up to here: the
+/// time since the startTime, or since the change that brought the movie in, whichever came later. A movie
+/// that does not loop and would have ended shows its last picture. The presentation's own streams stand at
+/// the scene's time already.
+bool AV_MovieTexture::placeMedia()
+{
+    AV_MediaContext& context = *getContext();
+    const double since = getScene().getTime() - std::max(m_range.start, m_cameIn);
+    const double duration = context.getDuration();
+    if (since < kFrameAfterStart || !context.getMediaObject().hasOwnSession() || !(duration > 0))
+        return false;
+    const bool looping = m_loop && m_loop->getValue();
+    context.play(looping ? std::fmod(since, duration) : std::min(since, duration), kOpenEnd, 1.0f, false);
+    return true;
 }
 
 OS_Status AV_MovieTexture::start(double time)

@@ -28,6 +28,7 @@ public:
 private:
     OS_Status init() override;
     void urlChanged() override;
+    bool placeMedia() override;
 
     OS_Status becomePrimary();
     void step(RE_GraphicRenderer& graphics);
@@ -44,6 +45,7 @@ private:
     SG_SFTime* m_duration = nullptr;
     SG_SFBool* m_isActive = nullptr;
     AV_TimeRange m_range;
+    double m_cameIn = 0; ///< The scene's time of the change that brought the object in.
 
     uint64_t m_lastStep = 0; ///< The number of the frame.
     bool m_newPicture = false;

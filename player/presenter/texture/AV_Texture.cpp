@@ -6,6 +6,13 @@
 
 #include <utility>
 
+namespace {
+
+constexpr double kFromWhereTheyStand = -1;
+constexpr double kOpenEnd = -1;
+
+} // namespace
+
 OS_Status AV_Texture::init()
 {
     return follow(m_url, "url") ? kOk : missingField("url", "texture");
@@ -142,7 +149,11 @@ bool AV_Texture::startMedia()
     if (!m_context || m_mediaStarted)
         return false;
     m_mediaStarted = true;
+    const bool placed = placeMedia();
     m_context->start();
+    // A loop, or a start after a pause, goes on from where the media then stand.
+    if (placed)
+        m_context->play(kFromWhereTheyStand, kOpenEnd, 1.0f, false);
     return true;
 }
 

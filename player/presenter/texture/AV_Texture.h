@@ -50,6 +50,9 @@ protected:
 
     /// Where a texture drops the image of its previous URL.
     virtual void urlChanged() {}
+    /// Where a texture places its media, open and checked, just before they start; true when it has placed
+    /// them elsewhere than where they stand.
+    virtual bool placeMedia() { return false; }
 
     /// Makes `image` the current texture and switches texturing on.
     static void upload(RE_GraphicRenderer& graphics, const AV_Image& image);
