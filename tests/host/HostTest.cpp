@@ -1860,14 +1860,21 @@ void expectToGoOnFromWhereTheSoundStopped(const std::string& host, const std::st
         if (quiet >= kQuietRun)
             afterGap = at + 1;
     }
-    size_t length = kWindow;
+    size_t length = kWindow, from = kRate / 2, to = 2 * kRate;
     if (afterGap != 0 && stopped - afterGap >= kShortestPlaced) {
+        // So short a piece may be found by chance anywhere: it follows on from the sound before the silence,
+        // which a whole window places.
         length = stopped - afterGap;
+        size_t gap = afterGap;
+        while (gap > kWindow && !loud(gap - 1))
+            --gap;
+        from = placeIn(reference, from, to, heard, gap - kWindow, kWindow) + kWindow;
+        to = from + kRate / 10 + length;
     } else if (afterGap != 0) {
         for (stopped = afterGap; !loud(stopped - 1); --stopped) {
         }
     }
-    const size_t before = placeIn(reference, kRate / 2, 2 * kRate, heard, stopped - length, length) + length;
+    const size_t before = placeIn(reference, from, to, heard, stopped - length, length) + length;
     const size_t after = placeIn(reference, kRate / 2, 2 * kRate, heard, resumed + kSwell, kWindow) - kSwell;
     const double apart = (static_cast<double>(after) - static_cast<double>(before)) / kRate;
     // Nothing twice, but for the 5 ms to which the places are found, and what the stretcher takes from or
@@ -1943,8 +1950,10 @@ TEST_F(Host, StretchesNoiseWithoutAHoleInEveryMode)
 // had been given when the pause came is heard once, and the sound goes on from where it stopped, or the
 // device's queue is taken back and the sound goes on from where the device left it; nothing is heard twice,
 // and nothing is lost. So for a host that pauses and plays on at a time 0.3 s behind the sound, the time of
-// a frame it drew long before, where modes 3 and 4 went on from that time, and 0.3 s were heard twice. The
-// sound is pink noise, whose every piece of 10 ms is found in ffmpeg's decode at one place only.
+// a frame it drew long before, where modes 3 and 4 went on from that time, and 0.3 s were heard twice; and
+// for a device that had played all it was given before the pause came, where the DirectSound modes went on
+// from the clock and up to 0.38 s were heard twice. The sound is pink noise, whose every piece of 10 ms is
+// found in ffmpeg's decode at one place only.
 TEST_F(Host, GoesOnAfterAPauseFromWhereTheSoundStoppedInEveryMode)
 {
     const std::string clip = m_folder.path("noise.mp4");
@@ -1954,12 +1963,10 @@ TEST_F(Host, GoesOnAfterAPauseFromWhereTheSoundStoppedInEveryMode)
     const std::vector<int16_t> reference = toSamples(ffmpeg("-i " + clip + " -map 0:a -f s16le -"));
     const std::string host = buildPauseHost(m_folder);
     ASSERT_FALSE(host.empty());
-    // Mode 0 with a host behind is left out until it holds: its sound has stopped 0.23 s past the picture
-    // drawn at the pause and gone on from just past that picture, so that 0.22 s were heard twice.
     const struct {
         int mode;
         double lag;
-    } runs[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {1, 0.3}, {2, 0.3}, {3, 0.3}, {4, 0.3}};
+    } runs[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {0, 0.3}, {1, 0.3}, {2, 0.3}, {3, 0.3}, {4, 0.3}};
     for (const auto& [mode, lag] : runs) {
         SCOPED_TRACE(UT_format("mode %d, the host %g s behind", mode, lag));
         expectToGoOnFromWhereTheSoundStopped(host, clip, mode, lag, reference,

@@ -55,10 +55,16 @@ OS_Status RE_DDStreamingSoundChannel::start(double /*time*/)
     m_resume.expect();
     m_resuming = true;
     {
-        // What was queued before is silence now, and the next block is lined up with the clock again.
+        // What was queued before is silence now, and the next block is lined up with the clock again. An end
+        // of the stream read before the stop went with it: the device has that sound still to play.
         const std::scoped_lock lock(m_mutex);
+        PL_DSBuffer::Cursors cursors;
+        if (!m_wiped && m_buffer->getCurrentPosition(cursors) == PL_DSResult::kOk)
+            m_heardBeforeWipe = heardAt(cursors.play);
         m_wiped = true;
+        m_endMarker.reset();
     }
+    m_ended = false;
     OS_TRY(RE_toStatus(check(m_buffer->play(true), "Cannot play Secondary buffer")));
     if (m_poller)
         return kOk;
@@ -102,22 +108,37 @@ void RE_DDStreamingSoundChannel::notePlayedUntil()
     if (!m_stream || m_resume.mayGoOn())
         return;
     const double clock = m_stream->getTime();
-    double heardUntil = clock;
+    std::optional<double> heardUntil;
     PL_DSBuffer::Cursors cursors;
     if (m_buffer->getCurrentPosition(cursors) == PL_DSResult::kOk) {
         const std::scoped_lock lock(m_mutex);
-        size_t unplayed = (m_bufferBytes + m_fillPosition - cursors.play) % m_bufferBytes;
-        for (auto span = m_written.rbegin(); span != m_written.rend() && span->bytes > 0; ++span) {
-            if (unplayed <= span->bytes) {
-                heardUntil = span->end
-                             - (span->end - span->begin) * static_cast<double>(unplayed)
-                                   / static_cast<double>(span->bytes);
-                break;
-            }
-            unplayed -= span->bytes;
-        }
+        // A buffer wiped since the last update, by the polling thread or by the start after a stop, has
+        // played silence since.
+        heardUntil = m_wiped ? m_heardBeforeWipe : heardAt(cursors.play);
     }
-    getOwner().stoppedSounds().stop(m_stream->getName(), clock, heardUntil);
+    getOwner().stoppedSounds().stop(m_stream->getName(), clock, heardUntil.value_or(clock));
+}
+
+/// The stream time up to which a device whose play cursor stands at `cursor` has heard the pieces written,
+/// by what it has still to play of them; none when nothing was written since the queue started afresh.
+/// Under the mutex.
+std::optional<double> RE_DDStreamingSoundChannel::heardAt(size_t cursor) const
+{
+    if (m_written.back().bytes == 0)
+        return std::nullopt;
+    size_t unplayed = (m_bufferBytes + m_fillPosition - cursor) % m_bufferBytes;
+    for (auto piece = m_written.rbegin(); piece != m_written.rend() && piece->bytes > 0; ++piece) {
+        if (unplayed <= piece->bytes) {
+            return piece->end
+                   - (piece->end - piece->begin) * static_cast<double>(unplayed)
+                         / static_cast<double>(piece->bytes);
+        }
+        unplayed -= piece->bytes;
+    }
+    // More than was written: a device that has played it all, while the host was held back or the media's
+    // clock stood, has heard it to its end however far ahead of the clock that lay, and its cursor has gone
+    // on into the silence after it, nearly a lap behind the fill position.
+    return m_written.back().end;
 }
 
 void RE_DDStreamingSoundChannel::stopPolling()
@@ -427,6 +448,8 @@ void RE_DDStreamingSoundChannel::poll()
     const bool overtaken = hasOvertaken(cursors.play);
     if (overtaken && !m_lastPoll.silenced) {
         OS_LOG_WARNING(m_logCategory, "fill buffer with silence");
+        if (!m_wiped)
+            m_heardBeforeWipe = heardAt(cursors.play);
         fillWithSilence();
         m_wiped = true;
     }

@@ -56,6 +56,7 @@ private:
     [[nodiscard]] size_t blocksToHold() const override;
     void stopPolling();
     void notePlayedUntil();
+    [[nodiscard]] std::optional<double> heardAt(size_t cursor) const;
     [[nodiscard]] bool hasOvertaken(size_t playCursor) const;
 
     [[nodiscard]] bool readCursors();
@@ -105,6 +106,8 @@ private:
     PollState m_lastPoll;
     /// The buffer was wiped since the last update, and holds none of what was written.
     bool m_wiped = false;
+    /// Where the device had come to in the stream when the buffer was wiped.
+    std::optional<double> m_heardBeforeWipe;
 
     OS_Condition m_endOfPolling;
     std::unique_ptr<OS_Thread> m_poller;

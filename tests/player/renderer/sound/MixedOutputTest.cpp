@@ -16,7 +16,8 @@ class MixedOutput : public testing::TestWithParam<bool> {
 protected:
     RE_SoundFactory& factory = GetParam() ? createDDSoundRenderer : createSoundRenderer;
 
-    void goOnAfterPauses(double clockSpeed, double updateSeconds, size_t blocksBefore);
+    void goOnAfterPauses(double clockSpeed, double updateSeconds, size_t blocksBefore,
+                         size_t blocksBetween = 10);
     void goOnBeforeAGap(size_t blocksUntilPlaying);
 };
 
@@ -214,9 +215,13 @@ TEST_P(MixedOutput, GoesOnAfterAPauseFromWhatTheDevicePlayedWhileItStopped)
     goOnAfterPauses(1, 0.035, 20);
     // A host that steps more often than the device asks, which finds no room to write at times.
     goOnAfterPauses(0.95, 0.01, 60);
+    // Pauses and plays in a quick row.
+    goOnAfterPauses(1, 0.035, 20, 2);
+    goOnAfterPauses(1.05, 0.02, 20, 4);
 }
 
-void MixedOutput::goOnAfterPauses(double clockSpeed, double updateSeconds, size_t blocksBefore)
+void MixedOutput::goOnAfterPauses(double clockSpeed, double updateSeconds, size_t blocksBefore,
+                                  size_t blocksBetween)
 {
     SCOPED_TRACE(clockSpeed);
     SoundRig rig(factory, noise(600));
@@ -248,7 +253,7 @@ void MixedOutput::goOnAfterPauses(double clockSpeed, double updateSeconds, size_
         rig.stream.time += clockSpeed * kStereo.seconds(static_cast<double>(soundOf(bytes).size()));
         rig.stream.nextBlock = static_cast<size_t>(clock / kStereo.blockDuration());
         EXPECT_EQ(rig.channel->start(0), kOk);
-        const Bytes resumed = rig.play(10);
+        const Bytes resumed = rig.play(blocksBetween + pause % 3);
         heard.insert(heard.end(), resumed.begin(), resumed.end());
     }
     const Bytes sound = soundOf(heard);
@@ -256,7 +261,63 @@ void MixedOutput::goOnAfterPauses(double clockSpeed, double updateSeconds, size_
     const size_t followed = followedBytes(sound, rig.stream.data);
     EXPECT_EQ(followed, sound.size()) << "what was heard parts from the stream after "
                                       << kStereo.seconds(static_cast<double>(followed)) << " s";
-    EXPECT_GT(sound.size(), 200 * kStereo.blockBytes());
+    EXPECT_GT(sound.size(), 20 * blocksBetween * kStereo.blockBytes());
+}
+
+// A pause that comes after the device has played all it was given, while the host was held back or the
+// media's clock stood: the device has heard it all, and the sound goes on after its end. A channel that found
+// its cursor past what it had written went on from the clock instead, and what the device had played ahead of
+// it was heard twice, up to 0.38 s.
+TEST_P(MixedOutput, GoesOnAfterAPauseFromTheEndOfWhatTheDevicePlayedOut)
+{
+    for (const size_t heldBlocks : {20, 70}) {
+        SCOPED_TRACE(heldBlocks);
+        SoundRig rig(factory, noise(300));
+        rig.startStreaming();
+        Bytes heard = rig.play(40);
+        const double clock = rig.stream.time;
+        rig.clockSpeed = 0;
+        const Bytes held = rig.play(heldBlocks, true);
+        heard.insert(heard.end(), held.begin(), held.end());
+        EXPECT_EQ(rig.channel->stop(), kOk);
+        rig.stream.nextBlock = static_cast<size_t>(clock / kStereo.blockDuration());
+        rig.clockSpeed = 1;
+        rig.nextUpdate = rig.stream.time;
+        EXPECT_EQ(rig.channel->start(0), kOk);
+        const Bytes resumed = rig.play(60);
+        heard.insert(heard.end(), resumed.begin(), resumed.end());
+
+        const Bytes sound = soundOf(heard);
+        const size_t followed = followedBytes(sound, rig.stream.data);
+        EXPECT_EQ(followed, sound.size()) << "what was heard parts from the stream after "
+                                          << kStereo.seconds(static_cast<double>(followed)) << " s";
+        EXPECT_GT(sound.size(), 80 * kStereo.blockBytes());
+    }
+}
+
+// A pause shortly before the end of a sound, when the channel has read the stream to its end and the device
+// has yet to play it: the sound goes on after the pause to its end. The DirectSound channel kept the end of
+// the stream it had marked before the stop, took the silence of the stop for what follows the end, and the
+// rest of the sound, up to 0.37 s, was lost.
+TEST_P(MixedOutput, GoesOnAfterAPauseShortlyBeforeTheEndToTheEnd)
+{
+    for (const size_t pausedAt : {45, 52, 58}) {
+        SCOPED_TRACE(pausedAt);
+        SoundRig rig(factory, noise(61));
+        rig.startStreaming();
+        Bytes heard = rig.play(pausedAt);
+        const double clock = rig.stream.time;
+        EXPECT_EQ(rig.channel->stop(), kOk);
+        rig.stream.nextBlock = static_cast<size_t>(clock / kStereo.blockDuration());
+        rig.nextUpdate = rig.stream.time;
+        EXPECT_EQ(rig.channel->start(0), kOk);
+        const Bytes resumed = rig.play(30);
+        heard.insert(heard.end(), resumed.begin(), resumed.end());
+
+        const Bytes sound = soundOf(heard);
+        EXPECT_EQ(followedBytes(sound, rig.stream.data), sound.size());
+        EXPECT_GE(sound.size(), 59 * kStereo.blockBytes());
+    }
 }
 
 // A block that waits behind silence for its time, here after a gap in the stream, when a pause comes while
