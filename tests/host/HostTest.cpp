@@ -295,22 +295,58 @@ TEST_F(Host, ShowsTheJPEGAndJPEG2000PicturesOfAnImageTextureAndNamesOtherFormats
     }
 }
 
-/// An elementary stream file of MPEG-4 video, as a movie description's track names it, from the raw stream
-/// that ffmpeg writes with its headers before each key picture, at 25 pictures a second.
-Bytes mpeg4VideoTrackFromM4V(const Bytes& m4v)
-{
-    const auto word = [](Bytes& out, uint32_t value) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(static_cast<uint8_t>(value >> shift));
-    };
-    const auto element = [](uint8_t tag, const Bytes& body) {
+/// A track file as a movie description names it: the codec's four letters, the time scale and the decoder
+/// configuration (a descriptor of tag 4 around `fields` and the decoder's own descriptor of tag 5, `info`),
+/// then each unit with appendUnit().
+class TrackFile {
+public:
+    TrackFile(const char (&codec)[5], uint32_t timeScale, Bytes fields, const Bytes& info)
+        : m_bytes{'m', 'a', 'g', 'n', 'e', 't', 0, 0}
+    {
+        m_bytes.insert(m_bytes.end(), codec, codec + 4);
+        const Bytes infoElement = element(5, info);
+        fields.insert(fields.end(), infoElement.begin(), infoElement.end());
+        const Bytes config = element(4, fields);
+        word(timeScale);
+        word(static_cast<uint32_t>(config.size()));
+        m_bytes.insert(m_bytes.end(), config.begin(), config.end());
+    }
+
+    void appendUnit(std::span<const uint8_t> unit, uint32_t time, bool key)
+    {
+        word(static_cast<uint32_t>(unit.size()));
+        word(time);
+        word(time);
+        word(key ? 1 : 0);
+        m_bytes.insert(m_bytes.end(), unit.begin(), unit.end());
+    }
+
+    [[nodiscard]] const Bytes& bytes() const { return m_bytes; }
+
+private:
+    static Bytes element(uint8_t tag, const Bytes& body)
+    {
         const auto size = static_cast<uint32_t>(body.size());
         Bytes out{tag, static_cast<uint8_t>(0x80 | (size >> 21 & 127)),
                   static_cast<uint8_t>(0x80 | (size >> 14 & 127)),
                   static_cast<uint8_t>(0x80 | (size >> 7 & 127)), static_cast<uint8_t>(size & 127)};
         out.insert(out.end(), body.begin(), body.end());
         return out;
-    };
+    }
+
+    void word(uint32_t value)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            m_bytes.push_back(static_cast<uint8_t>(value >> shift));
+    }
+
+    Bytes m_bytes;
+};
+
+/// An elementary stream file of MPEG-4 video, as a movie description's track names it, from the raw stream
+/// that ffmpeg writes with its headers before each key picture, at 25 pictures a second.
+Bytes mpeg4VideoTrackFromM4V(const Bytes& m4v)
+{
     // A picture begins with the headers before its VOP (0xB6); the sequence (0xB0) and group (0xB3) headers
     // are the only ones that ffmpeg writes between pictures.
     const auto startCode = [&](size_t at, std::initializer_list<uint8_t> codes) {
@@ -322,28 +358,18 @@ Bytes mpeg4VideoTrackFromM4V(const Bytes& m4v)
         return m4v.size();
     };
     const size_t firstPicture = startCode(0, {0xB3, 0xB6});
-    Bytes fields{0x20, 4 << 2 | 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    const Bytes info = element(5, Bytes(m4v.begin(), m4v.begin() + static_cast<ptrdiff_t>(firstPicture)));
-    fields.insert(fields.end(), info.begin(), info.end());
-    const Bytes config = element(4, fields);
-    Bytes out{'m', 'a', 'g', 'n', 'e', 't', 0, 0, 'm', 'p', '4', 'v'};
     constexpr uint32_t kMilliseconds = 1000, kPictureTicks = 40;
-    word(out, kMilliseconds);
-    word(out, static_cast<uint32_t>(config.size()));
-    out.insert(out.end(), config.begin(), config.end());
+    TrackFile track("mp4v", kMilliseconds, {0x20, 4 << 2 | 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                    Bytes(m4v.begin(), m4v.begin() + static_cast<ptrdiff_t>(firstPicture)));
     for (size_t at = firstPicture, unit = 0; at < m4v.size(); ++unit) {
         const size_t vop = startCode(at, {0xB6});
         const size_t end = startCode(vop + 4, {0xB0, 0xB3, 0xB6});
         const bool key = vop + 4 < m4v.size() && m4v[vop + 4] >> 6 == 0;
-        word(out, static_cast<uint32_t>(end - at));
-        word(out, static_cast<uint32_t>(unit * kPictureTicks));
-        word(out, static_cast<uint32_t>(unit * kPictureTicks));
-        word(out, key ? 1 : 0);
-        out.insert(out.end(), m4v.begin() + static_cast<ptrdiff_t>(at),
-                   m4v.begin() + static_cast<ptrdiff_t>(end));
+        track.appendUnit(std::span(m4v).subspan(at, end - at), static_cast<uint32_t>(unit * kPictureTicks),
+                         key);
         at = end;
     }
-    return out;
+    return track.bytes();
 }
 
 // A movie of its own runs from when it came into the scene, whether the scene played up to a time or was
@@ -2053,41 +2079,19 @@ std::vector<int16_t> Host::soundOfPlay(int mode, const std::string& arguments)
 /// An elementary stream file of AAC, as a movie description's track names it, from ADTS.
 Bytes aacTrackFromADTS(const Bytes& adts)
 {
-    const auto word = [](Bytes& out, uint32_t value) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(static_cast<uint8_t>(value >> shift));
-    };
-    const auto element = [](uint8_t tag, const Bytes& body) {
-        const auto size = static_cast<uint32_t>(body.size());
-        Bytes out{tag, static_cast<uint8_t>(0x80 | (size >> 21 & 127)),
-                  static_cast<uint8_t>(0x80 | (size >> 14 & 127)),
-                  static_cast<uint8_t>(0x80 | (size >> 7 & 127)), static_cast<uint8_t>(size & 127)};
-        out.insert(out.end(), body.begin(), body.end());
-        return out;
-    };
     const int profile = (adts[2] >> 6) + 1, rateIndex = adts[2] >> 2 & 15,
               channels = (adts[2] & 1) << 2 | adts[3] >> 6;
-    Bytes fields{0x40, 5 << 2 | 1, 1, 0, 0, 0, 0x10, 0, 0, 0, 8, 0, 0};
-    const Bytes info = element(5, {static_cast<uint8_t>(profile << 3 | rateIndex >> 1),
-                                   static_cast<uint8_t>((rateIndex & 1) << 7 | channels << 3)});
-    fields.insert(fields.end(), info.begin(), info.end());
-    const Bytes config = element(4, fields);
-    Bytes out{'m', 'a', 'g', 'n', 'e', 't', 0, 0, 'm', 'p', '4', 'a'};
-    word(out, 44100);
-    word(out, static_cast<uint32_t>(config.size()));
-    out.insert(out.end(), config.begin(), config.end());
+    TrackFile track("mp4a", 44100, {0x40, 5 << 2 | 1, 1, 0, 0, 0, 0x10, 0, 0, 0, 8, 0, 0},
+                    {static_cast<uint8_t>(profile << 3 | rateIndex >> 1),
+                     static_cast<uint8_t>((rateIndex & 1) << 7 | channels << 3)});
     for (size_t at = 0, unit = 0; at + 7 <= adts.size(); ++unit) {
         const size_t length =
             static_cast<size_t>((adts[at + 3] & 3) << 11 | adts[at + 4] << 3 | adts[at + 5] >> 5);
-        word(out, static_cast<uint32_t>(length - 7));
-        word(out, static_cast<uint32_t>(unit * 1024));
-        word(out, static_cast<uint32_t>(unit * 1024));
-        word(out, 1);
-        out.insert(out.end(), adts.begin() + static_cast<ptrdiff_t>(at + 7),
-                   adts.begin() + static_cast<ptrdiff_t>(at + length));
+        track.appendUnit(std::span(adts).subspan(at + 7, length - 7), static_cast<uint32_t>(unit * 1024),
+                         true);
         at += length;
     }
-    return out;
+    return track.bytes();
 }
 
 /// A movie of `milliseconds` whose scene, the text `scene`, plays the AAC track of `adts` as object 5.
