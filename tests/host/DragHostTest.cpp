@@ -1,15 +1,14 @@
 // A pointer driven into lumisto-play's window, as a user drags an object.
 
 #include "general/util/UT_Text.h"
-#include "tests/support/Environment.h"
 #include "tests/support/Files.h"
 #include "tests/support/Picture.h"
 #include "tests/support/Process.h"
+#include "tests/support/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -59,17 +58,8 @@ TEST(HostDrag, TheDraggedObjectEndsUnderThePointer)
                   "    geometry Rectangle { size 16 16 } } } ] }\n"
                   "ROUTE PS.translation_changed TO M.translation\n",
                   kWidth, kHeight));
-    Process server("exec Xvfb -displayfd 1 -screen 0 320x240x24 -nolisten tcp -noreset 2>/dev/null");
-    const std::string display = ":" + server.readLine();
-    const ScopedVariable variable("DISPLAY", display), driver("SDL_VIDEODRIVER", std::nullopt),
-        place("SDL_VIDEO_WINDOW_POS", "0,0");
-    // Xlib does not free two small texts that it copies while SDL opens the window.
-    const ScopedVariable leaks("LSAN_OPTIONS", "suppressions=" + folder.write("leaks", "leak:libX11.so\n"));
-    const auto screenshot = [&] {
-        return decodePicture(
-            UT_format("-f x11grab -draw_mouse 0 -video_size %dx%d -i %s", kWidth, kHeight, display.c_str()),
-            kWidth, kHeight);
-    };
+    const VirtualDisplay display(folder, kWidth, kHeight);
+    const auto screenshot = [&] { return display.screenshot(); };
     Process player("exec " + buildPath("bin/lumisto-play") + " --mode 3 " + scene);
 
     std::optional<Spot> start;
@@ -96,8 +86,6 @@ TEST(HostDrag, TheDraggedObjectEndsUnderThePointer)
 
     runCommand("xdotool key Escape");
     EXPECT_EQ(player.wait().exitStatus, 0);
-    server.sendSignal(SIGTERM);
-    server.wait();
 }
 
 } // namespace

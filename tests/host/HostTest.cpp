@@ -3,6 +3,7 @@
 #include "tests/support/Picture.h"
 #include "tests/support/Process.h"
 #include "tests/support/TimedPipe.h"
+#include "tests/support/VirtualDisplay.h"
 #include "tests/support/net/PrivateNetwork.h"
 #include "tests/support/net/StreamClip.h"
 
@@ -2467,21 +2468,14 @@ INSTANTIATE_TEST_SUITE_P(OnX11, HostInMode, testing::Values(3, 1), testing::Prin
 TEST_P(HostInMode, ShowsAWindowThatSpacePauses)
 {
     makeClip(40, "-skip_iods 0 -an");
-    Process server("exec Xvfb -displayfd 1 -screen 0 320x240x24 -nolisten tcp -noreset 2>/dev/null");
-    const std::string display = ":" + server.readLine();
-    const ScopedVariable variable("DISPLAY", display), driver("SDL_VIDEODRIVER", std::nullopt),
-        place("SDL_VIDEO_WINDOW_POS", "0,0");
-    const auto screenshot = [&] {
-        return decodePicture("-f x11grab -draw_mouse 0 -video_size 320x240 -i " + display, 320, 240);
-    };
+    const VirtualDisplay display(m_folder, 320, 240);
+    const auto screenshot = [&] { return display.screenshot(); };
     const auto standsStill = [&] {
         const Picture before = screenshot();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return maxDifference(before, screenshot()) == 0;
     };
 
-    // Xlib does not free two small texts that it copies while SDL opens the window.
-    const ScopedVariable leaks("LSAN_OPTIONS", "suppressions=" + m_folder.write("leaks", "leak:libX11.so\n"));
     Process player(m_player + UT_format("--mode %d ", GetParam()) + m_clip);
     const Picture first = reference(0.0);
     ASSERT_TRUE(waitUntil([&] { return psnr(screenshot(), first) > 12.0; }))
@@ -2495,8 +2489,6 @@ TEST_P(HostInMode, ShowsAWindowThatSpacePauses)
     // Escape ends, and so does Q, as in ffplay.
     runCommand(GetParam() == 3 ? "xdotool key q" : "xdotool key Escape");
     EXPECT_EQ(player.wait().exitStatus, 0);
-    server.sendSignal(SIGTERM);
-    server.wait();
 }
 
 // Right while paused within 5 s of the end shows the last picture, paused, as ffplay does; playing on then
@@ -2504,14 +2496,8 @@ TEST_P(HostInMode, ShowsAWindowThatSpacePauses)
 TEST_F(Host, ShowsTheEndPausedWhenASeekWhilePausedPassesIt)
 {
     makeClip(3, "-skip_iods 0 -an");
-    Process server("exec Xvfb -displayfd 1 -screen 0 320x240x24 -nolisten tcp -noreset 2>/dev/null");
-    const std::string display = ":" + server.readLine();
-    const ScopedVariable variable("DISPLAY", display), driver("SDL_VIDEODRIVER", std::nullopt),
-        place("SDL_VIDEO_WINDOW_POS", "0,0");
-    const auto screenshot = [&] {
-        return decodePicture("-f x11grab -draw_mouse 0 -video_size 320x240 -i " + display, 320, 240);
-    };
-    const ScopedVariable leaks("LSAN_OPTIONS", "suppressions=" + m_folder.write("leaks", "leak:libX11.so\n"));
+    const VirtualDisplay display(m_folder, 320, 240);
+    const auto screenshot = [&] { return display.screenshot(); };
     Process player(m_player + m_clip);
     ASSERT_TRUE(waitUntil([&] { return psnr(screenshot(), reference(0.0)) > 12.0; }))
         << "the colour bars never showed";
@@ -2523,8 +2509,6 @@ TEST_F(Host, ShowsTheEndPausedWhenASeekWhilePausedPassesIt)
     EXPECT_GT(psnr(screenshot(), last), 35.0) << "not paused";
     runCommand("xdotool key space");
     EXPECT_EQ(player.wait().exitStatus, 0);
-    server.sendSignal(SIGTERM);
-    server.wait();
 }
 
 // Each click on an Anchor opens the other scene in the window, as often as the user clicks. The link of an
@@ -2542,15 +2526,8 @@ TEST_P(HostInMode, FollowsEachLinkClickedInTheWindow)
                               "  Inline { url \"parts/anchor.wrl\" } ] }\n");
     m_folder.write("green.wrl", "Group { children [ Background2D { backColor 0 1 0 }\n"
                                     + anchor("red.wrl#back") + "] }\n");
-    Process server("exec Xvfb -displayfd 1 -screen 0 400x300x24 -nolisten tcp -noreset 2>/dev/null");
-    const std::string display = ":" + server.readLine();
-    const ScopedVariable variable("DISPLAY", display), driver("SDL_VIDEODRIVER", std::nullopt),
-        place("SDL_VIDEO_WINDOW_POS", "0,0");
-    const ScopedVariable leaks("LSAN_OPTIONS", "suppressions=" + m_folder.write("leaks", "leak:libX11.so\n"));
-    const auto corner = [&] {
-        return decodePicture("-f x11grab -draw_mouse 0 -video_size 400x300 -i " + display, 400, 300)
-            .at(10, 10);
-    };
+    const VirtualDisplay display(m_folder, 400, 300);
+    const auto corner = [&] { return display.screenshot().at(10, 10); };
 
     Process player(m_player + UT_format("--mode %d ", GetParam()) + m_folder.path("red.wrl") + " 2>&1");
     for (int click = 0; click < 6; ++click) {
@@ -2568,8 +2545,6 @@ TEST_P(HostInMode, FollowsEachLinkClickedInTheWindow)
     const CommandResult result = player.wait();
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_THAT(result.output, Not(HasSubstr("links to")));
-    server.sendSignal(SIGTERM);
-    server.wait();
 }
 
 // Before, keys pressed while a seek was buffering were thrown away: of two quick jumps ahead, one was made.
@@ -2577,10 +2552,7 @@ TEST_F(Host, KeysPressedWhileASeekBuffersAreKeptForAfterIt)
 {
     const StreamClip clip({.width = 176, .height = 144, .seconds = 20, .encoder = "-q:v 2 -g 10"});
     const GStreamerServer server(clip, GStreamerServer::Description::kComplete);
-    Process display("exec Xvfb -displayfd 1 -screen 0 320x240x24 -nolisten tcp -noreset 2>/dev/null");
-    const ScopedVariable variable("DISPLAY", ":" + display.readLine()),
-        driver("SDL_VIDEODRIVER", std::nullopt), place("SDL_VIDEO_WINDOW_POS", "0,0");
-    const ScopedVariable leaks("LSAN_OPTIONS", "suppressions=" + m_folder.write("leaks", "leak:libX11.so\n"));
+    const VirtualDisplay display(m_folder, 320, 240);
     Process player(m_player + "--set network.bufferSize=1 --frames " + m_frames + " " + server.url()
                    + " 2>&1");
     ASSERT_TRUE(
@@ -2593,8 +2565,6 @@ TEST_F(Host, KeysPressedWhileASeekBuffersAreKeptForAfterIt)
     std::this_thread::sleep_for(std::chrono::seconds(4));
     runCommand("xdotool key Escape");
     EXPECT_EQ(player.wait().exitStatus, 0);
-    display.sendSignal(SIGTERM);
-    display.wait();
 
     constexpr double kReferenceRate = 5.0;
     const std::vector<Picture> references = decodePictures("-i " + clip.path() + " -vf fps=5", 176, 144);
