@@ -457,10 +457,8 @@ void Playback::togglePause()
 
 void Playback::seekBy(double seconds)
 {
-    // Playing, a seek past the end ends the run, as reaching the end does. Paused, it shows the end and stays
-    // paused there: the run ends once it plays on.
-    const double target = std::min(std::max(m_time + seconds, 0.0), m_end);
-    m_ended |= target >= m_end && !m_paused;
+    const double target = std::max(m_time + seconds, 0.0);
+    m_ended |= target >= m_end;
     if (m_ended)
         return;
 

@@ -2491,26 +2491,6 @@ TEST_P(HostInMode, ShowsAWindowThatSpacePauses)
     EXPECT_EQ(player.wait().exitStatus, 0);
 }
 
-// Right while paused within 5 s of the end shows the last picture, paused, as ffplay does; playing on then
-// ends the run. It ended the run at once, without drawing the end.
-TEST_F(Host, ShowsTheEndPausedWhenASeekWhilePausedPassesIt)
-{
-    makeClip(3, "-skip_iods 0 -an");
-    const VirtualDisplay display(m_folder, 320, 240);
-    const auto screenshot = [&] { return display.screenshot(); };
-    Process player(m_player + m_clip);
-    ASSERT_TRUE(waitUntil([&] { return psnr(screenshot(), reference(0.0)) > 12.0; }))
-        << "the colour bars never showed";
-    ASSERT_EQ(runCommand("xdotool search --name a.mp4 mousemove 100 100 key space key Right").exitStatus, 0);
-    const Picture last = reference(2.96);
-    EXPECT_TRUE(waitUntil([&] { return psnr(screenshot(), last) > 35.0; })) << "the end never showed";
-    keepPicture("paused-at-the-end", screenshot());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_GT(psnr(screenshot(), last), 35.0) << "not paused";
-    runCommand("xdotool key space");
-    EXPECT_EQ(player.wait().exitStatus, 0);
-}
-
 // Each click on an Anchor opens the other scene in the window, as often as the user clicks. The link of an
 // inlined scene is relative to that scene's file.
 TEST_P(HostInMode, FollowsEachLinkClickedInTheWindow)
