@@ -60,6 +60,16 @@ public:
     {
         m_media->play(start, stop, speed, preRoll);
     }
+
+    /// A start of play() that goes on from where the media stand.
+    static constexpr double kWhereTheyStand = -1;
+
+    /// Plays at the normal speed from `start` to the media's end.
+    void playToEnd(double start = kWhereTheyStand)
+    {
+        constexpr double kOpenEnd = -1;
+        m_media->play(start, kOpenEnd, 1.0f, false);
+    }
     /// The scene starts its media in the middle of a frame, and shows what is due at the frame's time.
     void start()
     {

@@ -32,8 +32,6 @@ constexpr double kFrameAfterStart = 0.1;
 /// How long after the media time of its stop a sound is stopped however far its device has come: a channel
 /// queues less.
 constexpr double kLongestPlayOut = 1;
-constexpr double kOpenEnd = -1;
-constexpr double kFromWhereTheyStand = -1;
 
 /// A file of sound alone, which the media layer reads as a file of one stream and cannot, by its name.
 struct SoundFile {
@@ -148,7 +146,7 @@ void AV_AudioClip::followTimeRange(double time)
         m_context->start();
         // A loop, or a start after a pause, goes on from where the media then stand.
         if (late)
-            m_context->play(kFromWhereTheyStand, kOpenEnd, 1.0f, false);
+            m_context->playToEnd();
         m_mediaOrigin = late.value_or(m_context->getMediaTime());
         m_sceneOrigin = late || since >= kFrameAfterStart ? time : getRange().start;
         placeStop();
@@ -174,7 +172,7 @@ std::optional<double> AV_AudioClip::placeLate(double since)
     if (since >= duration && !isLooping())
         return -1.0;
     const double at = std::fmod(since, duration);
-    m_context->play(at, kOpenEnd, 1.0f, false);
+    m_context->playToEnd(at);
     return at;
 }
 

@@ -15,7 +15,6 @@ namespace {
 /// A movie that starts this soon after its startTime, at the first frame that comes to it, plays from its
 /// beginning.
 constexpr double kFrameAfterStart = 0.1;
-constexpr double kOpenEnd = -1;
 
 template <ML_Property id>
 void sendFilter(AV_MediaContext& context, const char* name, bool& sent, bool wanted)
@@ -80,7 +79,7 @@ bool AV_MovieTexture::placeMedia()
     if (since < kFrameAfterStart || !context.getMediaObject().hasOwnSession() || !(duration > 0))
         return false;
     const bool looping = m_loop && m_loop->getValue();
-    context.play(looping ? std::fmod(since, duration) : std::min(since, duration), kOpenEnd, 1.0f, false);
+    context.playToEnd(looping ? std::fmod(since, duration) : std::min(since, duration));
     return true;
 }
 

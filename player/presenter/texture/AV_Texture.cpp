@@ -6,13 +6,6 @@
 
 #include <utility>
 
-namespace {
-
-constexpr double kFromWhereTheyStand = -1;
-constexpr double kOpenEnd = -1;
-
-} // namespace
-
 OS_Status AV_Texture::init()
 {
     return follow(m_url, "url") ? kOk : missingField("url", "texture");
@@ -153,7 +146,7 @@ bool AV_Texture::startMedia()
     m_context->start();
     // A loop, or a start after a pause, goes on from where the media then stand.
     if (placed)
-        m_context->play(kFromWhereTheyStand, kOpenEnd, 1.0f, false);
+        m_context->playToEnd();
     return true;
 }
 
